@@ -1,0 +1,80 @@
+// Times the batch run on a folder of tile files against a bare renameat2 loop over an
+// identical folder, in the same run, and prints both and their ratio.
+//   bench_batch [FILES]   (default 100000)
+#include "BenchSupport.h"
+#include "batch/RenameQueue.h"
+#include "naming/ModoToMariName.h"
+#include "platform/RenameNoReplace.h"
+
+#include <cstdio>
+
+namespace {
+
+class NameList : public batch::SourceList {
+public:
+    NameList(std::string folder, const std::vector<std::string>& names) : m_folder(std::move(folder)), m_names(names) {}
+    std::string folder() const override { return m_folder; }
+    std::size_t count() const override { return m_names.size(); }
+    std::string name(std::size_t row) const override { return m_names[row]; }
+    std::vector<std::size_t> selectedRows() const override { return {}; }
+
+private:
+    std::string m_folder;
+    const std::vector<std::string>& m_names;
+};
+
+double bareLoop(const std::vector<std::string>& names)
+{
+    std::vector<std::string> newNames;
+    newNames.reserve(names.size());
+    for (const std::string& name : names)
+        newNames.push_back(ModoToMariName(name));
+    bench::Folder folder;
+    bench::createFiles(folder.path(), names);
+    const int dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const double time = bench::seconds([&] {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (::renameat2(dirFd, names[i].c_str(), dirFd, newNames[i].c_str(), RENAME_NOREPLACE) != 0)
+                throw std::runtime_error("bare rename failed");
+        }
+    });
+    ::close(dirFd);
+    return time;
+}
+
+double batchRun(const std::vector<std::string>& names)
+{
+    bench::Folder folder;
+    bench::createFiles(folder.path(), names);
+    batch::BatchResult result;
+    const double time = bench::seconds([&] {
+        batch::MemoryQueue queue;
+        batch::addAll(NameList(folder.path(), names), queue);
+        result = batch::batchRename(queue, [](int dirFd, const std::string& from, const std::string& to) {
+            return platform::renameNoReplace(dirFd, from.c_str(), to.c_str());
+        });
+    });
+    if (result.renamed.size() != names.size())
+        throw std::runtime_error("the batch did not rename every file");
+    return time;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t count = bench::countArgument(argc, argv, 100000);
+    const std::vector<std::string> names = bench::tileNames(count);
+    std::vector<double> bare, batched;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(bareLoop(names));
+        batched.push_back(batchRun(names));
+    }
+    const double bareTime = bench::median(bare);
+    const double batchTime = bench::median(batched);
+    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
+    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
+    std::printf("batch run (queue + rename): %.3f s\n", batchTime);
+    std::printf("ratio batch / bare: %.2f (target <= 1.20)\n", batchTime / bareTime);
+    return 0;
+}
