@@ -12,7 +12,7 @@ namespace {
 
 struct RenamePath {
     const char* name;
-    int (*call)(int, const char*, const char*);
+    int (*call)(int, const std::string&, const std::string&);
 };
 void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
 
@@ -20,7 +20,7 @@ class RenameNoReplaceTest : public testing::TestWithParam<RenamePath> {
 protected:
     void SetUp() override { dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
     void TearDown() override { ::close(dirFd); }
-    int rename(const char* from, const char* to) { return GetParam().call(dirFd, from, to); }
+    int rename(const std::string& from, const std::string& to) { return GetParam().call(dirFd, from, to); }
 
     TempFolder folder;
     int dirFd = -1;
@@ -52,7 +52,7 @@ TEST_P(RenameNoReplaceTest, MissingSourceFailsWithoutEffect)
 TEST_P(RenameNoReplaceTest, OverlongNewNameFailsWithoutEffect)
 {
     folder.write("wood_u1_v1.tif");
-    EXPECT_EQ(rename("wood_u1_v1.tif", std::string(300, 'x').c_str()), ENAMETOOLONG);
+    EXPECT_EQ(rename("wood_u1_v1.tif", std::string(300, 'x')), ENAMETOOLONG);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
 }
 
