@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPalette>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -54,6 +55,13 @@ void TForm::adoptDesign()
             continue;
         m_designPlaces.emplace_back(control, control->pos());
 
+        if (control->property("color").toString() == QLatin1String("cl3DLight")) {
+            // The system's 3-D light colour, whatever the palette in use makes of it.
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
+            palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
+            control->setPalette(palette);
+        }
         if (auto* label = qobject_cast<QLabel*>(control); label && label->property("autoSize").toBool())
             label->adjustSize();
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {

@@ -16,7 +16,8 @@ namespace platform {
 // size whatever the window's size, and scroll bars appear when the window is smaller
 // than the controls' extent. It also applies the description's settings that Qt has
 // no property for: the border style, the control that has the focus at start, and the
-// per-control "itemHeight" (lists) and "autoSize" (labels) settings.
+// per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
+// (lists) and "autoSize" (labels).
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle)
