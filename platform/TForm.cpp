@@ -3,6 +3,8 @@
 #include "platform/ItemHeightDelegate.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
@@ -38,6 +40,14 @@ bool TForm::event(QEvent* event)
     if (event->type() == QEvent::Polish && !m_adopted)
         adoptDesign();
     return QWidget::event(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Qt leaves tool windows out of its last-window-closed rule.
+    if (event->isAccepted())
+        QCoreApplication::quit();
 }
 
 void TForm::resizeEvent(QResizeEvent* event)

@@ -17,7 +17,7 @@ namespace platform {
 // than the controls' extent. It also applies the description's settings that Qt has
 // no property for: the border style, the control that has the focus at start, and the
 // per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
-// (lists) and "autoSize" (labels).
+// (lists) and "autoSize" (labels). Closing the form ends the event loop, tool window or not.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle)
@@ -39,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
