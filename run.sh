@@ -27,7 +27,7 @@ cmake --build build -j"$jobs"
 case "${1:-}" in
   test)
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"
+    ctest --output-on-failure -j"$jobs"
     ;;
   bench)
     for benchmark in build/bench/bench_*; do

@@ -9,7 +9,7 @@ touch "$folder/wood_u1_v1.tif"
 cd "$folder"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$1" &
+  QT_QPA_PLATFORM=xcb "$1" &
   program=$!
   info=""
   for _ in $(seq 150); do
