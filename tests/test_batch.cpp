@@ -251,6 +251,47 @@ TEST(BatchRename, CancelStopsBeforeTheNextRenameAndKeepsTheRestQueued)
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"c_u1_v1.tif", "d_u1_v1.tif"}));
 }
 
+TEST(FindConflicts, EntriesThatWouldShareANameAreAllReported)
+{
+    TempFolder folder;
+    const std::string other = folder.makeFolder("other");
+    MemoryQueue queue;
+    batch::addAll(FakeFiles(folder.path(), {"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u01_v01.tif", "wood_u1_v001.tif"}), queue);
+    batch::addAll(FakeFiles(other, {"wood_u1_v1.tif"}), queue); // the same name in another folder is fine
+
+    const std::vector<batch::Conflict> conflicts = batch::findConflicts(queue);
+    ASSERT_EQ(conflicts.size(), 3u);
+    EXPECT_EQ(conflicts[0].row, 0u);
+    EXPECT_EQ(conflicts[0].reason, "wood_u01_v01.tif would also be named wood.1001.tif");
+    EXPECT_EQ(conflicts[1].row, 2u);
+    EXPECT_EQ(conflicts[1].reason, "wood_u1_v1.tif would also be named wood.1001.tif");
+    EXPECT_EQ(conflicts[2].row, 3u);
+    EXPECT_EQ(conflicts[2].reason, "wood_u1_v1.tif would also be named wood.1001.tif");
+    EXPECT_TRUE(folder.names("other").empty()) << "finding conflicts writes nothing";
+}
+
+TEST(FindConflicts, NameTakenOnDiskIsReportedAndRepeatsAndOtherNamesAreNot)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif", "tile");
+    folder.write("wood.1001.tif", "already here");
+    folder.write("wood_u2_v1.tif");
+    folder.makeFolder("wood.1003.tif");
+    folder.write("wood_u3_v1.tif");
+    MemoryQueue queue;
+    batch::addAll(FakeFiles(folder.path(), {"wood_u2_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt", "wood_u3_v1.tif"}), queue);
+
+    const std::vector<batch::Conflict> conflicts = batch::findConflicts(queue);
+    ASSERT_EQ(conflicts.size(), 2u);
+    EXPECT_EQ(conflicts[0].row, 1u);
+    EXPECT_EQ(conflicts[0].reason, "a file named wood.1001.tif already exists");
+    EXPECT_EQ(conflicts[1].row, 4u);
+    EXPECT_EQ(conflicts[1].reason, "a file named wood.1003.tif already exists");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "already here");
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(queue.count(), 5u) << "the queue is left as it was";
+}
+
 TEST(UndoRenames, RenamesBackAndReportsNamesTakenSince)
 {
     TempFolder folder;
