@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/ModoToMariName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,28 @@ double seconds(Work&& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The baseline: creates files with the given names in a fresh folder and renames them
+// with a bare renameat2 loop, the new names worked out beforehand; returns the
+// seconds the loop took.
+inline double bareRenameLoop(const std::vector<std::string>& names)
+{
+    std::vector<std::string> newNames;
+    newNames.reserve(names.size());
+    for (const std::string& name : names)
+        newNames.push_back(ModoToMariName(name));
+    Folder folder;
+    createFiles(folder.path(), names);
+    const int dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const double time = seconds([&] {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (::renameat2(dirFd, names[i].c_str(), dirFd, newNames[i].c_str(), RENAME_NOREPLACE) != 0)
+                throw std::runtime_error("bare rename failed");
+        }
+    });
+    ::close(dirFd);
+    return time;
 }
 
 inline double median(std::vector<double> values)
