@@ -73,6 +73,7 @@ void clearList(QueueList& queue);
 struct Conflict {
     std::size_t row;
     std::string reason;
+    bool operator==(const Conflict&) const = default;
 };
 
 // Finds, before a run, the queued entries whose rename would clash: entries that

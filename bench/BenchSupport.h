@@ -96,6 +96,26 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Times run (given the names, returning its seconds) against the bare loop, three
+// rounds in turn on fresh folders of count tile files, and prints both medians and
+// their ratio.
+template <typename Run>
+void compareWithBareLoop(std::size_t count, const char* what, const char* shortName, const char* note, Run&& run)
+{
+    const std::vector<std::string> names = tileNames(count);
+    std::vector<double> bare, measured;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(bareRenameLoop(names));
+        measured.push_back(run(names));
+    }
+    const double bareTime = median(bare);
+    const double time = median(measured);
+    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
+    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
+    std::printf("%s: %.3f s\n", what, time);
+    std::printf("ratio %s / bare: %.2f%s\n", shortName, time / bareTime, note);
+}
+
 inline std::size_t countArgument(int argc, char** argv, std::size_t fallback)
 {
     return argc > 1 ? static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10)) : fallback;

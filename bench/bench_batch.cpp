@@ -43,18 +43,6 @@ double batchRun(const std::vector<std::string>& names)
 
 int main(int argc, char** argv)
 {
-    const std::size_t count = bench::countArgument(argc, argv, 100000);
-    const std::vector<std::string> names = bench::tileNames(count);
-    std::vector<double> bare, batched;
-    for (int round = 0; round < 3; ++round) {
-        bare.push_back(bench::bareRenameLoop(names));
-        batched.push_back(batchRun(names));
-    }
-    const double bareTime = bench::median(bare);
-    const double batchTime = bench::median(batched);
-    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
-    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
-    std::printf("batch run (queue + rename): %.3f s\n", batchTime);
-    std::printf("ratio batch / bare: %.2f (target <= 1.20)\n", batchTime / bareTime);
+    bench::compareWithBareLoop(bench::countArgument(argc, argv, 100000), "batch run (queue + rename)", "batch", " (target <= 1.20)", batchRun);
     return 0;
 }

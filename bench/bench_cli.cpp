@@ -40,18 +40,6 @@ double toolRun(const std::vector<std::string>& names)
 
 int main(int argc, char** argv)
 {
-    const std::size_t count = bench::countArgument(argc, argv, 100000);
-    const std::vector<std::string> names = bench::tileNames(count);
-    std::vector<double> bare, tool;
-    for (int round = 0; round < 3; ++round) {
-        bare.push_back(bench::bareRenameLoop(names));
-        tool.push_back(toolRun(names));
-    }
-    const double bareTime = bench::median(bare);
-    const double toolTime = bench::median(tool);
-    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
-    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
-    std::printf("tile2udim-rename (process: list, check, rename, print): %.3f s\n", toolTime);
-    std::printf("ratio tool / bare: %.2f\n", toolTime / bareTime);
+    bench::compareWithBareLoop(bench::countArgument(argc, argv, 100000), "tile2udim-rename (process: list, check, rename, print)", "tool", "", toolRun);
     return 0;
 }

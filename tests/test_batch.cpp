@@ -8,9 +8,20 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace batch {
+
+// Lets a failed comparison show the conflicts in words.
+void PrintTo(const Conflict& conflict, std::ostream* out)
+{
+    *out << "{" << conflict.row << ", \"" << conflict.reason << "\"}";
+}
+
+} // namespace batch
+
 namespace {
 
 using batch::BatchResult;
+using batch::Conflict;
 using batch::MemoryQueue;
 using batch::QueueEntry;
 
@@ -259,14 +270,11 @@ TEST(FindConflicts, EntriesThatWouldShareANameAreAllReported)
     batch::addAll(FakeFiles(folder.path(), {"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u01_v01.tif", "wood_u1_v001.tif"}), queue);
     batch::addAll(FakeFiles(other, {"wood_u1_v1.tif"}), queue); // the same name in another folder is fine
 
-    const std::vector<batch::Conflict> conflicts = batch::findConflicts(queue);
-    ASSERT_EQ(conflicts.size(), 3u);
-    EXPECT_EQ(conflicts[0].row, 0u);
-    EXPECT_EQ(conflicts[0].reason, "wood_u01_v01.tif would also be named wood.1001.tif");
-    EXPECT_EQ(conflicts[1].row, 2u);
-    EXPECT_EQ(conflicts[1].reason, "wood_u1_v1.tif would also be named wood.1001.tif");
-    EXPECT_EQ(conflicts[2].row, 3u);
-    EXPECT_EQ(conflicts[2].reason, "wood_u1_v1.tif would also be named wood.1001.tif");
+    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
+                                               {0, "wood_u01_v01.tif would also be named wood.1001.tif"},
+                                               {2, "wood_u1_v1.tif would also be named wood.1001.tif"},
+                                               {3, "wood_u1_v1.tif would also be named wood.1001.tif"},
+                                           }));
     EXPECT_TRUE(folder.names("other").empty()) << "finding conflicts writes nothing";
 }
 
@@ -281,12 +289,10 @@ TEST(FindConflicts, NameTakenOnDiskIsReportedAndRepeatsAndOtherNamesAreNot)
     MemoryQueue queue;
     batch::addAll(FakeFiles(folder.path(), {"wood_u2_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt", "wood_u3_v1.tif"}), queue);
 
-    const std::vector<batch::Conflict> conflicts = batch::findConflicts(queue);
-    ASSERT_EQ(conflicts.size(), 2u);
-    EXPECT_EQ(conflicts[0].row, 1u);
-    EXPECT_EQ(conflicts[0].reason, "a file named wood.1001.tif already exists");
-    EXPECT_EQ(conflicts[1].row, 4u);
-    EXPECT_EQ(conflicts[1].reason, "a file named wood.1003.tif already exists");
+    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
+                                               {1, "a file named wood.1001.tif already exists"},
+                                               {4, "a file named wood.1003.tif already exists"},
+                                           }));
     EXPECT_EQ(folder.read("wood.1001.tif"), "already here");
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
     EXPECT_EQ(queue.count(), 5u) << "the queue is left as it was";
