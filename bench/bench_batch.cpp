@@ -30,9 +30,7 @@ double batchRun(const std::vector<std::string>& names)
     const double time = bench::seconds([&] {
         batch::MemoryQueue queue;
         batch::addAll(NameList(folder.path(), names), queue);
-        result = batch::batchRename(queue, [](int dirFd, const std::string& from, const std::string& to) {
-            return platform::renameNoReplace(dirFd, from.c_str(), to.c_str());
-        });
+        result = batch::batchRename(queue, platform::renameNoReplace);
     });
     if (result.renamed.size() != names.size())
         throw std::runtime_error("the batch did not rename every file");

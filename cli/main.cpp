@@ -22,11 +22,6 @@ void reportFailure(bool dryRun, const batch::QueueEntry& entry, const std::strin
                           cli::displayPath(entry.folder, entry.name) + ": " + reason);
 }
 
-int renameFile(int dirFd, const std::string& oldName, const std::string& newName)
-{
-    return platform::renameNoReplace(dirFd, oldName.c_str(), newName.c_str());
-}
-
 int pretendRename(int, const std::string&, const std::string&)
 {
     return 0;
@@ -76,7 +71,7 @@ int main(int argc, char** argv)
     queue.removeRows(conflictRows);
 
     // 3. Rename the rest, or only say what would be renamed.
-    const batch::BatchResult result = batch::batchRename(queue, options.dryRun ? pretendRename : renameFile);
+    const batch::BatchResult result = batch::batchRename(queue, options.dryRun ? pretendRename : platform::renameNoReplace);
     if (!options.quiet) {
         for (const batch::RenamedFile& file : result.renamed)
             writeLine(stdout, cli::displayPath(file.folder, file.oldName) + " -> " + cli::displayPath(file.folder, file.newName));

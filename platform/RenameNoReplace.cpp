@@ -7,9 +7,9 @@
 
 namespace platform {
 
-int renameNoReplace(int dirFd, const char* oldName, const char* newName)
+int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName)
 {
-    if (::renameat2(dirFd, oldName, dirFd, newName, RENAME_NOREPLACE) == 0)
+    if (::renameat2(dirFd, oldName.c_str(), dirFd, newName.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     const int error = errno;
     // EINVAL: this file system does not know the flag; ENOSYS: the kernel lacks renameat2.
@@ -18,18 +18,18 @@ int renameNoReplace(int dirFd, const char* oldName, const char* newName)
     return renameByLink(dirFd, oldName, newName);
 }
 
-int renameByLink(int dirFd, const char* oldName, const char* newName)
+int renameByLink(int dirFd, const std::string& oldName, const std::string& newName)
 {
     // 1. Give the file its new name; link() itself refuses an existing target.
-    if (::linkat(dirFd, oldName, dirFd, newName, 0) != 0) {
+    if (::linkat(dirFd, oldName.c_str(), dirFd, newName.c_str(), 0) != 0) {
         const int error = errno;
         // File systems without hard links answer EPERM or EOPNOTSUPP.
         return (error == EPERM || error == EOPNOTSUPP) ? EOPNOTSUPP : error;
     }
     // 2. Drop the old name. Should that fail, drop the new one again so nothing changed.
-    if (::unlinkat(dirFd, oldName, 0) != 0) {
+    if (::unlinkat(dirFd, oldName.c_str(), 0) != 0) {
         const int error = errno;
-        ::unlinkat(dirFd, newName, 0);
+        ::unlinkat(dirFd, newName.c_str(), 0);
         return error;
     }
     return 0;

@@ -40,10 +40,7 @@ private:
     std::vector<std::string> m_names;
 };
 
-int realRename(int dirFd, const std::string& oldName, const std::string& newName)
-{
-    return platform::renameNoReplace(dirFd, oldName.c_str(), newName.c_str());
-}
+const batch::RenameFn realRename = platform::renameNoReplace;
 
 std::vector<std::string> queuedNames(const MemoryQueue& queue)
 {

@@ -1,0 +1,71 @@
+#include "platform/TDriveComboBox.h"
+
+#include "platform/Volumes.h"
+#include "platform/WorkingDirectory.h"
+
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+bool lies(const QByteArray& path, const QByteArray& root)
+{
+    return root == "/" || path == root || (path.startsWith(root) && path[root.size()] == '/');
+}
+
+} // namespace
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), m_startFolder(currentDirectory())
+{
+    for (const VolumeFacts& volume : mountedVolumes()) {
+        if (const std::optional<std::string> entry = volumeEntryText(volume)) {
+            m_roots.push_back(QByteArray::fromStdString(volume.rootPath));
+            addItem(QFile::decodeName(QByteArray::fromStdString(*entry)));
+        }
+    }
+    m_picked = volumeOf(m_startFolder);
+    setCurrentIndex(m_picked);
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+QByteArray TDriveComboBox::drive() const
+{
+    return currentIndex() >= 0 ? m_roots[static_cast<std::size_t>(currentIndex())] : QByteArray();
+}
+
+void TDriveComboBox::noteDirectory(const QByteArray& path)
+{
+    const int index = volumeOf(path);
+    if (index < 0)
+        return;
+    m_lastFolders[m_roots[static_cast<std::size_t>(index)]] = path;
+    m_picked = index;
+    setCurrentIndex(index);
+}
+
+void TDriveComboBox::pick(int index)
+{
+    if (index == m_picked || index < 0)
+        return;
+    m_picked = index;
+    const QByteArray& root = m_roots[static_cast<std::size_t>(index)];
+    QByteArray folder = root;
+    if (const auto last = m_lastFolders.find(root); last != m_lastFolders.end())
+        folder = last->second;
+    else if (volumeOf(m_startFolder) == index)
+        folder = m_startFolder;
+    emit driveChosen(folder);
+}
+
+int TDriveComboBox::volumeOf(const QByteArray& path) const
+{
+    int best = -1;
+    for (std::size_t i = 0; i < m_roots.size(); ++i) {
+        if (lies(path, m_roots[i]) && (best < 0 || m_roots[i].size() > m_roots[static_cast<std::size_t>(best)].size()))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QComboBox>
+
+#include <map>
+#include <vector>
+
+namespace platform {
+
+// The drive selector of the folder browser: the mounted volumes when it is created
+// (pseudo file systems left out), showing the volume of the current folder. Picking
+// another volume asks, through driveChosen(), for that volume's current folder: the
+// last folder entered on it during this run, else the start folder when it lies on it,
+// else its root. Picking the volume already picked does nothing.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    // The root of the volume shown.
+    QByteArray drive() const;
+
+public slots:
+    // Notes that path was entered, and shows its volume.
+    void noteDirectory(const QByteArray& path);
+
+signals:
+    void driveChosen(const QByteArray& folder);
+
+private:
+    void pick(int index);
+    int volumeOf(const QByteArray& path) const;
+
+    std::vector<QByteArray> m_roots;
+    std::map<QByteArray, QByteArray> m_lastFolders; // by volume root
+    QByteArray m_startFolder;
+    int m_picked = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QListView>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FileListModel;
+
+// The file list of the folder browser: the bare names of the regular files of one
+// folder, hidden ones left out, sorted without regard to case, kept as bytes.
+// Each reading makes the folder the process's current directory, leaves nothing
+// selected with the focus on the first entry, and ends by raising change().
+// A user action that changes the selection raises click(), then change() when the
+// focused entry moved.
+class TFileListBox : public QListView {
+    Q_OBJECT
+
+public:
+    explicit TFileListBox(QWidget* parent = nullptr);
+
+    const QByteArray& directory() const { return m_directory; }
+    std::size_t count() const;
+    const std::string& name(std::size_t row) const;
+    std::vector<std::size_t> selectedRows() const; // ascending
+
+    // The row that holds the keyboard focus; 0 in an empty list.
+    int itemIndex() const;
+    // The full path of the focused entry when it is selected, else empty.
+    QByteArray fileName() const;
+
+    // Reads the folder again; throws EInOutError when it cannot be read.
+    void reread();
+
+public slots:
+    // Reads path unless it is the folder already shown; errors go to the error box.
+    void setDirectory(const QByteArray& path);
+
+signals:
+    void change();
+    void click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void readFolder(const QByteArray& path);
+    void reportFocusMove();
+
+    FileListModel* m_model;
+    QByteArray m_directory;
+    bool m_read = false;
+    bool m_reading = false;
+    bool m_focusMoved = false;
+};
+
+} // namespace platform

@@ -1,0 +1,123 @@
+#include "platform/TForm.h"
+
+#include "platform/ItemHeightDelegate.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPalette>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace platform {
+
+TForm::TForm(QWidget* parent)
+    : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this))
+{
+    m_horizontal->hide();
+    m_vertical->hide();
+    m_horizontal->setFocusPolicy(Qt::NoFocus);
+    m_vertical->setFocusPolicy(Qt::NoFocus);
+    connect(m_horizontal, &QScrollBar::valueChanged, this, &TForm::placeControls);
+    connect(m_vertical, &QScrollBar::valueChanged, this, &TForm::placeControls);
+}
+
+void TForm::setBorderStyle(BorderStyle style)
+{
+    m_borderStyle = style;
+    if (style == SizeToolWin)
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    else
+        setWindowFlags(Qt::Window);
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && !m_adopted)
+        adoptDesign();
+    return QWidget::event(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Qt leaves tool windows out of its last-window-closed rule.
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_adopted)
+        updateScrollBars();
+}
+
+void TForm::adoptDesign()
+{
+    m_adopted = true;
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control == m_horizontal || control == m_vertical)
+            continue;
+        m_designPlaces.emplace_back(control, control->pos());
+
+        if (control->property("color").toString() == QLatin1String("cl3DLight")) {
+            // The system's 3-D light colour, whatever the palette in use makes of it.
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
+            palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
+            control->setPalette(palette);
+        }
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->property("autoSize").toBool())
+            label->adjustSize();
+        if (auto* list = qobject_cast<QAbstractItemView*>(control)) {
+            if (const int height = list->property("itemHeight").toInt(); height > 0) {
+                list->setItemDelegate(new ItemHeightDelegate(height, list));
+                if (auto* listView = qobject_cast<QListView*>(list))
+                    listView->setUniformItemSizes(true);
+            }
+        }
+        const QRect place = control->geometry();
+        m_extent = m_extent.expandedTo(QSize(place.right() + 1, place.bottom() + 1));
+    }
+    if (QWidget* focus = findChild<QWidget*>(m_activeControl))
+        focus->setFocus();
+    updateScrollBars();
+}
+
+void TForm::updateScrollBars()
+{
+    const int barWidth = m_vertical->sizeHint().width();
+    const int barHeight = m_horizontal->sizeHint().height();
+    bool needHorizontal = width() < m_extent.width();
+    bool needVertical = height() < m_extent.height();
+    needHorizontal = needHorizontal || (needVertical && width() - barWidth < m_extent.width());
+    needVertical = needVertical || (needHorizontal && height() - barHeight < m_extent.height());
+
+    const int viewWidth = width() - (needVertical ? barWidth : 0);
+    const int viewHeight = height() - (needHorizontal ? barHeight : 0);
+    m_horizontal->setRange(0, std::max(0, m_extent.width() - viewWidth));
+    m_horizontal->setPageStep(viewWidth);
+    m_horizontal->setGeometry(0, viewHeight, viewWidth, barHeight);
+    m_horizontal->setVisible(needHorizontal);
+    m_vertical->setRange(0, std::max(0, m_extent.height() - viewHeight));
+    m_vertical->setPageStep(viewHeight);
+    m_vertical->setGeometry(viewWidth, 0, barWidth, viewHeight);
+    m_vertical->setVisible(needVertical);
+    m_horizontal->raise();
+    m_vertical->raise();
+    placeControls();
+}
+
+void TForm::placeControls()
+{
+    const QPoint offset(m_horizontal->value(), m_vertical->value());
+    for (const auto& [control, place] : m_designPlaces)
+        control->move(place - offset);
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QScrollBar;
+
+namespace platform {
+
+// A window built from a form description: its controls keep their designed place and
+// size whatever the window's size, and scroll bars appear when the window is smaller
+// than the controls' extent. It also applies the description's settings that Qt has
+// no property for: the border style, the control that has the focus at start, and the
+// per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
+// (lists) and "autoSize" (labels). Closing the form ends the event loop, tool window or not.
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle)
+    Q_PROPERTY(QString activeControl READ activeControl WRITE setActiveControl)
+
+public:
+    enum BorderStyle { Sizeable, SizeToolWin };
+    Q_ENUM(BorderStyle)
+
+    explicit TForm(QWidget* parent = nullptr);
+
+    BorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(BorderStyle style);
+    QString activeControl() const { return m_activeControl; }
+    void setActiveControl(const QString& name) { m_activeControl = name; }
+
+    // The bottom-right corner of the furthest control, as designed.
+    QSize designExtent() const { return m_extent; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void adoptDesign();
+    void updateScrollBars();
+    void placeControls();
+
+    BorderStyle m_borderStyle = Sizeable;
+    QString m_activeControl;
+    QScrollBar* m_horizontal;
+    QScrollBar* m_vertical;
+    std::vector<std::pair<QWidget*, QPoint>> m_designPlaces;
+    QSize m_extent;
+    bool m_adopted = false;
+};
+
+} // namespace platform

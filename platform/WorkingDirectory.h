@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <string_view>
+
+namespace platform {
+
+// The process's current directory, as bytes.
+QByteArray currentDirectory();
+
+// Joins a folder and a name with one "/" (none added after the root "/").
+QByteArray joinPath(const QByteArray& folder, std::string_view name);
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// What an error box showed.
+struct ShownBox {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+};
+
+// Runs action and returns the first error box it shows, which is closed at once.
+inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& action)
+{
+    std::optional<ShownBox> shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!shown)
+                shown = ShownBox{box->text(), box->windowTitle(), box->icon()};
+            box->accept();
+        }
+    });
+    watcher.start();
+    action();
+    return shown;
+}
+
+// Clicks row of a list as a user would, with the given keys held.
+inline void clickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    const QRect place = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, place.center());
+}
+
+inline void doubleClickRow(QAbstractItemView* list, int row)
+{
+    const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}

@@ -1,0 +1,292 @@
+#include "Unit1.h"
+#include "platform/ErrorBox.h"
+#include "platform/WorkingDirectory.h"
+#include "QtTestSupport.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// The window, started in a fresh folder of real files.
+class Window : public testing::Test {
+protected:
+    void start(const std::vector<std::string>& files)
+    {
+        for (const std::string& name : files)
+            folder.write(name, name);
+        ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+        Form1 = new TForm1;
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+
+    std::vector<QString> shownFiles() const
+    {
+        std::vector<QString> names;
+        for (int row = 0; row < Form1->FileListBox1->model()->rowCount(); ++row)
+            names.push_back(Form1->FileListBox1->model()->index(row, 0).data().toString());
+        return names;
+    }
+    std::vector<QString> queued() const
+    {
+        std::vector<QString> names;
+        for (int row = 0; row < Form1->ListBox1->count(); ++row)
+            names.push_back(Form1->ListBox1->item(row)->text());
+        return names;
+    }
+    std::vector<QString> preview() const
+    {
+        return {Form1->Label2->text(), Form1->Label3->text(), Form1->Label4->text()};
+    }
+    QString inFolder(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
+    void click(QPushButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+
+    TempFolder folder;
+};
+
+const std::vector<QString> blank{"", "", ""};
+
+TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
+{
+    start({"wood_u1_v1.tif"});
+    EXPECT_EQ(Form1->windowTitle(), "Batch convert");
+    EXPECT_EQ(Form1->pos(), QPoint(240, 169));
+    EXPECT_EQ(Form1->size(), QSize(575, 641));
+    EXPECT_EQ(Form1->designExtent(), QSize(553, 601));
+    EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
+    EXPECT_FALSE(Form1->Button1->isDefault());
+    EXPECT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
+    EXPECT_EQ(preview(), blank);
+    EXPECT_EQ(Form1->ListBox1->count(), 0);
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
+    EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
+}
+
+TEST_F(Window, SmallerWindowScrollsItsControls)
+{
+    start({});
+    const QPoint designed = Form1->Button1->pos();
+    Form1->resize(400, 300);
+    QApplication::processEvents();
+    auto bars = Form1->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* bar : bars) {
+        EXPECT_TRUE(bar->isVisible());
+        bar->setValue(bar->maximum());
+    }
+    EXPECT_LT(Form1->Button1->y(), designed.y());
+    EXPECT_EQ(Form1->Button1->size(), QSize(545, 25));
+
+    Form1->resize(800, 800);
+    QApplication::processEvents();
+    for (QScrollBar* bar : bars)
+        EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Form1->Button1->pos(), designed);
+}
+
+TEST_F(Window, QueueButtonsAddAndClearEntries)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    click(Form1->Button2);
+    EXPECT_TRUE(queued().empty()) << "nothing selected adds nothing";
+
+    clickRow(Form1->FileListBox1, 1);
+    clickRow(Form1->FileListBox1, 3, Qt::ControlModifier);
+    click(Form1->Button2);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "d_u1_v1.tif"}));
+
+    click(Form1->Button3);
+    EXPECT_EQ(queued().size(), 6u);
+
+    // Two adjacent selected entries, and one further down.
+    clickRow(Form1->ListBox1, 1);
+    clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
+    clickRow(Form1->ListBox1, 4, Qt::ControlModifier);
+    click(Form1->Button4);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "b_u1_v1.tif", "d_u1_v1.tif"}));
+
+    click(Form1->Button5);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Window, BatchRenamesQueuedFilesAndReadsTheFolderAgain)
+{
+    start({"notes.txt", "wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    clickRow(Form1->FileListBox1, 1);
+    ASSERT_NE(preview(), blank);
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"notes.txt", "wood.1001.tif", "wood.1002.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "wood_u1_v1.tif");
+    EXPECT_EQ(shownFiles(), (std::vector<QString>{"notes.txt", "wood.1001.tif", "wood.1002.tif"}));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, FailedRenameKeepsItsEntryAndSaysWhy)
+{
+    start({"wood_u1_v1.tif", "wood.1001.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: a file named wood.1001.tif already exists.");
+    EXPECT_EQ(shown->caption, platform::applicationTitle());
+    EXPECT_EQ(shown->icon, QMessageBox::Critical);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "wood_u1_v1.tif");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "wood.1001.tif");
+    EXPECT_TRUE(folder.exists("wood.1002.tif"));
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+TEST_F(Window, ManyFailuresListTheFirstTen)
+{
+    std::vector<std::string> files;
+    for (int u = 1; u <= 10; ++u) {
+        for (int v = 1; v <= 2; ++v) {
+            files.push_back("t_u" + std::to_string(u) + "_v" + std::to_string(v) + ".tif");
+            files.push_back("t." + std::to_string(1000 + u + 10 * (v - 1)) + ".tif");
+        }
+    }
+    start(files);
+    click(Form1->Button3);
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.startsWith("20 files were not renamed:\n")) << shown->text.toStdString();
+    EXPECT_EQ(shown->text.count('\n'), 11);
+    EXPECT_TRUE(shown->text.endsWith("\nand 10 more.")) << shown->text.toStdString();
+    EXPECT_EQ(Form1->ListBox1->count(), 20);
+}
+
+TEST_F(Window, BatchRenamesInTheFolderEachEntryWasQueuedFrom)
+{
+    folder.makeFolder("first");
+    folder.makeFolder("second");
+    folder.write("first/wood_u1_v1.tif");
+    folder.write("second/wood_u1_v1.tif");
+    start({});
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file("first")));
+    click(Form1->Button3);
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file("second")));
+    click(Form1->Button1);
+
+    EXPECT_EQ(folder.names("first"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.names("second"), (std::set<std::string>{"wood_u1_v1.tif"}));
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+TEST_F(Window, PreviewShowsTheFocusedSelectedFile)
+{
+    start({"a&b_u1_v1.tif", "velvet_u2_v3.png", "wood_u2_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("a&b_u1_v1.tif"), "||", inFolder("a&b.1001.tif")}))
+        << "the first entry gets a preview too, and & is shown as it is";
+    EXPECT_EQ(Form1->Label2->textFormat(), Qt::PlainText);
+
+    clickRow(Form1->FileListBox1, 2);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("wood_u2_v1.tif"), "||", inFolder("wood.1002.tif")}));
+
+    clickRow(Form1->FileListBox1, 1, Qt::ControlModifier);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("velvet_u2_v3.png"), "||", inFolder("velvet.1022.png")}))
+        << "with several selected, the focused one";
+
+    clickRow(Form1->FileListBox1, 1, Qt::ControlModifier);
+    EXPECT_EQ(preview(), blank) << "the focused entry was deselected";
+}
+
+TEST_F(Window, PreviewIsBlankAfterOpeningAFolder)
+{
+    folder.makeFolder("sub");
+    folder.write("sub/inner_u1_v1.tif");
+    start({"wood_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    ASSERT_NE(preview(), blank);
+
+    auto* folders = Form1->DirectoryListBox1;
+    const int sub = folders->count() - 1;
+    clickRow(folders, sub);
+    EXPECT_NE(preview(), blank) << "a single click in the folder list changes nothing";
+    doubleClickRow(folders, sub);
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("sub"));
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"inner_u1_v1.tif"});
+    EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
+{
+    folder.makeFolder("gone");
+    start({"wood_u1_v1.tif"});
+    auto* folders = Form1->DirectoryListBox1;
+    const int gone = folders->count() - 1;
+    std::filesystem::remove(folder.file("gone"));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { doubleClickRow(folders, gone); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "File not found.");
+    EXPECT_EQ(shown->caption, platform::applicationTitle());
+    EXPECT_EQ(folders->directory().toStdString(), folder.path());
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(platform::currentDirectory().toStdString(), folder.path());
+}
+
+TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"})) << "nothing to undo yet";
+
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    folder.write("b_u1_v1.tif", "taken since");
+
+    const std::optional<ShownBox> shown =
+        errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
+    EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
+    EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
+    EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: a file named b_u1_v1.tif already exists.");
+    EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
+
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(folder.names().size(), 3u) << "undo is one level";
+}
+
+TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
+{
+    start({"wood_u1_v1.tif"});
+    click(Form1->Button3);
+    bool gaveUp = false;
+    QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    QTimer::singleShot(5000, qApp, [&] {
+        gaveUp = true;
+        QApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(gaveUp) << "the event loop did not end when the window closed";
+    EXPECT_EQ(folder.names(), std::set<std::string>{"wood_u1_v1.tif"});
+}
+
+} // namespace
