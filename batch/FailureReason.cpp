@@ -47,6 +47,11 @@ std::string renameFailureReason(int error, std::string_view newName)
     }
 }
 
+std::string sharedNameReason(std::string_view otherName, std::string_view newName)
+{
+    return std::string(otherName) + " would also be named " + std::string(newName);
+}
+
 std::string folderFailureReason(int error)
 {
     switch (error) {

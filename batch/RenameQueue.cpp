@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -21,6 +23,15 @@ std::vector<QueueEntry> entriesAt(const SourceList& files, const std::vector<std
     entries.reserve(rows.size());
     for (std::size_t row : rows)
         entries.push_back({folder, files.name(row)});
+    return entries;
+}
+
+std::vector<QueueEntry> queuedEntries(const QueueList& queue)
+{
+    std::vector<QueueEntry> entries;
+    entries.reserve(queue.count());
+    for (std::size_t i = 0, n = queue.count(); i < n; ++i)
+        entries.push_back(queue.entry(i));
     return entries;
 }
 
@@ -119,13 +130,49 @@ void clearList(QueueList& queue)
     queue.clear();
 }
 
+std::vector<Conflict> findConflicts(const QueueList& queue)
+{
+    const std::vector<QueueEntry> entries = queuedEntries(queue);
+    std::vector<std::string> newNames;
+    const std::vector<Step> steps = planSteps(entries, newNames);
+
+    // Each entry whose new name another entry of its folder would get too points to one such entry.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> sharesNameWith(entries.size(), none);
+    std::unordered_map<EntryKey, std::size_t, EntryKeyHash> firstWithName;
+    firstWithName.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (steps[i] != Step::Rename)
+            continue;
+        const auto [first, inserted] = firstWithName.try_emplace({entries[i].folder, newNames[i]}, i);
+        if (inserted)
+            continue;
+        sharesNameWith[i] = first->second;
+        if (sharesNameWith[first->second] == none)
+            sharesNameWith[first->second] = i;
+    }
+
+    std::vector<Conflict> conflicts;
+    FolderHandle folder;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (steps[i] != Step::Rename)
+            continue;
+        if (sharesNameWith[i] != none) {
+            conflicts.push_back({i, sharedNameReason(entries[sharesNameWith[i]].name, newNames[i])});
+            continue;
+        }
+        // A folder that cannot be opened is left for the run to report.
+        struct stat status;
+        const int dirFd = folder.open(entries[i].folder);
+        if (dirFd >= 0 && ::fstatat(dirFd, newNames[i].c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+            conflicts.push_back({i, renameFailureReason(EEXIST, newNames[i])});
+    }
+    return conflicts;
+}
+
 BatchResult batchRename(QueueList& queue, const RenameFn& rename, const ProgressFn& progress)
 {
-    std::vector<QueueEntry> entries;
-    entries.reserve(queue.count());
-    for (std::size_t i = 0, n = queue.count(); i < n; ++i)
-        entries.push_back(queue.entry(i));
-
+    std::vector<QueueEntry> entries = queuedEntries(queue);
     std::vector<std::string> newNames;
     const std::vector<Step> steps = planSteps(entries, newNames);
 

@@ -69,6 +69,19 @@ void addAll(const SourceList& files, QueueList& queue);
 void clearSelected(QueueList& queue);
 void clearList(QueueList& queue);
 
+// A queued entry that must not be renamed, and why.
+struct Conflict {
+    std::size_t row;
+    std::string reason;
+    bool operator==(const Conflict&) const = default;
+};
+
+// Finds, before a run, the queued entries whose rename would clash: entries that
+// would get the same new name as another entry of their folder, and entries whose
+// new name is already taken there. Looks at the disk but never changes it; rows
+// ascend.
+std::vector<Conflict> findConflicts(const QueueList& queue);
+
 // Renames every queued file in the folder it was queued from, to its UDIM name.
 // Renamed entries, names that are not tile names and repeated entries leave the
 // queue; failed entries, and those a cancel left unreached, stay in order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/ModoToMariName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,10 +68,52 @@ double seconds(Work&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The baseline: creates files with the given names in a fresh folder and renames them
+// with a bare renameat2 loop, the new names worked out beforehand; returns the
+// seconds the loop took.
+inline double bareRenameLoop(const std::vector<std::string>& names)
+{
+    std::vector<std::string> newNames;
+    newNames.reserve(names.size());
+    for (const std::string& name : names)
+        newNames.push_back(ModoToMariName(name));
+    Folder folder;
+    createFiles(folder.path(), names);
+    const int dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const double time = seconds([&] {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (::renameat2(dirFd, names[i].c_str(), dirFd, newNames[i].c_str(), RENAME_NOREPLACE) != 0)
+                throw std::runtime_error("bare rename failed");
+        }
+    });
+    ::close(dirFd);
+    return time;
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Times run (given the names, returning its seconds) against the bare loop, three
+// rounds in turn on fresh folders of count tile files, and prints both medians and
+// their ratio.
+template <typename Run>
+void compareWithBareLoop(std::size_t count, const char* what, const char* shortName, const char* note, Run&& run)
+{
+    const std::vector<std::string> names = tileNames(count);
+    std::vector<double> bare, measured;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(bareRenameLoop(names));
+        measured.push_back(run(names));
+    }
+    const double bareTime = median(bare);
+    const double time = median(measured);
+    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
+    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
+    std::printf("%s: %.3f s\n", what, time);
+    std::printf("ratio %s / bare: %.2f%s\n", shortName, time / bareTime, note);
 }
 
 inline std::size_t countArgument(int argc, char** argv, std::size_t fallback)

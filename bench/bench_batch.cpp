@@ -3,7 +3,6 @@
 //   bench_batch [FILES]   (default 100000)
 #include "BenchSupport.h"
 #include "batch/RenameQueue.h"
-#include "naming/ModoToMariName.h"
 #include "platform/RenameNoReplace.h"
 
 #include <cstdio>
@@ -22,25 +21,6 @@ private:
     std::string m_folder;
     const std::vector<std::string>& m_names;
 };
-
-double bareLoop(const std::vector<std::string>& names)
-{
-    std::vector<std::string> newNames;
-    newNames.reserve(names.size());
-    for (const std::string& name : names)
-        newNames.push_back(ModoToMariName(name));
-    bench::Folder folder;
-    bench::createFiles(folder.path(), names);
-    const int dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const double time = bench::seconds([&] {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (::renameat2(dirFd, names[i].c_str(), dirFd, newNames[i].c_str(), RENAME_NOREPLACE) != 0)
-                throw std::runtime_error("bare rename failed");
-        }
-    });
-    ::close(dirFd);
-    return time;
-}
 
 double batchRun(const std::vector<std::string>& names)
 {
@@ -61,18 +41,6 @@ double batchRun(const std::vector<std::string>& names)
 
 int main(int argc, char** argv)
 {
-    const std::size_t count = bench::countArgument(argc, argv, 100000);
-    const std::vector<std::string> names = bench::tileNames(count);
-    std::vector<double> bare, batched;
-    for (int round = 0; round < 3; ++round) {
-        bare.push_back(bareLoop(names));
-        batched.push_back(batchRun(names));
-    }
-    const double bareTime = bench::median(bare);
-    const double batchTime = bench::median(batched);
-    std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
-    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
-    std::printf("batch run (queue + rename): %.3f s\n", batchTime);
-    std::printf("ratio batch / bare: %.2f (target <= 1.20)\n", batchTime / bareTime);
+    bench::compareWithBareLoop(bench::countArgument(argc, argv, 100000), "batch run (queue + rename)", "batch", " (target <= 1.20)", batchRun);
     return 0;
 }

@@ -8,9 +8,20 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace batch {
+
+// Lets a failed comparison show the conflicts in words.
+void PrintTo(const Conflict& conflict, std::ostream* out)
+{
+    *out << "{" << conflict.row << ", \"" << conflict.reason << "\"}";
+}
+
+} // namespace batch
+
 namespace {
 
 using batch::BatchResult;
+using batch::Conflict;
 using batch::MemoryQueue;
 using batch::QueueEntry;
 
@@ -246,6 +257,42 @@ TEST(BatchRename, CancelStopsBeforeTheNextRenameAndKeepsTheRestQueued)
     EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"c_u1_v1.tif", "d_u1_v1.tif"}));
+}
+
+TEST(FindConflicts, EntriesThatWouldShareANameAreAllReported)
+{
+    TempFolder folder;
+    const std::string other = folder.makeFolder("other");
+    MemoryQueue queue;
+    batch::addAll(FakeFiles(folder.path(), {"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u01_v01.tif", "wood_u1_v001.tif"}), queue);
+    batch::addAll(FakeFiles(other, {"wood_u1_v1.tif"}), queue); // the same name in another folder is fine
+
+    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
+                                               {0, "wood_u01_v01.tif would also be named wood.1001.tif"},
+                                               {2, "wood_u1_v1.tif would also be named wood.1001.tif"},
+                                               {3, "wood_u1_v1.tif would also be named wood.1001.tif"},
+                                           }));
+    EXPECT_TRUE(folder.names("other").empty()) << "finding conflicts writes nothing";
+}
+
+TEST(FindConflicts, NameTakenOnDiskIsReportedAndRepeatsAndOtherNamesAreNot)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif", "tile");
+    folder.write("wood.1001.tif", "already here");
+    folder.write("wood_u2_v1.tif");
+    folder.makeFolder("wood.1003.tif");
+    folder.write("wood_u3_v1.tif");
+    MemoryQueue queue;
+    batch::addAll(FakeFiles(folder.path(), {"wood_u2_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt", "wood_u3_v1.tif"}), queue);
+
+    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
+                                               {1, "a file named wood.1001.tif already exists"},
+                                               {4, "a file named wood.1003.tif already exists"},
+                                           }));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "already here");
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(queue.count(), 5u) << "the queue is left as it was";
 }
 
 TEST(UndoRenames, RenamesBackAndReportsNamesTakenSince)

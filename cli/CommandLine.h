@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum ExitStatus { Success = 0, SomeFailed = 1, UsageError = 2 };
+
+struct Options {
+    bool dryRun = false;
+    bool recursive = false;
+    bool quiet = false;
+    std::vector<std::string> paths; // as given, bytes
+};
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::Run;
+    Options options;
+};
+
+// Reads the options and PATHs in the GNU way (options may follow PATHs, "--" ends
+// them). When the command line is wrong the reason is already on standard error and
+// the action is Refuse.
+CommandLine parseCommandLine(int argc, char** argv);
+
+// Writes "tile2udim-rename: MESSAGE" (when there is one) and the pointer to --help
+// on standard error.
+void printUsageError(std::string_view message);
+
+std::string_view helpText();
+std::string_view versionText();
+
+} // namespace cli
