@@ -36,10 +36,7 @@ case "${1:-}" in
     done
     ;;
   "")
-    if [ -x build/app/tile2udim ]; then
-      exec build/app/tile2udim
-    fi
-    echo "Built. The window is not part of this build yet."
+    exec build/app/tile2udim
     ;;
   *)
     echo "usage: $0 [test|bench]" >&2

@@ -29,7 +29,7 @@ bool BatchProgress::operator()(std::size_t done, std::size_t total)
         m_dialog->setAutoReset(false);
         m_dialog->show();
     } else if (m_sinceUpdate.isValid() && m_sinceUpdate.elapsed() < UpdateIntervalMs) {
-        return true;
+        return !m_dialog->wasCanceled();
     }
     m_sinceUpdate.start();
     m_dialog->setValue(static_cast<int>(done));

@@ -1,6 +1,7 @@
 #include "cli/FileListing.h"
 
-#include <algorithm>
+#include "platform/FolderListing.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -12,31 +13,9 @@ namespace cli {
 
 namespace {
 
-enum class Kind { File, Folder, Other };
-
-// Tells files (and links to files) from folders, asking the disk only when the
-// listing's own type does not say.
-Kind kindOf(int dirFd, const dirent& entry)
-{
-    unsigned char type = entry.d_type;
-    struct stat status;
-    if (type == DT_UNKNOWN) {
-        if (::fstatat(dirFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return Kind::Other;
-        type = IFTODT(status.st_mode);
-    }
-    if (type == DT_REG)
-        return Kind::File;
-    if (type == DT_DIR)
-        return Kind::Folder;
-    if (type == DT_LNK && ::fstatat(dirFd, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode))
-        return Kind::File;
-    return Kind::Other;
-}
-
-// Reads the names of the files and subfolders of folder, hidden ones left out;
+// Reads the files of folder, and its subfolders when recursive (never through a link);
 // returns 0 or the errno value of the failure.
-int readFolder(const std::string& folder, int openFlags, std::vector<std::string>& files, std::vector<std::string>& subfolders)
+int readFolder(const std::string& folder, int openFlags, bool recursive, platform::FolderEntries& entries)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | openFlags);
     if (fd < 0)
@@ -47,29 +26,9 @@ int readFolder(const std::string& folder, int openFlags, std::vector<std::string
         ::close(fd);
         return error;
     }
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            error = errno;
-            break;
-        }
-        if (entry->d_name[0] == '.')
-            continue;
-        switch (kindOf(fd, *entry)) {
-        case Kind::File:
-            files.emplace_back(entry->d_name);
-            break;
-        case Kind::Folder:
-            subfolders.emplace_back(entry->d_name);
-            break;
-        case Kind::Other:
-            break;
-        }
-    }
+    entries = platform::listFolder(dir, {.files = true, .subfolders = recursive, .folderLinks = false});
     ::closedir(dir);
-    return error;
+    return entries.error;
 }
 
 std::string cannotRead(const std::string& path, int error)
@@ -81,16 +40,12 @@ std::string cannotRead(const std::string& path, int error)
 // that kept folder itself from being read.
 int listFolder(const std::string& folder, int openFlags, bool recursive, FileListing& listing)
 {
-    std::vector<std::string> files, subfolders;
-    if (const int error = readFolder(folder, openFlags, files, subfolders); error != 0)
+    platform::FolderEntries entries;
+    if (const int error = readFolder(folder, openFlags, recursive, entries); error != 0)
         return error;
-    std::sort(files.begin(), files.end());
-    for (std::string& name : files)
+    for (std::string& name : entries.files)
         listing.files.push_back({folder, std::move(name)});
-    if (!recursive)
-        return 0;
-    std::sort(subfolders.begin(), subfolders.end());
-    for (const std::string& name : subfolders) {
+    for (const std::string& name : entries.subfolders) {
         const std::string subfolder = folder + name + '/';
         if (const int error = listFolder(subfolder, O_NOFOLLOW, true, listing); error != 0)
             listing.problems.push_back(cannotRead(subfolder, error));

@@ -10,7 +10,7 @@ namespace cli {
 // The files the PATHs of a command line stand for. Each entry's folder is the PATH's
 // folder part as given, with its slash ("tex/", "/", "./"), or "." for a bare name.
 struct FileListing {
-    std::vector<batch::QueueEntry> files; // per folder, sorted by bytes; subfolders after the files
+    std::vector<batch::QueueEntry> files; // per folder, sorted without regard to case; subfolders after the files
     std::size_t skipped = 0;              // PATHs that are neither files nor folders
     std::vector<std::string> problems;    // subfolders that could not be read, in words
 };

@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,26 +10,26 @@ namespace platform {
 
 namespace {
 
-// Lists the entries of the given kind (DT_REG or DT_DIR), looking through links.
-std::vector<std::string> listEntries(DIR* folder, unsigned char kind)
+enum class Kind { File, Folder, LinkedFolder, Other };
+
+// Tells files (and links to files) from folders, asking the disk only where the
+// listing's own type does not say.
+Kind kindOf(int folderFd, const dirent& entry)
 {
-    std::vector<std::string> names;
-    const int folderFd = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat target;
-            if (::fstatat(folderFd, entry->d_name, &target, 0) != 0)
-                continue; // a dangling link names nothing
-            type = S_ISREG(target.st_mode) ? DT_REG : S_ISDIR(target.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type == kind)
-            names.emplace_back(entry->d_name);
+    unsigned char type = entry.d_type;
+    struct stat status;
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return Kind::Other;
+        type = IFTODT(status.st_mode);
     }
-    std::sort(names.begin(), names.end(), lessIgnoringCase);
-    return names;
+    if (type == DT_REG)
+        return Kind::File;
+    if (type == DT_DIR)
+        return Kind::Folder;
+    if (type != DT_LNK || ::fstatat(folderFd, entry.d_name, &status, 0) != 0)
+        return Kind::Other; // also a dangling link, which names nothing
+    return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
 }
 
 } // namespace
@@ -43,14 +44,28 @@ bool lessIgnoringCase(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::vector<std::string> listFiles(DIR* folder)
+FolderEntries listFolder(DIR* folder, ListingRequest request)
 {
-    return listEntries(folder, DT_REG);
-}
-
-std::vector<std::string> listSubfolders(DIR* folder)
-{
-    return listEntries(folder, DT_DIR);
+    FolderEntries entries;
+    const int folderFd = ::dirfd(folder);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            entries.error = errno;
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue;
+        const Kind kind = kindOf(folderFd, *entry);
+        if (kind == Kind::File && request.files)
+            entries.files.emplace_back(entry->d_name);
+        else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
+            entries.subfolders.emplace_back(entry->d_name);
+    }
+    std::sort(entries.files.begin(), entries.files.end(), lessIgnoringCase);
+    std::sort(entries.subfolders.begin(), entries.subfolders.end(), lessIgnoringCase);
+    return entries;
 }
 
 } // namespace platform

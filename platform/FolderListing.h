@@ -11,12 +11,21 @@ namespace platform {
 // order by their bytes.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
 
-// The regular files of the open folder (links to regular files included), hidden names
-// (those that begin with a dot) left out, sorted without regard to case. Names stay the
-// bytes the listing gave.
-std::vector<std::string> listFiles(DIR* folder);
+// What to collect from a folder.
+struct ListingRequest {
+    bool files = false;       // regular files, links to regular files included
+    bool subfolders = false;  // folders
+    bool folderLinks = true;  // with subfolders: links to folders count as folders
+};
 
-// The same for the folder's subfolders (links to folders included).
-std::vector<std::string> listSubfolders(DIR* folder);
+struct FolderEntries {
+    std::vector<std::string> files;
+    std::vector<std::string> subfolders;
+    int error = 0; // the errno value of a listing that broke off, else 0
+};
+
+// Lists the open folder, leaving out hidden names (those that begin with a dot), each
+// list sorted without regard to case. Names stay the bytes the listing gave.
+FolderEntries listFolder(DIR* folder, ListingRequest request);
 
 } // namespace platform

@@ -53,7 +53,7 @@ QByteArray volumeRoot(const QByteArray& path)
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentDirectory())
 {
     const Folder folder = openFolder(m_directory);
-    fill(folder ? listSubfolders(folder.get()) : std::vector<std::string>());
+    fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : std::vector<std::string>());
 }
 
 void TDirectoryListBox::setDirectory(const QByteArray& path)
@@ -73,7 +73,7 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
         return;
 
     m_directory = entered;
-    fill(listSubfolders(folder.get()));
+    fill(listFolder(folder.get(), {.subfolders = true}).subfolders);
     emit directoryChanged(m_directory);
     emit change();
 }

@@ -102,11 +102,13 @@ void TFileListBox::readFolder(const QByteArray& path)
         throw EInOutError(errno);
     if (::fchdir(::dirfd(folder.get())) != 0)
         throw EInOutError(errno);
-    std::vector<std::string> files = listFiles(folder.get());
+    FolderEntries entries = listFolder(folder.get(), {.files = true});
+    if (entries.error != 0)
+        throw EInOutError(entries.error);
 
     m_reading = true;
     m_directory = path;
-    m_model->setNames(std::move(files));
+    m_model->setNames(std::move(entries.files));
     if (m_model->rowCount() > 0)
         selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
     m_reading = false;

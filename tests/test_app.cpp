@@ -1,3 +1,4 @@
+#include "BatchProgress.h"
 #include "Unit1.h"
 #include "platform/ErrorBox.h"
 #include "platform/WorkingDirectory.h"
@@ -6,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -287,6 +291,25 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     QApplication::exec();
     EXPECT_FALSE(gaveUp) << "the event loop did not end when the window closed";
     EXPECT_EQ(folder.names(), std::set<std::string>{"wood_u1_v1.tif"});
+}
+
+TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
+{
+    QWidget window;
+    BatchProgress progress(&window);
+    EXPECT_TRUE(progress(0, 10));
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(progress(1, 10));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->value(), 1);
+
+    dialog->cancel();
+    EXPECT_FALSE(progress(2, 10)) << "Cancel stops the batch before the next rename";
 }
 
 } // namespace

@@ -118,11 +118,19 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     ASSERT_EQ(::symlink("missing.tif", folder.file("dangling.tif").c_str()), 0);
     ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
 
-    const std::unique_ptr<DIR, int (*)(DIR*)> files(::opendir(folder.path().c_str()), ::closedir);
-    EXPECT_EQ(platform::listFiles(files.get()),
-              (std::vector<std::string>{"A_u1_v1.tif", "a_u2_v1.tif", "b_u1_v1.tif", "C\xE9.tif", "link.tif"}));
-    const std::unique_ptr<DIR, int (*)(DIR*)> folders(::opendir(folder.path().c_str()), ::closedir);
-    EXPECT_EQ(platform::listSubfolders(folders.get()), (std::vector<std::string>{"another", "Sub", "subLink"}));
+    const auto list = [&](platform::ListingRequest request) {
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.path().c_str()), ::closedir);
+        return platform::listFolder(listing.get(), request);
+    };
+    const std::vector<std::string> files{"A_u1_v1.tif", "a_u2_v1.tif", "b_u1_v1.tif", "C\xE9.tif", "link.tif"};
+    const platform::FolderEntries everything = list({.files = true, .subfolders = true});
+    EXPECT_EQ(everything.files, files);
+    EXPECT_EQ(everything.subfolders, (std::vector<std::string>{"another", "Sub", "subLink"}));
+    EXPECT_EQ(everything.error, 0);
+
+    EXPECT_TRUE(list({.files = true}).subfolders.empty());
+    EXPECT_TRUE(list({.subfolders = true}).files.empty());
+    EXPECT_EQ(list({.subfolders = true, .folderLinks = false}).subfolders, (std::vector<std::string>{"another", "Sub"}));
 }
 
 } // namespace
