@@ -44,6 +44,11 @@ bool lessIgnoringCase(std::string_view a, std::string_view b)
     return a < b;
 }
 
+Folder openFolder(const char* path)
+{
+    return Folder(::opendir(path), ::closedir);
+}
+
 FolderEntries listFolder(DIR* folder, ListingRequest request)
 {
     FolderEntries entries;

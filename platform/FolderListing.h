@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,12 @@ namespace platform {
 // Orders names without regard to ASCII case; names equal but for case keep a fixed
 // order by their bytes.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
+
+// An open folder listing, closed when it goes.
+using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// Opens path for listing; empty, with errno set, when it cannot be opened.
+Folder openFolder(const char* path);
 
 // What to collect from a folder.
 struct ListingRequest {

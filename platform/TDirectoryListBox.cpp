@@ -9,7 +9,6 @@
 #include <QStyle>
 
 #include <cerrno>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,13 +22,6 @@ QByteArray parentOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
-
-Folder openFolder(const QByteArray& path)
-{
-    return Folder(::opendir(path.constData()), ::closedir);
 }
 
 } // namespace
@@ -52,7 +44,7 @@ QByteArray volumeRoot(const QByteArray& path)
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentDirectory())
 {
-    const Folder folder = openFolder(m_directory);
+    const Folder folder = openFolder(m_directory.constData());
     fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : std::vector<std::string>());
 }
 
@@ -63,7 +55,7 @@ void TDirectoryListBox::setDirectory(const QByteArray& path)
 
 void TDirectoryListBox::enterDirectory(const QByteArray& path)
 {
-    const Folder folder = openFolder(path);
+    const Folder folder = openFolder(path.constData());
     if (!folder)
         throw EInOutError(errno);
     if (::fchdir(::dirfd(folder.get())) != 0)

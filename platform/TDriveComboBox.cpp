@@ -29,11 +29,6 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), m_startFold
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }
 
-QByteArray TDriveComboBox::drive() const
-{
-    return currentIndex() >= 0 ? m_roots[static_cast<std::size_t>(currentIndex())] : QByteArray();
-}
-
 void TDriveComboBox::noteDirectory(const QByteArray& path)
 {
     const int index = volumeOf(path);

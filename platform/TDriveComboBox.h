@@ -19,9 +19,6 @@ class TDriveComboBox : public QComboBox {
 public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
 
-    // The root of the volume shown.
-    QByteArray drive() const;
-
 public slots:
     // Notes that path was entered, and shows its volume.
     void noteDirectory(const QByteArray& path);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <unistd.h>
 
 namespace platform {
@@ -97,7 +96,7 @@ void TFileListBox::setDirectory(const QByteArray& path)
 void TFileListBox::readFolder(const QByteArray& path)
 {
     m_read = true;
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.constData()), ::closedir);
+    const Folder folder = openFolder(path.constData());
     if (!folder)
         throw EInOutError(errno);
     if (::fchdir(::dirfd(folder.get())) != 0)

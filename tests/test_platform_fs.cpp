@@ -119,7 +119,7 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
 
     const auto list = [&](platform::ListingRequest request) {
-        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.path().c_str()), ::closedir);
+        const platform::Folder listing = platform::openFolder(folder.path().c_str());
         return platform::listFolder(listing.get(), request);
     };
     const std::vector<std::string> files{"A_u1_v1.tif", "a_u2_v1.tif", "b_u1_v1.tif", "C\xE9.tif", "link.tif"};

@@ -1,5 +1,6 @@
 #include "platform/ErrorBox.h"
 #include "platform/TDirectoryListBox.h"
+#include "platform/TDriveComboBox.h"
 #include "platform/TFileListBox.h"
 #include "platform/WorkingDirectory.h"
 #include "QtTestSupport.h"
@@ -167,6 +168,38 @@ TEST_F(FolderBrowser, FolderThatCannotBeEnteredChangesNothing)
         EXPECT_EQ(platform::currentDirectory(), path());
     }
     EXPECT_EQ(entered.count(), 0);
+}
+
+TEST_F(FolderBrowser, DriveSelectorShowsTheStartVolumeAndAsksForEachVolumesCurrentFolder)
+{
+    platform::TDriveComboBox drives;
+    ASSERT_GE(drives.count(), 1);
+    const int start = drives.currentIndex();
+    ASSERT_GE(start, 0) << "the volume of the start folder is shown";
+    QSignalSpy chosen(&drives, &platform::TDriveComboBox::driveChosen);
+    const auto pick = [&](int index) { // as the user's choice in the drop-down list does
+        drives.setCurrentIndex(index);
+        emit drives.activated(index);
+    };
+
+    pick(start);
+    EXPECT_EQ(chosen.count(), 0) << "picking the drive already shown does nothing";
+    if (drives.count() < 2)
+        GTEST_SKIP() << "one volume only: no other drive to pick";
+
+    const int other = start == 0 ? 1 : 0;
+    drives.noteDirectory(path());
+    pick(other);
+    ASSERT_EQ(chosen.count(), 1);
+    const QByteArray otherFolder = chosen[0][0].toByteArray();
+    EXPECT_EQ(drives.currentIndex(), other) << "the drive picked stays shown until a folder is entered";
+    pick(other);
+    EXPECT_EQ(chosen.count(), 1) << "picking it again does nothing, whether or not it could be entered";
+
+    pick(start);
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[1][0].toByteArray(), path()) << "the last folder entered on that volume";
+    EXPECT_NE(otherFolder, path());
 }
 
 TEST(VolumeRoot, IsTheTopmostFolderOnTheSameDevice)
