@@ -2,14 +2,13 @@
 
 #include "platform/ErrorBox.h"
 #include "platform/FolderListing.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QStyle>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -18,29 +17,7 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 } // namespace
-
-QByteArray volumeRoot(const QByteArray& path)
-{
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0)
-        return QByteArrayLiteral("/");
-    QByteArray root = path;
-    while (root != "/") {
-        const QByteArray parent = parentOf(root);
-        struct stat parentInfo;
-        if (::stat(parent.constData(), &parentInfo) != 0 || parentInfo.st_dev != info.st_dev)
-            break;
-        root = parent;
-    }
-    return root;
-}
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentDirectory())
 {

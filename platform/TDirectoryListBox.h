@@ -48,7 +48,4 @@ private:
     QByteArray m_directory;
 };
 
-// The root of the volume that holds path: its topmost folder on the same device.
-QByteArray volumeRoot(const QByteArray& path);
-
 } // namespace platform

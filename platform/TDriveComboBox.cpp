@@ -1,7 +1,7 @@
 #include "platform/TDriveComboBox.h"
 
 #include "platform/Volumes.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 
@@ -23,6 +23,13 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), m_startFold
             m_roots.push_back(QByteArray::fromStdString(volume.rootPath));
             addItem(QFile::decodeName(QByteArray::fromStdString(*entry)));
         }
+    }
+    // A mount table that does not reach the start folder (inside a chroot, say) still
+    // leaves its volume to show.
+    if (volumeOf(m_startFolder) < 0) {
+        const QByteArray root = volumeRoot(m_startFolder);
+        m_roots.push_back(root);
+        addItem(QFile::decodeName(root));
     }
     m_picked = volumeOf(m_startFolder);
     setCurrentIndex(m_picked);

@@ -2,7 +2,7 @@
 
 #include "platform/ErrorBox.h"
 #include "platform/FolderListing.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/Paths.h"
 
 #include <QAbstractListModel>
 #include <QFile>

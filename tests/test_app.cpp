@@ -1,7 +1,7 @@
 #include "BatchProgress.h"
 #include "Unit1.h"
 #include "platform/ErrorBox.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/Paths.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 

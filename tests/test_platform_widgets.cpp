@@ -2,7 +2,7 @@
 #include "platform/TDirectoryListBox.h"
 #include "platform/TDriveComboBox.h"
 #include "platform/TFileListBox.h"
-#include "platform/WorkingDirectory.h"
+#include "platform/Paths.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 

@@ -12,4 +12,7 @@ QByteArray currentDirectory();
 // Joins a folder and a name with one "/" (none added after the root "/").
 QByteArray joinPath(const QByteArray& folder, std::string_view name);
 
+// The root of the volume that holds path: its topmost folder on the same device.
+QByteArray volumeRoot(const QByteArray& path);
+
 } // namespace platform
