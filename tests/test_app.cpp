@@ -83,6 +83,25 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
 }
 
+TEST_F(Window, TabFollowsTheDesignedOrderAndEnterPressesTheFocusedButton)
+{
+    start({"wood_u1_v1.tif"});
+    const std::vector<QWidget*> order{Form1->Button1, Form1->DirectoryListBox1, Form1->FileListBox1,
+                                      Form1->DriveComboBox1, Form1->ComboBox1, Form1->Button2, Form1->Button3,
+                                      Form1->Button4, Form1->Button5, Form1->ListBox1, Form1->Button1};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        ASSERT_EQ(QApplication::focusWidget(), order[i]) << "stop " << i;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+
+    Form1->Button3->setFocus();
+    QTest::keyClick(Form1->Button3, Qt::Key_Return);
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    Form1->Button5->setFocus();
+    QTest::keyClick(Form1->Button5, Qt::Key_Space);
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(Window, SmallerWindowScrollsItsControls)
 {
     start({});
