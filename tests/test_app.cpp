@@ -72,7 +72,6 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->designExtent(), QSize(553, 601));
     EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
-    EXPECT_FALSE(Form1->Button1->isDefault());
     EXPECT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
     EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
     EXPECT_EQ(preview(), blank);
@@ -93,6 +92,10 @@ TEST_F(Window, TabFollowsTheDesignedOrderAndEnterPressesTheFocusedButton)
         ASSERT_EQ(QApplication::focusWidget(), order[i]) << "stop " << i;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+
+    Form1->FileListBox1->setFocus();
+    for (QPushButton* button : Form1->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault()) << "no button takes Enter while the focus is elsewhere";
 
     Form1->Button3->setFocus();
     QTest::keyClick(Form1->Button3, Qt::Key_Return);
