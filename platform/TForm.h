@@ -14,7 +14,7 @@ namespace platform {
 
 // A window built from a form description: its controls keep their designed place and
 // size whatever the window's size, and scroll bars appear when the window is smaller
-// than the controls' extent. It also applies the description's settings that Qt has
+// than the controls' extent. It also applies the form's settings that Qt has
 // no property for: the border style, the control that has the focus at start, and the
 // per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
 // (lists) and "autoSize" (labels). Closing the form ends the event loop, tool window or not.
