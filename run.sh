@@ -32,7 +32,7 @@ case "${1:-}" in
   bench)
     for benchmark in build/bench/bench_*; do
       echo "== ${benchmark##*/}"
-      QT_QPA_PLATFORM=offscreen "$benchmark"
+      "$benchmark"
     done
     ;;
   "")

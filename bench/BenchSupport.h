@@ -68,18 +68,15 @@ double seconds(Work&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The baseline: creates files with the given names in a fresh folder and renames them
-// with a bare renameat2 loop, the new names worked out beforehand; returns the
-// seconds the loop took.
-inline double bareRenameLoop(const std::vector<std::string>& names)
+// The baseline: renames the files of folder, named names, with a bare renameat2 loop,
+// the new names worked out beforehand; returns the seconds the loop took.
+inline double bareRenameLoop(const std::string& folder, const std::vector<std::string>& names)
 {
     std::vector<std::string> newNames;
     newNames.reserve(names.size());
     for (const std::string& name : names)
         newNames.push_back(ModoToMariName(name));
-    Folder folder;
-    createFiles(folder.path(), names);
-    const int dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const double time = seconds([&] {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (::renameat2(dirFd, names[i].c_str(), dirFd, newNames[i].c_str(), RENAME_NOREPLACE) != 0)
@@ -96,17 +93,22 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Times run (given the names, returning its seconds) against the bare loop, three
-// rounds in turn on fresh folders of count tile files, and prints both medians and
-// their ratio.
+// Times run (given a fresh folder of count tile files and their names, returning its
+// seconds) against the bare loop on an identical folder, three rounds in turn, and
+// prints both medians and their ratio.
 template <typename Run>
 void compareWithBareLoop(std::size_t count, const char* what, const char* shortName, const char* note, Run&& run)
 {
     const std::vector<std::string> names = tileNames(count);
+    const auto timed = [&](auto&& work) {
+        Folder folder;
+        createFiles(folder.path(), names);
+        return work(folder.path(), names);
+    };
     std::vector<double> bare, measured;
     for (int round = 0; round < 3; ++round) {
-        bare.push_back(bareRenameLoop(names));
-        measured.push_back(run(names));
+        bare.push_back(timed(bareRenameLoop));
+        measured.push_back(timed(run));
     }
     const double bareTime = median(bare);
     const double time = median(measured);

@@ -22,14 +22,12 @@ private:
     const std::vector<std::string>& m_names;
 };
 
-double batchRun(const std::vector<std::string>& names)
+double batchRun(const std::string& folder, const std::vector<std::string>& names)
 {
-    bench::Folder folder;
-    bench::createFiles(folder.path(), names);
     batch::BatchResult result;
     const double time = bench::seconds([&] {
         batch::MemoryQueue queue;
-        batch::addAll(NameList(folder.path(), names), queue);
+        batch::addAll(NameList(folder, names), queue);
         result = batch::batchRename(queue, platform::renameNoReplace);
     });
     if (result.renamed.size() != names.size())

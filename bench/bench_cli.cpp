@@ -13,14 +13,12 @@ extern char** environ;
 namespace {
 
 // Runs the tool on folder with its listing sent to /dev/null, as a script would.
-double toolRun(const std::vector<std::string>& names)
+double toolRun(const std::string& folder, const std::vector<std::string>& names)
 {
-    bench::Folder folder;
-    bench::createFiles(folder.path(), names);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(TILE2UDIM_RENAME), const_cast<char*>(folder.path().c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(TILE2UDIM_RENAME), const_cast<char*>(folder.c_str()), nullptr};
     int status = -1;
     const double time = bench::seconds([&] {
         pid_t pid = 0;
@@ -30,7 +28,7 @@ double toolRun(const std::vector<std::string>& names)
     });
     posix_spawn_file_actions_destroy(&actions);
     struct stat renamed;
-    const std::string last = folder.path() + "/" + ModoToMariName(names.back());
+    const std::string last = folder + "/" + ModoToMariName(names.back());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::stat(last.c_str(), &renamed) != 0)
         throw std::runtime_error("tile2udim-rename did not rename every file");
     return time;

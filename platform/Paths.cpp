@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/ErrorBox.h"
+
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -17,6 +19,14 @@ QByteArray parentOf(const QByteArray& path)
 }
 
 } // namespace
+
+Folder enterFolder(const QByteArray& path)
+{
+    Folder folder = openFolder(path.constData());
+    if (!folder || ::fchdir(::dirfd(folder.get())) != 0)
+        throw EInOutError(errno);
+    return folder;
+}
 
 QByteArray currentDirectory()
 {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/FolderListing.h"
+
 #include <QByteArray>
 
 #include <string_view>
 
 namespace platform {
+
+// Opens path for listing and makes it the process's current directory; throws
+// EInOutError, with the current directory unchanged, when either cannot be done.
+Folder enterFolder(const QByteArray& path);
 
 // The process's current directory, as bytes.
 QByteArray currentDirectory();

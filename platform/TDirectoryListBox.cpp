@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace platform {
 
@@ -32,11 +30,7 @@ void TDirectoryListBox::setDirectory(const QByteArray& path)
 
 void TDirectoryListBox::enterDirectory(const QByteArray& path)
 {
-    const Folder folder = openFolder(path.constData());
-    if (!folder)
-        throw EInOutError(errno);
-    if (::fchdir(::dirfd(folder.get())) != 0)
-        throw EInOutError(errno);
+    const Folder folder = enterFolder(path);
     const QByteArray entered = currentDirectory();
     if (entered == m_directory)
         return;

@@ -8,8 +8,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace platform {
 
@@ -96,11 +94,7 @@ void TFileListBox::setDirectory(const QByteArray& path)
 void TFileListBox::readFolder(const QByteArray& path)
 {
     m_read = true;
-    const Folder folder = openFolder(path.constData());
-    if (!folder)
-        throw EInOutError(errno);
-    if (::fchdir(::dirfd(folder.get())) != 0)
-        throw EInOutError(errno);
+    const Folder folder = enterFolder(path);
     FolderEntries entries = listFolder(folder.get(), {.files = true});
     if (entries.error != 0)
         throw EInOutError(entries.error);
