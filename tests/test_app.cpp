@@ -1,4 +1,5 @@
 #include "BatchProgress.h"
+#include "QueueModel.h"
 #include "Unit1.h"
 #include "platform/ErrorBox.h"
 #include "platform/Paths.h"
@@ -44,13 +45,18 @@ protected:
             names.push_back(Form1->FileListBox1->model()->index(row, 0).data().toString());
         return names;
     }
-    std::vector<QString> queued() const
+    std::vector<QString> queued() const { return column(Qt::DisplayRole); }
+    // What each queue row says will happen: the new name, or why the file is left alone.
+    std::vector<QString> planned() const { return column(QueueModel::PlanTextRole); }
+    std::vector<QString> column(int role) const
     {
-        std::vector<QString> names;
-        for (int row = 0; row < Form1->ListBox1->count(); ++row)
-            names.push_back(Form1->ListBox1->item(row)->text());
-        return names;
+        std::vector<QString> texts;
+        QAbstractItemModel* model = Form1->ListBox1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.push_back(model->index(row, 0).data(role).toString());
+        return texts;
     }
+    int queuedCount() const { return Form1->ListBox1->model()->rowCount(); }
     std::vector<QString> preview() const
     {
         return {Form1->Label2->text(), Form1->Label3->text(), Form1->Label4->text()};
@@ -75,7 +81,7 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
     EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
     EXPECT_EQ(preview(), blank);
-    EXPECT_EQ(Form1->ListBox1->count(), 0);
+    EXPECT_EQ(queuedCount(), 0);
     EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
@@ -168,39 +174,65 @@ TEST_F(Window, BatchRenamesQueuedFilesAndReadsTheFolderAgain)
     EXPECT_EQ(preview(), blank);
 }
 
-TEST_F(Window, FailedRenameKeepsItsEntryAndSaysWhy)
+TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
 {
-    start({"wood_u1_v1.tif", "wood.1001.tif", "wood_u2_v1.tif"});
+    start({"brick_u01_v1.tif", "brick_u1_v1.tif", "notes.txt", "wood.1001.tif", "wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    EXPECT_EQ(planned(), (std::vector<QString>{"same new name as brick_u1_v1.tif", "same new name as brick_u01_v1.tif",
+                                               "not a tile name", "not a tile name", "wood.1001.tif exists", "wood.1002.tif"}));
+    EXPECT_EQ(Form1->SummaryLabel->text(), "1 to rename, 2 left alone, 3 conflicts");
+    const QString tip = Form1->ListBox1->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, "Left alone: brick_u1_v1.tif would also be named brick.1001.tif\nFolder: " + QString::fromStdString(folder.path()));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "the rows said it before the batch ran";
+    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file, left 5 alone");
+    EXPECT_EQ(folder.read("brick_u01_v1.tif"), "brick_u01_v1.tif");
+    EXPECT_EQ(folder.read("brick_u1_v1.tif"), "brick_u1_v1.tif");
+    EXPECT_FALSE(folder.exists("brick.1001.tif"));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "wood.1001.tif");
+    EXPECT_EQ(folder.read("wood.1002.tif"), "wood_u2_v1.tif");
+    EXPECT_EQ(queued(), (std::vector<QString>{"brick_u01_v1.tif", "brick_u1_v1.tif", "wood_u1_v1.tif"}))
+        << "conflicts stay queued; names that are not tiles leave";
+}
+
+TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        return oldName == "wood_u1_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
+    });
     click(Form1->Button3);
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
 
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: a file named wood.1001.tif already exists.");
+    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: permission denied.");
     EXPECT_EQ(shown->caption, platform::applicationTitle());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "wood_u1_v1.tif");
-    EXPECT_EQ(folder.read("wood.1001.tif"), "wood.1001.tif");
     EXPECT_TRUE(folder.exists("wood.1002.tif"));
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
-TEST_F(Window, ManyFailuresListTheFirstTen)
+TEST_F(Window, ManyFailuresListTheFirstTenAndOfferThemAll)
 {
     std::vector<std::string> files;
     for (int u = 1; u <= 10; ++u) {
-        for (int v = 1; v <= 2; ++v) {
+        for (int v = 1; v <= 2; ++v)
             files.push_back("t_u" + std::to_string(u) + "_v" + std::to_string(v) + ".tif");
-            files.push_back("t." + std::to_string(1000 + u + 10 * (v - 1)) + ".tif");
-        }
     }
     start(files);
+    Form1->setRename([](int, const std::string&, const std::string&) { return EBUSY; });
     click(Form1->Button3);
-    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    QString details;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); }, &details);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->text.startsWith("20 files were not renamed:\n")) << shown->text.toStdString();
     EXPECT_EQ(shown->text.count('\n'), 11);
     EXPECT_TRUE(shown->text.endsWith("\nand 10 more.")) << shown->text.toStdString();
-    EXPECT_EQ(Form1->ListBox1->count(), 20);
+    EXPECT_EQ(details.count("the file is in use"), 20) << details.toStdString();
+    EXPECT_EQ(queuedCount(), 20);
 }
 
 TEST_F(Window, BatchRenamesInTheFolderEachEntryWasQueuedFrom)
@@ -289,6 +321,8 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     const std::optional<ShownBox> shown =
         errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
+    EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "what was renamed back is queued again";
+    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file back, 1 could not be");
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
@@ -296,8 +330,11 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: a file named b_u1_v1.tif already exists.");
     EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
 
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(folder.names().size(), 3u) << "undo is one level";
+    EXPECT_EQ(Form1->SummaryLabel->text(), "Nothing to undo") << "the second Ctrl+Z reached the window";
+    EXPECT_EQ(folder.names().size(), 3u);
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
@@ -318,7 +355,7 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
 TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
 {
     QWidget window;
-    BatchProgress progress(&window);
+    BatchProgress progress(&window, "Renaming files…");
     EXPECT_TRUE(progress(0, 10));
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
 
@@ -329,6 +366,8 @@ TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->value(), 1);
+    EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
+    EXPECT_EQ(dialog->labelText(), "Renaming files…\n1 of 10");
 
     dialog->cancel();
     EXPECT_FALSE(progress(2, 10)) << "Cancel stops the batch before the next rename";
