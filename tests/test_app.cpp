@@ -352,6 +352,62 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     EXPECT_EQ(folder.names(), std::set<std::string>{"wood_u1_v1.tif"});
 }
 
+// How a user closes the error box.
+enum class CloseBy { ReturnKey, EscapeKey, MouseOnOk };
+
+class ErrorBoxUnderTheEventLoop : public Window, public testing::WithParamInterface<CloseBy> {};
+
+TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEntryQueued)
+{
+    start({"wood_u1_v1.tif"});
+    Form1->setRename([](int, const std::string&, const std::string&) { return EACCES; });
+    click(Form1->Button3);
+
+    bool boxClosed = false;
+    bool runningAfterwards = false;
+    bool gaveUp = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || boxClosed)
+            return;
+        EXPECT_EQ(box->parentWidget(), Form1) << "the box belongs to the window";
+        boxClosed = true;
+        switch (GetParam()) {
+        case CloseBy::ReturnKey:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case CloseBy::EscapeKey:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case CloseBy::MouseOnOk:
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            break;
+        }
+        // Still here a while after the box closed: then the window ends the program.
+        QTimer::singleShot(300, Form1, [&] {
+            runningAfterwards = true;
+            Form1->close();
+        });
+    });
+    closer.start();
+    QTimer::singleShot(0, Form1, [&] { click(Form1->Button1); });
+    QTimer::singleShot(5000, qApp, [&] {
+        gaveUp = true;
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+
+    EXPECT_TRUE(boxClosed) << "the batch showed its error box";
+    EXPECT_TRUE(runningAfterwards) << "closing the error box ended the program";
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ErrorBoxUnderTheEventLoop,
+                         testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk));
+
 TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
 {
     QWidget window;
