@@ -332,6 +332,7 @@ void TForm1::showPlanSummary()
     const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
     SummaryLabel->setText(SummaryLabel->fontMetrics().elidedText(text, Qt::ElideRight, SummaryLabel->width()));
+    // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMimeData>
 #include <QProgressDialog>
+#include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -57,6 +60,8 @@ protected:
         return texts;
     }
     int queuedCount() const { return Form1->ListBox1->model()->rowCount(); }
+    // The summary line in full; the label may show it shortened.
+    QString summary() const { return Form1->SummaryLabel->toolTip().section('\n', 0, 0); }
     std::vector<QString> preview() const
     {
         return {Form1->Label2->text(), Form1->Label3->text(), Form1->Label4->text()};
@@ -180,13 +185,13 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
     click(Form1->Button3);
     EXPECT_EQ(planned(), (std::vector<QString>{"same new name as brick_u1_v1.tif", "same new name as brick_u01_v1.tif",
                                                "not a tile name", "not a tile name", "wood.1001.tif exists", "wood.1002.tif"}));
-    EXPECT_EQ(Form1->SummaryLabel->text(), "1 to rename, 2 left alone, 3 conflicts");
+    EXPECT_EQ(summary(), "1 to rename, 2 left alone, 3 conflicts");
     const QString tip = Form1->ListBox1->model()->index(0, 0).data(Qt::ToolTipRole).toString();
     EXPECT_EQ(tip, "Left alone: brick_u1_v1.tif would also be named brick.1001.tif\nFolder: " + QString::fromStdString(folder.path()));
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
     EXPECT_FALSE(shown) << "the rows said it before the batch ran";
-    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file, left 5 alone");
+    EXPECT_EQ(summary(), "Renamed 1 file, left 5 alone");
     EXPECT_EQ(folder.read("brick_u01_v1.tif"), "brick_u01_v1.tif");
     EXPECT_EQ(folder.read("brick_u1_v1.tif"), "brick_u1_v1.tif");
     EXPECT_FALSE(folder.exists("brick.1001.tif"));
@@ -212,7 +217,7 @@ TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "wood_u1_v1.tif");
     EXPECT_TRUE(folder.exists("wood.1002.tif"));
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
-    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file, left 0 alone, 1 failed");
+    EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
 TEST_F(Window, ManyFailuresListTheFirstTenAndOfferThemAll)
@@ -322,7 +327,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
         errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
     EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "what was renamed back is queued again";
-    EXPECT_EQ(Form1->SummaryLabel->text(), "Renamed 1 file back, 1 could not be");
+    EXPECT_EQ(summary(), "Renamed 1 file back, 1 could not be");
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
@@ -333,7 +338,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Form1->SummaryLabel->text(), "Nothing to undo") << "the second Ctrl+Z reached the window";
+    EXPECT_EQ(summary(), "Nothing to undo") << "the second Ctrl+Z reached the window";
     EXPECT_EQ(folder.names().size(), 3u);
 }
 
@@ -350,6 +355,124 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     QApplication::exec();
     EXPECT_FALSE(gaveUp) << "the event loop did not end when the window closed";
     EXPECT_EQ(folder.names(), std::set<std::string>{"wood_u1_v1.tif"});
+}
+
+TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    ASSERT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "wood.1002.tif"}));
+
+    folder.write("wood.1002.tif", "made by another program");
+    std::filesystem::remove(folder.file("wood_u1_v1.tif"));
+    QTRY_COMPARE_WITH_TIMEOUT(planned(), (std::vector<QString>{"no longer there", "wood.1002.tif exists"}), 1500);
+    EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
+}
+
+TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    click(Form1->Button3);
+    QStringList offered;
+    for (QAction* action : Form1->ListBox1->actions())
+        offered << action->text() + " " + action->shortcut().toString();
+    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Remove from queue Del", "Clear list "}));
+
+    clickRow(Form1->ListBox1, 0);
+    clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "d_u1_v1.tif"}));
+
+    Form1->FileListBox1->setFocus();
+    QTest::keyClick(Form1->FileListBox1, Qt::Key_Delete);
+    EXPECT_EQ(queuedCount(), 2) << "Delete elsewhere leaves the queue alone";
+
+    Form1->ListBox1->actions()[2]->trigger();
+    EXPECT_EQ(queuedCount(), 0);
+    EXPECT_EQ(summary(), "");
+}
+
+TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
+{
+    folder.makeFolder("set");
+    folder.write("set/a_u1_v1.tif");
+    folder.write("set/b_u1_v1.tif");
+    folder.write("set/.hidden_u1_v1.tif");
+    folder.makeFolder("set/sub");
+    folder.write("set/sub/deep_u1_v1.tif");
+    folder.makeFolder("other");
+    folder.write("other/c_u2_v1.tif");
+    start({});
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("set")), QUrl::fromLocalFile(inFolder("other/c_u2_v1.tif"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    const QPoint middle = viewport->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u2_v1.tif"}))
+        << "a folder's files, hidden ones and subfolders left out, then the file";
+    EXPECT_EQ(planned(), (std::vector<QString>{"a.1001.tif", "b.1001.tif", "c.1002.tif"}));
+    click(Form1->Button1);
+    EXPECT_EQ(folder.names("set"), (std::set<std::string>{".hidden_u1_v1.tif", "a.1001.tif", "b.1001.tif", "sub"}));
+    EXPECT_EQ(folder.names("other"), std::set<std::string>{"c.1002.tif"});
+}
+
+TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
+{
+    std::vector<std::string> files;
+    for (int v = 1; v <= 40; ++v)
+        files.push_back("slow_u1_v" + std::to_string(v) + ".tif");
+    start(files);
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    click(Form1->Button3);
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
+            EXPECT_EQ(dialog->parentWidget(), Form1);
+            dialog->cancel();
+        }
+    });
+    canceller.start();
+    click(Form1->Button1);
+    canceller.stop();
+
+    const int left = queuedCount();
+    const int renamed = 40 - left;
+    EXPECT_GT(renamed, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(summary(), QString("Cancelled: renamed %1 files, %2 stay queued").arg(renamed).arg(left));
+    EXPECT_EQ(Form1->findChild<QProgressDialog*>(), nullptr) << "the dialog is gone";
+}
+
+TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)
+{
+    const std::string deep = "a-rather-long-folder-name-for-textures/" + std::string(6, 'x') + "/another-long-folder-name-for-the-set/and-one-more-level";
+    folder.makeFolder(deep);
+    folder.write(deep + "/notes.txt");
+    folder.write(deep + "/wood_u2_v1.tif");
+    start({});
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
+    clickRow(Form1->FileListBox1, 1);
+    EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
+    EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
+    EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
+    EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()), Form1->Label2->width());
+    EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(Form1->Label4->text(), "not a tile name; it stays as it is");
+    for (QLabel* label : Form1->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString() << " draws & as it is";
 }
 
 // How a user closes the error box.
