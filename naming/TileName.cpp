@@ -73,8 +73,6 @@ std::optional<Tile> takeUvTag(std::string_view& rest, int base)
     const std::optional<Number> u = takeTrailingNumber(rest);
     if (!u || !takeTrailingMarker(rest, "_u"))
         return std::nullopt;
-    if (u->value < base || u->value >= base + columns || v->value < base)
-        return std::nullopt;
     const Tile tile{static_cast<int>(u->value - base), static_cast<int>(v->value - base)};
     if (!isTile(tile))
         return std::nullopt;
@@ -85,7 +83,7 @@ std::optional<Tile> takeUvTag(std::string_view& rest, int base)
 std::optional<Tile> takeUdimTag(std::string_view& rest)
 {
     const std::optional<Number> number = takeTrailingNumber(rest);
-    if (!number || number->leadingZero || number->value < firstUdim)
+    if (!number || number->leadingZero)
         return std::nullopt;
     if (!takeTrailingMarker(rest, ".") && !takeTrailingMarker(rest, "_"))
         return std::nullopt;
