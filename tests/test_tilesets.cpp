@@ -95,6 +95,22 @@ const GroupCase groupCases[] = {
       {0, "a_x", ".tif", {{1001, 4}}},
       {0, "b", ".tif", {{1001, 0}}},
       {0, "\xE9", ".tif", {{1001, 1}}}}},
+    {"long prefixes that share their first 16 bytes",
+     {{0, "texture_set_0123_b.1001.tif"}, {0, "texture_set_0123.1001.tif"}, {0, "texture_set_0123_a.1001.tif"},
+      {0, "texture_set_0124.1001.tif"}},
+     Form::Udim,
+     {{0, "texture_set_0123", ".tif", {{1001, 1}}},
+      {0, "texture_set_0123_a", ".tif", {{1001, 2}}},
+      {0, "texture_set_0123_b", ".tif", {{1001, 0}}},
+      {0, "texture_set_0124", ".tif", {{1001, 3}}}}},
+    {"a nul byte after a prefix sorts after it",
+     {{0, std::string("a\0_1001.tif", 11)}, {0, "a_1001.tif"}, {0, "a\x01_1001.tif"}},
+     Form::Udim,
+     {{0, "a", ".tif", {{1001, 1}}}, {0, std::string("a\0", 2), ".tif", {{1001, 0}}}, {0, "a\x01", ".tif", {{1001, 2}}}}},
+    {"the folder comes before the prefix",
+     {{1, "a_1001.tif"}, {0, "b_1001.tif"}, {0, "b_1001.exr"}},
+     Form::Udim,
+     {{0, "b", ".exr", {{1001, 2}}}, {0, "b", ".tif", {{1001, 1}}}, {1, "a", ".tif", {{1001, 0}}}}},
     {"digits in the prefix are part of it",
      {{0, "wood2_u1_v1.tif"}, {0, "wood_u1_v1.tif"}},
      Form::Uv,
@@ -128,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GroupTileSetsTest, testing::ValuesIn(groupCases)
 TEST(GroupTileSets, MatchesAnOrderedMapOverManyNames)
 {
     std::mt19937 random(4711);
-    const std::string prefixes[] = {"wood", "wood2", "Wood", "w\xE9", "a.b", "metal_u1_v1"};
+    const std::string prefixes[] = {"wood", "wood2", "Wood", "w\xE9", "a.b", "metal_u1_v1", "a_very_long_prefix",
+                                    "a_very_long_pref", "a_very_long_prefiy", std::string("a_very_long_pref\0", 17)};
     const std::string extensions[] = {".tif", ".exr", ""};
     std::vector<std::pair<std::size_t, std::string>> names;
     for (int i = 0; i < 5000; ++i) {
