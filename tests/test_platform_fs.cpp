@@ -6,28 +6,149 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <ostream>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
-struct RenamePath {
-    const char* name;
-    int (*call)(int, const std::string&, const std::string&);
-};
-void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
+using platform::FileSystemCalls;
+using Trace = std::vector<std::string>;
 
-class RenameNoReplaceTest : public testing::TestWithParam<RenamePath> {
+// The given calls, each noted in trace by its name as it is made.
+FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
+{
+    const auto note = [&trace](const char* name, auto call) {
+        return [&trace, name, call](auto&&... arguments) {
+            trace.push_back(name);
+            return call(std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    return {.renameat2 = note("renameat2", calls.renameat2),
+            .linkat = note("linkat", calls.linkat),
+            .unlinkat = note("unlinkat", calls.unlinkat),
+            .renameat = note("renameat", calls.renameat),
+            .fstatat = note("fstatat", calls.fstatat)};
+}
+
+// A call that fails with error without touching the disk.
+auto refusing(int error)
+{
+    return [error](auto&&...) { return error; };
+}
+
+// renameat2 as the kernel answers RENAME_NOREPLACE on a volume that does not take the
+// flag: it looks the names up first, and refuses a taken new name itself.
+auto refusingTheFlag()
+{
+    return [fstatat = platform::systemCalls().fstatat](int oldDirFd, const char* oldName, int newDirFd,
+                                                      const char* newName, unsigned) {
+        struct stat status;
+        if (const int error = fstatat(oldDirFd, oldName, status, AT_SYMLINK_NOFOLLOW); error != 0)
+            return error;
+        const int error = fstatat(newDirFd, newName, status, AT_SYMLINK_NOFOLLOW);
+        return error == 0 ? EEXIST : error == ENOENT ? EINVAL : error;
+    };
+}
+
+// Sets the immutable flag on a file for as long as it lives, where the file system and
+// the process allow it (root may, on ext4 and the like; no permission check stops it).
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : m_path(path) { m_set = setFlag(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlag(false);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on) const
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string m_path;
+    bool m_set = false;
+};
+
+// Real files in a fresh folder, renamed through calls, which start as the real ones.
+class RenameSeamTest : public testing::Test {
 protected:
-    void SetUp() override { dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+    void SetUp() override
+    {
+        dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dirFd, 0);
+    }
     void TearDown() override { ::close(dirFd); }
-    int rename(const std::string& from, const std::string& to) { return GetParam().call(dirFd, from, to); }
+    int rename(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+    }
 
     TempFolder folder;
     int dirFd = -1;
+    FileSystemCalls calls = platform::systemCalls();
+    Trace trace;
+};
+
+// One way the rename can go, chosen by what the volume refuses.
+struct RenamePath {
+    const char* name;
+    int flagRefusal; // renameat2's answer to RENAME_NOREPLACE (EINVAL as the kernel gives it), or 0 for the real call
+    int linkRefusal; // linkat's answer, or 0 for the real call
+    Trace moveCalls; // the calls that a rename which succeeds makes
+};
+void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
+
+const Trace byKernel{"renameat2"};
+const Trace byLink{"renameat2", "linkat", "unlinkat"};
+const Trace byCheckAndRename{"renameat2", "linkat", "fstatat", "renameat"};
+
+const RenamePath renamePaths[] = {
+    {"Kernel", 0, 0, byKernel},
+    {"FlagRefused", EINVAL, 0, byLink},
+    {"NoRenameat2", ENOSYS, 0, byLink},
+    {"LinkRefusedEPERM", EINVAL, EPERM, byCheckAndRename},
+    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byCheckAndRename},
+    {"NoLinkat", ENOSYS, ENOSYS, byCheckAndRename},
+};
+
+class RenameNoReplaceTest : public RenameSeamTest, public testing::WithParamInterface<RenamePath> {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        if (GetParam().flagRefusal == EINVAL)
+            calls.renameat2 = refusingTheFlag();
+        else if (GetParam().flagRefusal != 0)
+            calls.renameat2 = refusing(GetParam().flagRefusal);
+        if (GetParam().linkRefusal != 0)
+            calls.linkat = refusing(GetParam().linkRefusal);
+    }
 };
 
 TEST_P(RenameNoReplaceTest, MovesTheFileToItsNewName)
@@ -36,6 +157,7 @@ TEST_P(RenameNoReplaceTest, MovesTheFileToItsNewName)
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+    EXPECT_EQ(trace, GetParam().moveCalls);
 }
 
 TEST_P(RenameNoReplaceTest, NeverReplacesAnExistingFile)
@@ -45,6 +167,13 @@ TEST_P(RenameNoReplaceTest, NeverReplacesAnExistingFile)
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
     EXPECT_EQ(folder.read("wood.1001.tif"), "keep me");
+}
+
+TEST_P(RenameNoReplaceTest, NeverRemovesAFileRenamedToItsOwnName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
 }
 
 TEST_P(RenameNoReplaceTest, MissingSourceFailsWithoutEffect)
@@ -60,10 +189,122 @@ TEST_P(RenameNoReplaceTest, OverlongNewNameFailsWithoutEffect)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, RenameNoReplaceTest,
-                         testing::Values(RenamePath{"Kernel", &platform::renameNoReplace},
-                                         RenamePath{"HardLink", &platform::renameByLink}),
+TEST_P(RenameNoReplaceTest, ImmutableFileFailsAsPermissionDenied)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const ImmutableFile immutable(folder.file("wood_u1_v1.tif"));
+    if (!immutable.isSet())
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EPERM);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RenameNoReplaceTest, testing::ValuesIn(renamePaths),
                          [](const testing::TestParamInfo<RenamePath>& info) { return info.param.name; });
+
+// Where an unfinished rename shows: renameat2 refuses the taken name itself wherever
+// the kernel has it, linkat refuses it where renameat2 is missing.
+struct RepairPoint {
+    const char* name;
+    bool hasRenameat2;
+};
+void PrintTo(const RepairPoint& point, std::ostream* out) { *out << point.name; }
+
+class RenameRepairTest : public RenameSeamTest, public testing::WithParamInterface<RepairPoint> {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        if (!GetParam().hasRenameat2)
+            calls.renameat2 = refusing(ENOSYS);
+    }
+    // Makes the call that meets the new name refuse it as taken.
+    void refuseNewNameAsTaken()
+    {
+        if (GetParam().hasRenameat2)
+            calls.renameat2 = refusing(EEXIST);
+        else
+            calls.linkat = refusing(EEXIST);
+    }
+};
+
+TEST_P(RenameRepairTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
+
+TEST_P(RenameRepairTest, NeverTakesTwoSpellingsOfOneNameForTwoLinks)
+{
+    // A volume that ignores case: the new name is taken by the file itself.
+    folder.write("Wood_u1_v1.tif", "tile");
+    refuseNewNameAsTaken();
+    calls.fstatat = [real = calls.fstatat](int dirFd, const char*, struct stat& status, int flags) {
+        return real(dirFd, "Wood_u1_v1.tif", status, flags);
+    };
+    EXPECT_EQ(rename("Wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    EXPECT_EQ(folder.read("Wood_u1_v1.tif"), "tile");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPoints, RenameRepairTest,
+                         testing::Values(RepairPoint{"RenameRefusesTheName", true},
+                                         RepairPoint{"LinkRefusesTheName", false}),
+                         [](const testing::TestParamInfo<RepairPoint>& info) { return info.param.name; });
+
+// The volume refuses RENAME_NOREPLACE, so the rename goes by a hard link.
+class RenameByLinkTest : public RenameSeamTest {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        calls.renameat2 = refusingTheFlag();
+    }
+    // Makes unlinkat run then before it fails with error, for the name oldName alone.
+    void failUnlinkOf(const std::string& oldName, int error, std::function<void()> then = [] {})
+    {
+        calls.unlinkat = [=, real = calls.unlinkat](int dirFd, const char* name, int flags) {
+            if (name != oldName)
+                return real(dirFd, name, flags);
+            then();
+            return error;
+        };
+    }
+};
+
+TEST_F(RenameByLinkTest, TakesTheNewNameAwayWhenTheOldOneCannotBeRemoved)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    failUnlinkOf("wood_u1_v1.tif", EBUSY);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+}
+
+TEST_F(RenameByLinkTest, LeavesAnotherProgramsFileUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    failUnlinkOf("wood_u1_v1.tif", EBUSY, [this] {
+        folder.write("theirs.tmp", "theirs");
+        ::rename(folder.file("theirs.tmp").c_str(), folder.file("wood.1001.tif").c_str());
+    });
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+}
+
+TEST_F(RenameByLinkTest, ProtectedFileFailsAsPermissionDenied)
+{
+    // An immutable file on a volume without hard links: link and rename both refuse it.
+    folder.write("wood_u1_v1.tif", "tile");
+    calls.linkat = refusing(EPERM);
+    calls.renameat = refusing(EPERM);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EPERM);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+}
 
 } // namespace
 
