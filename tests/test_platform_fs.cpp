@@ -310,6 +310,146 @@ TEST_F(RenameByLinkTest, ProtectedFileFailsAsPermissionDenied)
 
 namespace {
 
+// Runs a program, its output appended to log; true when it ends with status 0.
+bool runProgram(std::vector<std::string> arguments, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return error == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A kind of FUSE volume, mounted on a fresh folder for each test.
+struct FuseVolume {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> tools; // program, Debian package
+    Trace moveCalls;
+};
+void PrintTo(const FuseVolume& volume, std::ostream* out) { *out << volume.name; }
+
+// bindfs passes hard links through but not RENAME_NOREPLACE; fusefat has no hard links,
+// and its plain rename replaces.
+const FuseVolume bindfs{"bindfs", {{"bindfs", "bindfs"}}, byLink};
+const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byCheckAndRename};
+
+class FuseVolumeTest : public testing::TestWithParam<FuseVolume> {
+protected:
+    void SetUp() override
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE volume can be mounted";
+        for (const auto& [program, package] : GetParam().tools) {
+            if (!onPath(program))
+                GTEST_SKIP() << program << " is not installed (Debian package " << package << ")";
+        }
+        if (!onPath(unmounter))
+            GTEST_SKIP() << unmounter << " is not installed (Debian package fuse)";
+        mountPoint = folder.makeFolder("volume");
+        const std::string log = folder.file("mount.log");
+        const std::string name = GetParam().name;
+        if (name == "bindfs") {
+            mounted = runProgram({"bindfs", folder.makeFolder("backing"), mountPoint}, log);
+        } else {
+            const std::string image = folder.file("fat.img");
+            mounted = runProgram({"mkfs.vfat", "-C", image, "1024"}, log)
+                      && runProgram({"fusefat", "-o", "rw+", image, mountPoint}, log);
+        }
+        if (!mounted)
+            GTEST_SKIP() << name << " could not mount a volume here: " << folder.read("mount.log");
+        struct stat volume;
+        struct stat parent;
+        ASSERT_EQ(::stat(mountPoint.c_str(), &volume), 0);
+        ASSERT_EQ(::stat(folder.path().c_str(), &parent), 0);
+        ASSERT_NE(volume.st_dev, parent.st_dev) << name << " said it mounted, but no volume is there";
+        dirFd = ::open(mountPoint.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dirFd, 0);
+    }
+    void TearDown() override
+    {
+        if (dirFd >= 0)
+            ::close(dirFd);
+        if (mounted && !runProgram({unmounter, "-u", mountPoint}, folder.file("mount.log")))
+            runProgram({unmounter, "-uz", mountPoint}, folder.file("mount.log"));
+    }
+    int rename(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
+    }
+
+    static constexpr const char* unmounter = "fusermount";
+    TempFolder folder;
+    std::string mountPoint;
+    bool mounted = false;
+    int dirFd = -1;
+    Trace trace;
+};
+
+TEST_P(FuseVolumeTest, MovesTheFileTheWayTheVolumeAllows)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
+    EXPECT_EQ(trace, GetParam().moveCalls);
+}
+
+TEST_P(FuseVolumeTest, NeverReplacesAnExistingFile)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    folder.write("volume/wood.1001.tif", "keep me");
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.read("volume/wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "keep me");
+}
+
+TEST_P(FuseVolumeTest, MissingSourceFailsWithoutEffect)
+{
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), ENOENT);
+    EXPECT_TRUE(folder.names("volume").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseVolumeTest, testing::Values(bindfs, fusefat),
+                         [](const testing::TestParamInfo<FuseVolume>& info) { return info.param.name; });
+
+using FuseLinkVolumeTest = FuseVolumeTest;
+
+TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseLinkVolumeTest, testing::Values(bindfs),
+                         [](const testing::TestParamInfo<FuseVolume>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
 using platform::VolumeFacts;
 
 struct VolumeCase {
