@@ -1,3 +1,4 @@
+#include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/VolumeEntry.h"
@@ -445,6 +446,133 @@ TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
 
 INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseLinkVolumeTest, testing::Values(bindfs),
                          [](const testing::TestParamInfo<FuseVolume>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+using platform::FolderHandle;
+using platform::FolderId;
+
+FolderId idOf(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_dev, status.st_ino};
+}
+
+bool isOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(FolderHandle, OpensAFolderByItsPathAndKnowsWhichItIs)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    const FolderHandle handle = FolderHandle::open(folder.path());
+    ASSERT_TRUE(handle.isOpen());
+    EXPECT_EQ(handle.error(), 0);
+    EXPECT_EQ(handle.id(), idOf(folder.path()));
+    EXPECT_TRUE(::fcntl(handle.fd(), F_GETFD) & FD_CLOEXEC);
+    struct stat status;
+    EXPECT_EQ(::fstatat(handle.fd(), "wood_u1_v1.tif", &status, 0), 0);
+}
+
+TEST(FolderHandle, FollowsALinkToAFolderUnlessToldNotTo)
+{
+    TempFolder folder;
+    const std::string real = folder.makeFolder("real");
+    ASSERT_EQ(::symlink("real", folder.file("linked").c_str()), 0);
+    EXPECT_EQ(FolderHandle::open(folder.file("linked")).id(), idOf(real));
+    const FolderHandle refused = FolderHandle::open(folder.file("linked"), FolderHandle::Links::NoFollow);
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_TRUE(refused.error() == ELOOP || refused.error() == ENOTDIR) << refused.error();
+    EXPECT_TRUE(FolderHandle::open(real, FolderHandle::Links::NoFollow).isOpen());
+}
+
+TEST(FolderHandle, TellsWhyAPathCouldNotBeOpened)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    const FolderHandle missing = FolderHandle::open(folder.file("gone"));
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.fd(), -1);
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_EQ(FolderHandle::open(folder.file("wood_u1_v1.tif")).error(), ENOTDIR);
+}
+
+TEST(FolderHandle, OpensASubfolderButNoLinkInsideItsParent)
+{
+    TempFolder folder;
+    const std::string sub = folder.makeFolder("Sub");
+    folder.write("wood_u1_v1.tif");
+    ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
+    const FolderHandle parent = FolderHandle::open(folder.path());
+    ASSERT_TRUE(parent.isOpen());
+
+    const FolderHandle child = FolderHandle::openSubfolder(parent.fd(), "Sub");
+    ASSERT_TRUE(child.isOpen());
+    EXPECT_EQ(child.id(), idOf(sub));
+    EXPECT_TRUE(::fcntl(child.fd(), F_GETFD) & FD_CLOEXEC);
+    const FolderHandle link = FolderHandle::openSubfolder(parent.fd(), "subLink");
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(link.error() == ELOOP || link.error() == ENOTDIR) << link.error();
+    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "gone").error(), ENOENT);
+    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "wood_u1_v1.tif").error(), ENOTDIR);
+}
+
+TEST(FolderHandle, ClosesItsFolderOnceWhenItGoes)
+{
+    TempFolder folder;
+    int fd = -1;
+    {
+        FolderHandle first = FolderHandle::open(folder.path());
+        fd = first.fd();
+        FolderHandle second = std::move(first);
+        EXPECT_FALSE(first.isOpen());
+        EXPECT_EQ(second.fd(), fd);
+        EXPECT_EQ(second.id(), idOf(folder.path()));
+        FolderHandle third;
+        third = std::move(second);
+        EXPECT_TRUE(isOpenDescriptor(fd));
+    }
+    EXPECT_FALSE(isOpenDescriptor(fd));
+
+    FolderHandle reused = FolderHandle::open(folder.path());
+    const int firstFd = reused.fd();
+    reused = FolderHandle::open(folder.makeFolder("Sub"));
+    EXPECT_FALSE(isOpenDescriptor(firstFd) && firstFd != reused.fd());
+}
+
+TEST(FolderHandle, IdentitiesTellFoldersApartWhateverPathReachedThem)
+{
+    TempFolder folder;
+    folder.makeFolder("a");
+    folder.makeFolder("b");
+    ASSERT_EQ(::symlink("a", folder.file("toA").c_str()), 0);
+    std::unordered_set<FolderId> seen;
+    for (const char* name : {"a", "toA", "a/.", "b"})
+        seen.insert(FolderHandle::open(folder.file(name)).id());
+    EXPECT_EQ(seen, (std::unordered_set<FolderId>{idOf(folder.file("a")), idOf(folder.file("b"))}));
+}
+
+TEST(SyncFolder, SyncsAFolderAndReportsABadDescriptor)
+{
+    TempFolder folder;
+    const FolderHandle handle = FolderHandle::open(folder.path());
+    EXPECT_EQ(platform::syncFolder(handle.fd()), 0);
+    EXPECT_EQ(platform::syncFolder(-1), EBADF);
+}
+
+TEST(SyncFolder, WhatCannotBeSyncedAtAllIsNoFailure)
+{
+    // fsync of a pipe fails with EINVAL, as it does on folders of volumes that cannot sync them.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::fsync(ends[0]), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(platform::syncFolder(ends[0]), 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
 
 } // namespace
 
