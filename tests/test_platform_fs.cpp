@@ -172,7 +172,10 @@ TEST_P(RenameNoReplaceTest, NeverReplacesAnExistingFile)
 
 TEST_P(RenameNoReplaceTest, NeverRemovesAFileRenamedToItsOwnName)
 {
+    // With a second link elsewhere, the name and "the other name" are two links of one file.
     folder.write("wood_u1_v1.tif", "tile");
+    folder.makeFolder("backup");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("backup/wood_u1_v1.tif").c_str()), 0);
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
 }
