@@ -333,15 +333,17 @@ bool runProgram(std::vector<std::string> arguments, const std::string& log)
     return error == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool onPath(const std::string& program)
+// Where program is installed: on the PATH, or in the system folders that a user's PATH
+// often leaves out (mkfs.vfat lives in /usr/sbin). Empty when it is nowhere.
+std::string findProgram(const std::string& program)
 {
     const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::stringstream folders(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
     for (std::string folder; std::getline(folders, folder, ':');) {
         if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
+            return folder + "/" + program;
     }
-    return false;
+    return {};
 }
 
 // A kind of FUSE volume, mounted on a fresh folder for each test.
@@ -363,21 +365,24 @@ protected:
     {
         if (::access("/dev/fuse", R_OK | W_OK) != 0)
             GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE volume can be mounted";
+        std::vector<std::string> programs;
         for (const auto& [program, package] : GetParam().tools) {
-            if (!onPath(program))
+            programs.push_back(findProgram(program));
+            if (programs.back().empty())
                 GTEST_SKIP() << program << " is not installed (Debian package " << package << ")";
         }
-        if (!onPath(unmounter))
-            GTEST_SKIP() << unmounter << " is not installed (Debian package fuse)";
+        unmounter = findProgram("fusermount");
+        if (unmounter.empty())
+            GTEST_SKIP() << "fusermount is not installed (Debian package fuse)";
         mountPoint = folder.makeFolder("volume");
         const std::string log = folder.file("mount.log");
         const std::string name = GetParam().name;
         if (name == "bindfs") {
-            mounted = runProgram({"bindfs", folder.makeFolder("backing"), mountPoint}, log);
+            mounted = runProgram({programs[0], folder.makeFolder("backing"), mountPoint}, log);
         } else {
             const std::string image = folder.file("fat.img");
-            mounted = runProgram({"mkfs.vfat", "-C", image, "1024"}, log)
-                      && runProgram({"fusefat", "-o", "rw+", image, mountPoint}, log);
+            mounted = runProgram({programs[1], "-C", image, "1024"}, log)
+                      && runProgram({programs[0], "-o", "rw+", image, mountPoint}, log);
         }
         if (!mounted)
             GTEST_SKIP() << name << " could not mount a volume here: " << folder.read("mount.log");
@@ -401,7 +406,7 @@ protected:
         return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
     }
 
-    static constexpr const char* unmounter = "fusermount";
+    std::string unmounter;
     TempFolder folder;
     std::string mountPoint;
     bool mounted = false;
