@@ -3,45 +3,26 @@
 #include "batch/FailureReason.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace batch {
-
-namespace {
-
-// Errors that every further file of the batch would meet as well.
-bool failsForEveryFile(int error)
-{
-    return error == EROFS || error == EIO || error == ENOSPC || error == EDQUOT;
-}
-
-std::string withThousands(std::size_t count)
-{
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
-}
-
-} // namespace
 
 BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks)
 {
     BatchResult result;
     const std::size_t total = plan.order.size();
     result.renamed.reserve(total);
-    platform::OpenedFolder folder;
+    platform::FolderHandle folder;
     std::uint32_t folderIndex = 0;
     bool folderUsable = false;
     bool folderChanged = false;
 
     const auto finishFolder = [&] {
-        if (folder.ok() && folderChanged) {
-            if (const int error = folder.sync(); error != 0 && result.syncProblem.empty())
+        if (folder.isOpen() && folderChanged) {
+            if (const int error = platform::syncFolder(folder.fd()); error != 0 && result.syncProblem.empty())
                 result.syncProblem = "the renames in " + queue.folder(folderIndex).path +
                                      " may not survive a crash: " + renameFailureReason(error, {});
         }
-        folder = platform::OpenedFolder();
+        folder = platform::FolderHandle();
         folderChanged = false;
     };
 
@@ -53,14 +34,14 @@ BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn&
         }
         const std::size_t row = plan.order[done];
         const QueueEntry& entry = queue[row];
-        if (!folder.ok() || entry.folder != folderIndex) {
+        if (!folder.isOpen() || entry.folder != folderIndex) {
             finishFolder();
             folderIndex = entry.folder;
-            folder = platform::OpenedFolder(queue.folder(folderIndex).path);
-            folderUsable = folder.ok() && folder.id() == queue.folder(folderIndex).id;
+            folder = platform::FolderHandle::open(queue.folder(folderIndex).path);
+            folderUsable = folder.isOpen() && folder.id() == queue.folder(folderIndex).id;
         }
         if (!folderUsable) {
-            result.failures.push_back({row, folder.ok() ? "the folder was replaced since it was listed"
+            result.failures.push_back({row, folder.isOpen() ? "the folder was replaced since it was listed"
                                                         : folderFailureReason(folder.error())});
             continue;
         }
@@ -69,8 +50,7 @@ BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn&
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error) && done + 1 < total) {
                 result.notTried = total - done - 1;
-                result.stopReason = renameFailureReason(error, newName) + "; " + withThousands(result.notTried) +
-                                    (result.notTried == 1 ? " file was not tried" : " files were not tried");
+                result.stopReason = stoppedBatchReason(error, result.notTried);
                 break;
             }
             continue;

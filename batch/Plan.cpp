@@ -111,8 +111,8 @@ DiskView lookAtDisk(const RenameQueue& queue)
         if (!used[index])
             continue;
         FolderState& state = disk.folders[index];
-        const platform::OpenedFolder folder(queue.folder(index).path);
-        if (!folder.ok()) {
+        const platform::FolderHandle folder = platform::FolderHandle::open(queue.folder(index).path);
+        if (!folder.isOpen()) {
             state.error = folder.error();
             continue;
         }

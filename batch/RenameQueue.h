@@ -54,7 +54,7 @@ public:
 
 private:
     std::vector<QueueFolder> m_folders;
-    std::unordered_map<FolderId, std::uint32_t, platform::FolderIdHash> m_folderIndex;
+    std::unordered_map<FolderId, std::uint32_t> m_folderIndex;
     std::vector<QueueEntry> m_entries;
 };
 

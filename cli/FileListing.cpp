@@ -17,9 +17,9 @@ std::string cannotRead(const std::string& path, int error)
 
 // Queues the files of the open folder (shown as path, ending in a slash), then those of
 // its subfolders when recursive; returns 0 or the errno value that kept it from being read.
-int listFolder(const platform::OpenedFolder& folder, const std::string& path, bool recursive, FileListing& listing)
+int listFolder(const platform::FolderHandle& folder, const std::string& path, bool recursive, FileListing& listing)
 {
-    if (!folder.ok())
+    if (!folder.isOpen())
         return folder.error();
     platform::FolderEntries entries =
         platform::listFolderEntries(folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false});
@@ -28,7 +28,7 @@ int listFolder(const platform::OpenedFolder& folder, const std::string& path, bo
     listing.queue.append({path, folder.id()}, std::move(entries.files));
     for (const std::string& name : entries.subfolders) {
         const std::string subfolder = path + name + '/';
-        if (const int error = listFolder(platform::OpenedFolder(folder.fd(), name), subfolder, true, listing); error != 0)
+        if (const int error = listFolder(platform::FolderHandle::openSubfolder(folder.fd(), name), subfolder, true, listing); error != 0)
             listing.problems.push_back(cannotRead(subfolder, error));
     }
     return 0;
@@ -45,15 +45,15 @@ bool listPath(const std::string& path, bool recursive, FileListing& listing, std
     }
     if (S_ISDIR(status.st_mode)) {
         const std::string shown = path.back() == '/' ? path : path + '/';
-        if (const int failure = listFolder(platform::OpenedFolder(path), shown, recursive, listing); failure != 0) {
+        if (const int failure = listFolder(platform::FolderHandle::open(path), shown, recursive, listing); failure != 0) {
             error = cannotRead(path, failure);
             return false;
         }
     } else if (S_ISREG(status.st_mode)) {
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        const platform::OpenedFolder opened(folder);
-        if (!opened.ok()) {
+        const platform::FolderHandle opened = platform::FolderHandle::open(folder);
+        if (!opened.isOpen()) {
             error = cannotRead(folder, opened.error());
             return false;
         }

@@ -17,68 +17,10 @@ constexpr std::size_t BlockSize = 64 * 1024;
 
 } // namespace
 
-OpenedFolder::OpenedFolder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-{
-    identify();
-}
-
-OpenedFolder::OpenedFolder(int parentFd, const std::string& name)
-    : m_fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-{
-    identify();
-}
-
-void OpenedFolder::identify()
-{
-    if (m_fd < 0) {
-        m_error = errno;
-        return;
-    }
-    struct stat status;
-    if (::fstat(m_fd, &status) != 0) {
-        m_error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    m_id = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
-OpenedFolder::~OpenedFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-OpenedFolder::OpenedFolder(OpenedFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_id(other.m_id)
-{
-}
-
-OpenedFolder& OpenedFolder::operator=(OpenedFolder&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_error = other.m_error;
-        m_id = other.m_id;
-    }
-    return *this;
-}
-
-int OpenedFolder::sync() const
-{
-    if (::fsync(m_fd) == 0)
-        return 0;
-    // File systems that cannot sync a folder (EINVAL) keep no folder state to lose.
-    return errno == EINVAL ? 0 : errno;
-}
-
 bool folderIdOf(const std::string& path, FolderId& id)
 {
-    const OpenedFolder folder(path);
-    if (!folder.ok()) {
+    const FolderHandle folder = FolderHandle::open(path);
+    if (!folder.isOpen()) {
         errno = folder.error();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
 
 #include <cstdint>
@@ -11,44 +12,6 @@
 #include <vector>
 
 namespace platform {
-
-// What makes a folder the same folder however its path is written: its device and inode.
-struct FolderId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FolderId&) const = default;
-};
-
-struct FolderIdHash {
-    std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.device * 1000003u ^ id.inode); }
-};
-
-// A folder opened for reading its names and renaming inside it; closed when it goes.
-class OpenedFolder {
-public:
-    OpenedFolder() = default;
-    // Opens path (links followed); check ok() and error().
-    explicit OpenedFolder(const std::string& path);
-    // Opens the subfolder name of the folder open as parentFd, never through a link.
-    OpenedFolder(int parentFd, const std::string& name);
-    ~OpenedFolder();
-    OpenedFolder(OpenedFolder&& other) noexcept;
-    OpenedFolder& operator=(OpenedFolder&& other) noexcept;
-
-    bool ok() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    int error() const { return m_error; }
-    const FolderId& id() const { return m_id; }
-    // Makes the renames done inside the folder survive a crash; returns 0 or an errno value.
-    int sync() const;
-
-private:
-    void identify();
-
-    int m_fd = -1;
-    int m_error = 0;
-    FolderId m_id;
-};
 
 // The device and inode of the folder at path; false (with errno set) when it cannot be opened.
 bool folderIdOf(const std::string& path, FolderId& id);
