@@ -25,6 +25,23 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr std::size_t ListedFailures = 10;
+
+// The conversions the direction box offers, in its order; the first is the start one.
+struct ConversionChoice {
+    const char* caption;
+    const char* example;
+    naming::Conversion conversion;
+};
+
+using naming::Form;
+const ConversionChoice Conversions[] = {
+    {"From Modo to Mari", "u1_v1 => 1001", {Form::Uv, Form::Udim}},
+    {"From Mari to Modo", "1001 => u1_v1", {Form::Udim, Form::Uv}},
+    {"From ZBrush to Mari", "u0_v0 => 1001", {Form::Uv0, Form::Udim}},
+    {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
+    {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
+    {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
+};
 constexpr int ReplanDelayMs = 200;
 
 QString decoded(const std::string& bytes)
@@ -91,6 +108,15 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
     ListBox1->viewport()->installEventFilter(this);
 
+    // The direction box lists the conversions; typing text that names none of them
+    // leaves the conversion as it was.
+    const QString startText = ComboBox1->currentText();
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const ConversionChoice& choice : Conversions)
+        ComboBox1->addItem(QString::fromLatin1(choice.caption));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+
     m_replanSoon.setSingleShot(true);
     m_replanSoon.setInterval(ReplanDelayMs);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
@@ -133,6 +159,22 @@ void TForm1::FileListBox1Change()
     show(Label2, shown);
     Label3->setText(QStringLiteral("||"));
     show(Label4, result);
+}
+
+void TForm1::ComboBox1Change()
+{
+    for (const ConversionChoice& choice : Conversions) {
+        if (ComboBox1->currentText() != QLatin1String(choice.caption))
+            continue;
+        Label1->setText(QString::fromLatin1(choice.example));
+        Label1->adjustSize();
+        if (!(choice.conversion == m_queue->conversion())) {
+            m_resultText.clear();
+            m_queue->setConversion(choice.conversion);
+            FileListBox1Change();
+        }
+        return;
+    }
 }
 
 void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string> names)

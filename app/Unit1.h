@@ -29,6 +29,7 @@ public:
 
 public slots:
     void FileListBox1Change();
+    void ComboBox1Change();
     void Button1Click();
     void Button2Click();
     void Button5Click();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QUrl>
@@ -340,6 +342,89 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(summary(), "Nothing to undo") << "the second Ctrl+Z reached the window";
     EXPECT_EQ(folder.names().size(), 3u);
+}
+
+// Each conversion the direction box offers, picked from its list as a user does, with
+// the tile u=1, v=2 (counted from 0) written in the conversion's two forms.
+struct ConversionCase {
+    const char* caption;
+    const char* example;
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const ConversionCase& conversion, std::ostream* out)
+{
+    *out << conversion.caption;
+}
+
+class ConversionPick : public Window, public testing::WithParamInterface<ConversionCase> {
+protected:
+    void pick(const QString& caption)
+    {
+        QComboBox* box = Form1->ComboBox1;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(box->findText(caption), 0);
+        ASSERT_TRUE(item.isValid()) << caption.toStdString();
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    }
+};
+
+TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
+{
+    const ConversionCase& conversion = GetParam();
+    start({conversion.from, "notes.txt"});
+    // Away from the start conversion first, so that every pick is a change.
+    pick(conversion.caption == QLatin1String("From Mari to ZBrush") ? "From Modo to ZBrush" : "From Mari to ZBrush");
+    pick(conversion.caption);
+    EXPECT_EQ(Form1->ComboBox1->currentText(), conversion.caption);
+    EXPECT_EQ(Form1->Label1->text(), conversion.example);
+    EXPECT_GE(Form1->Label1->width(), Form1->Label1->sizeHint().width()) << "the example is not cut off";
+
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("notes.txt"), "||", "not a tile name; it stays as it is"}));
+    clickRow(Form1->FileListBox1, 1);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder(conversion.from), "||", inFolder(conversion.to)}));
+
+    click(Form1->Button3);
+    EXPECT_EQ(planned(), (std::vector<QString>{"not a tile name", conversion.to}));
+    EXPECT_EQ(summary(), "1 to rename, 1 left alone, 0 conflicts");
+    click(Form1->Button1);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.to, "notes.txt"}));
+    EXPECT_EQ(folder.read(conversion.to), conversion.from);
+
+    // Undo renames back what the batch did, whatever the conversion is now.
+    pick(conversion.caption == QLatin1String("From Modo to Mari") ? "From Mari to Modo" : "From Modo to Mari");
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.from, "notes.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
+                         testing::Values(ConversionCase{"From Modo to Mari", "u1_v1 => 1001", "wood_u2_v3.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to Modo", "1001 => u1_v1", "wood.1022.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From ZBrush to Mari", "u0_v0 => 1001", "wood_u1_v2.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1022.tif", "wood_u1_v2.tif"},
+                                         ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u1_v2.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u2_v3.tif", "wood_u1_v2.tif"}),
+                         [](const testing::TestParamInfo<ConversionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversion)
+{
+    start({"wood_u1_v1.tif"});
+    Form1->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "From Mari to Modo");
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1") << "typing a conversion's name picks it";
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "x");
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Form1->ComboBox1->count(), 6) << "typed text is not added to the list";
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
