@@ -539,6 +539,31 @@ TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
     EXPECT_EQ(folder.names("other"), std::set<std::string>{"c.1002.tif"});
 }
 
+TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
+{
+    folder.makeFolder("tex");
+    folder.write("tex/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::symlink("tex", folder.file("alias").c_str()), 0);
+    start({});
+    doubleClickRow(Form1->DirectoryListBox1, Form1->DirectoryListBox1->count() - 1);
+    ASSERT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("tex"));
+    click(Form1->Button3);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("alias/wood_u1_v1.tif")), QUrl::fromLocalFile(inFolder("tex/"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "repeat", "repeat"}));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "renamed once, and the repeats are not failures";
+    EXPECT_EQ(folder.names("tex"), std::set<std::string>{"wood.1001.tif"});
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
 {
     std::vector<std::string> files;
