@@ -54,6 +54,20 @@ QString count(std::size_t number, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
 }
 
+// text shortened by mode so that it fits label's width as the label draws it (elidedText
+// measures with fractions of a pixel, the label with whole ones).
+QString elidedToFit(const QLabel* label, const QString& text, Qt::TextElideMode mode)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    QString shown = text;
+    for (int width = label->contentsRect().width(); width > 0; --width) {
+        shown = metrics.elidedText(text, mode, width);
+        if (metrics.horizontalAdvance(shown) <= label->contentsRect().width())
+            break;
+    }
+    return shown;
+}
+
 // One file that was not renamed, and why.
 struct NotDone {
     std::string name;
@@ -153,7 +167,7 @@ void TForm1::FileListBox1Change()
                                                            : decoded(converted);
     // A long path loses its middle, so that the file name stays in sight.
     const auto show = [](QLabel* label, const QString& text) {
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        label->setText(elidedToFit(label, text, Qt::ElideMiddle));
         label->setToolTip(text);
     };
     show(Label2, shown);
@@ -373,7 +387,7 @@ void TForm1::showPlanSummary()
 {
     const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    SummaryLabel->setText(SummaryLabel->fontMetrics().elidedText(text, Qt::ElideRight, SummaryLabel->width()));
+    SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }

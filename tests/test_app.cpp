@@ -598,18 +598,27 @@ TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
 
 TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)
 {
-    const std::string deep = "a-rather-long-folder-name-for-textures/" + std::string(6, 'x') + "/another-long-folder-name-for-the-set/and-one-more-level";
-    folder.makeFolder(deep);
-    folder.write(deep + "/notes.txt");
-    folder.write(deep + "/wood_u2_v1.tif");
+    // Paths of many lengths, so that some shortened text comes within a fraction of a
+    // pixel of the label's width.
+    std::vector<std::string> deeps;
+    for (int extra = 0; extra < 24; ++extra) {
+        deeps.push_back("a-rather-long-folder-name-for-textures/" + std::string(6 + extra, 'x') +
+                        "/another-long-folder-name-for-the-set/and-one-more-level");
+        folder.makeFolder(deeps.back());
+        folder.write(deeps.back() + "/notes.txt");
+        folder.write(deeps.back() + "/wood_u2_v1.tif");
+    }
     start({});
-    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
-    clickRow(Form1->FileListBox1, 1);
-    EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
-    EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
-    EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
-    EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()), Form1->Label2->width());
-    EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+    for (const std::string& deep : deeps) {
+        Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
+        clickRow(Form1->FileListBox1, 1);
+        EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
+        EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
+        EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
+        EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()),
+                  Form1->Label2->contentsRect().width()) << deep;
+        EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+    }
 
     clickRow(Form1->FileListBox1, 0);
     EXPECT_EQ(Form1->Label4->text(), "not a tile name; it stays as it is");
