@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
@@ -9,10 +10,10 @@ class QProgressDialog;
 class QWidget;
 
 // Reports a batch's progress: once the batch has run for about half a second, a modal
-// dialog shows how far it is and offers Cancel.
+// dialog on the window shows "n of m" and offers Cancel. The dialog goes with this object.
 class BatchProgress {
 public:
-    explicit BatchProgress(QWidget* parent);
+    BatchProgress(QWidget* parent, QString what);
     ~BatchProgress();
 
     // Returns false once the user has pressed Cancel.
@@ -20,6 +21,7 @@ public:
 
 private:
     QWidget* m_parent;
+    QString m_what;
     QElapsedTimer m_running;
     QElapsedTimer m_sinceUpdate;
     std::unique_ptr<QProgressDialog> m_dialog;

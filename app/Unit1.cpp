@@ -1,13 +1,23 @@
 #include "Unit1.h"
 
 #include "BatchProgress.h"
-#include "ListAdapters.h"
-#include "naming/ModoToMariName.h"
+#include "QueueModel.h"
+#include "QueueRowDelegate.h"
+#include "batch/BatchRun.h"
+#include "naming/TileName.h"
 #include "platform/ErrorBox.h"
+#include "platform/FolderNames.h"
+#include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 TForm1* Form1 = nullptr;
@@ -16,28 +26,113 @@ namespace {
 
 constexpr std::size_t ListedFailures = 10;
 
+// The conversions the direction box offers, in its order; the first is the start one.
+struct ConversionChoice {
+    const char* caption;
+    const char* example;
+    naming::Conversion conversion;
+};
+
+using naming::Form;
+const ConversionChoice Conversions[] = {
+    {"From Modo to Mari", "u1_v1 => 1001", {Form::Uv, Form::Udim}},
+    {"From Mari to Modo", "1001 => u1_v1", {Form::Udim, Form::Uv}},
+    {"From ZBrush to Mari", "u0_v0 => 1001", {Form::Uv0, Form::Udim}},
+    {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
+    {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
+    {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
+};
+constexpr int ReplanDelayMs = 200;
+
 QString decoded(const std::string& bytes)
 {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-// "2 files were not renamed:" and, for the first ten, each name and why.
-QString failureReport(const std::vector<batch::Failure>& failures, const QString& notDone)
+QString count(std::size_t number, const char* one, const char* many)
 {
-    QString report = failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
-                                          : QStringLiteral("%1 files were %2:").arg(failures.size()).arg(notDone);
-    for (std::size_t i = 0; i < failures.size() && i < ListedFailures; ++i)
-        report += QStringLiteral("\n%1: %2").arg(decoded(failures[i].entry.name), decoded(failures[i].reason));
-    if (failures.size() > ListedFailures)
+    return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+}
+
+// One file that was not renamed, and why.
+struct NotDone {
+    std::string name;
+    std::string reason;
+};
+
+// "2 files were not renamed:" and, for the first ten, each name and why; all of them as
+// the details.
+void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone, const QString& before = {})
+{
+    const auto line = [](const NotDone& failure) { return QStringLiteral("%1: %2").arg(decoded(failure.name), decoded(failure.reason)); };
+    QString report = before;
+    report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
+                                   : QStringLiteral("%1 files were %2:").arg(failures.size()).arg(notDone);
+    QString details;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (i < ListedFailures)
+            report += QLatin1Char('\n') + line(failures[i]);
+        details += line(failures[i]) + QLatin1Char('\n');
+    }
+    if (failures.size() > ListedFailures) {
         report += QStringLiteral("\nand %1 more").arg(failures.size() - ListedFailures);
-    return report;
+        platform::showErrorBox(report, details);
+    } else {
+        platform::showErrorBox(report);
+    }
+}
+
+// Every file the plan leaves alone for a reason the user must see, then the run's failures.
+std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::BatchResult& result,
+                             bool withConflicts)
+{
+    std::vector<NotDone> failures;
+    if (withConflicts) {
+        for (std::size_t row = 0; row < queue.size(); ++row) {
+            const batch::Status status = plan.entries[row].status;
+            if (status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat)
+                failures.push_back({queue[row].name, batch::reasonText(queue, plan, row)});
+        }
+    }
+    for (const batch::Failure& failure : result.failures)
+        failures.push_back({queue[failure.row].name, failure.reason});
+    return failures;
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : platform::TForm(parent)
+TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this))
 {
     setupUi(this);
+    ListBox1->setModel(m_queue);
+    ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
+    ListBox1->viewport()->installEventFilter(this);
+
+    // The direction box lists the conversions; typing text that names none of them
+    // leaves the conversion as it was.
+    const QString startText = ComboBox1->currentText();
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const ConversionChoice& choice : Conversions)
+        ComboBox1->addItem(QString::fromLatin1(choice.caption));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+
+    m_replanSoon.setSingleShot(true);
+    m_replanSoon.setInterval(ReplanDelayMs);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_replanSoon.isActive())
+            m_replanSoon.start();
+    });
+    connect(&m_replanSoon, &QTimer::timeout, this, [this] {
+        if (m_busy) // the queue and its plan stay as they are while they are being run
+            m_replanSoon.start();
+        else
+            m_queue->replan();
+    });
+    connect(m_queue, &QueueModel::planChanged, this, [this] {
+        showPlanSummary();
+        watchQueuedFolders();
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -46,59 +141,261 @@ void TForm1::FileListBox1Change()
 {
     const QByteArray path = FileListBox1->fileName();
     if (path.isEmpty()) {
-        Label2->clear();
-        Label3->clear();
-        Label4->clear();
+        for (QLabel* label : {Label2, Label3, Label4}) {
+            label->clear();
+            label->setToolTip({});
+        }
         return;
     }
-    const QString converted = decoded(ModoToMariName(path.toStdString()));
-    Label2->setText(QFile::decodeName(path));
+    const std::string converted = naming::convertName(path.toStdString(), m_queue->conversion());
+    const QString shown = QFile::decodeName(path);
+    const QString result = converted == path.toStdString() ? QStringLiteral("not a tile name; it stays as it is")
+                                                           : decoded(converted);
+    // A long path loses its middle, so that the file name stays in sight.
+    const auto show = [](QLabel* label, const QString& text) {
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        label->setToolTip(text);
+    };
+    show(Label2, shown);
     Label3->setText(QStringLiteral("||"));
-    Label4->setText(converted);
+    show(Label4, result);
+}
+
+void TForm1::ComboBox1Change()
+{
+    for (const ConversionChoice& choice : Conversions) {
+        if (ComboBox1->currentText() != QLatin1String(choice.caption))
+            continue;
+        Label1->setText(QString::fromLatin1(choice.example));
+        Label1->adjustSize();
+        if (!(choice.conversion == m_queue->conversion())) {
+            m_resultText.clear();
+            m_queue->setConversion(choice.conversion);
+            FileListBox1Change();
+        }
+        return;
+    }
+}
+
+void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string> names)
+{
+    batch::QueueFolder queued{folder.toStdString(), {}};
+    if (!platform::folderIdOf(queued.path, queued.id))
+        throw platform::EInOutError(errno);
+    m_resultText.clear();
+    m_queue->append(queued, std::move(names));
 }
 
 void TForm1::Button1Click()
 {
-    ListBoxQueue queue(*ListBox1);
-    BatchProgress progress(this);
-    batch::BatchResult result = batch::batchRename(queue, platform::renameNoReplace, std::ref(progress));
-    m_lastBatch = std::move(result.renamed);
+    m_queue->replan();
+    const batch::RenameQueue& queue = m_queue->queue();
+    const batch::Plan plan = m_queue->plan();
+    m_replanSoon.stop();
+    m_busy = true;
+    batch::BatchResult result;
+    {
+        BatchProgress progress(this, QStringLiteral("Renaming files…"));
+        result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
+    }
+    m_busy = false;
+
+    m_lastBatchFolders = queue.folders();
+    m_lastBatch.clear();
+    m_lastBatch.reserve(result.renamed.size());
+    for (batch::RenamedFile& file : result.renamed)
+        m_lastBatch.push_back({queue[file.row].folder, std::move(file.oldName), std::move(file.newName)});
+    const std::vector<NotDone> failures = notDone(queue, plan, result, false);
+    m_queue->removeRows(batch::finishedRows(plan, result));
     platform::reportErrors([this] { FileListBox1->reread(); });
-    if (!result.failures.empty())
-        platform::showErrorBox(failureReport(result.failures, QStringLiteral("not renamed")));
+
+    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
+    if (result.cancelled) {
+        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
+                           .arg(count(m_lastBatch.size(), "file", "files"))
+                           .arg(m_queue->rowCount());
+    } else {
+        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(m_lastBatch.size(), "file", "files")).arg(leftAlone);
+        if (!failures.empty())
+            m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
+    }
+    showPlanSummary();
+    if (!result.syncProblem.empty())
+        platform::showErrorBox(decoded(result.syncProblem));
+    if (!failures.empty()) {
+        const QString stopped = result.stopReason.empty() ? QString()
+                                                          : QStringLiteral("The batch stopped: %1.\n\n").arg(decoded(result.stopReason));
+        reportNotDone(failures, QStringLiteral("not renamed"), stopped);
+    }
 }
 
 void TForm1::Button2Click()
 {
-    ListBoxQueue queue(*ListBox1);
-    batch::addSelected(FileListSource(*FileListBox1), queue);
+    std::vector<std::string> names;
+    for (std::size_t row : FileListBox1->selectedRows())
+        names.push_back(FileListBox1->name(row));
+    if (!names.empty())
+        queueFolderFiles(FileListBox1->directory(), std::move(names));
 }
 
 void TForm1::Button5Click()
 {
-    ListBoxQueue queue(*ListBox1);
-    batch::clearList(queue);
+    m_resultText.clear();
+    m_queue->clear();
 }
 
 void TForm1::Button3Click()
 {
-    ListBoxQueue queue(*ListBox1);
-    batch::addAll(FileListSource(*FileListBox1), queue);
+    std::vector<std::string> names;
+    names.reserve(FileListBox1->count());
+    for (std::size_t row = 0; row < FileListBox1->count(); ++row)
+        names.push_back(FileListBox1->name(row));
+    if (!names.empty())
+        queueFolderFiles(FileListBox1->directory(), std::move(names));
 }
 
 void TForm1::Button4Click()
 {
-    ListBoxQueue queue(*ListBox1);
-    batch::clearSelected(queue);
+    std::vector<std::size_t> rows;
+    for (const QItemSelectionRange& range : ListBox1->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(static_cast<std::size_t>(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_resultText.clear();
+    m_queue->removeRows(rows);
 }
 
 void TForm1::UndoActionExecute()
 {
-    if (m_lastBatch.empty())
+    if (m_lastBatch.empty()) {
+        m_resultText = QStringLiteral("Nothing to undo");
+        showPlanSummary();
         return;
-    const std::vector<batch::Failure> failures = batch::undoRenames(m_lastBatch, platform::renameNoReplace);
+    }
+    // The files go back last first, each from the name the batch gave it to its old one.
+    batch::RenameQueue back;
+    std::vector<std::string> oldNames;
+    oldNames.reserve(m_lastBatch.size());
+    for (auto file = m_lastBatch.rbegin(); file != m_lastBatch.rend(); ++file) {
+        back.append(m_lastBatchFolders[file->folder], {file->newName});
+        oldNames.push_back(file->oldName);
+    }
     m_lastBatch.clear();
+    const batch::Plan plan = batch::planRenames(back, std::move(oldNames), batch::lookAtDisk(back));
+    m_busy = true;
+    batch::BatchResult result;
+    {
+        BatchProgress progress(this, QStringLiteral("Renaming files back…"));
+        result = batch::runBatch(back, plan, m_rename, {std::ref(progress), {}});
+    }
+    m_busy = false;
+
+    // What was renamed back is queued again, in the order it was first queued.
+    for (auto file = result.renamed.rbegin(); file != result.renamed.rend(); ++file)
+        m_queue->append(back.folderOf(file->row), {file->newName});
     platform::reportErrors([this] { FileListBox1->reread(); });
+    const std::vector<NotDone> failures = notDone(back, plan, result, true);
+    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamed.size(), "file", "files"));
+    if (result.cancelled)
+        m_resultText += QStringLiteral(", cancelled");
     if (!failures.empty())
-        platform::showErrorBox(failureReport(failures, QStringLiteral("not renamed back")));
+        m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
+    showPlanSummary();
+    if (!failures.empty())
+        reportNotDone(failures, QStringLiteral("not renamed back"));
+}
+
+void TForm1::RefreshActionExecute()
+{
+    platform::reportErrors([this] { FileListBox1->reread(); });
+    m_queue->replan();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasUrls()) {
+                drop->acceptProposedAction();
+                platform::reportErrors([&] { queueDropped(drop->mimeData()->urls()); });
+                return true;
+            }
+        }
+    }
+    return platform::TForm::eventFilter(watched, event);
+}
+
+void TForm1::queueDropped(const QList<QUrl>& urls)
+{
+    QByteArray folder;
+    std::vector<std::string> names;
+    const auto flush = [&] {
+        if (!names.empty())
+            queueFolderFiles(folder, std::move(names));
+        names.clear();
+    };
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        QByteArray path = QFile::encodeName(url.toLocalFile());
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        if (QFileInfo(url.toLocalFile()).isDir()) {
+            flush();
+            const platform::Folder listing = platform::openFolder(path.constData());
+            if (!listing)
+                throw platform::EInOutError(errno);
+            folder = path;
+            names = platform::listFolder(listing.get(), {.files = true}).files;
+            flush();
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray parent = slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+        if (parent != folder)
+            flush();
+        folder = parent;
+        names.push_back(path.mid(slash + 1).toStdString());
+    }
+    flush();
+}
+
+void TForm1::showPlanSummary()
+{
+    const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
+    const QString text = m_resultText.isEmpty() ? plan : m_resultText;
+    SummaryLabel->setText(SummaryLabel->fontMetrics().elidedText(text, Qt::ElideRight, SummaryLabel->width()));
+    // The whole line, then what is still queued after a batch.
+    SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
+}
+
+void TForm1::watchQueuedFolders()
+{
+    QStringList wanted;
+    for (const std::string& path : m_queue->usedFolders())
+        wanted.push_back(decoded(path));
+    const QStringList watched = m_watcher.directories();
+    QStringList gone;
+    for (const QString& path : watched) {
+        if (!wanted.contains(path))
+            gone.push_back(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    QStringList added;
+    for (const QString& path : wanted) {
+        if (!watched.contains(path))
+            added.push_back(path);
+    }
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
 }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/TForm.h"
 #include "ui_Unit1.h"
 
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <string>
 #include <vector>
+
+class QueueModel;
 
 // The program's one window; its controls, their settings and the bindings of their
 // events to the handlers below come from Unit1.ui.
@@ -15,17 +23,45 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    QueueModel* queueModel() const { return m_queue; }
+    // The rename the batch and undo use; tests put one in that fails on purpose.
+    void setRename(batch::RenameFn rename) { m_rename = std::move(rename); }
+
 public slots:
     void FileListBox1Change();
+    void ComboBox1Change();
     void Button1Click();
     void Button2Click();
     void Button5Click();
     void Button3Click();
     void Button4Click();
     void UndoActionExecute();
+    void RefreshActionExecute();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<batch::RenamedFile> m_lastBatch; // what the last batch renamed, for undo
+    // One renamed file of the last batch, for undo.
+    struct Renamed {
+        std::uint32_t folder; // into m_lastBatchFolders
+        std::string oldName;
+        std::string newName;
+    };
+
+    void queueFolderFiles(const QByteArray& folder, std::vector<std::string> names);
+    void queueDropped(const QList<QUrl>& urls);
+    void showPlanSummary();
+    void watchQueuedFolders();
+
+    QueueModel* m_queue;
+    batch::RenameFn m_rename = platform::renameNoReplace;
+    QFileSystemWatcher m_watcher;
+    QTimer m_replanSoon; // coalesces the watcher's notices
+    QString m_resultText; // what the last batch or undo did, until the queue changes
+    bool m_busy = false;  // a batch or an undo is running
+    std::vector<batch::QueueFolder> m_lastBatchFolders; // the last batch, for undo
+    std::vector<Renamed> m_lastBatch;
 };
 
 extern TForm1* Form1;

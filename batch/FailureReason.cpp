@@ -15,14 +15,10 @@ std::string systemText(int error)
     return text;
 }
 
-} // namespace
-
-std::string renameFailureReason(int error, std::string_view newName)
+// The cause of a failure that does not depend on the file's names.
+std::string causeText(int error)
 {
     switch (error) {
-    case EEXIST:
-    case ENOTEMPTY:
-        return "a file named " + std::string(newName) + " already exists";
     case ENOENT:
         return "the file is no longer there";
     case EACCES:
@@ -34,16 +30,39 @@ std::string renameFailureReason(int error, std::string_view newName)
     case ETXTBSY:
         return "the file is in use";
     case ENOSPC:
-    case EDQUOT:
         return "the disk is full";
-    case ENAMETOOLONG:
-        return "the new name is too long";
-    case EOPNOTSUPP:
-        return "this file system cannot rename without risk of replacing a file";
+    case EDQUOT:
+        return "the disk quota is used up";
     case EIO:
         return "the disk could not be read or written";
+    case EOPNOTSUPP:
+        return "the file system does not support this";
     default:
         return systemText(error);
+    }
+}
+
+// 1234567 as "1,234,567".
+std::string withThousands(std::size_t number)
+{
+    std::string digits = std::to_string(number);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, 1, ',');
+    return digits;
+}
+
+} // namespace
+
+std::string renameFailureReason(int error, std::string_view newName)
+{
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return "a file named " + std::string(newName) + " already exists";
+    case ENAMETOOLONG:
+        return "the new name is too long";
+    default:
+        return causeText(error);
     }
 }
 
@@ -64,6 +83,21 @@ std::string folderFailureReason(int error)
     default:
         return systemText(error);
     }
+}
+
+bool failsForEveryFile(int error)
+{
+    return error == EROFS || error == EIO || error == ENOSPC || error == EDQUOT;
+}
+
+std::string stoppedBatchReason(int error, std::size_t notTried)
+{
+    std::string reason = causeText(error);
+    if (notTried == 1)
+        reason += "; 1 file was not tried";
+    else if (notTried > 1)
+        reason += "; " + withThousands(notTried) + " files were not tried";
+    return reason;
 }
 
 } // namespace batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,14 @@ std::string sharedNameReason(std::string_view otherName, std::string_view newNam
 
 // Says in plain words why the folder of a queued file could not be opened.
 std::string folderFailureReason(int error);
+
+// True for a failure that will come back for every further file of the batch (a disk
+// that is read-only, full or failing), so that going on would only repeat it.
+bool failsForEveryFile(int error);
+
+// Says in plain words why the batch stopped at a failure and how many files it left
+// untried, for example "the disk is read-only; 99,999 files were not tried". With no
+// file left untried, only the cause.
+std::string stoppedBatchReason(int error, std::size_t notTried);
 
 } // namespace batch

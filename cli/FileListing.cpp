@@ -1,53 +1,34 @@
 #include "cli/FileListing.h"
 
-#include "platform/FolderListing.h"
+#include "platform/FolderNames.h"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
 namespace {
-
-// Reads the files of folder, and its subfolders when recursive (never through a link);
-// returns 0 or the errno value of the failure.
-int readFolder(const std::string& folder, int openFlags, bool recursive, platform::FolderEntries& entries)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | openFlags);
-    if (fd < 0)
-        return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    entries = platform::listFolder(dir, {.files = true, .subfolders = recursive, .folderLinks = false});
-    ::closedir(dir);
-    return entries.error;
-}
 
 std::string cannotRead(const std::string& path, int error)
 {
     return "cannot read '" + path + "': " + std::strerror(error);
 }
 
-// Lists folder (a path ending in a slash) into listing; returns 0 or the errno value
-// that kept folder itself from being read.
-int listFolder(const std::string& folder, int openFlags, bool recursive, FileListing& listing)
+// Queues the files of the open folder (shown as path, ending in a slash), then those of
+// its subfolders when recursive; returns 0 or the errno value that kept it from being read.
+int listFolder(const platform::FolderHandle& folder, const std::string& path, bool recursive, FileListing& listing)
 {
-    platform::FolderEntries entries;
-    if (const int error = readFolder(folder, openFlags, recursive, entries); error != 0)
-        return error;
-    for (std::string& name : entries.files)
-        listing.files.push_back({folder, std::move(name)});
+    if (!folder.isOpen())
+        return folder.error();
+    platform::FolderEntries entries =
+        platform::listFolderEntries(folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false});
+    if (entries.error != 0)
+        return entries.error;
+    listing.queue.append({path, folder.id()}, std::move(entries.files));
     for (const std::string& name : entries.subfolders) {
-        const std::string subfolder = folder + name + '/';
-        if (const int error = listFolder(subfolder, O_NOFOLLOW, true, listing); error != 0)
+        const std::string subfolder = path + name + '/';
+        if (const int error = listFolder(platform::FolderHandle::openSubfolder(folder.fd(), name), subfolder, true, listing); error != 0)
             listing.problems.push_back(cannotRead(subfolder, error));
     }
     return 0;
@@ -63,16 +44,20 @@ bool listPath(const std::string& path, bool recursive, FileListing& listing, std
         return false;
     }
     if (S_ISDIR(status.st_mode)) {
-        if (const int failure = listFolder(path.back() == '/' ? path : path + '/', 0, recursive, listing); failure != 0) {
+        const std::string shown = path.back() == '/' ? path : path + '/';
+        if (const int failure = listFolder(platform::FolderHandle::open(path), shown, recursive, listing); failure != 0) {
             error = cannotRead(path, failure);
             return false;
         }
     } else if (S_ISREG(status.st_mode)) {
         const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos)
-            listing.files.push_back({".", path});
-        else
-            listing.files.push_back({path.substr(0, slash + 1), path.substr(slash + 1)});
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const platform::FolderHandle opened = platform::FolderHandle::open(folder);
+        if (!opened.isOpen()) {
+            error = cannotRead(folder, opened.error());
+            return false;
+        }
+        listing.queue.append({folder, opened.id()}, {slash == std::string::npos ? path : path.substr(slash + 1)});
     } else {
         ++listing.skipped;
     }

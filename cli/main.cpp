@@ -1,5 +1,6 @@
 // tile2udim-rename: renames UV-tile files named on the command line to UDIM names.
-#include "batch/RenameQueue.h"
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
 #include "platform/RenameNoReplace.h"
@@ -16,15 +17,21 @@ void writeLine(std::FILE* stream, const std::string& line)
     std::fputc('\n', stream);
 }
 
-void reportFailure(bool dryRun, const batch::QueueEntry& entry, const std::string& reason)
+void reportFailure(bool dryRun, const batch::RenameQueue& queue, std::size_t row, const std::string& reason)
 {
     writeLine(stderr, std::string("tile2udim-rename: ") + (dryRun ? "would not rename " : "cannot rename ") +
-                          cli::displayPath(entry.folder, entry.name) + ": " + reason);
+                          cli::displayPath(queue.folderOf(row).path, queue[row].name) + ": " + reason);
 }
 
-int pretendRename(int, const std::string&, const std::string&)
+void printRename(const batch::RenameQueue& queue, std::size_t row, const std::string& newName)
 {
-    return 0;
+    const std::string& folder = queue.folderOf(row).path;
+    writeLine(stdout, cli::displayPath(folder, queue[row].name) + " -> " + cli::displayPath(folder, newName));
+}
+
+bool isConflict(batch::Status status)
+{
+    return status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat;
 }
 
 } // namespace
@@ -58,31 +65,44 @@ int main(int argc, char** argv)
     for (const std::string& problem : listing.problems)
         writeLine(stderr, "tile2udim-rename: " + problem);
 
-    // 2. Leave out the files whose rename would clash.
-    batch::MemoryQueue queue;
-    queue.append(std::move(listing.files));
-    const std::vector<batch::Conflict> conflicts = batch::findConflicts(queue);
-    std::vector<std::size_t> conflictRows;
-    conflictRows.reserve(conflicts.size());
-    for (const batch::Conflict& conflict : conflicts) {
-        reportFailure(options.dryRun, queue.entry(conflict.row), conflict.reason);
-        conflictRows.push_back(conflict.row);
+    // 2. Plan every file against one listing of each folder; report what is left alone.
+    const batch::RenameQueue& queue = listing.queue;
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
+    std::size_t failed = 0;
+    for (std::size_t row = 0; row < queue.size(); ++row) {
+        if (isConflict(plan.entries[row].status)) {
+            reportFailure(options.dryRun, queue, row, batch::reasonText(queue, plan, row));
+            ++failed;
+        }
     }
-    queue.removeRows(conflictRows);
 
-    // 3. Rename the rest, or only say what would be renamed.
-    const batch::BatchResult result = batch::batchRename(queue, options.dryRun ? pretendRename : platform::renameNoReplace);
-    if (!options.quiet) {
-        for (const batch::RenamedFile& file : result.renamed)
-            writeLine(stdout, cli::displayPath(file.folder, file.oldName) + " -> " + cli::displayPath(file.folder, file.newName));
+    // 3. Rename what the plan allows, printing each rename once it is done, or only say
+    //    what would be renamed.
+    std::size_t renamed = 0;
+    if (options.dryRun) {
+        for (std::size_t row : plan.order) {
+            if (!options.quiet)
+                printRename(queue, row, plan.entries[row].newName);
+        }
+        renamed = plan.order.size();
+    } else {
+        batch::RunCallbacks callbacks;
+        if (!options.quiet)
+            callbacks.renamed = [&](const batch::RenamedFile& file) { printRename(queue, file.row, file.newName); };
+        const batch::BatchResult result = batch::runBatch(queue, plan, platform::renameNoReplace, callbacks);
+        for (const batch::Failure& failure : result.failures)
+            reportFailure(false, queue, failure.row, failure.reason);
+        if (!result.stopReason.empty())
+            writeLine(stderr, "tile2udim-rename: stopped: " + result.stopReason);
+        if (!result.syncProblem.empty())
+            writeLine(stderr, "tile2udim-rename: " + result.syncProblem);
+        renamed = result.renamed.size();
+        failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
     }
-    for (const batch::Failure& failure : result.failures)
-        reportFailure(options.dryRun, failure.entry, failure.reason);
 
-    const std::size_t failed = conflicts.size() + result.failures.size();
     if (!options.quiet) {
-        std::printf("%s %zu, skipped %zu, failed %zu\n", options.dryRun ? "would rename" : "renamed", result.renamed.size(),
-                    listing.skipped + result.skipped, failed);
+        std::printf("%s %zu, skipped %zu, failed %zu\n", options.dryRun ? "would rename" : "renamed", renamed,
+                    listing.skipped + plan.counts.leftAlone, failed);
     }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tile2udim-rename: cannot write the output: %s\n", std::strerror(errno));

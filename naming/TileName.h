@@ -9,6 +9,11 @@ namespace naming {
 // The three ways texture packages write a tile's place in UV space into a file name:
 // {prefix}_u{U}_v{V}{ext} counted from 1, {prefix}_u{u}_v{v}{ext} counted from 0, and
 // {prefix}.{N}{ext} (also {prefix}_{N}{ext}) with the UDIM number N.
+//
+// Names are bytes. The extension runs from the last dot of the last path component
+// (only "/" separates components) to the end, or is empty; the tile tag stands right
+// before it; the prefix is what comes before the tag and is neither empty nor ends in
+// "/". Every number, and the tile's UDIM number, fits a 32-bit int.
 enum class Form { Uv, Uv0, Udim };
 
 // A tile of UV space, counted from 0: u is the column (0 to 9), v the row upwards.
@@ -18,22 +23,34 @@ struct Tile {
     bool operator==(const Tile&) const = default;
 };
 
-// 1001 + u + 10 * v.
+// Whether tile lies in the tile space every form can write: u 0 to 9, v 0 or more,
+// and its UDIM number fits a 32-bit int.
+bool isTile(Tile tile);
+
+// 1001 + u + 10 * v, for a tile for which isTile holds.
 int udimNumber(Tile tile);
+
+// The tile with UDIM number udim; nullopt below 1001.
+std::optional<Tile> tileFromUdim(int udim);
 
 // A name read as a tile name of one form: the text around the tile tag, and the tile.
 struct TileName {
     std::string_view prefix;
     Tile tile;
     std::string_view extension; // from the last dot of the last path component, or empty
+    bool operator==(const TileName&) const = default;
 };
 
-// Reads name as a tile name of form; nullopt when it is not one.
+// Reads name as a tile name of form; nullopt when it is not one. The views point into name.
+// u/v numbers may have leading zeros; a UDIM number may not, and may follow a dot or an
+// underscore. The tile of a name that is read always satisfies isTile.
 std::optional<TileName> parseTileName(std::string_view name, Form form);
 
 enum class UdimSeparator : char { Dot = '.', Underscore = '_' };
 
-// Writes a tile name of form; u/v numbers without padding, UDIM with the separator asked for.
+// Writes a tile name of form; u/v numbers without padding, UDIM with the separator asked
+// for. tile must satisfy isTile. With the dot and an empty extension the result ends in
+// ".{N}", which reads back as an extension, not as a tile name.
 std::string writeTileName(std::string_view prefix, Tile tile, std::string_view extension, Form form,
                           UdimSeparator separator = UdimSeparator::Dot);
 
@@ -41,12 +58,12 @@ std::string writeTileName(std::string_view prefix, Tile tile, std::string_view e
 struct Conversion {
     Form from = Form::Uv;
     Form to = Form::Udim;
-    UdimSeparator udimSeparator = UdimSeparator::Dot;
+    UdimSeparator udimSeparator = UdimSeparator::Dot; // used when to is Form::Udim
     bool operator==(const Conversion&) const = default;
 };
 
 // The name that name gets under conversion; a name that is not a tile of the
-// conversion's from form comes back unchanged.
+// conversion's from form comes back unchanged, and so does every name when from equals to.
 std::string convertName(std::string_view name, const Conversion& conversion);
 
 // "uv", "uv0" and "udim", as the command line writes the forms.

@@ -29,10 +29,25 @@ QString withPeriod(const QString& message)
     return message;
 }
 
-void showErrorBox(const QString& message)
+QWidget* dialogParent()
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), withPeriod(message), QMessageBox::Ok);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("platform::TForm") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void showErrorBox(const QString& message, const QString& details)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), withPeriod(message), QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

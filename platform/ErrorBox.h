@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <stdexcept>
 #include <string>
 
@@ -16,9 +18,14 @@ QString applicationTitle();
 // ends in a character at or below "." in code order (".", "!", ")", a space, ...).
 QString withPeriod(const QString& message);
 
+// The window a dialog belongs to: the modal dialog or window in front, else the
+// application's main form, so that a dialog is centred on it and never stands alone.
+QWidget* dialogParent();
+
 // Shows the application's error box: stop icon, one OK button, the application title as
-// caption, modal to the whole application.
-void showErrorBox(const QString& message);
+// caption, modal to the whole application, centred on its window. details, when given,
+// can be unfolded and copied.
+void showErrorBox(const QString& message, const QString& details = {});
 
 // A folder or drive that could not be entered, with the text for its errno value.
 class EInOutError : public std::runtime_error {

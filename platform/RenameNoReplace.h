@@ -1,19 +1,37 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+
+namespace platform {
+
+// The system calls the rename makes, each returning 0 or the errno value of its
+// failure. systemCalls() gives the real ones; tests wrap them to fail on purpose.
+struct FileSystemCalls {
+    std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName, unsigned flags)> renameat2;
+    std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName, int flags)> linkat;
+    std::function<int(int dirFd, const char* name, int flags)> unlinkat;
+    std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName)> renameat;
+    std::function<int(int dirFd, const char* name, struct stat& status, int flags)> fstatat;
+};
+
+const FileSystemCalls& systemCalls();
 
 // Renames oldName to newName inside the folder open as dirFd, and never replaces a
 // file that already bears newName. Returns 0, or the errno value of the failure;
 // a failed rename leaves the folder as it was.
 //
-// The kernel's RENAME_NOREPLACE is used where the file system takes it; elsewhere
-// the file gets its new name as a hard link and loses the old one. Where neither
-// works the call fails with EOPNOTSUPP rather than risk a replacing rename.
-namespace platform {
-
+// The kernel's RENAME_NOREPLACE is used where the file system takes it. Elsewhere
+// the file gets its new name as a hard link and then loses the old one; a file left
+// with both names by an earlier run that was stopped in between is finished. Where
+// the volume has no hard links either, the new name is checked to be free and the
+// file is renamed plainly, as `mv -n` does.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
 
-// The hard-link path on its own, for file systems that refuse RENAME_NOREPLACE.
-int renameByLink(int dirFd, const std::string& oldName, const std::string& newName);
+// The same, making its system calls through calls. A name of its own rather than an
+// overload, so that renameNoReplace still converts to a std::function.
+int renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
+                         const std::string& newName);
 
 } // namespace platform

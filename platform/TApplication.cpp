@@ -4,7 +4,12 @@
 
 namespace platform {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The program ends when its main form closes (TForm sees to it), never because a
+    // dialog closed while the main form, a tool window, is not counted as a window.
+    setQuitOnLastWindowClosed(false);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

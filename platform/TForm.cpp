@@ -76,7 +76,9 @@ void TForm::adoptDesign()
             label->adjustSize();
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {
             if (const int height = list->property("itemHeight").toInt(); height > 0) {
-                list->setItemDelegate(new ItemHeightDelegate(height, list));
+                // A list that draws its rows itself keeps its delegate, which sizes them too.
+                if (!dynamic_cast<ItemHeightDelegate*>(list->itemDelegate()))
+                    list->setItemDelegate(new ItemHeightDelegate(height, list));
                 if (auto* listView = qobject_cast<QListView*>(list))
                     listView->setUniformItemSizes(true);
             }

@@ -8,6 +8,13 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
+
+// Lets a failed comparison show Qt strings as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // What an error box showed.
 struct ShownBox {
@@ -16,16 +23,20 @@ struct ShownBox {
     QMessageBox::Icon icon;
 };
 
-// Runs action and returns the first error box it shows, which is closed at once.
-inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& action)
+// Runs action and returns the first error box it shows, which is closed at once; its
+// details, when it has any, go to details.
+inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& action, QString* details = nullptr)
 {
     std::optional<ShownBox> shown;
     QTimer watcher;
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (!shown)
+            if (!shown) {
                 shown = ShownBox{box->text(), box->windowTitle(), box->icon()};
+                if (details)
+                    *details = box->detailedText();
+            }
             box->accept();
         }
     });

@@ -1,4 +1,5 @@
 #include "BatchProgress.h"
+#include "QueueModel.h"
 #include "Unit1.h"
 #include "platform/ErrorBox.h"
 #include "platform/Paths.h"
@@ -7,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
+#include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -44,13 +50,20 @@ protected:
             names.push_back(Form1->FileListBox1->model()->index(row, 0).data().toString());
         return names;
     }
-    std::vector<QString> queued() const
+    std::vector<QString> queued() const { return column(Qt::DisplayRole); }
+    // What each queue row says will happen: the new name, or why the file is left alone.
+    std::vector<QString> planned() const { return column(QueueModel::PlanTextRole); }
+    std::vector<QString> column(int role) const
     {
-        std::vector<QString> names;
-        for (int row = 0; row < Form1->ListBox1->count(); ++row)
-            names.push_back(Form1->ListBox1->item(row)->text());
-        return names;
+        std::vector<QString> texts;
+        QAbstractItemModel* model = Form1->ListBox1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.push_back(model->index(row, 0).data(role).toString());
+        return texts;
     }
+    int queuedCount() const { return Form1->ListBox1->model()->rowCount(); }
+    // The summary line in full; the label may show it shortened.
+    QString summary() const { return Form1->SummaryLabel->toolTip().section('\n', 0, 0); }
     std::vector<QString> preview() const
     {
         return {Form1->Label2->text(), Form1->Label3->text(), Form1->Label4->text()};
@@ -75,7 +88,7 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
     EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
     EXPECT_EQ(preview(), blank);
-    EXPECT_EQ(Form1->ListBox1->count(), 0);
+    EXPECT_EQ(queuedCount(), 0);
     EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
@@ -168,39 +181,65 @@ TEST_F(Window, BatchRenamesQueuedFilesAndReadsTheFolderAgain)
     EXPECT_EQ(preview(), blank);
 }
 
-TEST_F(Window, FailedRenameKeepsItsEntryAndSaysWhy)
+TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
 {
-    start({"wood_u1_v1.tif", "wood.1001.tif", "wood_u2_v1.tif"});
+    start({"brick_u01_v1.tif", "brick_u1_v1.tif", "notes.txt", "wood.1001.tif", "wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    EXPECT_EQ(planned(), (std::vector<QString>{"same new name as brick_u1_v1.tif", "same new name as brick_u01_v1.tif",
+                                               "not a tile name", "not a tile name", "wood.1001.tif exists", "wood.1002.tif"}));
+    EXPECT_EQ(summary(), "1 to rename, 2 left alone, 3 conflicts");
+    const QString tip = Form1->ListBox1->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, "Left alone: brick_u1_v1.tif would also be named brick.1001.tif\nFolder: " + QString::fromStdString(folder.path()));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "the rows said it before the batch ran";
+    EXPECT_EQ(summary(), "Renamed 1 file, left 5 alone");
+    EXPECT_EQ(folder.read("brick_u01_v1.tif"), "brick_u01_v1.tif");
+    EXPECT_EQ(folder.read("brick_u1_v1.tif"), "brick_u1_v1.tif");
+    EXPECT_FALSE(folder.exists("brick.1001.tif"));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "wood.1001.tif");
+    EXPECT_EQ(folder.read("wood.1002.tif"), "wood_u2_v1.tif");
+    EXPECT_EQ(queued(), (std::vector<QString>{"brick_u01_v1.tif", "brick_u1_v1.tif", "wood_u1_v1.tif"}))
+        << "conflicts stay queued; names that are not tiles leave";
+}
+
+TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        return oldName == "wood_u1_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
+    });
     click(Form1->Button3);
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
 
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: a file named wood.1001.tif already exists.");
+    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: permission denied.");
     EXPECT_EQ(shown->caption, platform::applicationTitle());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "wood_u1_v1.tif");
-    EXPECT_EQ(folder.read("wood.1001.tif"), "wood.1001.tif");
     EXPECT_TRUE(folder.exists("wood.1002.tif"));
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
-TEST_F(Window, ManyFailuresListTheFirstTen)
+TEST_F(Window, ManyFailuresListTheFirstTenAndOfferThemAll)
 {
     std::vector<std::string> files;
     for (int u = 1; u <= 10; ++u) {
-        for (int v = 1; v <= 2; ++v) {
+        for (int v = 1; v <= 2; ++v)
             files.push_back("t_u" + std::to_string(u) + "_v" + std::to_string(v) + ".tif");
-            files.push_back("t." + std::to_string(1000 + u + 10 * (v - 1)) + ".tif");
-        }
     }
     start(files);
+    Form1->setRename([](int, const std::string&, const std::string&) { return EBUSY; });
     click(Form1->Button3);
-    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    QString details;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); }, &details);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->text.startsWith("20 files were not renamed:\n")) << shown->text.toStdString();
     EXPECT_EQ(shown->text.count('\n'), 11);
     EXPECT_TRUE(shown->text.endsWith("\nand 10 more.")) << shown->text.toStdString();
-    EXPECT_EQ(Form1->ListBox1->count(), 20);
+    EXPECT_EQ(details.count("the file is in use"), 20) << details.toStdString();
+    EXPECT_EQ(queuedCount(), 20);
 }
 
 TEST_F(Window, BatchRenamesInTheFolderEachEntryWasQueuedFrom)
@@ -289,6 +328,8 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     const std::optional<ShownBox> shown =
         errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
+    EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "what was renamed back is queued again";
+    EXPECT_EQ(summary(), "Renamed 1 file back, 1 could not be");
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
@@ -296,8 +337,94 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: a file named b_u1_v1.tif already exists.");
     EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
 
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(folder.names().size(), 3u) << "undo is one level";
+    EXPECT_EQ(summary(), "Nothing to undo") << "the second Ctrl+Z reached the window";
+    EXPECT_EQ(folder.names().size(), 3u);
+}
+
+// Each conversion the direction box offers, picked from its list as a user does, with
+// the tile u=1, v=2 (counted from 0) written in the conversion's two forms.
+struct ConversionCase {
+    const char* caption;
+    const char* example;
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const ConversionCase& conversion, std::ostream* out)
+{
+    *out << conversion.caption;
+}
+
+class ConversionPick : public Window, public testing::WithParamInterface<ConversionCase> {
+protected:
+    void pick(const QString& caption)
+    {
+        QComboBox* box = Form1->ComboBox1;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(box->findText(caption), 0);
+        ASSERT_TRUE(item.isValid()) << caption.toStdString();
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    }
+};
+
+TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
+{
+    const ConversionCase& conversion = GetParam();
+    start({conversion.from, "notes.txt"});
+    // Away from the start conversion first, so that every pick is a change.
+    pick(conversion.caption == QLatin1String("From Mari to ZBrush") ? "From Modo to ZBrush" : "From Mari to ZBrush");
+    pick(conversion.caption);
+    EXPECT_EQ(Form1->ComboBox1->currentText(), conversion.caption);
+    EXPECT_EQ(Form1->Label1->text(), conversion.example);
+    EXPECT_GE(Form1->Label1->width(), Form1->Label1->sizeHint().width()) << "the example is not cut off";
+
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("notes.txt"), "||", "not a tile name; it stays as it is"}));
+    clickRow(Form1->FileListBox1, 1);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder(conversion.from), "||", inFolder(conversion.to)}));
+
+    click(Form1->Button3);
+    EXPECT_EQ(planned(), (std::vector<QString>{"not a tile name", conversion.to}));
+    EXPECT_EQ(summary(), "1 to rename, 1 left alone, 0 conflicts");
+    click(Form1->Button1);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.to, "notes.txt"}));
+    EXPECT_EQ(folder.read(conversion.to), conversion.from);
+
+    // Undo renames back what the batch did, whatever the conversion is now.
+    pick(conversion.caption == QLatin1String("From Modo to Mari") ? "From Mari to Modo" : "From Modo to Mari");
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.from, "notes.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
+                         testing::Values(ConversionCase{"From Modo to Mari", "u1_v1 => 1001", "wood_u2_v3.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to Modo", "1001 => u1_v1", "wood.1022.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From ZBrush to Mari", "u0_v0 => 1001", "wood_u1_v2.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1022.tif", "wood_u1_v2.tif"},
+                                         ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u1_v2.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u2_v3.tif", "wood_u1_v2.tif"}),
+                         [](const testing::TestParamInfo<ConversionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversion)
+{
+    start({"wood_u1_v1.tif"});
+    Form1->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "From Mari to Modo");
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1") << "typing a conversion's name picks it";
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "x");
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Form1->ComboBox1->count(), 6) << "typed text is not added to the list";
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
@@ -315,10 +442,184 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     EXPECT_EQ(folder.names(), std::set<std::string>{"wood_u1_v1.tif"});
 }
 
+TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    ASSERT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "wood.1002.tif"}));
+
+    folder.write("wood.1002.tif", "made by another program");
+    std::filesystem::remove(folder.file("wood_u1_v1.tif"));
+    QTRY_COMPARE_WITH_TIMEOUT(planned(), (std::vector<QString>{"no longer there", "wood.1002.tif exists"}), 1500);
+    EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
+}
+
+TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    click(Form1->Button3);
+    QStringList offered;
+    for (QAction* action : Form1->ListBox1->actions())
+        offered << action->text() + " " + action->shortcut().toString();
+    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Remove from queue Del", "Clear list "}));
+
+    clickRow(Form1->ListBox1, 0);
+    clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "d_u1_v1.tif"}));
+
+    Form1->FileListBox1->setFocus();
+    QTest::keyClick(Form1->FileListBox1, Qt::Key_Delete);
+    EXPECT_EQ(queuedCount(), 2) << "Delete elsewhere leaves the queue alone";
+
+    Form1->ListBox1->actions()[2]->trigger();
+    EXPECT_EQ(queuedCount(), 0);
+    EXPECT_EQ(summary(), "");
+}
+
+TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
+{
+    folder.makeFolder("set");
+    folder.write("set/a_u1_v1.tif");
+    folder.write("set/b_u1_v1.tif");
+    folder.write("set/.hidden_u1_v1.tif");
+    folder.makeFolder("set/sub");
+    folder.write("set/sub/deep_u1_v1.tif");
+    folder.makeFolder("other");
+    folder.write("other/c_u2_v1.tif");
+    start({});
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("set")), QUrl::fromLocalFile(inFolder("other/c_u2_v1.tif"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    const QPoint middle = viewport->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u2_v1.tif"}))
+        << "a folder's files, hidden ones and subfolders left out, then the file";
+    EXPECT_EQ(planned(), (std::vector<QString>{"a.1001.tif", "b.1001.tif", "c.1002.tif"}));
+    click(Form1->Button1);
+    EXPECT_EQ(folder.names("set"), (std::set<std::string>{".hidden_u1_v1.tif", "a.1001.tif", "b.1001.tif", "sub"}));
+    EXPECT_EQ(folder.names("other"), std::set<std::string>{"c.1002.tif"});
+}
+
+TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
+{
+    std::vector<std::string> files;
+    for (int v = 1; v <= 40; ++v)
+        files.push_back("slow_u1_v" + std::to_string(v) + ".tif");
+    start(files);
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    click(Form1->Button3);
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
+            EXPECT_EQ(dialog->parentWidget(), Form1);
+            dialog->cancel();
+        }
+    });
+    canceller.start();
+    click(Form1->Button1);
+    canceller.stop();
+
+    const int left = queuedCount();
+    const int renamed = 40 - left;
+    EXPECT_GT(renamed, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(summary(), QString("Cancelled: renamed %1 files, %2 stay queued").arg(renamed).arg(left));
+    EXPECT_EQ(Form1->findChild<QProgressDialog*>(), nullptr) << "the dialog is gone";
+}
+
+TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)
+{
+    const std::string deep = "a-rather-long-folder-name-for-textures/" + std::string(6, 'x') + "/another-long-folder-name-for-the-set/and-one-more-level";
+    folder.makeFolder(deep);
+    folder.write(deep + "/notes.txt");
+    folder.write(deep + "/wood_u2_v1.tif");
+    start({});
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
+    clickRow(Form1->FileListBox1, 1);
+    EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
+    EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
+    EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
+    EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()), Form1->Label2->width());
+    EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(Form1->Label4->text(), "not a tile name; it stays as it is");
+    for (QLabel* label : Form1->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString() << " draws & as it is";
+}
+
+// How a user closes the error box.
+enum class CloseBy { ReturnKey, EscapeKey, MouseOnOk };
+
+class ErrorBoxUnderTheEventLoop : public Window, public testing::WithParamInterface<CloseBy> {};
+
+TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEntryQueued)
+{
+    start({"wood_u1_v1.tif"});
+    Form1->setRename([](int, const std::string&, const std::string&) { return EACCES; });
+    click(Form1->Button3);
+
+    bool boxClosed = false;
+    bool runningAfterwards = false;
+    bool gaveUp = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || boxClosed)
+            return;
+        EXPECT_EQ(box->parentWidget(), Form1) << "the box belongs to the window";
+        boxClosed = true;
+        switch (GetParam()) {
+        case CloseBy::ReturnKey:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case CloseBy::EscapeKey:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case CloseBy::MouseOnOk:
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            break;
+        }
+        // Still here a while after the box closed: then the window ends the program.
+        QTimer::singleShot(300, Form1, [&] {
+            runningAfterwards = true;
+            Form1->close();
+        });
+    });
+    closer.start();
+    QTimer::singleShot(0, Form1, [&] { click(Form1->Button1); });
+    QTimer::singleShot(5000, qApp, [&] {
+        gaveUp = true;
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+
+    EXPECT_TRUE(boxClosed) << "the batch showed its error box";
+    EXPECT_TRUE(runningAfterwards) << "closing the error box ended the program";
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ErrorBoxUnderTheEventLoop,
+                         testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk));
+
 TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
 {
     QWidget window;
-    BatchProgress progress(&window);
+    BatchProgress progress(&window, "Renaming files…");
     EXPECT_TRUE(progress(0, 10));
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
 
@@ -329,6 +630,8 @@ TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->value(), 1);
+    EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
+    EXPECT_EQ(dialog->labelText(), "Renaming files…\n1 of 10");
 
     dialog->cancel();
     EXPECT_FALSE(progress(2, 10)) << "Cancel stops the batch before the next rename";

@@ -1,3 +1,5 @@
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "platform/RenameNoReplace.h"
 #include "TempFolder.h"
@@ -8,217 +10,277 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace batch {
-
-// Lets a failed comparison show the conflicts in words.
-void PrintTo(const Conflict& conflict, std::ostream* out)
-{
-    *out << "{" << conflict.row << ", \"" << conflict.reason << "\"}";
-}
-
-} // namespace batch
-
 namespace {
 
-using batch::BatchResult;
-using batch::Conflict;
-using batch::MemoryQueue;
-using batch::QueueEntry;
-
-// A file list over plain names, as the window's file list would show them.
-class FakeFiles : public batch::SourceList {
-public:
-    FakeFiles(std::string folder, std::vector<std::string> names) : m_folder(std::move(folder)), m_names(std::move(names)) {}
-    std::string folder() const override { return m_folder; }
-    std::size_t count() const override { return m_names.size(); }
-    std::string name(std::size_t row) const override { return m_names[row]; }
-    std::vector<std::size_t> selectedRows() const override { return selected; }
-    std::vector<std::size_t> selected;
-
-private:
-    std::string m_folder;
-    std::vector<std::string> m_names;
-};
+using batch::Status;
 
 const batch::RenameFn realRename = platform::renameNoReplace;
 
-std::vector<std::string> queuedNames(const MemoryQueue& queue)
+batch::QueueFolder queueFolder(const std::string& path)
+{
+    batch::QueueFolder folder{path, {}};
+    EXPECT_TRUE(platform::folderIdOf(path, folder.id)) << path;
+    return folder;
+}
+
+std::vector<std::string> queuedNames(const batch::RenameQueue& queue)
 {
     std::vector<std::string> names;
-    for (const QueueEntry& entry : queue.entries())
+    for (const batch::QueueEntry& entry : queue.entries())
         names.push_back(entry.name);
     return names;
 }
 
-BatchResult queueAndRun(const TempFolder& folder, const std::vector<std::string>& names, MemoryQueue& queue,
-                        const batch::RenameFn& rename = realRename)
+batch::Plan planFor(const batch::RenameQueue& queue)
 {
-    batch::addAll(FakeFiles(folder.path(), names), queue);
-    return batch::batchRename(queue, rename);
+    return batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
 }
 
-TEST(QueueOperations, AddSelectedTakesSelectedRowsInListOrder)
+std::vector<Status> statuses(const batch::Plan& plan)
 {
-    FakeFiles files("/tex", {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
-    MemoryQueue queue;
-    batch::addSelected(files, queue);
-    EXPECT_EQ(queue.count(), 0u) << "nothing selected adds nothing";
-
-    files.selected = {0, 2};
-    batch::addSelected(files, queue);
-    EXPECT_EQ(queue.entries(), (std::vector<QueueEntry>{{"/tex", "a_u1_v1.tif"}, {"/tex", "c_u1_v1.tif"}}));
+    std::vector<Status> result;
+    for (const batch::PlannedEntry& entry : plan.entries)
+        result.push_back(entry.status);
+    return result;
 }
 
-TEST(QueueOperations, AddAllAppendsEveryEntryAndKeepsRepeats)
+// Plans and runs the queue, and takes the finished rows off it, as the window does.
+batch::BatchResult planAndRun(batch::RenameQueue& queue, const batch::RenameFn& rename = realRename,
+                              const batch::RunCallbacks& callbacks = {})
 {
-    MemoryQueue queue;
-    batch::addAll(FakeFiles("/tex", {}), queue);
-    EXPECT_EQ(queue.count(), 0u);
-
-    batch::addAll(FakeFiles("/tex", {"a", "b"}), queue);
-    batch::addAll(FakeFiles("/other", {"a"}), queue);
-    EXPECT_EQ(queue.entries(), (std::vector<QueueEntry>{{"/tex", "a"}, {"/tex", "b"}, {"/other", "a"}}));
+    const batch::Plan plan = planFor(queue);
+    batch::BatchResult result = batch::runBatch(queue, plan, rename, callbacks);
+    queue.removeRows(batch::finishedRows(plan, result));
+    return result;
 }
 
-TEST(QueueOperations, ClearSelectedRemovesEverySelectedEntryWhateverThePattern)
+TEST(RenameQueue, KeepsOrderAndRepeatsAndRemovesAnySetOfRowsInOnePass)
 {
-    MemoryQueue queue;
-    batch::addAll(FakeFiles("/tex", {"a", "b", "c", "d", "e", "f"}), queue);
-    for (std::size_t row : {1, 2, 4, 5})
-        queue.setSelected(row, true);
-    batch::clearSelected(queue);
-    EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a", "d"}));
-    EXPECT_TRUE(queue.selectedRows().empty());
+    TempFolder root;
+    batch::RenameQueue queue;
+    queue.append(queueFolder(root.path()), {"a", "b", "c", "d", "e", "f", "a"});
+    EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "a"}));
 
-    batch::clearList(queue);
-    EXPECT_EQ(queue.count(), 0u);
+    queue.removeRows({1, 2, 4, 6});
+    EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a", "d", "f"}));
+    queue.removeRows({});
+    EXPECT_EQ(queue.size(), 3u);
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
 }
 
-TEST(BatchRename, RenamesQueuedTileFilesAndEmptiesTheQueue)
+TEST(RenameQueue, OneFolderWrittenFourWaysIsOneFolder)
 {
+    TempFolder root;
+    const std::string tex = root.makeFolder("tex");
+    std::filesystem::create_directory_symlink("tex", root.file("alias"));
+    ASSERT_EQ(::chdir(root.path().c_str()), 0);
+    batch::RenameQueue queue;
+    for (const char* path : {"tex", "./tex", "tex/", "alias"})
+        queue.append(queueFolder(path), {"wood_u1_v1.tif"});
+    ASSERT_EQ(::chdir("/"), 0);
+
+    ASSERT_EQ(queue.folders().size(), 1u);
+    EXPECT_EQ(queue.folders()[0].path, "tex") << "the first way it was written";
+    root.write("tex/wood_u1_v1.tif");
+    ASSERT_EQ(::chdir(root.path().c_str()), 0);
+    const batch::Plan plan = planFor(queue);
+    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Repeat, Status::Repeat, Status::Repeat}));
+}
+
+// One queue against one folder: the files on disk, the names queued, what the plan says.
+struct PlanCase {
+    const char* what;
+    std::vector<std::string> onDisk;
+    std::vector<std::string> queued;
+    std::vector<Status> expected;
+    std::vector<std::string> reasons; // full words per row, empty for a rename
+};
+
+void PrintTo(const PlanCase& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class PlanTable : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTable, GivesEachEntryItsStatusAndReason)
+{
+    const PlanCase& row = GetParam();
     TempFolder folder;
-    folder.write("wood_u1_v1.tif", "one");
-    folder.write("wood_u2_v1.tif", "two");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"wood_u1_v1.tif", "wood_u2_v1.tif"}, queue);
+    for (const std::string& name : row.onDisk)
+        folder.write(name);
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), row.queued);
 
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif", "wood.1002.tif"}));
-    EXPECT_EQ(folder.read("wood.1001.tif"), "one");
-    EXPECT_EQ(folder.read("wood.1002.tif"), "two");
-    EXPECT_EQ(queue.count(), 0u);
-    EXPECT_TRUE(result.failures.empty());
-    ASSERT_EQ(result.renamed.size(), 2u);
-    EXPECT_EQ(result.renamed[1].folder, folder.path());
-    EXPECT_EQ(result.renamed[1].oldName, "wood_u2_v1.tif");
-    EXPECT_EQ(result.renamed[1].newName, "wood.1002.tif");
+    const batch::Plan plan = planFor(queue);
+    EXPECT_EQ(statuses(plan), row.expected);
+    for (std::size_t i = 0; i < row.reasons.size(); ++i)
+        EXPECT_EQ(batch::reasonText(queue, plan, i), row.reasons[i]) << "row " << i;
+    EXPECT_EQ(folder.names().size(), std::set<std::string>(row.onDisk.begin(), row.onDisk.end()).size())
+        << "planning changes nothing on disk";
 }
 
-TEST(BatchRename, EmptyQueueRenamesNothing)
-{
-    MemoryQueue queue;
-    const BatchResult result = batch::batchRename(queue, [](int, const std::string&, const std::string&) {
-        ADD_FAILURE() << "nothing to rename";
-        return 0;
-    });
-    EXPECT_TRUE(result.renamed.empty());
-    EXPECT_TRUE(result.failures.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Batch, PlanTable,
+    testing::Values(
+        PlanCase{"tiles are renamed",
+                 {"wood_u1_v1.tif", "wood_u2_v1.tif"},
+                 {"wood_u1_v1.tif", "wood_u2_v1.tif"},
+                 {Status::Rename, Status::Rename},
+                 {"", ""}},
+        PlanCase{"names that are not tiles, and repeats, are left alone",
+                 {"notes.txt", "wood_u1_v1.tif", "wood-u1-v1.tif", "woodu1v1.tif"},
+                 {"notes.txt", "wood_u1_v1.tif", "wood_u1_v1.tif", "wood-u1-v1.tif", "woodu1v1.tif"},
+                 {Status::NotTile, Status::Rename, Status::Repeat, Status::NotTile, Status::NotTile},
+                 {"not a tile name", "", "a repeat of an earlier entry", "not a tile name", "not a tile name"}},
+        PlanCase{"two files that map to one name are both left alone",
+                 {"brick_u01_v1.tif", "brick_u1_v1.tif", "brick_u2_v1.tif"},
+                 {"brick_u01_v1.tif", "brick_u1_v1.tif", "brick_u2_v1.tif"},
+                 {Status::SharedName, Status::SharedName, Status::Rename},
+                 {"brick_u1_v1.tif would also be named brick.1001.tif",
+                  "brick_u01_v1.tif would also be named brick.1001.tif", ""}},
+        PlanCase{"a new name taken on disk, by a file or a folder's name",
+                 {"wood_u1_v1.tif", "wood.1001.tif", "wood_u2_v1.tif", ".wood.hidden"},
+                 {"wood_u1_v1.tif", "wood_u2_v1.tif"},
+                 {Status::Taken, Status::Rename},
+                 {"a file named wood.1001.tif already exists", ""}},
+        PlanCase{"a file gone since it was queued",
+                 {},
+                 {"wood_u1_v1.tif"},
+                 {Status::Missing},
+                 {"the file is no longer there"}},
+        PlanCase{"a repeat of a conflict is a repeat",
+                 {"a_u1_v1.tif", "a.1001.tif"},
+                 {"a_u1_v1.tif", "a_u1_v1.tif"},
+                 {Status::Taken, Status::Repeat},
+                 {}}),
+    [](const testing::TestParamInfo<PlanCase>& info) { return "Case" + std::to_string(info.index); });
 
-TEST(BatchRename, ExistingTargetKeepsBothFilesAndTheEntry)
-{
-    TempFolder folder;
-    folder.write("wood_u1_v1.tif", "tile");
-    folder.write("wood.1001.tif", "already here");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"wood_u1_v1.tif"}, queue);
-
-    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
-    EXPECT_EQ(folder.read("wood.1001.tif"), "already here");
-    ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures[0].entry.name, "wood_u1_v1.tif");
-    EXPECT_EQ(result.failures[0].reason, "a file named wood.1001.tif already exists");
-    EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"wood_u1_v1.tif"}));
-}
-
-TEST(BatchRename, VanishedSourceAndFolderAreReportedAndKept)
-{
-    TempFolder folder;
-    const std::string gone = folder.makeFolder("gone");
-    folder.write("gone/wood_u1_v1.tif");
-    MemoryQueue queue;
-    batch::addAll(FakeFiles(folder.path(), {"wood_u3_v1.tif"}), queue); // never existed
-    batch::addAll(FakeFiles(gone, {"wood_u1_v1.tif"}), queue);
-    std::filesystem::remove_all(gone);
-
-    const BatchResult result = batch::batchRename(queue, realRename);
-    ASSERT_EQ(result.failures.size(), 2u);
-    EXPECT_EQ(result.failures[0].reason, "the file is no longer there");
-    EXPECT_EQ(result.failures[1].reason, "the folder is no longer there");
-    EXPECT_EQ(result.failures[1].entry.folder, gone);
-    EXPECT_EQ(queue.count(), 2u);
-}
-
-TEST(BatchRename, RepeatedEntryIsRenamedOnceWithoutFailure)
+TEST(Plan, TakenNameOfAFolderOnDiskIsAConflict)
 {
     TempFolder folder;
     folder.write("wood_u1_v1.tif");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u1_v1.tif"}, queue);
-
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
-    EXPECT_EQ(result.renamed.size(), 1u);
-    EXPECT_EQ(result.skipped, 2u);
-    EXPECT_TRUE(result.failures.empty());
-    EXPECT_EQ(queue.count(), 0u);
+    folder.makeFolder("wood.1001.tif");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif"});
+    EXPECT_EQ(statuses(planFor(queue)), std::vector<Status>{Status::Taken});
 }
 
-TEST(BatchRename, RunsInTheFolderEachEntryWasQueuedFrom)
+TEST(Plan, SameNameInTwoFoldersIsRenamedInBoth)
 {
     TempFolder root;
     const std::string first = root.makeFolder("first");
     const std::string second = root.makeFolder("second");
     root.write("first/wood_u1_v1.tif", "first");
     root.write("second/wood_u1_v1.tif", "second");
-    MemoryQueue queue;
-    batch::addAll(FakeFiles(first, {"wood_u1_v1.tif"}), queue);
-    ASSERT_EQ(::chdir(second.c_str()), 0); // the window now shows the second folder
+    batch::RenameQueue queue;
+    queue.append(queueFolder(first), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(second), {"wood_u1_v1.tif"});
 
-    const BatchResult result = batch::batchRename(queue, realRename);
+    const batch::BatchResult result = planAndRun(queue);
     EXPECT_TRUE(result.failures.empty());
-    EXPECT_EQ(root.names("first"), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(root.read("first/wood.1001.tif"), "first");
-    EXPECT_EQ(root.names("second"), (std::set<std::string>{"wood_u1_v1.tif"}));
-    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_EQ(root.read("second/wood.1001.tif"), "second");
+    EXPECT_TRUE(queue.empty());
 }
 
-TEST(BatchRename, NamesThatAreNotTileNamesLeaveTheQueueUntouched)
+TEST(Plan, FileWaitingForAnotherToMoveAwayRunsAfterIt)
 {
+    // b's new name is a's present name: a must move first; c and d wait on each other.
     TempFolder folder;
-    folder.write("notes.txt");
-    folder.write("wood.1001.tif");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"notes.txt", "wood.1001.tif"}, queue);
+    for (const char* name : {"a", "b", "c", "d"})
+        folder.write(name, name);
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"b", "a", "c", "d"});
+    const batch::Plan plan = batch::planRenames(queue, {"a", "z", "d", "c"}, batch::lookAtDisk(queue));
 
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"notes.txt", "wood.1001.tif"}));
-    EXPECT_EQ(result.skipped, 2u);
+    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename, Status::Taken, Status::Taken}));
+    EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "a to z first, then b to a";
+    const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
     EXPECT_TRUE(result.failures.empty());
-    EXPECT_EQ(queue.count(), 0u);
+    EXPECT_EQ(folder.read("z"), "a");
+    EXPECT_EQ(folder.read("a"), "b");
+    EXPECT_EQ(folder.read("c"), "c");
+    EXPECT_EQ(folder.read("d"), "d");
 }
 
-TEST(BatchRename, NameThatIsNotUtf8IsRenamedByteForByte)
+TEST(Plan, WaitForAFileThatStaysLeavesTheNameTaken)
 {
     TempFolder folder;
-    const std::string latin1 = "b\xE9ton_u1_v2.tif";
-    folder.write(latin1, "concrete");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {latin1}, queue);
+    folder.write("a");
+    folder.write("b");
+    folder.write("x");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"b", "a"});
+    // a would move to x, which is taken, so b cannot have a's name either.
+    const batch::Plan plan = batch::planRenames(queue, {"a", "x"}, batch::lookAtDisk(queue));
+    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Taken, Status::Taken}));
+    EXPECT_TRUE(plan.order.empty());
+}
 
+TEST(Plan, RenameCutShortBetweenLinkAndUnlinkIsFinished)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    folder.write("stone_u1_v1.tif", "stone");
+    folder.write("stone.1001.tif", "another file");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "stone_u1_v1.tif"});
+
+    const batch::Plan plan = planFor(queue);
+    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Taken}));
+}
+
+TEST(Plan, FolderReplacedSinceItWasQueuedIsLeftAlone)
+{
+    TempFolder root;
+    const std::string tex = root.makeFolder("tex");
+    root.makeFolder("outside");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("outside/wood_u1_v1.tif", "outside");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    std::filesystem::rename(tex, root.file("moved"));
+    std::filesystem::create_directory_symlink("outside", tex);
+
+    const batch::Plan plan = planFor(queue);
+    EXPECT_EQ(statuses(plan), std::vector<Status>{Status::BadFolder});
+    EXPECT_EQ(batch::reasonText(queue, plan, 0), "the folder was replaced since it was listed");
+    EXPECT_TRUE(plan.order.empty());
+}
+
+TEST(Plan, SummaryCountsEachKind)
+{
+    EXPECT_EQ(batch::summaryText({24, 3, 1, 0}), "24 to rename, 3 left alone, 1 conflict");
+    EXPECT_EQ(batch::summaryText({0, 0, 2, 5}), "0 to rename, 0 left alone, 2 conflicts, 5 missing");
+}
+
+TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif", "one");
+    folder.write("wood_u2_v1.tif", "two");
+    folder.write("notes.txt", "notes");
+    folder.write("b\xE9ton_u1_v2.tif", "concrete");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"});
+    std::vector<std::string> seen;
+    batch::RunCallbacks callbacks;
+    callbacks.renamed = [&](const batch::RenamedFile& file) { seen.push_back(file.newName); };
+
+    const batch::BatchResult result = planAndRun(queue, realRename, callbacks);
     EXPECT_TRUE(result.failures.empty());
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"b\xE9ton.1011.tif"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"wood.1001.tif", "wood.1002.tif", "b\xE9ton.1011.tif"}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"notes.txt", "wood.1001.tif", "wood.1002.tif", "b\xE9ton.1011.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "one");
     EXPECT_EQ(folder.read("b\xE9ton.1011.tif"), "concrete");
+    EXPECT_TRUE(queue.empty());
 }
 
-TEST(BatchRename, RefusedRenameChangesNothingAndTheRunGoesOn)
+TEST(BatchRun, RefusedRenameChangesNothingKeepsItsEntryAndTheRunGoesOn)
 {
     TempFolder folder;
     for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"})
@@ -228,8 +290,9 @@ TEST(BatchRename, RefusedRenameChangesNothingAndTheRunGoesOn)
             return EACCES;
         return realRename(dirFd, oldName, newName);
     };
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}, queue, refuseAandC);
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    const batch::BatchResult result = planAndRun(queue, refuseAandC);
 
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif", "c_u1_v1.tif", "d.1001.tif"}));
     ASSERT_EQ(result.failures.size(), 2u);
@@ -237,87 +300,108 @@ TEST(BatchRename, RefusedRenameChangesNothingAndTheRunGoesOn)
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a_u1_v1.tif", "c_u1_v1.tif"}));
 }
 
-TEST(BatchRename, CancelStopsBeforeTheNextRenameAndKeepsTheRestQueued)
+TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheBatchAndKeepsTheRestQueued)
 {
     TempFolder folder;
     const std::vector<std::string> names{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"};
     for (const std::string& name : names)
         folder.write(name);
-    MemoryQueue queue;
-    batch::addAll(FakeFiles(folder.path(), names), queue);
+    int calls = 0;
+    const auto readOnly = [&](int, const std::string&, const std::string&) {
+        ++calls;
+        return EROFS;
+    };
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), names);
+    const batch::BatchResult result = planAndRun(queue, readOnly);
 
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried");
+    EXPECT_EQ(result.notTried, 3u);
+    EXPECT_EQ(queue.size(), 4u);
+}
+
+TEST(BatchRun, CancelStopsBeforeTheNextRenameAndKeepsTheRestQueued)
+{
+    TempFolder folder;
+    const std::vector<std::string> names{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"};
+    for (const std::string& name : names)
+        folder.write(name);
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), names);
     std::vector<std::size_t> reported;
-    const BatchResult result = batch::batchRename(queue, realRename, [&](std::size_t done, std::size_t total) {
+    batch::RunCallbacks callbacks;
+    callbacks.progress = [&](std::size_t done, std::size_t total) {
         EXPECT_EQ(total, 4u);
         reported.push_back(done);
         return done < 2;
-    });
+    };
+    const batch::BatchResult result = planAndRun(queue, realRename, callbacks);
 
     EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.notTried, 2u);
     EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"c_u1_v1.tif", "d_u1_v1.tif"}));
 }
 
-TEST(FindConflicts, EntriesThatWouldShareANameAreAllReported)
+TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
 {
-    TempFolder folder;
-    const std::string other = folder.makeFolder("other");
-    MemoryQueue queue;
-    batch::addAll(FakeFiles(folder.path(), {"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u01_v01.tif", "wood_u1_v001.tif"}), queue);
-    batch::addAll(FakeFiles(other, {"wood_u1_v1.tif"}), queue); // the same name in another folder is fine
+    TempFolder root;
+    const std::string tex = root.makeFolder("tex");
+    root.makeFolder("outside");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("outside/wood_u1_v1.tif", "outside");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    const batch::Plan plan = planFor(queue);
+    ASSERT_EQ(plan.order.size(), 1u);
+    std::filesystem::rename(tex, root.file("moved"));
+    std::filesystem::create_directory_symlink("outside", tex);
 
-    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
-                                               {0, "wood_u01_v01.tif would also be named wood.1001.tif"},
-                                               {2, "wood_u1_v1.tif would also be named wood.1001.tif"},
-                                               {3, "wood_u1_v1.tif would also be named wood.1001.tif"},
-                                           }));
-    EXPECT_TRUE(folder.names("other").empty()) << "finding conflicts writes nothing";
+    const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].reason, "the folder was replaced since it was listed");
+    EXPECT_EQ(root.names("outside"), std::set<std::string>{"wood_u1_v1.tif"});
+    EXPECT_EQ(root.names("moved"), std::set<std::string>{"wood_u1_v1.tif"});
 }
 
-TEST(FindConflicts, NameTakenOnDiskIsReportedAndRepeatsAndOtherNamesAreNot)
+TEST(BatchRun, EmptyQueueRenamesNothing)
 {
-    TempFolder folder;
-    folder.write("wood_u1_v1.tif", "tile");
-    folder.write("wood.1001.tif", "already here");
-    folder.write("wood_u2_v1.tif");
-    folder.makeFolder("wood.1003.tif");
-    folder.write("wood_u3_v1.tif");
-    MemoryQueue queue;
-    batch::addAll(FakeFiles(folder.path(), {"wood_u2_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt", "wood_u3_v1.tif"}), queue);
-
-    EXPECT_EQ(batch::findConflicts(queue), (std::vector<Conflict>{
-                                               {1, "a file named wood.1001.tif already exists"},
-                                               {4, "a file named wood.1003.tif already exists"},
-                                           }));
-    EXPECT_EQ(folder.read("wood.1001.tif"), "already here");
-    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
-    EXPECT_EQ(queue.count(), 5u) << "the queue is left as it was";
+    batch::RenameQueue queue;
+    const batch::BatchResult result = planAndRun(queue, [](int, const std::string&, const std::string&) {
+        ADD_FAILURE() << "nothing to rename";
+        return 0;
+    });
+    EXPECT_TRUE(result.renamed.empty());
+    EXPECT_TRUE(result.failures.empty());
 }
 
-TEST(UndoRenames, RenamesBackAndReportsNamesTakenSince)
+TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
 {
     TempFolder folder;
-    folder.write("a_u1_v1.tif", "a");
-    folder.write("b_u1_v1.tif", "b");
-    folder.write("c_u1_v1.tif", "c");
-    MemoryQueue queue;
-    const BatchResult result = queueAndRun(folder, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}, queue);
-    ASSERT_EQ(result.renamed.size(), 3u);
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        folder.write(name, name);
+    batch::RenameQueue queue;
+    const batch::QueueFolder shown = queueFolder(folder.path());
+    queue.append(shown, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
+    const batch::BatchResult done = batch::runBatch(queue, planFor(queue), realRename);
+    ASSERT_EQ(done.renamed.size(), 3u);
 
     folder.write("b_u1_v1.tif", "new b");               // the old name is taken again
     std::filesystem::remove(folder.file("c.1001.tif")); // the new name is gone
-    const std::vector<batch::Failure> failures = batch::undoRenames(result.renamed, realRename);
-
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
-    EXPECT_EQ(folder.read("a_u1_v1.tif"), "a");
+    batch::RenameQueue back;
+    std::vector<std::string> oldNames;
+    for (auto file = done.renamed.rbegin(); file != done.renamed.rend(); ++file) {
+        back.append(shown, {file->newName});
+        oldNames.push_back(file->oldName);
+    }
+    const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));
+    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Missing, Status::Taken, Status::Rename}));
+    batch::runBatch(back, plan, realRename);
+    EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "new b");
-    EXPECT_EQ(folder.read("b.1001.tif"), "b");
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].entry.name, "c.1001.tif"); // last renamed is undone first
-    EXPECT_EQ(failures[0].reason, "the file is no longer there");
-    EXPECT_EQ(failures[1].entry.name, "b.1001.tif");
-    EXPECT_EQ(failures[1].reason, "a file named b_u1_v1.tif already exists");
+    EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
 }
 
 } // namespace

@@ -135,6 +135,26 @@ TEST(RenameTool, FilesThatWouldShareANameAreLeftAloneAndTheRestRenamed)
     EXPECT_FALSE(root.exists("tex/wood.1001.tif"));
 }
 
+TEST(RenameTool, OneFolderWrittenTwoWaysIsPlannedAndRenamedOnce)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/wood_u2_v1.tif");
+    std::filesystem::create_directory_symlink("tex", root.file("alias"));
+
+    const Outcome dryRun = runRename({"-n", "tex", "./tex/", "alias"}, root.path());
+    EXPECT_EQ(dryRun.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                          "tex/wood_u2_v1.tif -> tex/wood.1002.tif\n"
+                          "would rename 2, skipped 4, failed 0\n");
+    const Outcome run = runRename({"tex", "./tex/", "alias"}, root.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                       "tex/wood_u2_v1.tif -> tex/wood.1002.tif\n"
+                       "renamed 2, skipped 4, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood.1001.tif", "wood.1002.tif"}));
+}
+
 TEST(RenameTool, ExistingTargetKeepsBothFilesWithAndWithoutDryRun)
 {
     struct Mode {

@@ -1,3 +1,4 @@
+#include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/VolumeEntry.h"
@@ -7,28 +8,149 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ostream>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
-struct RenamePath {
-    const char* name;
-    int (*call)(int, const std::string&, const std::string&);
-};
-void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
+using platform::FileSystemCalls;
+using Trace = std::vector<std::string>;
 
-class RenameNoReplaceTest : public testing::TestWithParam<RenamePath> {
+// The given calls, each noted in trace by its name as it is made.
+FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
+{
+    const auto note = [&trace](const char* name, auto call) {
+        return [&trace, name, call](auto&&... arguments) {
+            trace.push_back(name);
+            return call(std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    return {.renameat2 = note("renameat2", calls.renameat2),
+            .linkat = note("linkat", calls.linkat),
+            .unlinkat = note("unlinkat", calls.unlinkat),
+            .renameat = note("renameat", calls.renameat),
+            .fstatat = note("fstatat", calls.fstatat)};
+}
+
+// A call that fails with error without touching the disk.
+auto refusing(int error)
+{
+    return [error](auto&&...) { return error; };
+}
+
+// renameat2 as the kernel answers RENAME_NOREPLACE on a volume that does not take the
+// flag: it looks the names up first, and refuses a taken new name itself.
+auto refusingTheFlag()
+{
+    return [fstatat = platform::systemCalls().fstatat](int oldDirFd, const char* oldName, int newDirFd,
+                                                      const char* newName, unsigned) {
+        struct stat status;
+        if (const int error = fstatat(oldDirFd, oldName, status, AT_SYMLINK_NOFOLLOW); error != 0)
+            return error;
+        const int error = fstatat(newDirFd, newName, status, AT_SYMLINK_NOFOLLOW);
+        return error == 0 ? EEXIST : error == ENOENT ? EINVAL : error;
+    };
+}
+
+// Sets the immutable flag on a file for as long as it lives, where the file system and
+// the process allow it (root may, on ext4 and the like; no permission check stops it).
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : m_path(path) { m_set = setFlag(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlag(false);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on) const
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string m_path;
+    bool m_set = false;
+};
+
+// Real files in a fresh folder, renamed through calls, which start as the real ones.
+class RenameSeamTest : public testing::Test {
 protected:
-    void SetUp() override { dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+    void SetUp() override
+    {
+        dirFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dirFd, 0);
+    }
     void TearDown() override { ::close(dirFd); }
-    int rename(const std::string& from, const std::string& to) { return GetParam().call(dirFd, from, to); }
+    int rename(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+    }
 
     TempFolder folder;
     int dirFd = -1;
+    FileSystemCalls calls = platform::systemCalls();
+    Trace trace;
+};
+
+// One way the rename can go, chosen by what the volume refuses.
+struct RenamePath {
+    const char* name;
+    int flagRefusal; // renameat2's answer to RENAME_NOREPLACE (EINVAL as the kernel gives it), or 0 for the real call
+    int linkRefusal; // linkat's answer, or 0 for the real call
+    Trace moveCalls; // the calls that a rename which succeeds makes
+};
+void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
+
+const Trace byKernel{"renameat2"};
+const Trace byLink{"renameat2", "linkat", "unlinkat"};
+const Trace byCheckAndRename{"renameat2", "linkat", "fstatat", "renameat"};
+
+const RenamePath renamePaths[] = {
+    {"Kernel", 0, 0, byKernel},
+    {"FlagRefused", EINVAL, 0, byLink},
+    {"NoRenameat2", ENOSYS, 0, byLink},
+    {"LinkRefusedEPERM", EINVAL, EPERM, byCheckAndRename},
+    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byCheckAndRename},
+    {"NoLinkat", ENOSYS, ENOSYS, byCheckAndRename},
+};
+
+class RenameNoReplaceTest : public RenameSeamTest, public testing::WithParamInterface<RenamePath> {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        if (GetParam().flagRefusal == EINVAL)
+            calls.renameat2 = refusingTheFlag();
+        else if (GetParam().flagRefusal != 0)
+            calls.renameat2 = refusing(GetParam().flagRefusal);
+        if (GetParam().linkRefusal != 0)
+            calls.linkat = refusing(GetParam().linkRefusal);
+    }
 };
 
 TEST_P(RenameNoReplaceTest, MovesTheFileToItsNewName)
@@ -37,6 +159,7 @@ TEST_P(RenameNoReplaceTest, MovesTheFileToItsNewName)
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+    EXPECT_EQ(trace, GetParam().moveCalls);
 }
 
 TEST_P(RenameNoReplaceTest, NeverReplacesAnExistingFile)
@@ -46,6 +169,16 @@ TEST_P(RenameNoReplaceTest, NeverReplacesAnExistingFile)
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
     EXPECT_EQ(folder.read("wood.1001.tif"), "keep me");
+}
+
+TEST_P(RenameNoReplaceTest, NeverRemovesAFileRenamedToItsOwnName)
+{
+    // With a second link elsewhere, the name and "the other name" are two links of one file.
+    folder.write("wood_u1_v1.tif", "tile");
+    folder.makeFolder("backup");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("backup/wood_u1_v1.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
 }
 
 TEST_P(RenameNoReplaceTest, MissingSourceFailsWithoutEffect)
@@ -61,10 +194,394 @@ TEST_P(RenameNoReplaceTest, OverlongNewNameFailsWithoutEffect)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, RenameNoReplaceTest,
-                         testing::Values(RenamePath{"Kernel", &platform::renameNoReplace},
-                                         RenamePath{"HardLink", &platform::renameByLink}),
+TEST_P(RenameNoReplaceTest, ImmutableFileFailsAsPermissionDenied)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const ImmutableFile immutable(folder.file("wood_u1_v1.tif"));
+    if (!immutable.isSet())
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EPERM);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RenameNoReplaceTest, testing::ValuesIn(renamePaths),
                          [](const testing::TestParamInfo<RenamePath>& info) { return info.param.name; });
+
+// Where an unfinished rename shows: renameat2 refuses the taken name itself wherever
+// the kernel has it, linkat refuses it where renameat2 is missing.
+struct RepairPoint {
+    const char* name;
+    bool hasRenameat2;
+};
+void PrintTo(const RepairPoint& point, std::ostream* out) { *out << point.name; }
+
+class RenameRepairTest : public RenameSeamTest, public testing::WithParamInterface<RepairPoint> {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        if (!GetParam().hasRenameat2)
+            calls.renameat2 = refusing(ENOSYS);
+    }
+    // Makes the call that meets the new name refuse it as taken.
+    void refuseNewNameAsTaken()
+    {
+        if (GetParam().hasRenameat2)
+            calls.renameat2 = refusing(EEXIST);
+        else
+            calls.linkat = refusing(EEXIST);
+    }
+};
+
+TEST_P(RenameRepairTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
+
+TEST_P(RenameRepairTest, NeverTakesTwoSpellingsOfOneNameForTwoLinks)
+{
+    // A volume that ignores case: the new name is taken by the file itself.
+    folder.write("Wood_u1_v1.tif", "tile");
+    refuseNewNameAsTaken();
+    calls.fstatat = [real = calls.fstatat](int dirFd, const char*, struct stat& status, int flags) {
+        return real(dirFd, "Wood_u1_v1.tif", status, flags);
+    };
+    EXPECT_EQ(rename("Wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    EXPECT_EQ(folder.read("Wood_u1_v1.tif"), "tile");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPoints, RenameRepairTest,
+                         testing::Values(RepairPoint{"RenameRefusesTheName", true},
+                                         RepairPoint{"LinkRefusesTheName", false}),
+                         [](const testing::TestParamInfo<RepairPoint>& info) { return info.param.name; });
+
+// The volume refuses RENAME_NOREPLACE, so the rename goes by a hard link.
+class RenameByLinkTest : public RenameSeamTest {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        calls.renameat2 = refusingTheFlag();
+    }
+    // Makes unlinkat run then before it fails with error, for the name oldName alone.
+    void failUnlinkOf(const std::string& oldName, int error, std::function<void()> then = [] {})
+    {
+        calls.unlinkat = [=, real = calls.unlinkat](int dirFd, const char* name, int flags) {
+            if (name != oldName)
+                return real(dirFd, name, flags);
+            then();
+            return error;
+        };
+    }
+};
+
+TEST_F(RenameByLinkTest, TakesTheNewNameAwayWhenTheOldOneCannotBeRemoved)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    failUnlinkOf("wood_u1_v1.tif", EBUSY);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+}
+
+TEST_F(RenameByLinkTest, LeavesAnotherProgramsFileUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    failUnlinkOf("wood_u1_v1.tif", EBUSY, [this] {
+        folder.write("theirs.tmp", "theirs");
+        ::rename(folder.file("theirs.tmp").c_str(), folder.file("wood.1001.tif").c_str());
+    });
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+}
+
+TEST_F(RenameByLinkTest, ProtectedFileFailsAsPermissionDenied)
+{
+    // An immutable file on a volume without hard links: link and rename both refuse it.
+    folder.write("wood_u1_v1.tif", "tile");
+    calls.linkat = refusing(EPERM);
+    calls.renameat = refusing(EPERM);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EPERM);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program, its output appended to log; true when it ends with status 0.
+bool runProgram(std::vector<std::string> arguments, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return error == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where program is installed: on the PATH, or in the system folders that a user's PATH
+// often leaves out (mkfs.vfat lives in /usr/sbin). Empty when it is nowhere.
+std::string findProgram(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return folder + "/" + program;
+    }
+    return {};
+}
+
+// A kind of FUSE volume, mounted on a fresh folder for each test.
+struct FuseVolume {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> tools; // program, Debian package
+    Trace moveCalls;
+};
+void PrintTo(const FuseVolume& volume, std::ostream* out) { *out << volume.name; }
+
+// bindfs passes hard links through but not RENAME_NOREPLACE; fusefat has no hard links,
+// and its plain rename replaces.
+const FuseVolume bindfs{"bindfs", {{"bindfs", "bindfs"}}, byLink};
+const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byCheckAndRename};
+
+class FuseVolumeTest : public testing::TestWithParam<FuseVolume> {
+protected:
+    void SetUp() override
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE volume can be mounted";
+        std::vector<std::string> programs;
+        for (const auto& [program, package] : GetParam().tools) {
+            programs.push_back(findProgram(program));
+            if (programs.back().empty())
+                GTEST_SKIP() << program << " is not installed (Debian package " << package << ")";
+        }
+        unmounter = findProgram("fusermount");
+        if (unmounter.empty())
+            GTEST_SKIP() << "fusermount is not installed (Debian package fuse)";
+        mountPoint = folder.makeFolder("volume");
+        const std::string log = folder.file("mount.log");
+        const std::string name = GetParam().name;
+        if (name == "bindfs") {
+            mounted = runProgram({programs[0], folder.makeFolder("backing"), mountPoint}, log);
+        } else {
+            const std::string image = folder.file("fat.img");
+            mounted = runProgram({programs[1], "-C", image, "1024"}, log)
+                      && runProgram({programs[0], "-o", "rw+", image, mountPoint}, log);
+        }
+        if (!mounted)
+            GTEST_SKIP() << name << " could not mount a volume here: " << folder.read("mount.log");
+        struct stat volume;
+        struct stat parent;
+        ASSERT_EQ(::stat(mountPoint.c_str(), &volume), 0);
+        ASSERT_EQ(::stat(folder.path().c_str(), &parent), 0);
+        ASSERT_NE(volume.st_dev, parent.st_dev) << name << " said it mounted, but no volume is there";
+        dirFd = ::open(mountPoint.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dirFd, 0);
+    }
+    void TearDown() override
+    {
+        if (dirFd >= 0)
+            ::close(dirFd);
+        if (mounted && !runProgram({unmounter, "-u", mountPoint}, folder.file("mount.log")))
+            runProgram({unmounter, "-uz", mountPoint}, folder.file("mount.log"));
+    }
+    int rename(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
+    }
+
+    std::string unmounter;
+    TempFolder folder;
+    std::string mountPoint;
+    bool mounted = false;
+    int dirFd = -1;
+    Trace trace;
+};
+
+TEST_P(FuseVolumeTest, MovesTheFileTheWayTheVolumeAllows)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
+    EXPECT_EQ(trace, GetParam().moveCalls);
+}
+
+TEST_P(FuseVolumeTest, NeverReplacesAnExistingFile)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    folder.write("volume/wood.1001.tif", "keep me");
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.read("volume/wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "keep me");
+}
+
+TEST_P(FuseVolumeTest, MissingSourceFailsWithoutEffect)
+{
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), ENOENT);
+    EXPECT_TRUE(folder.names("volume").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseVolumeTest, testing::Values(bindfs, fusefat),
+                         [](const testing::TestParamInfo<FuseVolume>& info) { return info.param.name; });
+
+using FuseLinkVolumeTest = FuseVolumeTest;
+
+TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+{
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseLinkVolumeTest, testing::Values(bindfs),
+                         [](const testing::TestParamInfo<FuseVolume>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+using platform::FolderHandle;
+using platform::FolderId;
+
+FolderId idOf(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_dev, status.st_ino};
+}
+
+bool isOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(FolderHandle, OpensAFolderByItsPathAndKnowsWhichItIs)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    const FolderHandle handle = FolderHandle::open(folder.path());
+    ASSERT_TRUE(handle.isOpen());
+    EXPECT_EQ(handle.error(), 0);
+    EXPECT_EQ(handle.id(), idOf(folder.path()));
+    EXPECT_TRUE(::fcntl(handle.fd(), F_GETFD) & FD_CLOEXEC);
+    struct stat status;
+    EXPECT_EQ(::fstatat(handle.fd(), "wood_u1_v1.tif", &status, 0), 0);
+}
+
+TEST(FolderHandle, FollowsALinkToAFolderUnlessToldNotTo)
+{
+    TempFolder folder;
+    const std::string real = folder.makeFolder("real");
+    ASSERT_EQ(::symlink("real", folder.file("linked").c_str()), 0);
+    EXPECT_EQ(FolderHandle::open(folder.file("linked")).id(), idOf(real));
+    const FolderHandle refused = FolderHandle::open(folder.file("linked"), FolderHandle::Links::NoFollow);
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_TRUE(refused.error() == ELOOP || refused.error() == ENOTDIR) << refused.error();
+    EXPECT_TRUE(FolderHandle::open(real, FolderHandle::Links::NoFollow).isOpen());
+}
+
+TEST(FolderHandle, TellsWhyAPathCouldNotBeOpened)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    const FolderHandle missing = FolderHandle::open(folder.file("gone"));
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.fd(), -1);
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_EQ(FolderHandle::open(folder.file("wood_u1_v1.tif")).error(), ENOTDIR);
+}
+
+TEST(FolderHandle, OpensASubfolderButNoLinkInsideItsParent)
+{
+    TempFolder folder;
+    const std::string sub = folder.makeFolder("Sub");
+    folder.write("wood_u1_v1.tif");
+    ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
+    const FolderHandle parent = FolderHandle::open(folder.path());
+    ASSERT_TRUE(parent.isOpen());
+
+    const FolderHandle child = FolderHandle::openSubfolder(parent.fd(), "Sub");
+    ASSERT_TRUE(child.isOpen());
+    EXPECT_EQ(child.id(), idOf(sub));
+    EXPECT_TRUE(::fcntl(child.fd(), F_GETFD) & FD_CLOEXEC);
+    const FolderHandle link = FolderHandle::openSubfolder(parent.fd(), "subLink");
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(link.error() == ELOOP || link.error() == ENOTDIR) << link.error();
+    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "gone").error(), ENOENT);
+    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "wood_u1_v1.tif").error(), ENOTDIR);
+}
+
+TEST(FolderHandle, ClosesItsFolderOnceWhenItGoes)
+{
+    TempFolder folder;
+    int fd = -1;
+    {
+        FolderHandle first = FolderHandle::open(folder.path());
+        fd = first.fd();
+        FolderHandle second = std::move(first);
+        EXPECT_FALSE(first.isOpen());
+        EXPECT_EQ(second.fd(), fd);
+        EXPECT_EQ(second.id(), idOf(folder.path()));
+        FolderHandle third;
+        third = std::move(second);
+        EXPECT_TRUE(isOpenDescriptor(fd));
+    }
+    EXPECT_FALSE(isOpenDescriptor(fd));
+
+    FolderHandle reused = FolderHandle::open(folder.path());
+    const int firstFd = reused.fd();
+    reused = FolderHandle::open(folder.makeFolder("Sub"));
+    EXPECT_FALSE(isOpenDescriptor(firstFd) && firstFd != reused.fd());
+}
+
+TEST(FolderHandle, IdentitiesTellFoldersApartWhateverPathReachedThem)
+{
+    TempFolder folder;
+    folder.makeFolder("a");
+    folder.makeFolder("b");
+    ASSERT_EQ(::symlink("a", folder.file("toA").c_str()), 0);
+    std::unordered_set<FolderId> seen;
+    for (const char* name : {"a", "toA", "a/.", "b"})
+        seen.insert(FolderHandle::open(folder.file(name)).id());
+    EXPECT_EQ(seen, (std::unordered_set<FolderId>{idOf(folder.file("a")), idOf(folder.file("b"))}));
+}
+
+TEST(SyncFolder, SyncsAFolderAndReportsABadDescriptor)
+{
+    TempFolder folder;
+    const FolderHandle handle = FolderHandle::open(folder.path());
+    EXPECT_EQ(platform::syncFolder(handle.fd()), 0);
+    EXPECT_EQ(platform::syncFolder(-1), EBADF);
+}
+
+TEST(SyncFolder, WhatCannotBeSyncedAtAllIsNoFailure)
+{
+    // fsync of a pipe fails with EINVAL, as it does on folders of volumes that cannot sync them.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::fsync(ends[0]), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(platform::syncFolder(ends[0]), 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
 
 } // namespace
 

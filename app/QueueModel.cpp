@@ -1,0 +1,110 @@
+#include "QueueModel.h"
+
+#include <QColor>
+#include <QFile>
+
+namespace {
+
+QString decoded(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+} // namespace
+
+QueueModel::QueueModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int QueueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_queue.size());
+}
+
+QVariant QueueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_queue.size())
+        return {};
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    const bool planned = row < m_plan.entries.size();
+    switch (role) {
+    case Qt::DisplayRole:
+        return decoded(m_queue[row].name);
+    case StatusRole:
+        return planned ? static_cast<int>(m_plan.entries[row].status) : static_cast<int>(batch::Status::Missing);
+    case PlanTextRole:
+        if (!planned)
+            return {};
+        if (m_plan.entries[row].status == batch::Status::Rename)
+            return decoded(m_plan.entries[row].newName);
+        return decoded(batch::shortReasonText(m_queue, m_plan, row));
+    case Qt::ToolTipRole: {
+        const QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
+        if (!planned)
+            return folder;
+        if (m_plan.entries[row].status == batch::Status::Rename)
+            return QStringLiteral("Will be renamed to %1\n%2").arg(decoded(m_plan.entries[row].newName), folder);
+        return QStringLiteral("Left alone: %1\n%2").arg(decoded(batch::reasonText(m_queue, m_plan, row)), folder);
+    }
+    default:
+        return {};
+    }
+}
+
+void QueueModel::append(const batch::QueueFolder& folder, std::vector<std::string> names)
+{
+    if (names.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
+    m_queue.append(folder, std::move(names));
+    endInsertRows();
+    replan();
+}
+
+void QueueModel::removeRows(const std::vector<std::size_t>& rows)
+{
+    if (rows.empty())
+        return;
+    beginResetModel();
+    m_queue.removeRows(rows);
+    m_plan = {};
+    endResetModel();
+    replan();
+}
+
+void QueueModel::clear()
+{
+    beginResetModel();
+    m_queue.clear();
+    m_plan = {};
+    endResetModel();
+    emit planChanged();
+}
+
+void QueueModel::setConversion(const naming::Conversion& conversion)
+{
+    if (conversion == m_conversion)
+        return;
+    m_conversion = conversion;
+    replan();
+}
+
+void QueueModel::replan()
+{
+    m_plan = batch::planBatch(m_queue, m_conversion, batch::lookAtDisk(m_queue));
+    if (!m_queue.empty())
+        emit dataChanged(index(0), index(rowCount() - 1));
+    emit planChanged();
+}
+
+std::vector<std::string> QueueModel::usedFolders() const
+{
+    std::vector<bool> used(m_queue.folders().size(), false);
+    for (const batch::QueueEntry& entry : m_queue.entries())
+        used[entry.folder] = true;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (used[i])
+            paths.push_back(m_queue.folders()[i].path);
+    }
+    return paths;
+}

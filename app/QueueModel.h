@@ -1,0 +1,54 @@
+#pragma once
+
+#include "batch/Plan.h"
+#include "batch/RenameQueue.h"
+#include "naming/TileName.h"
+
+#include <QAbstractListModel>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The rename queue as the queue list shows it: each row a queued file with what the
+// plan will do with it. The entries live once, in the batch layer's queue; the plan is
+// worked out again whenever the queue, the conversion or the disk changes.
+class QueueModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        StatusRole = Qt::UserRole, // int(batch::Status)
+        PlanTextRole,              // the new name, or in a few words why the file is left alone
+    };
+
+    explicit QueueModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const batch::RenameQueue& queue() const { return m_queue; }
+    const batch::Plan& plan() const { return m_plan; }
+    const naming::Conversion& conversion() const { return m_conversion; }
+
+    void append(const batch::QueueFolder& folder, std::vector<std::string> names);
+    // Removes rows (ascending, no repeats) in one pass.
+    void removeRows(const std::vector<std::size_t>& rows);
+    void clear();
+    void setConversion(const naming::Conversion& conversion);
+
+    // Looks at the queued folders again and plans every entry anew.
+    void replan();
+
+    // The folders that queued entries use, as paths.
+    std::vector<std::string> usedFolders() const;
+
+signals:
+    // The plan changed: rows, counts or both.
+    void planChanged();
+
+private:
+    batch::RenameQueue m_queue;
+    batch::Plan m_plan;
+    naming::Conversion m_conversion;
+};

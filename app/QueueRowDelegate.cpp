@@ -1,0 +1,56 @@
+#include "QueueRowDelegate.h"
+
+#include "QueueModel.h"
+#include "batch/Plan.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+// A dark orange that stands out on the list's light background and on the selection.
+const QColor WarningColor(176, 64, 0);
+
+} // namespace
+
+void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString name = item.text;
+    item.text.clear();
+    QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+    const bool selected = item.state.testFlag(QStyle::State_Selected);
+    const QPalette& palette = item.palette;
+    const QColor normal = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const auto status = static_cast<batch::Status>(index.data(QueueModel::StatusRole).toInt());
+    QColor planColour = normal;
+    QString plan = index.data(QueueModel::PlanTextRole).toString();
+    switch (status) {
+    case batch::Status::Rename:
+        plan = QStringLiteral("→ ") + plan;
+        break;
+    case batch::Status::NotTile:
+    case batch::Status::Repeat:
+        planColour = selected ? normal : palette.color(QPalette::Disabled, QPalette::Text);
+        break;
+    default:
+        planColour = selected ? normal : WarningColor;
+        break;
+    }
+
+    const QRect text = item.rect.adjusted(2, 0, -2, 0);
+    const int split = text.width() / 2;
+    const QRect nameRect(text.left(), text.top(), split - 4, text.height());
+    const QRect planRect(text.left() + split, text.top(), text.width() - split, text.height());
+    const QFontMetrics metrics(item.font);
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(status == batch::Status::NotTile || status == batch::Status::Repeat ? planColour : normal);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(name, Qt::ElideMiddle, nameRect.width()));
+    painter->setPen(planColour);
+    painter->drawText(planRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(plan, Qt::ElideMiddle, planRect.width()));
+    painter->restore();
+}

@@ -1,0 +1,84 @@
+#include "batch/BatchRun.h"
+
+#include "batch/FailureReason.h"
+
+#include <algorithm>
+
+namespace batch {
+
+BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks)
+{
+    BatchResult result;
+    const std::size_t total = plan.order.size();
+    result.renamed.reserve(total);
+    platform::FolderHandle folder;
+    std::uint32_t folderIndex = 0;
+    bool folderUsable = false;
+    bool folderChanged = false;
+
+    const auto finishFolder = [&] {
+        if (folder.isOpen() && folderChanged) {
+            if (const int error = platform::syncFolder(folder.fd()); error != 0 && result.syncProblem.empty())
+                result.syncProblem = "the renames in " + queue.folder(folderIndex).path +
+                                     " may not survive a crash: " + renameFailureReason(error, {});
+        }
+        folder = platform::FolderHandle();
+        folderChanged = false;
+    };
+
+    for (std::size_t done = 0; done < total; ++done) {
+        if (callbacks.progress && !callbacks.progress(done, total)) {
+            result.cancelled = true;
+            result.notTried = total - done;
+            break;
+        }
+        const std::size_t row = plan.order[done];
+        const QueueEntry& entry = queue[row];
+        if (!folder.isOpen() || entry.folder != folderIndex) {
+            finishFolder();
+            folderIndex = entry.folder;
+            folder = platform::FolderHandle::open(queue.folder(folderIndex).path);
+            folderUsable = folder.isOpen() && folder.id() == queue.folder(folderIndex).id;
+        }
+        if (!folderUsable) {
+            result.failures.push_back({row, folder.isOpen() ? "the folder was replaced since it was listed"
+                                                        : folderFailureReason(folder.error())});
+            continue;
+        }
+        const std::string& newName = plan.entries[row].newName;
+        if (const int error = rename(folder.fd(), entry.name, newName); error != 0) {
+            result.failures.push_back({row, renameFailureReason(error, newName)});
+            if (failsForEveryFile(error) && done + 1 < total) {
+                result.notTried = total - done - 1;
+                result.stopReason = stoppedBatchReason(error, result.notTried);
+                break;
+            }
+            continue;
+        }
+        folderChanged = true;
+        result.renamed.push_back({row, entry.name, newName});
+        if (callbacks.renamed)
+            callbacks.renamed(result.renamed.back());
+    }
+    finishFolder();
+    if (callbacks.progress && !result.cancelled)
+        callbacks.progress(total, total);
+    return result;
+}
+
+std::vector<std::size_t> finishedRows(const Plan& plan, const BatchResult& result)
+{
+    std::vector<std::size_t> rows;
+    rows.reserve(result.renamed.size());
+    for (const RenamedFile& file : result.renamed)
+        rows.push_back(file.row);
+    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
+        const Status status = plan.entries[row].status;
+        if (status == Status::NotTile || status == Status::Repeat)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace batch

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "batch/Plan.h"
+#include "batch/RenameQueue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// Renames oldName to newName inside the folder open as dirFd without ever replacing
+// a file; returns 0 or an errno value. The window and the tool pass the platform's
+// rename, tests one that fails on purpose.
+using RenameFn = std::function<int(int dirFd, const std::string& oldName, const std::string& newName)>;
+
+// Told how many renames are done out of how many before each one; returning false
+// stops the run there.
+using ProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
+
+struct RenamedFile {
+    std::size_t row; // in the queue the run was given
+    std::string oldName;
+    std::string newName;
+};
+
+struct Failure {
+    std::size_t row;
+    std::string reason; // plain words, for example "the file is no longer there"
+};
+
+struct BatchResult {
+    std::vector<RenamedFile> renamed; // in the order they were renamed
+    std::vector<Failure> failures;    // in the order they were tried
+    std::size_t notTried = 0;         // renames a cancel or a stop left undone
+    bool cancelled = false;
+    std::string stopReason; // why the run stopped early, for an error every further file would meet
+    std::string syncProblem; // the renames are done but could not be made sure on disk
+};
+
+struct RunCallbacks {
+    ProgressFn progress;
+    std::function<void(const RenamedFile&)> renamed; // right after each rename
+};
+
+// Carries out plan's renames on the queue's files, folder by folder, in plan order. A
+// folder whose path now leads elsewhere than when it was queued is reported and left
+// untouched. After each folder's renames it is synced, so a returned rename is on disk.
+BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks = {});
+
+// The rows that leave the queue after a run: the renamed ones, and those the plan left
+// alone for good (not tile names, repeats); ascending. Failures, conflicts and the rows a
+// cancel left stay queued.
+std::vector<std::size_t> finishedRows(const Plan& plan, const BatchResult& result);
+
+} // namespace batch

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "batch/RenameQueue.h"
+#include "naming/TileName.h"
+#include "platform/FolderNames.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// What a batch will do with one queued entry.
+enum class Status : std::uint8_t {
+    Rename,     // renamed to its new name
+    NotTile,    // left alone: not a tile name
+    Repeat,     // left alone: a repeat of an earlier entry
+    SharedName, // left alone: another queued entry would get the same new name
+    Taken,      // left alone: the new name is taken on disk
+    Missing,    // left alone: the file is no longer there
+    BadFolder,  // left alone: its folder cannot be read, or was replaced since it was queued
+};
+
+constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
+
+struct PlannedEntry {
+    std::string newName;       // for Rename, SharedName and Taken
+    std::size_t other = NoRow; // SharedName: an entry that would get the same name
+    Status status = Status::NotTile;
+};
+
+// How the queue's folders look on disk now: one listing of each.
+struct FolderState {
+    platform::FolderNames names;
+    int error = 0;         // the folder cannot be opened or listed
+    bool replaced = false; // the path now leads to another folder than the one queued
+};
+struct DiskView {
+    std::vector<FolderState> folders; // parallel to the queue's folders
+};
+
+// Lists every folder that queued entries use, once each; folders without entries are
+// not read.
+DiskView lookAtDisk(const RenameQueue& queue);
+
+struct PlanCounts {
+    std::size_t rename = 0;
+    std::size_t leftAlone = 0;   // not tile names, repeats
+    std::size_t conflicts = 0;   // shared new names, names taken on disk
+    std::size_t unavailable = 0; // missing files, unreadable or replaced folders
+};
+
+// What a batch will do: each entry's status and new name, and the renames in the order
+// they must run (folder by folder, in queue order, except that a file whose new name is
+// the present name of another queued file waits until that one has moved away).
+struct Plan {
+    std::vector<PlannedEntry> entries; // parallel to the queue
+    std::vector<std::size_t> order;
+    std::vector<std::string> folderProblems; // per queue folder: why it cannot be used, or empty
+    PlanCounts counts;
+};
+
+// Plans the renames of conversion for every queued entry against disk. Never touches
+// the disk itself.
+Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk);
+
+// The same with the new names given (one per entry), as undo needs them; an entry whose
+// new name is its own name is left alone as not a tile name.
+Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, const DiskView& disk);
+
+// Why an entry is left alone, in full words ("a file named wood.1001.tif already
+// exists"), and in a few words for a list row ("wood.1001.tif exists"); empty for a rename.
+std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
+std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
+
+// "24 to rename, 3 left alone, 1 conflict".
+std::string summaryText(const PlanCounts& counts);
+
+} // namespace batch

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "naming/TileName.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace naming {
+
+// One name to group: a bare file name and the folder it lies in, as an index the caller
+// gives each distinct folder.
+struct SetMember {
+    std::size_t folder = 0;
+    std::string_view name;
+};
+
+// One file of a texture set: its UDIM number and its index in the caller's members.
+struct TileSetTile {
+    int udim = 0;
+    std::size_t entry = 0;
+    bool operator==(const TileSetTile&) const = default;
+};
+
+// A texture set: the tile names of one form in one folder that share prefix and extension.
+struct TileSet {
+    std::size_t folder = 0;
+    std::string prefix;
+    std::string extension;
+    // Ascending by UDIM number; two files of the same tile are both kept, next to each
+    // other in the order of their entries.
+    std::vector<TileSetTile> tiles;
+};
+
+// The texture sets among members, each name read as a tile name of form; names that are
+// not are left out. Ordered by folder index, then prefix, then extension, bytewise.
+std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form);
+
+// A run of UDIM numbers, first to last, both included.
+struct UdimRange {
+    int first = 0;
+    int last = 0;
+    bool operator==(const UdimRange&) const = default;
+};
+
+// What a texture set covers. A set starts at 1001, so a hole is every UDIM number from
+// 1001 up to the highest tile that has no file.
+struct TileSetSummary {
+    std::size_t tileCount = 0;      // distinct tiles
+    std::size_t duplicateCount = 0; // files beyond the first of their tile
+    int lowest = 0;                 // 0 for a set without tiles
+    int highest = 0;
+    std::vector<UdimRange> holes;  // ascending, separated by at least one tile
+    std::int64_t holeCount = 0;    // the numbers in holes
+};
+
+TileSetSummary summarizeTileSet(const TileSet& set);
+
+// The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
+std::string udimRangesText(const std::vector<UdimRange>& ranges);
+
+} // namespace naming

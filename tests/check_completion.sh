@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# check_completion.sh BASH_COMPLETION COMPLETION PROGRAM
+# Loads bash-completion (BASH_COMPLETION is its bash_completion script) and the completion
+# COMPLETION of tile2udim-rename, then completes each command line below as bash does on
+# Tab, in a folder with a few files, and compares the candidates.
+set -euo pipefail
+bash_completion=$(realpath "$1")
+completion=$(realpath "$2")
+program=$(realpath "$3")
+folder=$(mktemp -d)
+bin=$(mktemp -d)
+trap 'rm -rf "$folder" "$bin"' EXIT
+mkdir "$folder/textures"
+touch "$folder/wood_u1_v1.tif" "$folder/notes.txt" "$folder/.hidden" "$folder/textures/wood_u2_v1.tif"
+ln -s "$program" "$bin/tile2udim-rename" # completion asks the program on PATH for its --help
+cd "$folder"
+
+PATH="$bin:$PATH" bash --norc --noprofile -c '
+  source "$1"
+  source "$2"
+  failures=0
+  # check LINE HOW CANDIDATE...: Tab at the end of LINE offers exactly (or at least,
+  # for HOW = includes) the CANDIDATEs.
+  check() {
+    local line=$1 how=$2
+    shift 2
+    local expected
+    expected=$(printf "%s\n" "$@" | sort)
+    # bash splits the line into words at blanks and at "=", the last word being the one
+    # under the cursor (empty after a blank).
+    local split=${line//=/ = }
+    read -r -a COMP_WORDS <<<"$split"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    _tile2udim_rename tile2udim-rename "$cur" "$prev" 2>/dev/null
+    local offered
+    offered=$(printf "%s\n" "${COMPREPLY[@]}" | sed "/^\$/d" | sort)
+    local ok=yes
+    if [[ $how == exactly ]]; then
+      [[ $offered == "$expected" ]] || ok=""
+    else
+      [[ -z $(comm -23 <(printf "%s\n" "$expected") <(printf "%s\n" "$offered")) ]] || ok=""
+    fi
+    if [[ -n $ok ]]; then
+      echo "ok   \"$line\": $(echo $offered)"
+    else
+      echo "FAIL \"$line\": offers [$(echo $offered)], expected $how [$(echo $expected)]"
+      failures=$((failures + 1))
+    fi
+  }
+
+  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --help --version
+  check "tile2udim-rename --rec"         exactly --recursive
+  check "tile2udim-rename -n --q"        exactly --quiet
+  check "tile2udim-rename --from "       exactly uv uv0 udim
+  check "tile2udim-rename --to ud"       exactly udim
+  check "tile2udim-rename -f uv"         exactly uv uv0
+  check "tile2udim-rename -r -t "        exactly uv uv0 udim
+  check "tile2udim-rename --to="         exactly uv uv0 udim
+  check "tile2udim-rename --from=uv0"    exactly uv0
+  check "tile2udim-rename "              exactly .hidden notes.txt textures wood_u1_v1.tif
+  check "tile2udim-rename -r tex"        exactly textures
+  check "tile2udim-rename textures/"     exactly textures/wood_u2_v1.tif
+  check "tile2udim-rename --to udim wo"  exactly wood_u1_v1.tif
+  check "tile2udim-rename --help "       exactly
+  exit $((failures > 0))
+' check_completion "$bash_completion" "$completion"

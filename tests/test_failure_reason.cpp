@@ -1,0 +1,73 @@
+#include "batch/FailureReason.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct RenameFailureCase {
+    const char* what;
+    int error;
+    std::string reason;
+};
+void PrintTo(const RenameFailureCase& c, std::ostream* out) { *out << c.what; }
+
+const RenameFailureCase renameFailureCases[] = {
+    {"a taken name", EEXIST, "a file named wood.1001.tif already exists"},
+    {"an immutable file", EPERM, "permission denied"},
+    {"a folder that is not writable", EACCES, "permission denied"},
+    {"a read-only disk", EROFS, "the disk is read-only"},
+    {"a full disk", ENOSPC, "the disk is full"},
+    {"a used-up quota", EDQUOT, "the disk quota is used up"},
+    {"a volume that refuses the call", EOPNOTSUPP, "the file system does not support this"},
+    {"an overlong name", ENAMETOOLONG, "the new name is too long"},
+};
+
+class RenameFailureReasonTest : public testing::TestWithParam<RenameFailureCase> {};
+
+TEST_P(RenameFailureReasonTest, NamesTheTrueCause)
+{
+    EXPECT_EQ(batch::renameFailureReason(GetParam().error, "wood.1001.tif"), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RenameFailureReasonTest, testing::ValuesIn(renameFailureCases));
+
+TEST(FailsForEveryFile, OnlyForADiskThatIsReadOnlyFullOrFailing)
+{
+    for (const int error : {EROFS, EIO, ENOSPC, EDQUOT})
+        EXPECT_TRUE(batch::failsForEveryFile(error)) << error;
+    for (const int error : {0, EEXIST, ENOENT, EPERM, EACCES, EBUSY, ENAMETOOLONG, EOPNOTSUPP, EINVAL})
+        EXPECT_FALSE(batch::failsForEveryFile(error)) << error;
+}
+
+struct StoppedCase {
+    int error;
+    std::size_t notTried;
+    std::string reason;
+};
+void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.reason; }
+
+const StoppedCase stoppedCases[] = {
+    {EROFS, 99'999, "the disk is read-only; 99,999 files were not tried"},
+    {ENOSPC, 1, "the disk is full; 1 file was not tried"},
+    {EIO, 2, "the disk could not be read or written; 2 files were not tried"},
+    {EDQUOT, 999, "the disk quota is used up; 999 files were not tried"},
+    {EROFS, 1'000, "the disk is read-only; 1,000 files were not tried"},
+    {EROFS, 1'234'567, "the disk is read-only; 1,234,567 files were not tried"},
+    {EROFS, 100'000, "the disk is read-only; 100,000 files were not tried"},
+    {ENOSPC, 0, "the disk is full"},
+};
+
+class StoppedBatchReasonTest : public testing::TestWithParam<StoppedCase> {};
+
+TEST_P(StoppedBatchReasonTest, SaysWhyAndHowManyFilesWereLeft)
+{
+    EXPECT_EQ(batch::stoppedBatchReason(GetParam().error, GetParam().notTried), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoppedBatchReasonTest, testing::ValuesIn(stoppedCases));
+
+} // namespace
