@@ -104,7 +104,7 @@ TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
     // Button1 is also the first tab stop, so a window that left the focus to the tab order
     // would seem right; with another control first in the order only the window's own
     // choice puts the focus on Button1.
-    start({"wood_u1_v1.tif"}, [] { QWidget::setTabOrder(Form1->ListBox1, Form1->Button1); });
+    start({"wood_u1_v1.tif"}, [] { QWidget::setTabOrder(Form1->DirectoryListBox1, Form1->Button1); });
     QWidget* firstStop = Form1->nextInFocusChain();
     while (firstStop != Form1 && !(firstStop->focusPolicy() & Qt::TabFocus))
         firstStop = firstStop->nextInFocusChain();
