@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -157,6 +158,15 @@ TEST_F(Window, SmallerWindowScrollsItsControls)
     for (QScrollBar* bar : bars)
         EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(Form1->Button1->pos(), designed);
+}
+
+TEST_F(Window, ASelectionMadeBottomUpIsQueuedInListOrder)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 3);
+    clickRow(Form1->FileListBox1, 1, Qt::ShiftModifier);
+    click(Form1->Button2);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
 }
 
 TEST_F(Window, QueueButtonsAddAndClearEntries)
@@ -313,6 +323,28 @@ TEST_F(Window, PreviewIsBlankAfterOpeningAFolder)
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("sub"));
     EXPECT_EQ(shownFiles(), std::vector<QString>{"inner_u1_v1.tif"});
     EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
+{
+    folder.makeFolder("sub");
+    folder.write("sub/wood_u1_v1.tif", "tile");
+    start({"stone_u1_v1.tif"});
+    doubleClickRow(Form1->DirectoryListBox1, Form1->DirectoryListBox1->count() - 1);
+    ASSERT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+    click(Form1->Button3);
+    std::filesystem::remove_all(folder.file("sub"));
+    folder.write("sub", "a file now");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
+        << "the plan follows the disk";
+
+    // The only box says that the shown folder cannot be read again; the row said the rest.
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "Invalid filename.");
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(folder.read("sub"), "a file now");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"stone_u1_v1.tif", "sub"}));
 }
 
 TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
@@ -572,6 +604,31 @@ TEST_F(Window, F5ReadsBothListsAgain)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
 }
 
+TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
+{
+    folder.makeFolder("tex");
+    folder.write("tex/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::symlink("tex", folder.file("alias").c_str()), 0);
+    start({});
+    doubleClickRow(Form1->DirectoryListBox1, Form1->DirectoryListBox1->count() - 1);
+    ASSERT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("tex"));
+    click(Form1->Button3);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("alias/wood_u1_v1.tif")), QUrl::fromLocalFile(inFolder("tex/"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "repeat", "repeat"}));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "renamed once, and the repeats are not failures";
+    EXPECT_EQ(folder.names("tex"), std::set<std::string>{"wood.1001.tif"});
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
 {
     std::vector<std::string> files;
@@ -681,16 +738,21 @@ TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEnt
 INSTANTIATE_TEST_SUITE_P(Window, ErrorBoxUnderTheEventLoop,
                          testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk));
 
-TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
+// The dialog after a long enough wait, with one rename done of ten.
+QProgressDialog* longBatchDialog(QWidget& window, BatchProgress& progress)
+{
+    EXPECT_TRUE(progress(0, 10));
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(progress(1, 10));
+    return window.findChild<QProgressDialog*>();
+}
+
+TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLongAndReachesItsEnd)
 {
     QWidget window;
     BatchProgress progress(&window, "Renaming files…");
-    EXPECT_TRUE(progress(0, 10));
-    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(progress(1, 10));
-    auto* dialog = window.findChild<QProgressDialog*>();
+    QProgressDialog* dialog = longBatchDialog(window, progress);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
@@ -698,8 +760,31 @@ TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
     EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
     EXPECT_EQ(dialog->labelText(), "Renaming files…\n1 of 10");
 
-    dialog->cancel();
-    EXPECT_FALSE(progress(2, 10)) << "Cancel stops the batch before the next rename";
+    EXPECT_TRUE(progress(10, 10)) << "the last call is never held back";
+    EXPECT_EQ(dialog->value(), 10);
+    EXPECT_EQ(dialog->labelText(), "Renaming files…\n10 of 10");
+    EXPECT_TRUE(dialog->isVisible()) << "the caller closes it, before any message box";
 }
+
+// Cancel is seen at the next rename whether that call redraws the dialog or not.
+class CancelTest : public testing::TestWithParam<int> {};
+
+TEST_P(CancelTest, StopsTheBatchBeforeTheNextRename)
+{
+    QWidget window;
+    BatchProgress progress(&window, "Renaming files…");
+    QProgressDialog* dialog = longBatchDialog(window, progress);
+    ASSERT_NE(dialog, nullptr);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    EXPECT_FALSE(progress(2, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchProgressTest, CancelTest, testing::Values(0, 100),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("BetweenRedraws") : std::string("AtARedraw");
+                         });
 
 } // namespace
