@@ -323,7 +323,7 @@ void TForm1::UndoActionExecute()
 
 void TForm1::RefreshActionExecute()
 {
-    platform::reportErrors([this] { FileListBox1->reread(); });
+    platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
 }
 

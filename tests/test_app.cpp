@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -28,12 +29,15 @@ namespace {
 // The window, started in a fresh folder of real files.
 class Window : public testing::Test {
 protected:
-    void start(const std::vector<std::string>& files)
+    // beforeShow runs on the window made but not shown yet.
+    void start(const std::vector<std::string>& files, const std::function<void()>& beforeShow = {})
     {
         for (const std::string& name : files)
             folder.write(name, name);
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
+        if (beforeShow)
+            beforeShow();
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
@@ -94,6 +98,21 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
+}
+
+TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
+{
+    // Button1 is also the first tab stop, so a window that left the focus to the tab order
+    // would seem right; with another control first in the order only the window's own
+    // choice puts the focus on Button1.
+    start({"wood_u1_v1.tif"}, [] { QWidget::setTabOrder(Form1->DirectoryListBox1, Form1->Button1); });
+    QWidget* firstStop = Form1->nextInFocusChain();
+    while (firstStop != Form1 && !(firstStop->focusPolicy() & Qt::TabFocus))
+        firstStop = firstStop->nextInFocusChain();
+    ASSERT_NE(firstStop, Form1->Button1) << "the tab order begins elsewhere now";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Button1)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
 }
 
 TEST_F(Window, TabFollowsTheDesignedOrderAndEnterPressesTheFocusedButton)
@@ -537,6 +556,52 @@ TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
     click(Form1->Button1);
     EXPECT_EQ(folder.names("set"), (std::set<std::string>{".hidden_u1_v1.tif", "a.1001.tif", "b.1001.tif", "sub"}));
     EXPECT_EQ(folder.names("other"), std::set<std::string>{"c.1002.tif"});
+}
+
+TEST_F(Window, FolderDroppedOnTheFolderListOpensIt)
+{
+    folder.makeFolder("set/sub");
+    folder.write("set/a_u1_v1.tif");
+    start({"wood_u1_v1.tif"});
+    const QString before = Form1->DriveComboBox1->currentText();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("set"))});
+    QWidget* viewport = Form1->DirectoryListBox1->viewport();
+    const QPoint middle = viewport->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.file("set"));
+    EXPECT_EQ(Form1->DirectoryListBox1->currentItem()->text(), "set");
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("set"));
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"a_u1_v1.tif"});
+    EXPECT_EQ(platform::currentDirectory().toStdString(), folder.file("set"));
+    EXPECT_EQ(Form1->DriveComboBox1->currentText(), before) << "the same volume";
+    EXPECT_EQ(preview(), blank);
+    EXPECT_EQ(queuedCount(), 0) << "dropped on the folder list, not on the queue";
+}
+
+TEST_F(Window, F5ReadsBothListsAgain)
+{
+    folder.makeFolder("old");
+    start({"wood_u1_v1.tif"});
+    const int subfolderRow = Form1->DirectoryListBox1->currentRow() + 1;
+    ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 1);
+
+    folder.makeFolder("new");
+    folder.write("brick_u1_v1.tif");
+    std::filesystem::remove(folder.file("wood_u1_v1.tif"));
+    // Straight after the key, before the file list's own watch of the folder has had its turn.
+    QTest::keyClick(Form1, Qt::Key_F5);
+    ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 2);
+    EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow)->text(), "new");
+    EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow + 1)->text(), "old");
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"brick_u1_v1.tif"});
+    EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
 }
 
 TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
