@@ -285,6 +285,11 @@ protected:
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+    // Runs the event loop until window is the active one, for at most two seconds.
+    static bool becomesActive(QWidget* window)
+    {
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000);
+    }
     // What hovering over a tile shows.
     QString toolTipOver(std::size_t set, int udim) const
     {
@@ -327,7 +332,7 @@ TEST_F(TileMapInTheWindow, ButtonAndCtrlTOpenOneToolWindowAndClosingItKeepsThePr
         EXPECT_EQ(window->parentWidget(), Form1);
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::Tool));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the map is not modal";
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window));
+        EXPECT_TRUE(becomesActive(window));
 
         // The main window goes on working while the map is open.
         addAll();
@@ -336,16 +341,16 @@ TEST_F(TileMapInTheWindow, ButtonAndCtrlTOpenOneToolWindowAndClosingItKeepsThePr
         window->close();
         EXPECT_FALSE(window->isVisible());
         Form1->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+        EXPECT_TRUE(becomesActive(Form1));
         QTest::keyClick(Form1, Qt::Key_T, Qt::ControlModifier);
         EXPECT_TRUE(window->isVisible()) << "Ctrl+T opens it again";
         EXPECT_EQ(mapWindow(), window);
 
         // Opening it while it is open raises the same window.
         Form1->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+        EXPECT_TRUE(becomesActive(Form1));
         QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window));
+        EXPECT_TRUE(becomesActive(window));
         EXPECT_EQ(Form1->findChildren<TileMapWindow*>().size(), 1);
         checked = true;
 
@@ -419,7 +424,7 @@ TEST_F(TileMapInTheWindow, HoveringWithTheMouseShowsTheTooltip)
     open();
     const QPoint centre = canvas()->cellRect(0, 1001).center();
     QTest::mouseMove(canvas(), centre);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
     EXPECT_EQ(QToolTip::text(), "1001\nwood_u1_v1.tif → wood.1001.tif");
 }
 
@@ -492,7 +497,8 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
     EXPECT_EQ(states(), then({S::Rename, S::Rename}));
 
     folder.write("wood.1001.tif", "made by another program");
-    QTRY_COMPARE_WITH_TIMEOUT(states(), then({S::Conflict, S::Rename}), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == then({S::Conflict, S::Rename}); }, 2000));
+    EXPECT_EQ(states(), then({S::Conflict, S::Rename})) << "the plan follows the disk, and the map the plan";
 
     Form1->queueModel()->setConversion({naming::Form::Uv0, naming::Form::Udim});
     std::vector<S> asZeroBased(13, S::Hole);
@@ -510,7 +516,7 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
 
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
     Form1->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+    EXPECT_TRUE(becomesActive(Form1));
     QTest::keyClick(Form1, Qt::Key_F5);
     EXPECT_EQ(states(), then({S::Hole, S::Present})) << "the folder was read again";
 }
