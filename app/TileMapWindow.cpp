@@ -134,7 +134,7 @@ void TileMapWindow::refresh()
     const QString sets = count == 1 ? QStringLiteral("1 texture set") : QStringLiteral("%1 texture sets").arg(count);
     QString text;
     if (queued)
-        text = count == 0 ? QStringLiteral("No queued file is a tile name of the conversion's first form.")
+        text = count == 0 ? QStringLiteral("None of the queued files is a tile name the conversion reads.")
                           : sets + QStringLiteral(" in the queue.");
     else
         text = (count == 0 ? QStringLiteral("No texture sets") : sets) + QStringLiteral(" in %1; nothing is queued.")
