@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
+#include "TileMapWindow.h"
 #include "batch/BatchRun.h"
 #include "naming/TileName.h"
 #include "platform/ErrorBox.h"
@@ -325,6 +326,15 @@ void TForm1::RefreshActionExecute()
 {
     platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
+}
+
+void TForm1::TileMapActionExecute()
+{
+    if (!m_tileMap)
+        m_tileMap = new TileMapWindow(m_queue, FileListBox1, ListBox1, this);
+    m_tileMap->show();
+    m_tileMap->raise();
+    m_tileMap->activateWindow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
