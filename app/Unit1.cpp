@@ -14,12 +14,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -368,12 +368,11 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         names.clear();
     };
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        const QByteArray path = platform::localPath(url);
+        if (path.isEmpty())
             continue;
-        QByteArray path = QFile::encodeName(url.toLocalFile());
-        while (path.size() > 1 && path.endsWith('/'))
-            path.chop(1);
-        if (QFileInfo(url.toLocalFile()).isDir()) {
+        struct stat info;
+        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
             flush();
             const platform::Folder listing = platform::openFolder(path.constData());
             if (!listing)

@@ -12,6 +12,16 @@
 
 namespace platform {
 
+QByteArray localPath(const QUrl& url)
+{
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return {};
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path.startsWith('/') ? path : QByteArray();
+}
+
 namespace {
 
 QByteArray parentOf(const QByteArray& path)

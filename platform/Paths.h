@@ -3,6 +3,7 @@
 #include "platform/FolderListing.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ QByteArray currentDirectory();
 
 // Joins a folder and a name with one "/" (none added after the root "/").
 QByteArray joinPath(const QByteArray& folder, std::string_view name);
+
+// The path of a local file:// URL as bytes, taken from its percent-encoding so that a
+// name that is not valid text keeps its bytes, without a trailing "/"; empty for a URL
+// that names no local file.
+QByteArray localPath(const QUrl& url);
 
 // The root of the volume that holds the absolute path: the deepest mount point of the
 // mount table that path lies in. Where the table cannot be read, the topmost folder on

@@ -48,17 +48,11 @@ private:
 };
 
 // The local folder a dropped URL names, as the bytes of its path; empty for anything else.
-// The path is taken from the URL's percent-encoding, so a name that is not valid text
-// keeps its bytes.
 QByteArray droppedFolder(const QUrl& url)
 {
-    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
-        return {};
-    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
+    const QByteArray path = localPath(url);
     struct stat info;
-    if (!path.startsWith('/') || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return {};
     return path;
 }

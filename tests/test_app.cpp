@@ -604,6 +604,25 @@ TEST_F(Window, F5ReadsBothListsAgain)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
 }
 
+TEST_F(Window, ADroppedFileWhoseNameIsNotTextKeepsItsBytes)
+{
+    const std::string name = "caf\xE9_u1_v1.tif";
+    folder.write(name, "tile");
+    start({});
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder.file(name)).toPercentEncoding("/"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(queued().size(), 1u);
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << (shown ? shown->text.toStdString() : "");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"caf\xE9.1001.tif"});
+}
+
 TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
 {
     folder.makeFolder("tex");
