@@ -426,7 +426,7 @@ TEST_P(DamagedJournal, IsListedAndNeverUndone)
 INSTANTIATE_TEST_SUITE_P(
     History, DamagedJournal,
     testing::Values(Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
-                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 12] ^= 1; }, "it is damaged"},
+                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the last new name */ }, "it is damaged"},
                     Damage{"NotAJournal", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
                            "it is not a tile2udim journal"},
                     Damage{"NameLeavingTheFolder",
