@@ -83,9 +83,11 @@ public:
     const std::string& folder() const { return m_folder; }
 
     // Records plan's renames (plan.order) before they run, with each file's inode from
-    // disk, the view the plan was made from. Creates the state folder when needed and
-    // drops the batches older than the newest `kept`. A plan with nothing to rename is
-    // not recorded.
+    // disk, the view the plan was made from. An empty DiskView{} will do: the inodes are
+    // then unknown, and undo tells less surely which files of a chain of renames (one's
+    // new name another's old) the batch never reached. Creates the state folder when
+    // needed and drops the batches older than the newest `kept`. A plan with nothing to
+    // rename is not recorded.
     Recording record(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::DiskView& disk,
                      std::string_view tool) const;
 
