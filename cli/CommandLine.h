@@ -12,6 +12,8 @@ struct Options {
     bool dryRun = false;
     bool recursive = false;
     bool quiet = false;
+    bool undo = false;    // rename the latest batch not undone back
+    bool history = false; // list the recorded batches
     std::vector<std::string> paths; // as given, bytes
 };
 

@@ -66,7 +66,9 @@ bool listPath(const std::string& path, bool recursive, FileListing& listing, std
 
 std::string displayPath(const std::string& folder, const std::string& name)
 {
-    return folder == "." ? name : folder + name;
+    if (folder == ".")
+        return name;
+    return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
 } // namespace cli

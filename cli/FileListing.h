@@ -22,7 +22,8 @@ struct FileListing {
 // saying why, when path itself cannot be read.
 bool listPath(const std::string& path, bool recursive, FileListing& listing, std::string& error);
 
-// The path to show for a queued file: joined as the PATH was given.
+// The path to show for a queued file: joined as the PATH was given (a folder without
+// its slash gets one).
 std::string displayPath(const std::string& folder, const std::string& name);
 
 } // namespace cli

@@ -53,7 +53,7 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
     fi
   }
 
-  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --help --version
+  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --undo --history --help --version
   check "tile2udim-rename --rec"         exactly --recursive
   check "tile2udim-rename -n --q"        exactly --quiet
   check "tile2udim-rename --from "       exactly uv uv0 udim
@@ -67,5 +67,10 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename textures/"     exactly textures/wood_u2_v1.tif
   check "tile2udim-rename --to udim wo"  exactly wood_u1_v1.tif
   check "tile2udim-rename --help "       exactly
+  check "tile2udim-rename --un"          exactly --undo
+  check "tile2udim-rename --hist"        exactly --history
+  check "tile2udim-rename --undo "       exactly
+  check "tile2udim-rename -n --undo --q" exactly --quiet
+  check "tile2udim-rename --history "    exactly
   exit $((failures > 0))
 ' check_completion "$bash_completion" "$completion"

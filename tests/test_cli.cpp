@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -11,6 +13,23 @@
 extern char** environ;
 
 namespace {
+
+// The tool keeps its undo history under XDG_STATE_HOME: every test gets a fresh one, so
+// that none writes into the home folder or sees another's batches.
+class PrivateStateHome : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        m_folder.emplace();
+        ::setenv("XDG_STATE_HOME", m_folder->path().c_str(), 1);
+    }
+    void OnTestEnd(const testing::TestInfo&) override { m_folder.reset(); }
+
+    std::optional<TempFolder> m_folder;
+};
+const bool privateStateHome = (testing::UnitTest::GetInstance()->listeners().Append(new PrivateStateHome), true);
+
+// The undo history's folder of the running test.
+std::string stateFolder() { return std::string(std::getenv("XDG_STATE_HOME")) + "/tile2udim"; }
 
 struct Outcome {
     int status = -1;
@@ -273,7 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MissingPath", {"-n"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
         ExitCase{"PathThatDoesNotExist", {"tex", "nowhere"}, 2, "tile2udim-rename: cannot read 'nowhere': No such file or directory\n" + tryHelp, false},
         ExitCase{"FileUsedAsFolder", {"tex/notes.txt/", "tex"}, 2, "tile2udim-rename: cannot read 'tex/notes.txt/': Not a directory\n" + tryHelp, false},
-        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false}),
+        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false},
+        ExitCase{"UndoWithPath", {"--undo", "tex"}, 2, "tile2udim-rename: --undo and --history take no PATH\n" + tryHelp, false},
+        ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
+        ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(RenameTool, DoubleDashLetsANameStartWithADash)
@@ -292,8 +314,120 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
     const Outcome outcome = runRename({"--help"}, root.path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("Usage: tile2udim-rename [OPTION]... PATH...\n", 0), 0u);
-    for (const char* option : {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--help", "--version", "Exit status:"})
+    for (const char* option : {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--undo", "--history", "--help", "--version", "Exit status:"})
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+}
+
+// A folder of files renamed by the tool.
+class RenameToolHistory : public testing::Test {
+protected:
+    void SetUp() override { tex = root.makeFolder("tex") + "/"; }
+    TempFolder root;
+    std::string tex; // its absolute path, as undo prints it
+};
+
+TEST_F(RenameToolHistory, UndoRenamesTheLatestBatchBackAndHistoryListsIt)
+{
+    root.write("tex/a_u1_v1.tif", "a");
+    root.write("tex/b_u1_v1.tif", "b");
+    ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(std::regex_match(listed.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  2 files in " +
+                                                        root.path() + "/tex by tile2udim-rename\n")))
+        << listed.out;
+
+    const std::string back = tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\n" + tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\n";
+    const Outcome dryRun = runRename({"-n", "--undo"}, root.path());
+    EXPECT_EQ(dryRun.status, 0);
+    EXPECT_EQ(dryRun.out, back + "would rename back 2, skipped 0, failed 0\n");
+    EXPECT_EQ(dryRun.err, "");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    const Outcome undone = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_EQ(undone.out, back + "renamed back 2, skipped 0, failed 0\n");
+    EXPECT_EQ(undone.err, "");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a");
+    EXPECT_NE(runRename({"--history"}, root.path()).out.find(" by tile2udim-rename, undone\n"), std::string::npos);
+
+    const Outcome again = runRename({"--undo"}, root.path());
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "tile2udim-rename: nothing to undo\n");
+}
+
+TEST_F(RenameToolHistory, EachUndoGoesOneBatchFurtherBack)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    ASSERT_EQ(runRename({"tex/a_u1_v1.tif"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+    const std::vector<std::string> lines = {
+        tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n",
+        tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n",
+    };
+    for (const std::string& expected : lines) {
+        const Outcome undone = runRename({"--undo"}, root.path());
+        EXPECT_EQ(undone.status, 0) << undone.err;
+        EXPECT_EQ(undone.out, expected);
+    }
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_EQ(runRename({"--undo"}, root.path()).status, 1);
+}
+
+TEST_F(RenameToolHistory, UndoSaysWhichFilesCannotGoBackAndRenamesTheRest)
+{
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        root.write(std::string("tex/") + name, name);
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+    root.write("tex/a_u1_v1.tif", "a newer a");
+    std::filesystem::remove(root.file("tex/b.1001.tif"));
+
+    for (const bool dryRun : {true, false}) {
+        const Outcome undone = runRename(dryRun ? std::vector<std::string>{"-n", "--undo"} : std::vector<std::string>{"--undo"},
+                                         root.path());
+        const std::string verb = dryRun ? "would not rename back " : "cannot rename back ";
+        EXPECT_EQ(undone.status, 1);
+        EXPECT_EQ(undone.err, "tile2udim-rename: " + verb + tex + "b.1001.tif: b.1001.tif is no longer there\n" +
+                                  "tile2udim-rename: " + verb + tex + "a.1001.tif: the name a_u1_v1.tif is taken\n");
+        EXPECT_EQ(undone.out, tex + "c.1001.tif -> " + tex + "c_u1_v1.tif\n" + (dryRun ? "would rename back" : "renamed back") +
+                                  " 1, skipped 0, failed 2\n");
+    }
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "a_u1_v1.tif", "c_u1_v1.tif"}));
+    EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a newer a");
+    EXPECT_EQ(root.read("tex/a.1001.tif"), "a_u1_v1.tif");
+    EXPECT_EQ(runRename({"--undo"}, root.path()).err, "tile2udim-rename: nothing to undo\n") << "the batch was undone as far as it goes";
+}
+
+TEST_F(RenameToolHistory, AHistoryThatCannotBeWrittenStopsNoBatchAndIsSaidOnce)
+{
+    root.write("afile");
+    ::setenv("XDG_STATE_HOME", root.file("afile/state").c_str(), 1);
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "tile2udim-rename: this batch cannot be undone: the undo history cannot be written (cannot create " +
+                               root.file("afile/state") + ": not a directory)\n");
+    EXPECT_EQ(outcome.out, "tex/a_u1_v1.tif -> tex/a.1001.tif\ntex/b_u1_v1.tif -> tex/b.1001.tif\nrenamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    const Outcome undo = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.err, "tile2udim-rename: cannot read the undo history in " + root.file("afile/state/tile2udim") +
+                            ": not a directory\n");
+}
+
+TEST_F(RenameToolHistory, OnlyABatchThatRenamesIsRecorded)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/notes.txt");
+    ASSERT_EQ(runRename({"-n", "tex"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"tex/notes.txt"}, root.path()).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stateFolder())) << "neither a dry run nor a batch with nothing to rename";
+    ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFolder()), {}), 1);
 }
 
 } // namespace
