@@ -32,6 +32,8 @@ public:
     const naming::Conversion& conversion() const { return m_conversion; }
 
     void append(const batch::QueueFolder& folder, std::vector<std::string> names);
+    // Appends every entry of entries, each with its own folder, and plans once.
+    void append(const batch::RenameQueue& entries);
     // Removes rows (ascending, no repeats) in one pass.
     void removeRows(const std::vector<std::size_t>& rows);
     void clear();
@@ -39,6 +41,8 @@ public:
 
     // Looks at the queued folders again and plans every entry anew.
     void replan();
+    // Plans every entry anew against disk, a view of the queued folders just taken.
+    void replan(const batch::DiskView& disk);
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;

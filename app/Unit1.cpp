@@ -5,6 +5,7 @@
 #include "QueueRowDelegate.h"
 #include "TileMapWindow.h"
 #include "batch/BatchRun.h"
+#include "history/Undo.h"
 #include "naming/TileName.h"
 #include "platform/ErrorBox.h"
 #include "platform/FolderNames.h"
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <sys/stat.h>
 
@@ -203,10 +205,14 @@ void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string>
 
 void TForm1::Button1Click()
 {
-    m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    m_queue->replan(disk);
     const batch::Plan plan = m_queue->plan();
     m_replanSoon.stop();
+
+    // The plan goes to the undo history before the first rename.
+    const history::Recording recording = m_journal.record(queue, plan, disk, "tile2udim");
     m_busy = true;
     batch::BatchResult result;
     {
@@ -214,27 +220,32 @@ void TForm1::Button1Click()
         result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
     }
     m_busy = false;
+    if (!recording.id.empty() && result.renamed.empty())
+        m_journal.discard(recording.id);
 
-    m_lastBatchFolders = queue.folders();
-    m_lastBatch.clear();
-    m_lastBatch.reserve(result.renamed.size());
-    for (batch::RenamedFile& file : result.renamed)
-        m_lastBatch.push_back({queue[file.row].folder, std::move(file.oldName), std::move(file.newName)});
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
+    const std::size_t renamed = result.renamed.size();
     m_queue->removeRows(batch::finishedRows(plan, result));
     platform::reportErrors([this] { FileListBox1->reread(); });
 
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     if (result.cancelled) {
         m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
-                           .arg(count(m_lastBatch.size(), "file", "files"))
+                           .arg(count(renamed, "file", "files"))
                            .arg(m_queue->rowCount());
     } else {
-        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(m_lastBatch.size(), "file", "files")).arg(leftAlone);
+        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files")).arg(leftAlone);
         if (!failures.empty())
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
+    const bool undoable = recording.problem.empty() || renamed == 0;
+    if (!undoable)
+        m_resultText += QStringLiteral(" (cannot be undone)");
     showPlanSummary();
+    if (!undoable && !m_saidCannotUndo) {
+        m_saidCannotUndo = true;
+        platform::showErrorBox(decoded(recording.cannotUndoMessage()) + QLatin1Char('.'));
+    }
     if (!result.syncProblem.empty())
         platform::showErrorBox(decoded(result.syncProblem));
     if (!failures.empty()) {
@@ -284,42 +295,63 @@ void TForm1::Button4Click()
 
 void TForm1::UndoActionExecute()
 {
-    if (m_lastBatch.empty()) {
+    // The latest batch not undone yet, from this window, an earlier session or the
+    // command-line tool.
+    std::string error;
+    const std::optional<history::BatchSummary> latest = m_journal.latestNotUndone(error);
+    history::RecordedBatch recorded;
+    if (latest && !m_journal.load(latest->id, recorded, error))
+        error = "the last batch cannot be undone: " + error;
+    if (!latest || !error.empty()) {
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
+        if (!error.empty()) {
+            error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+            platform::showErrorBox(decoded(error) + QLatin1Char('.'));
+        }
         return;
     }
-    // The files go back last first, each from the name the batch gave it to its old one.
-    batch::RenameQueue back;
-    std::vector<std::string> oldNames;
-    oldNames.reserve(m_lastBatch.size());
-    for (auto file = m_lastBatch.rbegin(); file != m_lastBatch.rend(); ++file) {
-        back.append(m_lastBatchFolders[file->folder], {file->newName});
-        oldNames.push_back(file->oldName);
-    }
-    m_lastBatch.clear();
-    const batch::Plan plan = batch::planRenames(back, std::move(oldNames), batch::lookAtDisk(back));
+
+    const history::UndoPlan plan = history::planUndo(recorded);
+    m_replanSoon.stop();
     m_busy = true;
-    batch::BatchResult result;
+    history::UndoResult result;
     {
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
-        result = batch::runBatch(back, plan, m_rename, {std::ref(progress), {}});
+        result = history::undo(plan, m_rename, {std::ref(progress), {}});
     }
     m_busy = false;
+    std::string markProblem;
+    if (result.finished())
+        markProblem = m_journal.markUndone(latest->id);
 
-    // What was renamed back is queued again, in the order it was first queued.
-    for (auto file = result.renamed.rbegin(); file != result.renamed.rend(); ++file)
-        m_queue->append(back.folderOf(file->row), {file->newName});
+    // What was renamed back is queued again, so that it can be run again, in the order it
+    // was first queued.
+    batch::RenameQueue again;
+    for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
+        again.append(again.addFolder(file->folder), std::move(file->oldName));
+    m_queue->append(again);
     platform::reportErrors([this] { FileListBox1->reread(); });
-    const std::vector<NotDone> failures = notDone(back, plan, result, true);
-    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamed.size(), "file", "files"));
+
+    std::vector<NotDone> failures;
+    failures.reserve(result.failures.size());
+    for (const history::UndoProblem& problem : result.failures)
+        failures.push_back({problem.name, problem.reason});
+    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamedBack.size(), "file", "files"));
     if (result.cancelled)
         m_resultText += QStringLiteral(", cancelled");
     if (!failures.empty())
         m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
     showPlanSummary();
-    if (!failures.empty())
-        reportNotDone(failures, QStringLiteral("not renamed back"));
+    if (!result.syncProblem.empty())
+        platform::showErrorBox(decoded(result.syncProblem));
+    if (!markProblem.empty())
+        platform::showErrorBox(decoded(markProblem));
+    if (!failures.empty()) {
+        const QString stopped = result.stopReason.empty() ? QString()
+                                                          : QStringLiteral("The undo stopped: %1.\n\n").arg(decoded(result.stopReason));
+        reportNotDone(failures, QStringLiteral("not renamed back"), stopped);
+    }
 }
 
 void TForm1::RefreshActionExecute()

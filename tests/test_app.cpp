@@ -385,7 +385,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: a file named b_u1_v1.tif already exists.");
+    EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
     EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
 
     Form1->activateWindow();
@@ -476,6 +476,57 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
     EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
     clickRow(Form1->FileListBox1, 0);
     EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
+}
+
+TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
+{
+    start({"a_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    Form1->ComboBox1->setCurrentText("From Mari to ZBrush");
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), std::set<std::string>{"a_u0_v0.tif"});
+
+    // A new session of the window finds both batches in the history.
+    delete Form1;
+    Form1 = new TForm1;
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    const std::vector<std::pair<std::string, QString>> steps{
+        {"a.1001.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Nothing to undo"}};
+    for (const auto& [name, said] : steps) {
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        const std::optional<ShownBox> shown =
+            errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+        EXPECT_FALSE(shown) << shown->text.toStdString();
+        EXPECT_EQ(folder.names(), std::set<std::string>{name});
+        EXPECT_EQ(summary(), said) << "each Ctrl+Z reaches the window";
+    }
+    EXPECT_EQ(queued(), (std::vector<QString>{"a.1001.tif", "a_u1_v1.tif"})) << "what went back is queued again";
+    EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
+}
+
+TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenRunsAndSaysOnceThatItCannotBeUndone)
+{
+    TempFolder home;
+    home.write("afile");
+    ::setenv("XDG_STATE_HOME", home.file("afile/state").c_str(), 1);
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.startsWith("This batch cannot be undone: the undo history cannot be written (")) << shown->text.toStdString();
+    EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone (cannot be undone)");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+
+    click(Form1->Button3);
+    shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "said once";
+    EXPECT_EQ(summary(), "Renamed 1 file, left 1 alone (cannot be undone)");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
