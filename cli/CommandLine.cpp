@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <getopt.h>
+#include <optional>
+#include <string>
 
 namespace cli {
 
@@ -9,9 +11,12 @@ namespace {
 
 constexpr char programName[] = "tile2udim-rename";
 
-enum LongOnly { HelpOption = 1000, VersionOption };
+enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption };
 
 constexpr option longOptions[] = {
+    {"from", required_argument, nullptr, 'f'},
+    {"to", required_argument, nullptr, 't'},
+    {"udim-separator", required_argument, nullptr, UdimSeparatorOption},
     {"dry-run", no_argument, nullptr, 'n'},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -35,10 +40,29 @@ CommandLine parseCommandLine(int argc, char** argv)
 
     CommandLine command;
     Options& options = command.options;
+    const auto refuse = [&](std::string_view message) {
+        printUsageError(message);
+        command.action = CommandLine::Action::Refuse;
+        return command;
+    };
     optind = 1;
     opterr = 1;
-    for (int option; (option = ::getopt_long(count, args.data(), "nrq", longOptions, nullptr)) != -1;) {
+    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq", longOptions, nullptr)) != -1;) {
         switch (option) {
+        case 'f':
+        case 't': {
+            const std::optional<naming::Form> form = naming::formFromText(optarg);
+            if (!form)
+                return refuse(std::string("invalid form '") + optarg + "' for " + (option == 'f' ? "--from" : "--to") +
+                              "; the forms are uv, uv0 and udim");
+            (option == 'f' ? options.conversion.from : options.conversion.to) = *form;
+            break;
+        }
+        case UdimSeparatorOption:
+            if (std::string_view(optarg) != "." && std::string_view(optarg) != "_")
+                return refuse(std::string("invalid UDIM separator '") + optarg + "'; it is '.' or '_'");
+            options.conversion.udimSeparator = optarg[0] == '_' ? naming::UdimSeparator::Underscore : naming::UdimSeparator::Dot;
+            break;
         case 'n':
             options.dryRun = true;
             break;
@@ -55,16 +79,16 @@ CommandLine parseCommandLine(int argc, char** argv)
             command.action = CommandLine::Action::ShowVersion;
             return command;
         default: // getopt has said what is wrong
-            printUsageError({});
-            command.action = CommandLine::Action::Refuse;
-            return command;
+            return refuse({});
         }
     }
-    options.paths.assign(args.begin() + optind, args.begin() + count);
-    if (options.paths.empty()) {
-        printUsageError("missing PATH operand");
-        command.action = CommandLine::Action::Refuse;
+    if (options.conversion.from == options.conversion.to) {
+        const std::string form(naming::formText(options.conversion.from));
+        return refuse("--from and --to are both " + form + ", so no name would change");
     }
+    options.paths.assign(args.begin() + optind, args.begin() + count);
+    if (options.paths.empty())
+        return refuse("missing PATH operand");
     return command;
 }
 
@@ -78,19 +102,32 @@ void printUsageError(std::string_view message)
 std::string_view helpText()
 {
     return "Usage: tile2udim-rename [OPTION]... PATH...\n"
-           "Rename UV-tile textures (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
+           "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
+           "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
            "\n"
            "Each PATH is a file or a folder; a folder stands for the files in it, hidden\n"
            "ones (names starting with a dot) left out. Names that are not tile names are\n"
            "left alone. A rename never replaces a file: files that would get the same new\n"
            "name, or whose new name is already taken, are reported and left as they are.\n"
            "\n"
-           "  -n, --dry-run     print what would be renamed, and change nothing\n"
-           "  -r, --recursive   also rename in subfolders (hidden ones and links to\n"
-           "                      folders left out)\n"
-           "  -q, --quiet       print only failures\n"
-           "      --help        display this help and exit\n"
-           "      --version     output version information and exit\n"
+           "  -f, --from=FORM         rename names of this tile form (default uv)\n"
+           "  -t, --to=FORM           to this tile form (default udim)\n"
+           "      --udim-separator=C  write the UDIM number after C, '.' (the default,\n"
+           "                            wood.1011.tif) or '_' (wood_1011.tif)\n"
+           "  -n, --dry-run           print what would be renamed, and change nothing\n"
+           "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
+           "                            folders left out)\n"
+           "  -q, --quiet             print only failures\n"
+           "      --help              display this help and exit\n"
+           "      --version           output version information and exit\n"
+           "\n"
+           "Tile forms (FORM), each example naming the same tile:\n"
+           "  uv    u/v counted from 1, as Modo and Mudbox write them: wood_u1_v2.tif\n"
+           "  uv0   u/v counted from 0, as ZBrush writes them:         wood_u0_v1.tif\n"
+           "  udim  the UDIM number, as Mari writes it:                wood.1011.tif\n"
+           "        (wood_1011.tif is read as well)\n"
+           "For example, -f udim -t uv renames wood.1011.tif to wood_u1_v2.tif, and\n"
+           "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
            "\n"
            "Each renamed file is printed as OLD -> NEW, each failure on standard error,\n"
            "and the counts last.\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/TileName.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@ namespace cli {
 enum ExitStatus { Success = 0, SomeFailed = 1, UsageError = 2 };
 
 struct Options {
+    naming::Conversion conversion; // -f, -t, --udim-separator
     bool dryRun = false;
     bool recursive = false;
     bool quiet = false;

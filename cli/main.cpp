@@ -1,4 +1,4 @@
-// tile2udim-rename: renames UV-tile files named on the command line to UDIM names.
+// tile2udim-rename: renames the tile files named on the command line from one tile form to another.
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "cli/CommandLine.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
-    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
+    const batch::Plan plan = batch::planBatch(queue, options.conversion, batch::lookAtDisk(queue));
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
         if (isConflict(plan.entries[row].status)) {

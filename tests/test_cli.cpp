@@ -220,6 +220,68 @@ TEST(RenameTool, QuietPrintsOnlyFailures)
     EXPECT_TRUE(root.exists("tex/c.1002.tif"));
 }
 
+// One conversion on the command line, on a real folder holding one tile name of each
+// form (uv_u1_v2.tif is a uv0 name too) and a name that is no tile: what each file becomes.
+struct FormCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::set<std::string> after;
+};
+
+void PrintTo(const FormCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Forms : public testing::TestWithParam<FormCase> {};
+
+TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
+{
+    const FormCase& row = GetParam();
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"})
+        root.write(std::string("tex/") + name, name);
+    std::vector<std::string> args = row.options;
+    args.push_back("tex");
+
+    const Outcome outcome = runRename(args, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(root.names("tex"), row.after);
+    EXPECT_EQ(root.read("tex/plain.tif"), "plain.tif");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameTool, Forms,
+    testing::Values(
+        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UdimToUv", {"-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}},
+        FormCase{"Uv0ToUdim", {"-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UdimToUv0", {"--from", "udim", "--to", "uv0"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u0_v1.tif", "under_u0_v1.tif", "plain.tif"}},
+        FormCase{"Uv0ToUv", {"-f", "uv0", "-t", "uv"}, {"uv_u2_v3.tif", "zero_u1_v2.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"DotSeparatorNamed", {"--udim-separator", ".", "-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"SeparatorDoesNotLimitReading", {"--udim-separator=_", "-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}}),
+    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+TEST(RenameTool, ConvertedNameKeepsTheFileAndIsPrinted)
+{
+    TempFolder root;
+    root.makeFolder("export");
+    root.write("export/wood.1001.tif", "first");
+    root.write("export/wood.1011.tif", "second");
+    const Outcome outcome = runRename({"--from=udim", "--to=uv", "export/"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "export/wood.1001.tif -> export/wood_u1_v1.tif\n"
+                           "export/wood.1011.tif -> export/wood_u1_v2.tif\n"
+                           "renamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.read("export/wood_u1_v1.tif"), "first");
+    EXPECT_EQ(root.read("export/wood_u1_v2.tif"), "second");
+}
+
 // One command line against the same small folder: its exit status, the start of what
 // it says on standard error, and whether tex/wood_u1_v1.tif was renamed.
 struct ExitCase {
@@ -273,7 +335,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MissingPath", {"-n"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
         ExitCase{"PathThatDoesNotExist", {"tex", "nowhere"}, 2, "tile2udim-rename: cannot read 'nowhere': No such file or directory\n" + tryHelp, false},
         ExitCase{"FileUsedAsFolder", {"tex/notes.txt/", "tex"}, 2, "tile2udim-rename: cannot read 'tex/notes.txt/': Not a directory\n" + tryHelp, false},
-        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false}),
+        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false},
+        ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"UnknownToForm", {"-t", "UDIM", "tex"}, 2, "tile2udim-rename: invalid form 'UDIM' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"EmptyForm", {"--to=", "tex"}, 2, "tile2udim-rename: invalid form '' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"MissingForm", {"tex", "-f"}, 2, "tile2udim-rename: option requires an argument -- 'f'\n" + tryHelp, false},
+        ExitCase{"SameForms", {"-f", "uv0", "-t", "uv0", "tex"}, 2, "tile2udim-rename: --from and --to are both uv0, so no name would change\n" + tryHelp, false},
+        ExitCase{"FromTheDefaultTo", {"--from=udim", "tex"}, 2, "tile2udim-rename: --from and --to are both udim, so no name would change\n" + tryHelp, false},
+        ExitCase{"SameFormsFoundAfterPaths", {"tex", "-t", "uv"}, 2, "tile2udim-rename: --from and --to are both uv, so no name would change\n" + tryHelp, false},
+        ExitCase{"BadSeparator", {"--udim-separator=-", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '-'; it is '.' or '_'\n" + tryHelp, false},
+        ExitCase{"LongSeparator", {"--udim-separator=__", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '__'; it is '.' or '_'\n" + tryHelp, false},
+        ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(RenameTool, DoubleDashLetsANameStartWithADash)
@@ -292,7 +364,9 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
     const Outcome outcome = runRename({"--help"}, root.path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("Usage: tile2udim-rename [OPTION]... PATH...\n", 0), 0u);
-    for (const char* option : {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--help", "--version", "Exit status:"})
+    for (const char* option : {"-f, --from=FORM", "-t, --to=FORM", "--udim-separator=C", "-n, --dry-run", "-r, --recursive",
+                               "-q, --quiet", "--help", "--version", "Exit status:", "Tile forms (FORM)",
+                               "  uv  ", "wood_u1_v2.tif", "  uv0  ", "wood_u0_v1.tif", "  udim  ", "wood.1011.tif"})
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
 }
 
