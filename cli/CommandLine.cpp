@@ -11,12 +11,13 @@ namespace {
 
 constexpr char programName[] = "tile2udim-rename";
 
-enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption };
+enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption };
 
 constexpr option longOptions[] = {
     {"from", required_argument, nullptr, 'f'},
     {"to", required_argument, nullptr, 't'},
     {"udim-separator", required_argument, nullptr, UdimSeparatorOption},
+    {"sets", no_argument, nullptr, SetsOption},
     {"dry-run", no_argument, nullptr, 'n'},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -63,6 +64,9 @@ CommandLine parseCommandLine(int argc, char** argv)
                 return refuse(std::string("invalid UDIM separator '") + optarg + "'; it is '.' or '_'");
             options.conversion.udimSeparator = optarg[0] == '_' ? naming::UdimSeparator::Underscore : naming::UdimSeparator::Dot;
             break;
+        case SetsOption:
+            options.listSets = true;
+            break;
         case 'n':
             options.dryRun = true;
             break;
@@ -82,7 +86,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse({});
         }
     }
-    if (options.conversion.from == options.conversion.to) {
+    if (options.conversion.from == options.conversion.to && !options.listSets) {
         const std::string form(naming::formText(options.conversion.from));
         return refuse("--from and --to are both " + form + ", so no name would change");
     }
@@ -114,6 +118,10 @@ std::string_view helpText()
            "  -t, --to=FORM           to this tile form (default udim)\n"
            "      --udim-separator=C  write the UDIM number after C, '.' (the default,\n"
            "                            wood.1011.tif) or '_' (wood_1011.tif)\n"
+           "      --sets              rename nothing; print one line per texture set (the\n"
+           "                            files of one folder, prefix and extension in the\n"
+           "                            --from form): its tiles, the lowest and highest,\n"
+           "                            the missing ones, and tiles with more than one file\n"
            "  -n, --dry-run           print what would be renamed, and change nothing\n"
            "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
            "                            folders left out)\n"
@@ -130,11 +138,13 @@ std::string_view helpText()
            "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
            "\n"
            "Each renamed file is printed as OLD -> NEW, each failure on standard error,\n"
-           "and the counts last.\n"
+           "and the counts last. With --sets, a line reads\n"
+           "  textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013\n"
            "\n"
            "Exit status:\n"
-           " 0  if nothing failed,\n"
+           " 0  if nothing failed (with --sets: every folder was read),\n"
            " 1  if a file could not be renamed, or was left alone for a name conflict,\n"
+           "      or a subfolder could not be read,\n"
            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
 }
 

@@ -3,6 +3,7 @@
 #include "batch/Plan.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
+#include "cli/TileSetReport.h"
 #include "platform/RenameNoReplace.h"
 
 #include <cerrno>
@@ -64,6 +65,15 @@ int main(int argc, char** argv)
     }
     for (const std::string& problem : listing.problems)
         writeLine(stderr, "tile2udim-rename: " + problem);
+    if (options.listSets) {
+        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, true))
+            writeLine(stdout, line);
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "tile2udim-rename: cannot write the output: %s\n", std::strerror(errno));
+            return cli::SomeFailed;
+        }
+        return listing.problems.empty() ? cli::Success : cli::SomeFailed;
+    }
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;

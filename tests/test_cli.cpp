@@ -282,6 +282,44 @@ TEST(RenameTool, ConvertedNameKeepsTheFileAndIsPrinted)
     EXPECT_EQ(root.read("export/wood_u1_v2.tif"), "second");
 }
 
+TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
+{
+    TempFolder root;
+    root.makeFolder("textures/sub");
+    for (int udim = 1001; udim <= 1024; ++udim) {
+        if (udim != 1013)
+            root.write("textures/wood." + std::to_string(udim) + ".tif");
+    }
+    root.write("textures/wood_1005.tif");  // a second file for 1005
+    root.write("textures/stone.1041.tif"); // a set of one tile
+    root.write("textures/bare_1003");      // no extension
+    root.write("textures/wood_u1_v1.tif"); // a tile of another form
+    root.write("textures/notes.txt");
+    root.write("textures/odd\nname.1001.tif");
+    root.write("textures/sub/crate.1002.exr");
+    const std::set<std::string> before = root.names("textures");
+
+    const Outcome outcome = runRename({"--sets", "-f", "udim", "-r", "textures", "textures/wood.1001.tif"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "textures/bare (udim): 1 tile, 1003, missing 1001-1002\n"
+                           "'textures/odd'$'\\n''name' .tif (udim): 1 tile, 1001\n"
+                           "textures/stone .tif (udim): 1 tile, 1041, missing 1001-1040\n"
+                           "textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013, more than one file for 1005\n"
+                           "textures/sub/crate .exr (udim): 1 tile, 1002, missing 1001\n");
+    EXPECT_EQ(root.names("textures"), before);
+
+    const Outcome uv = runRename({"--sets", "textures"}, root.path());
+    EXPECT_EQ(uv.status, 0);
+    EXPECT_EQ(uv.out, "textures/wood .tif (uv): 1 tile, 1001\n");
+    const Outcome zero = runRename({"--sets", "-f", "uv0", "textures"}, root.path());
+    EXPECT_EQ(zero.status, 0);
+    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1011\n");
+    const Outcome none = runRename({"--sets", "textures/sub"}, root.path());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
 // One command line against the same small folder: its exit status, the start of what
 // it says on standard error, and whether tex/wood_u1_v1.tif was renamed.
 struct ExitCase {
@@ -345,6 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"SameFormsFoundAfterPaths", {"tex", "-t", "uv"}, 2, "tile2udim-rename: --from and --to are both uv, so no name would change\n" + tryHelp, false},
         ExitCase{"BadSeparator", {"--udim-separator=-", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '-'; it is '.' or '_'\n" + tryHelp, false},
         ExitCase{"LongSeparator", {"--udim-separator=__", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '__'; it is '.' or '_'\n" + tryHelp, false},
+        ExitCase{"SetsWithUnknownForm", {"--sets", "-f", "mari", "tex"}, 2, "tile2udim-rename: invalid form 'mari' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"SetsNeedAPath", {"--sets"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
+        ExitCase{"SetsRenameNothing", {"--sets", "tex"}, 0, "", false},
         ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
@@ -364,7 +405,7 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
     const Outcome outcome = runRename({"--help"}, root.path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("Usage: tile2udim-rename [OPTION]... PATH...\n", 0), 0u);
-    for (const char* option : {"-f, --from=FORM", "-t, --to=FORM", "--udim-separator=C", "-n, --dry-run", "-r, --recursive",
+    for (const char* option : {"-f, --from=FORM", "-t, --to=FORM", "--udim-separator=C", "--sets", "-n, --dry-run", "-r, --recursive",
                                "-q, --quiet", "--help", "--version", "Exit status:", "Tile forms (FORM)",
                                "  uv  ", "wood_u1_v2.tif", "  uv0  ", "wood_u0_v1.tif", "  udim  ", "wood.1011.tif"})
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
