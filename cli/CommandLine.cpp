@@ -21,6 +21,7 @@ constexpr option longOptions[] = {
     {"dry-run", no_argument, nullptr, 'n'},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"null", no_argument, nullptr, '0'},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -48,7 +49,7 @@ CommandLine parseCommandLine(int argc, char** argv)
     };
     optind = 1;
     opterr = 1;
-    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq", longOptions, nullptr)) != -1;) {
+    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq0", longOptions, nullptr)) != -1;) {
         switch (option) {
         case 'f':
         case 't': {
@@ -75,6 +76,9 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case '0':
+            options.nullSeparated = true;
             break;
         case HelpOption:
             command.action = CommandLine::Action::ShowHelp;
@@ -126,6 +130,9 @@ std::string_view helpText()
            "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
            "                            folders left out)\n"
            "  -q, --quiet             print only failures\n"
+           "  -0, --null              print each rename as OLD and NEW, each ended by a\n"
+           "                            NUL byte and never quoted, and the counts on\n"
+           "                            standard error; --sets lines end in a NUL too\n"
            "      --help              display this help and exit\n"
            "      --version           output version information and exit\n"
            "\n"
@@ -137,9 +144,14 @@ std::string_view helpText()
            "For example, -f udim -t uv renames wood.1011.tif to wood_u1_v2.tif, and\n"
            "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
            "\n"
-           "Each renamed file is printed as OLD -> NEW, each failure on standard error,\n"
-           "and the counts last. With --sets, a line reads\n"
+           "Each file is printed as OLD -> NEW once it is renamed, each failure on\n"
+           "standard error, and the counts last. With --sets, a line reads\n"
            "  textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013\n"
+           "A name that holds a control character, a quote, a backslash or \" -> \" is\n"
+           "printed in single quotes as the shell reads it back, with $'\\n' for a\n"
+           "newline and '\\'' for a quote: 'a'$'\\n''b.tif'. So one record is one line,\n"
+           "and a record that starts with a quote starts with a quoted name. When the\n"
+           "output is closed (| head -1), the renames go on; the exit status is then 1.\n"
            "\n"
            "Exit status:\n"
            " 0  if nothing failed (with --sets: every folder was read),\n"

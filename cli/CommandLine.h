@@ -16,6 +16,7 @@ struct Options {
     bool dryRun = false;
     bool recursive = false;
     bool quiet = false;
+    bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
     std::vector<std::string> paths; // as given, bytes
 };
 

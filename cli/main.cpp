@@ -3,32 +3,46 @@
 #include "batch/Plan.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
+#include "cli/Quoting.h"
+#include "cli/RecordOutput.h"
 #include "cli/TileSetReport.h"
 #include "platform/RenameNoReplace.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
-void writeLine(std::FILE* stream, const std::string& line)
+void writeError(const std::string& message)
 {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
+    const std::string line = "tile2udim-rename: " + message + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void reportFailure(bool dryRun, const batch::RenameQueue& queue, std::size_t row, const std::string& reason)
-{
-    writeLine(stderr, std::string("tile2udim-rename: ") + (dryRun ? "would not rename " : "cannot rename ") +
-                          cli::displayPath(queue.folderOf(row).path, queue[row].name) + ": " + reason);
-}
+// How the tool prints the queue's files: quoted where needed, or as NUL-ended bytes.
+struct Printer {
+    const batch::RenameQueue& queue;
+    bool nullSeparated;
 
-void printRename(const batch::RenameQueue& queue, std::size_t row, const std::string& newName)
-{
-    const std::string& folder = queue.folderOf(row).path;
-    writeLine(stdout, cli::displayPath(folder, queue[row].name) + " -> " + cli::displayPath(folder, newName));
-}
+    std::string path(std::size_t row, const std::string& name) const
+    {
+        const std::string path = cli::displayPath(queue.folderOf(row).path, name);
+        return nullSeparated ? path : cli::shownName(path);
+    }
+    std::string record(std::size_t row, const std::string& newName) const
+    {
+        if (nullSeparated)
+            return path(row, queue[row].name) + '\0' + path(row, newName) + '\0';
+        return path(row, queue[row].name) + " -> " + path(row, newName) + '\n';
+    }
+    void failure(bool dryRun, std::size_t row, const std::string& reason) const
+    {
+        writeError(std::string(dryRun ? "would not rename " : "cannot rename ") +
+                   cli::shownName(cli::displayPath(queue.folderOf(row).path, queue[row].name)) + ": " + cli::lineSafe(reason));
+    }
+};
 
 bool isConflict(batch::Status status)
 {
@@ -53,6 +67,9 @@ int main(int argc, char** argv)
         break;
     }
     const cli::Options& options = command.options;
+    // A reader that goes away (| head -1) stops the printing, not the renames.
+    std::signal(SIGPIPE, SIG_IGN);
+    cli::RecordOutput output(STDOUT_FILENO);
 
     // 1. List every PATH before anything is renamed.
     cli::FileListing listing;
@@ -64,24 +81,26 @@ int main(int argc, char** argv)
         }
     }
     for (const std::string& problem : listing.problems)
-        writeLine(stderr, "tile2udim-rename: " + problem);
+        writeError(problem);
+    const int listingStatus = listing.problems.empty() ? cli::Success : cli::SomeFailed;
     if (options.listSets) {
-        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, true))
-            writeLine(stdout, line);
-        if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "tile2udim-rename: cannot write the output: %s\n", std::strerror(errno));
+        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
+            output.write(line + (options.nullSeparated ? '\0' : '\n'));
+        if (output.failed()) {
+            writeError(std::string("cannot write the output: ") + std::strerror(output.error()));
             return cli::SomeFailed;
         }
-        return listing.problems.empty() ? cli::Success : cli::SomeFailed;
+        return listingStatus;
     }
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
+    const Printer printer{queue, options.nullSeparated};
     const batch::Plan plan = batch::planBatch(queue, options.conversion, batch::lookAtDisk(queue));
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
         if (isConflict(plan.entries[row].status)) {
-            reportFailure(options.dryRun, queue, row, batch::reasonText(queue, plan, row));
+            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
             ++failed;
         }
     }
@@ -92,31 +111,36 @@ int main(int argc, char** argv)
     if (options.dryRun) {
         for (std::size_t row : plan.order) {
             if (!options.quiet)
-                printRename(queue, row, plan.entries[row].newName);
+                output.write(printer.record(row, plan.entries[row].newName));
         }
         renamed = plan.order.size();
     } else {
         batch::RunCallbacks callbacks;
         if (!options.quiet)
-            callbacks.renamed = [&](const batch::RenamedFile& file) { printRename(queue, file.row, file.newName); };
+            callbacks.renamed = [&](const batch::RenamedFile& file) { output.write(printer.record(file.row, file.newName)); };
         const batch::BatchResult result = batch::runBatch(queue, plan, platform::renameNoReplace, callbacks);
         for (const batch::Failure& failure : result.failures)
-            reportFailure(false, queue, failure.row, failure.reason);
+            printer.failure(false, failure.row, failure.reason);
         if (!result.stopReason.empty())
-            writeLine(stderr, "tile2udim-rename: stopped: " + result.stopReason);
+            writeError("stopped: " + result.stopReason);
         if (!result.syncProblem.empty())
-            writeLine(stderr, "tile2udim-rename: " + result.syncProblem);
+            writeError(cli::lineSafe(result.syncProblem));
         renamed = result.renamed.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
     }
 
-    if (!options.quiet) {
-        std::printf("%s %zu, skipped %zu, failed %zu\n", options.dryRun ? "would rename" : "renamed", renamed,
-                    listing.skipped + plan.counts.leftAlone, failed);
-    }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tile2udim-rename: cannot write the output: %s\n", std::strerror(errno));
+    // 4. The counts; with NUL-separated records they go to standard error, and so they
+    //    do, with the reason, when standard output failed.
+    const std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
+                               ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
+                               std::to_string(failed);
+    if (!options.quiet && !options.nullSeparated)
+        output.write(counts + '\n');
+    if (output.failed()) {
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
         return cli::SomeFailed;
     }
-    return failed == 0 && listing.problems.empty() ? cli::Success : cli::SomeFailed;
+    if (!options.quiet && options.nullSeparated)
+        writeError(counts);
+    return failed == 0 ? listingStatus : cli::SomeFailed;
 }

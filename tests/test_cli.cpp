@@ -3,48 +3,84 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
-#include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Outcome {
-    int status = -1;
+    int status = -1; // the exit status, or -1 for a run ended by a signal
+    int signal = 0;  // the signal that ended it
     std::string out;
     std::string err;
 };
 
-// Runs tile2udim-rename with args inside workingFolder and collects what it printed.
-Outcome runRename(const std::vector<std::string>& args, const std::string& workingFolder)
-{
-    const TempFolder output;
-    const std::string outPath = output.file("out");
-    const std::string errPath = output.file("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// How to start the tool: where its standard output goes, and as whom it runs.
+struct Start {
+    int stdoutFd = -1;      // a descriptor to write to; -1 for a file that is read back
+    std::string stdoutPath; // or a path to open for writing (/dev/full)
+    bool asNobody = false;  // run as the user nobody (when the tests run as root)
+};
 
+// Starts tile2udim-rename with args inside workingFolder, standard error going to errFd.
+pid_t startRename(const std::vector<std::string>& args, const std::string& workingFolder, int outFd, int errFd,
+                  bool asNobody)
+{
     std::vector<char*> argv{const_cast<char*>(TILE2UDIM_RENAME)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " TILE2UDIM_RENAME);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        if (::chdir(workingFolder.c_str()) != 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::closefrom(3);
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(127);
+        ::execv(TILE2UDIM_RENAME, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
 
+// Waits for the run started as pid; fills in how it ended.
+void waitFor(pid_t pid, Outcome& outcome)
+{
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Outcome outcome;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = output.read("out");
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Runs tile2udim-rename with args inside workingFolder and collects what it printed.
+Outcome runRename(const std::vector<std::string>& args, const std::string& workingFolder, const Start& how = {})
+{
+    const TempFolder output;
+    const auto openFile = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        return fd;
+    };
+    const int outFd = how.stdoutFd >= 0 ? how.stdoutFd : openFile(how.stdoutPath.empty() ? output.file("out") : how.stdoutPath);
+    const int errFd = openFile(output.file("err"));
+    const pid_t pid = startRename(args, workingFolder, outFd, errFd, how.asNobody);
+    if (how.stdoutFd < 0)
+        ::close(outFd);
+    ::close(errFd);
+    Outcome outcome;
+    waitFor(pid, outcome);
+    if (how.stdoutFd < 0 && how.stdoutPath.empty())
+        outcome.out = output.read("out");
     outcome.err = output.read("err");
     return outcome;
 }
@@ -318,6 +354,164 @@ TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
     const Outcome none = runRename({"--sets", "textures/sub"}, root.path());
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
+}
+
+TEST(RenameTool, NameThatWouldBreakTheLineIsPrintedQuotedAsTheShellReadsIt)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"a -> b_u1_v1.tif", "back\\slash_u1_v1.tif", "it's_u1_v1.tif", "new\nline_u1_v1.tif",
+                             "plain wood_u1_v1.tif", "tab\tx_u1_v1.tif", "taken\n_u1_v1.tif", "taken\n.1001.tif"})
+        root.write(std::string("tex/") + name, name);
+
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "'tex/a -> b_u1_v1.tif' -> 'tex/a -> b.1001.tif'\n"
+                           "'tex/back\\slash_u1_v1.tif' -> 'tex/back\\slash.1001.tif'\n"
+                           "'tex/it'\\''s_u1_v1.tif' -> 'tex/it'\\''s.1001.tif'\n"
+                           "'tex/new'$'\\n''line_u1_v1.tif' -> 'tex/new'$'\\n''line.1001.tif'\n"
+                           "tex/plain wood_u1_v1.tif -> tex/plain wood.1001.tif\n"
+                           "'tex/tab'$'\\t''x_u1_v1.tif' -> 'tex/tab'$'\\t''x.1001.tif'\n"
+                           "renamed 6, skipped 1, failed 1\n");
+    EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename 'tex/taken'$'\\n''_u1_v1.tif': a file named "
+                           "taken$'\\n'.1001.tif already exists\n");
+    EXPECT_EQ(root.read("tex/new\nline.1001.tif"), "new\nline_u1_v1.tif");
+    EXPECT_EQ(root.read("tex/it's.1001.tif"), "it's_u1_v1.tif");
+}
+
+TEST(RenameTool, NullSeparatedRecordsAreTheBytesAndTheCountsGoToStandardError)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/new\nline_u1_v1.tif");
+    root.write("tex/it's_u2_v1.tif");
+    const std::string records = "tex/it's_u2_v1.tif\0tex/it's.1002.tif\0tex/new\nline_u1_v1.tif\0tex/new\nline.1001.tif\0"s;
+
+    const Outcome dryRun = runRename({"-n", "-0", "tex"}, root.path());
+    EXPECT_EQ(dryRun.status, 0);
+    EXPECT_EQ(dryRun.out, records);
+    EXPECT_EQ(dryRun.err, "tile2udim-rename: would rename 2, skipped 0, failed 0\n");
+
+    const Outcome sets = runRename({"--sets", "--null", "tex"}, root.path());
+    EXPECT_EQ(sets.out, "tex/it's .tif (uv): 1 tile, 1002, missing 1001\0tex/new\nline .tif (uv): 1 tile, 1001\0"s);
+
+    const Outcome run = runRename({"--null", "tex"}, root.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, records);
+    EXPECT_EQ(run.err, "tile2udim-rename: renamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"it's.1002.tif", "new\nline.1001.tif"}));
+
+    const Outcome quiet = runRename({"-0q", "tex"}, root.path());
+    EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+// A folder tex of count tile files with long names, whose records run well past what a
+// pipe holds; returns the new names.
+std::set<std::string> manyTiles(const TempFolder& root, int count)
+{
+    root.makeFolder("tex");
+    std::set<std::string> renamed;
+    for (int i = 0; i < count; ++i) {
+        const std::string prefix = "a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i);
+        root.write("tex/" + prefix + "_u1_v1.tif", prefix);
+        renamed.insert(prefix + ".1001.tif");
+    }
+    return renamed;
+}
+
+TEST(RenameTool, ClosedOutputStopsThePrintingButNotTheRenames)
+{
+    TempFolder root;
+    const std::set<std::string> renamed = manyTiles(root, 4000);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_LT(::fcntl(pipe[0], F_GETPIPE_SZ) * 2, 4000 * 100) << "the records must overflow the pipe";
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename({"tex"}, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+
+    // Read the first record, then go away as "| head -1" does.
+    std::string first;
+    for (char c; first.empty() || first.back() != '\n';) {
+        ASSERT_EQ(::read(pipe[0], &c, 1), 1);
+        first += c;
+    }
+    ::close(pipe[0]);
+    Outcome outcome;
+    waitFor(pid, outcome);
+
+    EXPECT_EQ(first, "tex/a_rather_long_texture_name_of_the_delivery_100000_u1_v1.tif -> "
+                     "tex/a_rather_long_texture_name_of_the_delivery_100000.1001.tif\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(output.read("err"), "tile2udim-rename: cannot write the output: Broken pipe; renamed 4000, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), renamed);
+}
+
+TEST(RenameTool, FullOutputStopsThePrintingButNotTheRenames)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/wood_u2_v1.tif");
+    root.write("tex/wood.1002.tif");
+    const Outcome outcome = runRename({"tex"}, root.path(), {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename tex/wood_u2_v1.tif: a file named wood.1002.tif already exists\n"
+                           "tile2udim-rename: cannot write the output: No space left on device; renamed 1, skipped 1, failed 1\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood.1001.tif", "wood.1002.tif", "wood_u2_v1.tif"}));
+
+    const Outcome sets = runRename({"--sets", "tex"}, root.path(), {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(sets.status, 1);
+    EXPECT_EQ(sets.err, "tile2udim-rename: cannot write the output: No space left on device\n");
+}
+
+TEST(RenameTool, KilledRunHasPrintedEveryRenameItDid)
+{
+    TempFolder root;
+    const int count = 20000;
+    manyTiles(root, count);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = startRename({"tex"}, root.path(), pipe[1], devNull, false);
+    ::close(pipe[1]);
+    ::close(devNull);
+
+    // Take a few hundred records, so that the tool runs on until the pipe is full, then kill it.
+    std::string out;
+    char buffer[4096];
+    while (std::count(out.begin(), out.end(), '\n') < 300) {
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0);
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::kill(pid, SIGKILL);
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    Outcome outcome;
+    waitFor(pid, outcome);
+    ASSERT_EQ(outcome.signal, SIGKILL);
+
+    // Every record printed is a rename done, whole; at most the one rename in flight is unprinted.
+    std::size_t printed = 0;
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string record = out.substr(start, end - start);
+        const std::size_t arrow = record.find(" -> ");
+        ASSERT_NE(arrow, std::string::npos) << record;
+        EXPECT_FALSE(root.exists(record.substr(0, arrow))) << record;
+        EXPECT_TRUE(root.exists(record.substr(arrow + 4))) << record;
+        ++printed;
+    }
+    EXPECT_EQ(out.back(), '\n') << "no record cut short";
+    std::size_t done = 0;
+    for (const std::string& name : root.names("tex"))
+        done += name.ends_with(".1001.tif");
+    EXPECT_LT(printed, static_cast<std::size_t>(count)) << "killed before the end";
+    EXPECT_GE(printed + 1, done);
+    EXPECT_LE(printed, done);
 }
 
 // One command line against the same small folder: its exit status, the start of what
