@@ -131,9 +131,11 @@ int main(int argc, char** argv)
 
     // 4. The counts; with NUL-separated records they go to standard error, and so they
     //    do, with the reason, when standard output failed.
-    const std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
-                               ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
-                               std::to_string(failed);
+    std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
+                         ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
+                         std::to_string(failed);
+    if (!listing.problems.empty())
+        counts += ", folders not read " + std::to_string(listing.problems.size());
     if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
     if (output.failed()) {

@@ -366,6 +366,54 @@ TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
     EXPECT_EQ(root.names("moved"), std::set<std::string>{"wood_u1_v1.tif"});
 }
 
+// A folder tex with a subfolder sub, queued as a recursive listing queues them (the
+// subfolder by its path through tex), planned, and then one of them moved away and
+// replaced by a link to a folder outside that holds files of the same names.
+struct Swap {
+    const char* what;
+    const char* swapped;                                            // moved to "moved", a link put in its place
+    std::vector<std::pair<std::string, std::set<std::string>>> after; // folders of the listed files, afterwards
+    std::vector<std::string> failedNames;                           // the entries reported, in order
+};
+
+TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatItLeadsTo)
+{
+    const Swap swaps[] = {
+        {"the subfolder", "tex/sub", {{"tex", {"sub", "wood.1001.tif"}}, {"moved", {"stone_u1_v1.tif"}}}, {"stone_u1_v1.tif"}},
+        {"the top folder", "tex", {{"moved", {"sub", "wood_u1_v1.tif"}}, {"moved/sub", {"stone_u1_v1.tif"}}},
+         {"wood_u1_v1.tif", "stone_u1_v1.tif"}},
+    };
+    for (const Swap& swap : swaps) {
+        TempFolder root;
+        root.makeFolder("tex/sub");
+        root.makeFolder("outside/sub");
+        for (const char* name : {"tex/wood_u1_v1.tif", "tex/sub/stone_u1_v1.tif"})
+            root.write(name, "listed");
+        for (const char* name : {"outside/wood_u1_v1.tif", "outside/stone_u1_v1.tif", "outside/sub/stone_u1_v1.tif"})
+            root.write(name, "outside");
+        batch::RenameQueue queue;
+        queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif"});
+        queue.append(queueFolder(root.file("tex/sub/")), {"stone_u1_v1.tif"});
+        const batch::Plan plan = planFor(queue);
+        ASSERT_EQ(plan.order.size(), 2u) << swap.what;
+
+        std::filesystem::rename(root.file(swap.swapped), root.file("moved"));
+        std::filesystem::create_directory_symlink(root.file("outside"), root.file(swap.swapped));
+        const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+
+        std::vector<std::string> failedNames;
+        for (const batch::Failure& failure : result.failures) {
+            failedNames.push_back(queue[failure.row].name);
+            EXPECT_EQ(failure.reason, "the folder was replaced since it was listed") << swap.what;
+        }
+        EXPECT_EQ(failedNames, swap.failedNames) << swap.what;
+        EXPECT_EQ(root.names("outside"), (std::set<std::string>{"stone_u1_v1.tif", "sub", "wood_u1_v1.tif"})) << swap.what;
+        EXPECT_EQ(root.names("outside/sub"), std::set<std::string>{"stone_u1_v1.tif"}) << swap.what;
+        for (const auto& [folder, names] : swap.after)
+            EXPECT_EQ(root.names(folder), names) << swap.what << ": " << folder;
+    }
+}
+
 TEST(BatchRun, EmptyQueueRenamesNothing)
 {
     batch::RenameQueue queue;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -512,6 +514,172 @@ TEST(RenameTool, KilledRunHasPrintedEveryRenameItDid)
     EXPECT_LT(printed, static_cast<std::size_t>(count)) << "killed before the end";
     EXPECT_GE(printed + 1, done);
     EXPECT_LE(printed, done);
+}
+
+TEST(RenameTool, SameNameFromTwoFoldersIsRenamedInBoth)
+{
+    TempFolder root;
+    root.makeFolder("a");
+    root.makeFolder("b");
+    root.write("a/wood_u1_v1.tif", "a");
+    root.write("b/wood_u1_v1.tif", "b");
+    root.write("b/wood_u2_v1.tif", "b2");
+
+    const Outcome outcome = runRename({"a/wood_u1_v1.tif", "b/wood_u1_v1.tif", "b"}, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "a/wood_u1_v1.tif -> a/wood.1001.tif\n"
+                           "b/wood_u1_v1.tif -> b/wood.1001.tif\n"
+                           "b/wood_u2_v1.tif -> b/wood.1002.tif\n"
+                           "renamed 3, skipped 1, failed 0\n");
+    EXPECT_EQ(root.read("a/wood.1001.tif"), "a");
+    EXPECT_EQ(root.read("b/wood.1001.tif"), "b");
+    EXPECT_EQ(root.read("b/wood.1002.tif"), "b2");
+}
+
+TEST(RenameTool, NamesWithTheTagWrittenOtherwiseAreNotTiles)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"wood-u1-v1.tif", "woodu1v1.tif", "wood_u1-v1.tif", "wood_U1_V1.tif", "wood_u1_v1.tif"})
+        root.write(std::string("tex/") + name);
+
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                           "renamed 1, skipped 4, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood-u1-v1.tif", "woodu1v1.tif", "wood_u1-v1.tif", "wood_U1_V1.tif",
+                                                        "wood.1001.tif"}));
+}
+
+TEST(RenameTool, PathThatIsNeitherFileNorFolderIsSkippedWithoutOpeningIt)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/wood_u1_v1.tif");
+    ASSERT_EQ(::mkfifo(root.file("tex/pipe_u1_v1.tif").c_str(), 0644), 0);
+
+    // Opening the FIFO would wait for a writer for ever; the test's timeout would catch it.
+    const Outcome outcome = runRename({"tex/pipe_u1_v1.tif", "/dev/null", "tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                           "renamed 1, skipped 2, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"pipe_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_TRUE(std::filesystem::is_fifo(root.file("tex/pipe_u1_v1.tif")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Whether the tool can run where permissions bind it: as root, as the user nobody, with
+// root's tree handed over to nobody; otherwise as the user the tests run as.
+bool permissionsBind(const TempFolder& root, Start& how)
+{
+    if (::geteuid() != 0)
+        return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path(), error))
+        ::lchown(entry.path().c_str(), 65534, 65534);
+    ::lchown(root.path().c_str(), 65534, 65534);
+    how.asNobody = true;
+    return runRename({"--version"}, root.path(), how).status == 0;
+}
+
+TEST(RenameTool, UnreadableFolderIsReportedWithTheExitStatusAndTheCounts)
+{
+    TempFolder root;
+    root.makeFolder("tex/locked");
+    root.makeFolder("tex/open");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/locked/stone_u1_v1.tif");
+    root.write("tex/open/brick_u1_v1.tif");
+    Start how;
+    if (!permissionsBind(root, how))
+        GTEST_SKIP() << "cannot run " TILE2UDIM_RENAME " as the user nobody";
+    ASSERT_EQ(::chmod(root.file("tex/locked").c_str(), 0), 0);
+
+    const Outcome subfolder = runRename({"-r", "tex"}, root.path(), how);
+    EXPECT_EQ(subfolder.status, 1);
+    EXPECT_EQ(subfolder.err, "tile2udim-rename: cannot read 'tex/locked/': Permission denied\n");
+    EXPECT_EQ(subfolder.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                             "tex/open/brick_u1_v1.tif -> tex/open/brick.1001.tif\n"
+                             "renamed 2, skipped 0, failed 0, folders not read 1\n");
+
+    const Outcome sets = runRename({"--sets", "-r", "tex"}, root.path(), how);
+    EXPECT_EQ(sets.status, 1);
+    EXPECT_EQ(sets.err, "tile2udim-rename: cannot read 'tex/locked/': Permission denied\n");
+
+    const Outcome top = runRename({"tex", "tex/locked"}, root.path(), how);
+    EXPECT_EQ(top.status, 2);
+    EXPECT_EQ(top.err, "tile2udim-rename: cannot read 'tex/locked': Permission denied\nTry 'tile2udim-rename --help'.\n");
+    EXPECT_EQ(top.out, "");
+
+    ASSERT_EQ(::chmod(root.file("tex/locked").c_str(), 0755), 0);
+    EXPECT_EQ(root.names("tex/locked"), std::set<std::string>{"stone_u1_v1.tif"});
+}
+
+// Starts the tool on args, waits until it has printed its first record (so it has listed
+// and planned everything, and is held up by the full pipe before it reaches the last
+// folder), runs change, then lets it finish.
+Outcome runChangingTheDiskMidway(const std::vector<std::string>& args, const TempFolder& root,
+                                 const std::function<void()>& change)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename(args, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got > 0) {
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+        change();
+    }
+    for (; got > 0; got = ::read(pipe[0], buffer, sizeof buffer))
+        outcome.out.append(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    ::close(pipe[0]);
+    waitFor(pid, outcome);
+    outcome.err = output.read("err");
+    return outcome;
+}
+
+TEST(RenameTool, FolderSwappedForALinkWhileTheToolRunsIsNotTouchedNorWhatItLeadsTo)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string swapped;
+    };
+    const Case cases[] = {
+        {"a later PATH", {"tex", "late"}, "late"},
+        {"a subfolder, with -r", {"-r", "tex"}, "tex/sub"},
+    };
+    for (const Case& row : cases) {
+        TempFolder root;
+        const std::set<std::string> renamed = manyTiles(root, 3000); // tex: enough records to fill the pipe
+        root.makeFolder(row.swapped);
+        root.makeFolder("outside");
+        root.write(row.swapped + "/wood_u1_v1.tif", "listed");
+        root.write("outside/wood_u1_v1.tif", "outside");
+
+        const Outcome outcome = runChangingTheDiskMidway(row.args, root, [&] {
+            std::filesystem::rename(root.file(row.swapped), root.file("moved"));
+            std::filesystem::create_directory_symlink(root.file("outside"), root.file(row.swapped));
+        });
+        EXPECT_EQ(outcome.status, 1) << row.what;
+        EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename " + row.swapped +
+                                   "/wood_u1_v1.tif: the folder was replaced since it was listed\n")
+            << row.what;
+        EXPECT_NE(outcome.out.find("renamed 3000, skipped 0, failed 1\n"), std::string::npos) << row.what;
+        EXPECT_EQ(root.names("outside"), std::set<std::string>{"wood_u1_v1.tif"}) << row.what;
+        EXPECT_EQ(root.read("moved/wood_u1_v1.tif"), "listed") << row.what;
+        std::set<std::string> texAfter = renamed;
+        if (row.swapped == "tex/sub")
+            texAfter.insert("sub");
+        EXPECT_EQ(root.names("tex"), texAfter) << row.what;
+    }
 }
 
 // One command line against the same small folder: its exit status, the start of what
