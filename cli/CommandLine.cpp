@@ -1,7 +1,10 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <getopt.h>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@ namespace cli {
 namespace {
 
 constexpr char programName[] = "tile2udim-rename";
+constexpr unsigned maxJobs = 256;
 
 enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption };
 
@@ -22,6 +26,7 @@ constexpr option longOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"null", no_argument, nullptr, '0'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -42,6 +47,7 @@ CommandLine parseCommandLine(int argc, char** argv)
 
     CommandLine command;
     Options& options = command.options;
+    options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const auto refuse = [&](std::string_view message) {
         printUsageError(message);
         command.action = CommandLine::Action::Refuse;
@@ -49,7 +55,7 @@ CommandLine parseCommandLine(int argc, char** argv)
     };
     optind = 1;
     opterr = 1;
-    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq0", longOptions, nullptr)) != -1;) {
+    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq0j:", longOptions, nullptr)) != -1;) {
         switch (option) {
         case 'f':
         case 't': {
@@ -80,6 +86,15 @@ CommandLine parseCommandLine(int argc, char** argv)
         case '0':
             options.nullSeparated = true;
             break;
+        case 'j': {
+            const std::string_view text(optarg);
+            unsigned jobs = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > maxJobs)
+                return refuse("invalid number of jobs '" + std::string(text) + "'; it is 1 to " + std::to_string(maxJobs));
+            options.jobs = jobs;
+            break;
+        }
         case HelpOption:
             command.action = CommandLine::Action::ShowHelp;
             return command;
@@ -131,6 +146,9 @@ std::string_view helpText()
            "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
            "                            folders left out)\n"
            "  -q, --quiet             print only failures\n"
+           "  -j, --jobs=N            rename in up to N folders at the same time (default:\n"
+           "                            the number of cores, at most 8); the output is the\n"
+           "                            same as with -j 1\n"
            "  -0, --null              print each rename as OLD and NEW, each ended by a\n"
            "                            NUL byte and never quoted, and the counts on\n"
            "                            standard error; --sets lines end in a NUL too\n"

@@ -17,6 +17,7 @@ struct Options {
     bool recursive = false;
     bool quiet = false;
     bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
+    unsigned jobs = 1;          // -j: folders renamed at the same time
     std::vector<std::string> paths; // as given, bytes
 };
 

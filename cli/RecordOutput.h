@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string_view>
 
 namespace cli {
@@ -8,7 +9,7 @@ namespace cli {
 // killed at any moment has printed every record it finished. After the first failure
 // (a reader that closed the pipe, a full disk) nothing more is written, and the caller
 // goes on with its work; SIGPIPE must be ignored for a closed pipe to show up as EPIPE.
-// Not for several threads at once.
+// One thread writes at a time; any thread may ask whether writing failed.
 class RecordOutput {
 public:
     explicit RecordOutput(int fd) : m_fd(fd) {}
@@ -19,7 +20,7 @@ public:
 
 private:
     int m_fd;
-    int m_error = 0;
+    std::atomic<int> m_error = 0;
 };
 
 } // namespace cli

@@ -3,11 +3,13 @@
 #include "batch/Plan.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
+#include "cli/FolderRuns.h"
 #include "cli/Quoting.h"
 #include "cli/RecordOutput.h"
 #include "cli/TileSetReport.h"
 #include "platform/RenameNoReplace.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,28 @@ struct Printer {
                    cli::shownName(cli::displayPath(queue.folderOf(row).path, queue[row].name)) + ": " + cli::lineSafe(reason));
     }
 };
+
+std::atomic<bool> interrupted = false;
+
+// While on, SIGINT (Ctrl+C) asks the renames to stop before the next one, instead of
+// ending the program in the middle of the batch.
+void watchForInterrupt(bool on)
+{
+    struct sigaction action {};
+    action.sa_handler = on ? [](int) { interrupted.store(true, std::memory_order_relaxed); } : SIG_DFL;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// "1 file was not tried", "12,345 files were not tried".
+std::string filesNotTried(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, 1, ',');
+    return digits + (count == 1 ? " file was not tried" : " files were not tried");
+}
 
 bool isConflict(batch::Status status)
 {
@@ -108,6 +132,7 @@ int main(int argc, char** argv)
     // 3. Rename what the plan allows, printing each rename once it is done, or only say
     //    what would be renamed.
     std::size_t renamed = 0;
+    bool wasInterrupted = false;
     if (options.dryRun) {
         for (std::size_t row : plan.order) {
             if (!options.quiet)
@@ -115,18 +140,33 @@ int main(int argc, char** argv)
         }
         renamed = plan.order.size();
     } else {
-        batch::RunCallbacks callbacks;
-        if (!options.quiet)
-            callbacks.renamed = [&](const batch::RenamedFile& file) { output.write(printer.record(file.row, file.newName)); };
-        const batch::BatchResult result = batch::runBatch(queue, plan, platform::renameNoReplace, callbacks);
+        // Folders are renamed side by side, their records printed folder by folder.
+        const std::vector<std::vector<std::size_t>> parts = batch::renamesByFolder(queue, plan);
+        cli::OrderedRecords records(output, parts.size());
+        cli::FolderRunCallbacks callbacks;
+        if (!options.quiet) {
+            callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
+                records.write(part, printer.record(file.row, file.newName));
+            };
+        }
+        callbacks.finished = [&](std::size_t part) { records.finish(part); };
+        callbacks.cancelled = [] { return interrupted.load(std::memory_order_relaxed); };
+        watchForInterrupt(true);
+        const batch::BatchResult result = cli::runFolders(queue, plan, parts, options.jobs, platform::renameNoReplace, callbacks);
+        watchForInterrupt(false);
+        records.finishAll();
+
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);
         if (!result.stopReason.empty())
             writeError("stopped: " + result.stopReason);
+        if (result.cancelled)
+            writeError("stopped: interrupted; " + filesNotTried(result.notTried));
         if (!result.syncProblem.empty())
             writeError(cli::lineSafe(result.syncProblem));
         renamed = result.renamed.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
+        wasInterrupted = result.cancelled;
     }
 
     // 4. The counts; with NUL-separated records they go to standard error, and so they
@@ -138,11 +178,16 @@ int main(int argc, char** argv)
         counts += ", folders not read " + std::to_string(listing.problems.size());
     if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
-    if (output.failed()) {
+    if (output.failed())
         writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
-        return cli::SomeFailed;
-    }
-    if (!options.quiet && options.nullSeparated)
+    else if (!options.quiet && options.nullSeparated)
         writeError(counts);
+    // An interrupted run ends as the interrupt would have ended it, once it has reported.
+    if (wasInterrupted) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    if (output.failed())
+        return cli::SomeFailed;
     return failed == 0 ? listingStatus : cli::SomeFailed;
 }

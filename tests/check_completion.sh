@@ -57,7 +57,7 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   forms=($(tile2udim-rename --help | sed -n "/^Tile forms/,/^\$/s/^  \([a-z0-9]\{1,\}\)  .*/\1/p"))
   [[ ${#forms[@]} -ge 3 ]] || { echo "FAIL: tile2udim-rename --help lists no tile forms"; failures=$((failures + 1)); }
 
-  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --help --version --from= --to= \
+  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --help --version --from= --to= --jobs= \
                                                   --udim-separator=
   check "tile2udim-rename --rec"         exactly --recursive
   check "tile2udim-rename -n --q"        exactly --quiet
@@ -73,6 +73,10 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename -r tex"        exactly textures
   check "tile2udim-rename textures/"     exactly textures/wood_u2_v1.tif
   check "tile2udim-rename --to udim wo"  exactly wood_u1_v1.tif
+  check "tile2udim-rename -j "           exactly
+  check "tile2udim-rename --jobs="       exactly
+  check "tile2udim-rename -nj "          exactly
+  check "tile2udim-rename -j 4 tex"      exactly textures
   check "tile2udim-rename --help "       exactly
   exit $((failures > 0))
 ' check_completion "$bash_completion" "$completion"

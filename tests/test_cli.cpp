@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -653,8 +654,9 @@ TEST(RenameTool, FolderSwappedForALinkWhileTheToolRunsIsNotTouchedNorWhatItLeads
         std::string swapped;
     };
     const Case cases[] = {
-        {"a later PATH", {"tex", "late"}, "late"},
-        {"a subfolder, with -r", {"-r", "tex"}, "tex/sub"},
+        // One job, so that the last folder is opened only once the first is done.
+        {"a later PATH", {"-j", "1", "tex", "late"}, "late"},
+        {"a subfolder, with -r", {"--jobs=1", "-r", "tex"}, "tex/sub"},
     };
     for (const Case& row : cases) {
         TempFolder root;
@@ -679,6 +681,140 @@ TEST(RenameTool, FolderSwappedForALinkWhileTheToolRunsIsNotTouchedNorWhatItLeads
         if (row.swapped == "tex/sub")
             texAfter.insert("sub");
         EXPECT_EQ(root.names("tex"), texAfter) << row.what;
+    }
+}
+
+// A tree of several folders, the same each time it is made: tiles in UDIM form, a name
+// that becomes too long in u/v form (it fails, also for root), a new name that is taken,
+// a name that needs quoting, and folders of different sizes.
+void makeLibrary(const TempFolder& root)
+{
+    const int sizes[] = {300, 5, 1200, 0, 40, 700, 1, 90};
+    for (int folder = 0; folder < 8; ++folder) {
+        const std::string path = "lib/set" + std::to_string(folder) + "/";
+        root.makeFolder(path);
+        for (int i = 0; i < sizes[folder]; ++i)
+            root.write(path + "tex" + std::to_string(i) + "." + std::to_string(1001 + i % 100) + ".exr", path);
+    }
+    root.makeFolder("lib/set2/deeper");
+    root.write("lib/set2/deeper/" + std::string(246, 'x') + ".1001.tif"); // 255 bytes; 256 as u/v
+    root.write("lib/set4/taken.1001.tif");
+    root.write("lib/set4/taken_u1_v1.tif");
+    root.write("lib/set5/new\nline.1002.tif");
+    root.write("lib/top.1003.tif");
+}
+
+// Every path under root with what its file holds, to compare two trees.
+std::map<std::string, std::string> treeOf(const TempFolder& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+        const std::string path = entry.path().string().substr(root.path().size());
+        tree[path] = entry.is_regular_file() ? root.read(path.substr(1)) : "(folder)";
+    }
+    return tree;
+}
+
+TEST(RenameTool, SeveralJobsGiveTheOutputTheCountsAndTheRenamesOfOne)
+{
+    TempFolder one;
+    makeLibrary(one);
+    const Outcome sequential = runRename({"-j", "1", "-r", "-f", "udim", "-t", "uv", "lib"}, one.path());
+    EXPECT_EQ(sequential.status, 1);
+    EXPECT_NE(sequential.out.find("renamed 2338, skipped 1, failed 2\n"), std::string::npos) << sequential.out;
+    EXPECT_NE(sequential.err.find("the new name is too long"), std::string::npos) << sequential.err;
+    EXPECT_NE(sequential.err.find("a file named taken_u1_v1.tif already exists"), std::string::npos) << sequential.err;
+    EXPECT_NE(sequential.out.find("'lib/set5/new'$'\\n''line.1002.tif' -> 'lib/set5/new'$'\\n''line_u2_v1.tif'\n"),
+              std::string::npos);
+
+    for (const char* jobs : {"2", "4", "8", "256"}) {
+        TempFolder many;
+        makeLibrary(many);
+        const Outcome parallel = runRename({"--jobs", jobs, "-r", "-f", "udim", "-t", "uv", "lib"}, many.path());
+        EXPECT_EQ(parallel.status, sequential.status) << jobs;
+        EXPECT_EQ(parallel.out, sequential.out) << jobs;
+        EXPECT_EQ(parallel.err, sequential.err) << jobs;
+        EXPECT_EQ(treeOf(many), treeOf(one)) << jobs;
+    }
+    TempFolder byDefault;
+    makeLibrary(byDefault);
+    const Outcome parallel = runRename({"-r", "-f", "udim", "-t", "uv", "lib"}, byDefault.path());
+    EXPECT_EQ(parallel.out, sequential.out);
+    EXPECT_EQ(parallel.err, sequential.err);
+}
+
+// Starts the tool on args with its records in a pipe; once the first records are there
+// (the tool is then held up by the full pipe in its first folder), sends SIGINT, and reads
+// the rest.
+Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& root)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename(args, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got > 0)
+        ::kill(pid, SIGINT);
+    for (; got > 0; got = ::read(pipe[0], buffer, sizeof buffer))
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    waitFor(pid, outcome);
+    outcome.err = output.read("err");
+    return outcome;
+}
+
+TEST(RenameTool, InterruptStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
+{
+    for (const char* jobs : {"1", "4"}) {
+        TempFolder root;
+        const int folders = 4, perFolder = 5000;
+        std::vector<std::string> args{"-j", jobs};
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string path = "f" + std::to_string(folder);
+            root.makeFolder(path);
+            args.push_back(path);
+            for (int i = 0; i < perFolder; ++i)
+                root.write(path + "/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+        }
+        const Outcome outcome = interruptMidway(args, root);
+        EXPECT_EQ(outcome.signal, SIGINT) << jobs;
+
+        // The records, in folder order, are exactly the renames on disk.
+        std::vector<std::string> printed, renamedOnDisk;
+        std::size_t start = 0;
+        for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string record = outcome.out.substr(start, end - start);
+            if (record.find(" -> ") != std::string::npos)
+                printed.push_back(record.substr(record.find(" -> ") + 4));
+        }
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string path = "f" + std::to_string(folder);
+            for (const std::string& name : root.names(path)) {
+                if (name.ends_with(".1001.tif"))
+                    renamedOnDisk.push_back(path + "/" + name);
+            }
+        }
+        EXPECT_EQ(printed, renamedOnDisk) << jobs;
+        const auto renamedInFirst = std::count_if(printed.begin(), printed.end(),
+                                                  [](const std::string& path) { return path.starts_with("f0/"); });
+        EXPECT_GT(renamedInFirst, 0) << jobs;
+        EXPECT_LT(renamedInFirst, perFolder) << jobs << ": the first folder, held up by the pipe, stops before its end";
+        const std::size_t notTried = folders * perFolder - renamedOnDisk.size();
+        ASSERT_GT(notTried, 0u) << jobs;
+        std::string notTriedText = std::to_string(notTried);
+        for (std::size_t i = notTriedText.size(); i > 3; i -= 3)
+            notTriedText.insert(i - 3, 1, ',');
+        EXPECT_EQ(outcome.err, "tile2udim-rename: stopped: interrupted; " + notTriedText + " files were not tried\n") << jobs;
+        EXPECT_EQ(outcome.out.substr(start), "")  << jobs;
+        EXPECT_TRUE(outcome.out.ends_with("renamed " + std::to_string(renamedOnDisk.size()) + ", skipped 0, failed " +
+                                          std::to_string(notTried) + "\n"))
+            << jobs;
     }
 }
 
@@ -748,6 +884,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"SetsWithUnknownForm", {"--sets", "-f", "mari", "tex"}, 2, "tile2udim-rename: invalid form 'mari' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
         ExitCase{"SetsNeedAPath", {"--sets"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
         ExitCase{"SetsRenameNothing", {"--sets", "tex"}, 0, "", false},
+        ExitCase{"JobsZero", {"-j", "0", "tex"}, 2, "tile2udim-rename: invalid number of jobs '0'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsTooMany", {"--jobs=257", "tex"}, 2, "tile2udim-rename: invalid number of jobs '257'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsNotANumber", {"--jobs=four", "tex"}, 2, "tile2udim-rename: invalid number of jobs 'four'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsTrailing", {"-j4x", "tex"}, 2, "tile2udim-rename: invalid number of jobs '4x'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsNegative", {"-j", "-1", "tex"}, 2, "tile2udim-rename: invalid number of jobs '-1'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsGiven", {"-j", "3", "tex"}, 0, "", true},
         ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
@@ -768,7 +910,7 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("Usage: tile2udim-rename [OPTION]... PATH...\n", 0), 0u);
     for (const char* option : {"-f, --from=FORM", "-t, --to=FORM", "--udim-separator=C", "--sets", "-n, --dry-run", "-r, --recursive",
-                               "-q, --quiet", "--help", "--version", "Exit status:", "Tile forms (FORM)",
+                               "-q, --quiet", "-j, --jobs=N", "-0, --null", "--help", "--version", "Exit status:", "Tile forms (FORM)",
                                "  uv  ", "wood_u1_v2.tif", "  uv0  ", "wood_u0_v1.tif", "  udim  ", "wood.1011.tif"})
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
 }

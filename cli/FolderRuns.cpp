@@ -1,0 +1,115 @@
+#include "cli/FolderRuns.h"
+
+#include "batch/FailureReason.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace cli {
+
+OrderedRecords::OrderedRecords(RecordOutput& output, std::size_t parts) : m_output(output)
+{
+    m_parts.reserve(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+        m_parts.push_back(std::make_unique<Part>());
+    if (!m_parts.empty())
+        m_parts.front()->direct = true;
+}
+
+void OrderedRecords::write(std::size_t part, std::string_view text)
+{
+    Part& at = *m_parts[part];
+    const std::lock_guard lock(at.mutex);
+    if (at.direct)
+        m_output.write(text);
+    else if (!m_output.failed())
+        at.held.append(text);
+}
+
+void OrderedRecords::finish(std::size_t part)
+{
+    const std::lock_guard lock(m_advance);
+    m_parts[part]->finished = true;
+    advance();
+}
+
+void OrderedRecords::finishAll()
+{
+    const std::lock_guard lock(m_advance);
+    for (const std::unique_ptr<Part>& part : m_parts)
+        part->finished = true;
+    advance();
+}
+
+void OrderedRecords::advance()
+{
+    // The current part hands over to the next once it is finished; the next one's held
+    // records go out under its lock, so none of its new records can overtake them.
+    while (m_current < m_parts.size() && m_parts[m_current]->finished) {
+        if (++m_current == m_parts.size())
+            break;
+        Part& next = *m_parts[m_current];
+        const std::lock_guard lock(next.mutex);
+        m_output.write(next.held);
+        std::string().swap(next.held);
+        next.direct = true;
+    }
+}
+
+batch::BatchResult runFolders(const batch::RenameQueue& queue, const batch::Plan& plan,
+                              const std::vector<std::vector<std::size_t>>& parts, unsigned jobs,
+                              const batch::RenameFn& rename, const FolderRunCallbacks& callbacks)
+{
+    std::vector<std::optional<batch::BatchResult>> results(parts.size());
+    std::atomic<bool> stopAll = false; // a part met a failure every further file would meet
+    std::atomic<std::size_t> nextPart = 0;
+    const auto shouldStop = [&] { return stopAll.load() || (callbacks.cancelled && callbacks.cancelled()); };
+
+    const auto work = [&] {
+        for (std::size_t part = 0; !shouldStop() && (part = nextPart++) < parts.size();) {
+            batch::RunCallbacks runCallbacks;
+            runCallbacks.progress = [&](std::size_t, std::size_t) { return !shouldStop(); };
+            if (callbacks.renamed)
+                runCallbacks.renamed = [&](const batch::RenamedFile& file) { callbacks.renamed(part, file); };
+            results[part] = batch::runRenames(queue, plan, parts[part], rename, runCallbacks);
+            if (results[part]->stopError != 0)
+                stopAll = true;
+            if (callbacks.finished)
+                callbacks.finished(part);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), parts.size());
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads);
+        for (std::size_t i = 0; i < threads; ++i)
+            workers.emplace_back(work);
+    }
+
+    batch::BatchResult merged;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        if (!results[part]) {
+            merged.notTried += parts[part].size();
+            continue;
+        }
+        batch::BatchResult& result = *results[part];
+        merged.renamed.insert(merged.renamed.end(), std::make_move_iterator(result.renamed.begin()),
+                              std::make_move_iterator(result.renamed.end()));
+        merged.failures.insert(merged.failures.end(), std::make_move_iterator(result.failures.begin()),
+                               std::make_move_iterator(result.failures.end()));
+        merged.notTried += result.notTried;
+        if (merged.stopError == 0)
+            merged.stopError = result.stopError;
+        if (merged.syncProblem.empty())
+            merged.syncProblem = std::move(result.syncProblem);
+    }
+    if (merged.stopError != 0 && merged.notTried > 0)
+        merged.stopReason = batch::stoppedBatchReason(merged.stopError, merged.notTried);
+    merged.cancelled = merged.stopReason.empty() && merged.notTried > 0;
+    return merged;
+}
+
+} // namespace cli
