@@ -1,10 +1,10 @@
 #include "cli/FolderRuns.h"
 
 #include "batch/FailureReason.h"
+#include "batch/PlanParts.h"
+#include "cli/InParallel.h"
 
-#include <algorithm>
 #include <optional>
-#include <thread>
 
 namespace cli {
 
@@ -57,37 +57,37 @@ void OrderedRecords::advance()
     }
 }
 
+batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversion& conversion, unsigned jobs)
+{
+    const std::vector<std::vector<std::size_t>> parts = batch::rowsByFolder(queue);
+    std::vector<batch::Plan> plans(parts.size());
+    inParallel(parts.size(), jobs, [&](std::size_t part) {
+        const batch::RenameQueue partQueue = batch::queuePart(queue, parts[part]);
+        plans[part] = batch::planBatch(partQueue, conversion, batch::lookAtDisk(partQueue));
+    });
+    return batch::joinPlans(queue, parts, std::move(plans));
+}
+
 batch::BatchResult runFolders(const batch::RenameQueue& queue, const batch::Plan& plan,
                               const std::vector<std::vector<std::size_t>>& parts, unsigned jobs,
                               const batch::RenameFn& rename, const FolderRunCallbacks& callbacks)
 {
     std::vector<std::optional<batch::BatchResult>> results(parts.size());
     std::atomic<bool> stopAll = false; // a part met a failure every further file would meet
-    std::atomic<std::size_t> nextPart = 0;
     const auto shouldStop = [&] { return stopAll.load() || (callbacks.cancelled && callbacks.cancelled()); };
-
-    const auto work = [&] {
-        for (std::size_t part = 0; !shouldStop() && (part = nextPart++) < parts.size();) {
-            batch::RunCallbacks runCallbacks;
-            runCallbacks.progress = [&](std::size_t, std::size_t) { return !shouldStop(); };
-            if (callbacks.renamed)
-                runCallbacks.renamed = [&](const batch::RenamedFile& file) { callbacks.renamed(part, file); };
-            results[part] = batch::runRenames(queue, plan, parts[part], rename, runCallbacks);
-            if (results[part]->stopError != 0)
-                stopAll = true;
-            if (callbacks.finished)
-                callbacks.finished(part);
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), parts.size());
-    if (threads <= 1) {
-        work();
-    } else {
-        std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i)
-            workers.emplace_back(work);
-    }
+    inParallel(parts.size(), jobs, [&](std::size_t part) {
+        if (shouldStop())
+            return;
+        batch::RunCallbacks runCallbacks;
+        runCallbacks.progress = [&](std::size_t, std::size_t) { return !shouldStop(); };
+        if (callbacks.renamed)
+            runCallbacks.renamed = [&](const batch::RenamedFile& file) { callbacks.renamed(part, file); };
+        results[part] = batch::runRenames(queue, plan, parts[part], rename, runCallbacks);
+        if (results[part]->stopError != 0)
+            stopAll = true;
+        if (callbacks.finished)
+            callbacks.finished(part);
+    });
 
     batch::BatchResult merged;
     for (std::size_t part = 0; part < parts.size(); ++part) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/BatchRun.h"
+#include "batch/Plan.h"
 #include "cli/RecordOutput.h"
 
 #include <atomic>
@@ -41,6 +42,10 @@ private:
     std::mutex m_advance;
     std::size_t m_current = 0; // the lowest part not finished
 };
+
+// batch::planBatch of queue, each folder looked at and planned on its own, up to jobs
+// folders at the same time: one listing of each folder, as planBatch has it.
+batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversion& conversion, unsigned jobs);
 
 struct FolderRunCallbacks {
     // On the part's thread, right after each rename.

@@ -97,12 +97,9 @@ int main(int argc, char** argv)
 
     // 1. List every PATH before anything is renamed.
     cli::FileListing listing;
-    for (const std::string& path : options.paths) {
-        std::string error;
-        if (!cli::listPath(path, options.recursive, listing, error)) {
-            cli::printUsageError(error);
-            return cli::UsageError;
-        }
+    if (std::string error; !cli::listPaths(options.paths, options.recursive, options.jobs, listing, error)) {
+        cli::printUsageError(error);
+        return cli::UsageError;
     }
     for (const std::string& problem : listing.problems)
         writeError(problem);
@@ -120,7 +117,7 @@ int main(int argc, char** argv)
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer{queue, options.nullSeparated};
-    const batch::Plan plan = batch::planBatch(queue, options.conversion, batch::lookAtDisk(queue));
+    const batch::Plan plan = cli::planFolders(queue, options.conversion, options.jobs);
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
         if (isConflict(plan.entries[row].status)) {

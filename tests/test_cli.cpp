@@ -741,6 +741,25 @@ TEST(RenameTool, SeveralJobsGiveTheOutputTheCountsAndTheRenamesOfOne)
     const Outcome parallel = runRename({"-r", "-f", "udim", "-t", "uv", "lib"}, byDefault.path());
     EXPECT_EQ(parallel.out, sequential.out);
     EXPECT_EQ(parallel.err, sequential.err);
+
+    // Many PATHs, one of them twice and one a file, are listed side by side too.
+    const std::vector<std::string> paths{"-f", "udim", "-t", "uv", "lib/set2", "lib/set0/", "lib/top.1003.tif",
+                                         "lib/set5", "lib/set0", "lib/set7", "-r", "lib/set4"};
+    TempFolder onePaths;
+    makeLibrary(onePaths);
+    std::vector<std::string> args = paths;
+    args.insert(args.begin(), "-j1");
+    const Outcome sequentialPaths = runRename(args, onePaths.path());
+    EXPECT_NE(sequentialPaths.out.find("lib/set0/tex0.1001.exr -> lib/set0/tex0_u1_v1.exr\n"), std::string::npos);
+    EXPECT_NE(sequentialPaths.out.find("renamed 2332, skipped 301, failed 2\n"), std::string::npos) << sequentialPaths.out;
+    TempFolder manyPaths;
+    makeLibrary(manyPaths);
+    args[0] = "-j5";
+    const Outcome parallelPaths = runRename(args, manyPaths.path());
+    EXPECT_EQ(parallelPaths.status, sequentialPaths.status);
+    EXPECT_EQ(parallelPaths.out, sequentialPaths.out);
+    EXPECT_EQ(parallelPaths.err, sequentialPaths.err);
+    EXPECT_EQ(treeOf(manyPaths), treeOf(onePaths));
 }
 
 // Starts the tool on args with its records in a pipe; once the first records are there

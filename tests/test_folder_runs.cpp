@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -108,6 +109,33 @@ TEST(FolderRuns, PartsAreTheFoldersInPlanOrder)
         joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_EQ(joined, library.plan.order);
+}
+
+TEST(FolderRuns, FoldersPlannedSideBySideGiveThePlanOfTheWholeQueue)
+{
+    Library library({12, 0, 30, 5});
+    library.root.write("f0/t3.1004.tif");                                   // a new name taken
+    library.queue.append(library.queue[0].folder, "t1_u02_v1.tif");        // would share t1's new name
+    library.root.write("f0/t1_u02_v1.tif");
+    library.queue.append(library.queue[20].folder, library.queue[20].name); // a repeat
+    std::filesystem::remove(library.root.file("f3/t4_u5_v1.tif"));          // gone since queued
+    const batch::Plan whole = batch::planBatch(library.queue, naming::Conversion{}, batch::lookAtDisk(library.queue));
+    ASSERT_GT(whole.counts.conflicts, 0u);
+    ASSERT_GT(whole.counts.unavailable, 0u);
+
+    for (const unsigned jobs : {1u, 3u, 8u}) {
+        const batch::Plan plan = cli::planFolders(library.queue, naming::Conversion{}, jobs);
+        ASSERT_EQ(plan.entries.size(), whole.entries.size());
+        for (std::size_t row = 0; row < plan.entries.size(); ++row) {
+            EXPECT_EQ(plan.entries[row].status, whole.entries[row].status) << row;
+            EXPECT_EQ(plan.entries[row].newName, whole.entries[row].newName) << row;
+            EXPECT_EQ(plan.entries[row].other, whole.entries[row].other) << row;
+        }
+        EXPECT_EQ(plan.order, whole.order) << jobs;
+        EXPECT_EQ(plan.folderProblems, whole.folderProblems) << jobs;
+        EXPECT_EQ(plan.counts.conflicts, whole.counts.conflicts) << jobs;
+        EXPECT_EQ(plan.counts.unavailable, whole.counts.unavailable) << jobs;
+    }
 }
 
 TEST(FolderRuns, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRun)
