@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <getopt.h>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace cli {
 
@@ -31,6 +31,16 @@ constexpr option longOptions[] = {
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
 };
+
+// The number of jobs text gives, 1 to maxJobs; nullopt for anything else.
+std::optional<unsigned> jobsArgument(std::string_view text)
+{
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > maxJobs)
+        return std::nullopt;
+    return jobs;
+}
 
 } // namespace
 
@@ -86,15 +96,12 @@ CommandLine parseCommandLine(int argc, char** argv)
         case '0':
             options.nullSeparated = true;
             break;
-        case 'j': {
-            const std::string_view text(optarg);
-            unsigned jobs = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > maxJobs)
-                return refuse("invalid number of jobs '" + std::string(text) + "'; it is 1 to " + std::to_string(maxJobs));
-            options.jobs = jobs;
+        case 'j':
+            if (const std::optional<unsigned> jobs = jobsArgument(optarg); jobs)
+                options.jobs = *jobs;
+            else
+                return refuse(std::string("invalid number of jobs '") + optarg + "'; it is 1 to " + std::to_string(maxJobs));
             break;
-        }
         case HelpOption:
             command.action = CommandLine::Action::ShowHelp;
             return command;
@@ -172,6 +179,7 @@ std::string_view helpText()
            "newline and '\\'' for a quote: 'a'$'\\n''b.tif'. So one record is one line,\n"
            "and a record that starts with a quote starts with a quoted name. When the\n"
            "output is closed (| head -1), the renames go on; the exit status is then 1.\n"
+           "Ctrl+C stops the renames before the next one and reports those done.\n"
            "\n"
            "Exit status:\n"
            " 0  if nothing failed (with --sets: every folder was read),\n"
