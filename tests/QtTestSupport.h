@@ -21,6 +21,7 @@ struct ShownBox {
     QString text;
     QString caption;
     QMessageBox::Icon icon;
+    Qt::TextFormat format; // PlainText, so that a name with "<" or "&" shows as it is
 };
 
 // Runs action and returns the first error box it shows, which is closed at once; its
@@ -33,7 +34,7 @@ inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& actio
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             if (!shown) {
-                shown = ShownBox{box->text(), box->windowTitle(), box->icon()};
+                shown = ShownBox{box->text(), box->windowTitle(), box->icon(), box->textFormat()};
                 if (details)
                     *details = box->detailedText();
             }

@@ -234,20 +234,21 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
 
 TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
 {
-    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    start({"<b>wood&_u1_v1.tif", "wood_u2_v1.tif"});
     Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
-        return oldName == "wood_u1_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
+        return oldName == "<b>wood&_u1_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
     });
     click(Form1->Button3);
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
 
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: permission denied.");
+    EXPECT_EQ(shown->text, "1 file was not renamed:\n<b>wood&_u1_v1.tif: permission denied.");
+    EXPECT_EQ(shown->format, Qt::PlainText) << "the name is shown as it is, not as markup";
     EXPECT_EQ(shown->caption, platform::applicationTitle());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);
-    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "wood_u1_v1.tif");
+    EXPECT_EQ(folder.read("<b>wood&_u1_v1.tif"), "<b>wood&_u1_v1.tif");
     EXPECT_TRUE(folder.exists("wood.1002.tif"));
-    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(queued(), std::vector<QString>{"<b>wood&_u1_v1.tif"});
     EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
