@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
+#include "TileMapWindow.h"
 #include "batch/BatchRun.h"
 #include "naming/TileName.h"
 #include "platform/ErrorBox.h"
@@ -13,18 +14,35 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr std::size_t ListedFailures = 10;
+
+// The conversions the direction box offers, in its order; the first is the start one.
+struct ConversionChoice {
+    const char* caption;
+    const char* example;
+    naming::Conversion conversion;
+};
+
+using naming::Form;
+const ConversionChoice Conversions[] = {
+    {"From Modo to Mari", "u1_v1 => 1001", {Form::Uv, Form::Udim}},
+    {"From Mari to Modo", "1001 => u1_v1", {Form::Udim, Form::Uv}},
+    {"From ZBrush to Mari", "u0_v0 => 1001", {Form::Uv0, Form::Udim}},
+    {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
+    {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
+    {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
+};
 constexpr int ReplanDelayMs = 200;
 
 QString decoded(const std::string& bytes)
@@ -35,6 +53,20 @@ QString decoded(const std::string& bytes)
 QString count(std::size_t number, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+}
+
+// text shortened by mode so that it fits label's width as the label draws it (elidedText
+// measures with fractions of a pixel, the label with whole ones).
+QString elidedToFit(const QLabel* label, const QString& text, Qt::TextElideMode mode)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    QString shown = text;
+    for (int width = label->contentsRect().width(); width > 0; --width) {
+        shown = metrics.elidedText(text, mode, width);
+        if (metrics.horizontalAdvance(shown) <= label->contentsRect().width())
+            break;
+    }
+    return shown;
 }
 
 // One file that was not renamed, and why.
@@ -91,6 +123,15 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
     ListBox1->viewport()->installEventFilter(this);
 
+    // The direction box lists the conversions; typing text that names none of them
+    // leaves the conversion as it was.
+    const QString startText = ComboBox1->currentText();
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const ConversionChoice& choice : Conversions)
+        ComboBox1->addItem(QString::fromLatin1(choice.caption));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+
     m_replanSoon.setSingleShot(true);
     m_replanSoon.setInterval(ReplanDelayMs);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
@@ -127,12 +168,28 @@ void TForm1::FileListBox1Change()
                                                            : decoded(converted);
     // A long path loses its middle, so that the file name stays in sight.
     const auto show = [](QLabel* label, const QString& text) {
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        label->setText(elidedToFit(label, text, Qt::ElideMiddle));
         label->setToolTip(text);
     };
     show(Label2, shown);
     Label3->setText(QStringLiteral("||"));
     show(Label4, result);
+}
+
+void TForm1::ComboBox1Change()
+{
+    for (const ConversionChoice& choice : Conversions) {
+        if (ComboBox1->currentText() != QLatin1String(choice.caption))
+            continue;
+        Label1->setText(QString::fromLatin1(choice.example));
+        Label1->adjustSize();
+        if (!(choice.conversion == m_queue->conversion())) {
+            m_resultText.clear();
+            m_queue->setConversion(choice.conversion);
+            FileListBox1Change();
+        }
+        return;
+    }
 }
 
 void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string> names)
@@ -267,8 +324,17 @@ void TForm1::UndoActionExecute()
 
 void TForm1::RefreshActionExecute()
 {
-    platform::reportErrors([this] { FileListBox1->reread(); });
+    platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
+}
+
+void TForm1::TileMapActionExecute()
+{
+    if (!m_tileMap)
+        m_tileMap = new TileMapWindow(m_queue, FileListBox1, ListBox1, this);
+    m_tileMap->show();
+    m_tileMap->raise();
+    m_tileMap->activateWindow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -302,12 +368,11 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         names.clear();
     };
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        const QByteArray path = platform::localPath(url);
+        if (path.isEmpty())
             continue;
-        QByteArray path = QFile::encodeName(url.toLocalFile());
-        while (path.size() > 1 && path.endsWith('/'))
-            path.chop(1);
-        if (QFileInfo(url.toLocalFile()).isDir()) {
+        struct stat info;
+        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
             flush();
             const platform::Folder listing = platform::openFolder(path.constData());
             if (!listing)
@@ -331,7 +396,7 @@ void TForm1::showPlanSummary()
 {
     const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    SummaryLabel->setText(SummaryLabel->fontMetrics().elidedText(text, Qt::ElideRight, SummaryLabel->width()));
+    SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QueueModel;
+class TileMapWindow;
 
 // The program's one window; its controls, their settings and the bindings of their
 // events to the handlers below come from Unit1.ui.
@@ -29,6 +30,7 @@ public:
 
 public slots:
     void FileListBox1Change();
+    void ComboBox1Change();
     void Button1Click();
     void Button2Click();
     void Button5Click();
@@ -36,6 +38,7 @@ public slots:
     void Button4Click();
     void UndoActionExecute();
     void RefreshActionExecute();
+    void TileMapActionExecute();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +64,7 @@ private:
     bool m_busy = false;  // a batch or an undo is running
     std::vector<batch::QueueFolder> m_lastBatchFolders; // the last batch, for undo
     std::vector<Renamed> m_lastBatch;
+    TileMapWindow* m_tileMap = nullptr; // made when first opened
 };
 
 extern TForm1* Form1;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -681,6 +682,27 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     EXPECT_TRUE(list({.files = true}).subfolders.empty());
     EXPECT_TRUE(list({.subfolders = true}).files.empty());
     EXPECT_EQ(list({.subfolders = true, .folderLinks = false}).subfolders, (std::vector<std::string>{"another", "Sub"}));
+}
+
+TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
+{
+    // Runs of shared bytes shorter than, as long as and longer than sixteen, names equal
+    // but for case, punctuation between the upper- and lower-case letters, bytes above ASCII.
+    const std::vector<std::string> sorted{
+        "[x", "_x", "A", "a", "abcdefghijklmno", "ABCDEFGHIJKLMNOP", "abcdefghijklmnop", "abcdefghijklmnoP.tif",
+        "abcdefghijklmnopq", "abcdefghijklmnoq", "B", "Wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u1_v10.tif",
+        "wood_U1_v2.tif", "zz", "\xC9t\xE9.tif", "\xE9t\xE9.tif"};
+    TempFolder folder;
+    for (const std::string& name : sorted)
+        folder.write(name);
+
+    const platform::Folder listing = platform::openFolder(folder.path().c_str());
+    const std::vector<std::string> files = platform::listFolder(listing.get(), {.files = true}).files;
+    EXPECT_EQ(files, sorted);
+    std::vector<std::string> byFunction = sorted;
+    std::reverse(byFunction.begin(), byFunction.end());
+    std::sort(byFunction.begin(), byFunction.end(), platform::lessIgnoringCase);
+    EXPECT_EQ(byFunction, sorted);
 }
 
 } // namespace
