@@ -8,7 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <spawn.h>
 #include <functional>
 #include <map>
@@ -944,6 +943,19 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
 }
 
+// True for a time written as "2026-12-22 09:12:40".
+bool isTimestamp(const std::string& text)
+{
+    const std::string form = "0000-00-00 00:00:00";
+    if (text.size() != form.size())
+        return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != form[i])
+            return false;
+    }
+    return true;
+}
+
 // A folder of files renamed by the tool.
 class RenameToolHistory : public testing::Test {
 protected:
@@ -959,9 +971,8 @@ TEST_F(RenameToolHistory, UndoRenamesTheLatestBatchBackAndHistoryListsIt)
     ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
     const Outcome listed = runRename({"--history"}, root.path());
     EXPECT_EQ(listed.status, 0);
-    EXPECT_TRUE(std::regex_match(listed.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  2 files in " +
-                                                        root.path() + "/tex by tile2udim-rename\n")))
-        << listed.out;
+    EXPECT_TRUE(isTimestamp(listed.out.substr(0, 19))) << listed.out;
+    EXPECT_EQ(listed.out.substr(19), "  2 files in " + root.path() + "/tex by tile2udim-rename\n");
 
     const std::string back = tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\n" + tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\n";
     const Outcome dryRun = runRename({"-n", "--undo"}, root.path());
