@@ -80,6 +80,23 @@ bool isConflict(batch::Status status)
 
 constexpr char toolName[] = "tile2udim-rename";
 
+// Prints the counts last: on standard output, or with NUL-separated records on standard
+// error, and so, with the reason, when standard output failed. An interrupted run then
+// ends as the interrupt would have ended it.
+void finishRun(const cli::Options& options, cli::RecordOutput& output, const std::string& counts, bool wasInterrupted)
+{
+    if (!options.quiet && !options.nullSeparated)
+        output.write(counts + '\n');
+    if (output.failed())
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
+    else if (!options.quiet && options.nullSeparated)
+        writeError(counts);
+    if (wasInterrupted) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+}
+
 // "2026-12-22 08:45:01  12 files in /home/me/tex by tile2udim-rename, undone"
 std::string historyLine(const history::BatchSummary& batch)
 {
@@ -178,16 +195,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
     }
     const std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
                                ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
-    if (!options.quiet && !options.nullSeparated)
-        output.write(counts + '\n');
-    if (output.failed())
-        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
-    else if (!options.quiet && options.nullSeparated)
-        writeError(counts);
-    if (wasInterrupted) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+    finishRun(options, output, counts, wasInterrupted);
     return !output.failed() && failed == 0 ? cli::Success : cli::SomeFailed;
 }
 
@@ -299,24 +307,13 @@ int main(int argc, char** argv)
         wasInterrupted = result.cancelled;
     }
 
-    // 4. The counts; with NUL-separated records they go to standard error, and so they
-    //    do, with the reason, when standard output failed.
+    // 4. The counts.
     std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
                          ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
                          std::to_string(failed);
     if (!listing.problems.empty())
         counts += ", folders not read " + std::to_string(listing.problems.size());
-    if (!options.quiet && !options.nullSeparated)
-        output.write(counts + '\n');
-    if (output.failed())
-        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
-    else if (!options.quiet && options.nullSeparated)
-        writeError(counts);
-    // An interrupted run ends as the interrupt would have ended it, once it has reported.
-    if (wasInterrupted) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+    finishRun(options, output, counts, wasInterrupted);
     if (output.failed())
         return cli::SomeFailed;
     return failed == 0 ? listingStatus : cli::SomeFailed;

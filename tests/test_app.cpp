@@ -75,6 +75,20 @@ protected:
     }
     QString inFolder(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
     void click(QPushButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+    // Drags urls from a file manager into the middle of list and drops them there;
+    // whether the list took the drag.
+    static bool dropOn(QAbstractItemView* list, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* viewport = list->viewport();
+        const QPoint middle = viewport->rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return enter.isAccepted();
+    }
 
     TempFolder folder;
 };
@@ -592,15 +606,7 @@ TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
     folder.write("other/c_u2_v1.tif");
     start({});
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(inFolder("set")), QUrl::fromLocalFile(inFolder("other/c_u2_v1.tif"))});
-    QWidget* viewport = Form1->ListBox1->viewport();
-    const QPoint middle = viewport->rect().center();
-    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(dropOn(Form1->ListBox1, {QUrl::fromLocalFile(inFolder("set")), QUrl::fromLocalFile(inFolder("other/c_u2_v1.tif"))}));
 
     EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u2_v1.tif"}))
         << "a folder's files, hidden ones and subfolders left out, then the file";
@@ -617,15 +623,7 @@ TEST_F(Window, FolderDroppedOnTheFolderListOpensIt)
     start({"wood_u1_v1.tif"});
     const QString before = Form1->DriveComboBox1->currentText();
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(inFolder("set"))});
-    QWidget* viewport = Form1->DirectoryListBox1->viewport();
-    const QPoint middle = viewport->rect().center();
-    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(dropOn(Form1->DirectoryListBox1, {QUrl::fromLocalFile(inFolder("set"))}));
 
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.file("set"));
     EXPECT_EQ(Form1->DirectoryListBox1->currentItem()->text(), "set");
@@ -661,13 +659,7 @@ TEST_F(Window, ADroppedFileWhoseNameIsNotTextKeepsItsBytes)
     const std::string name = "caf\xE9_u1_v1.tif";
     folder.write(name, "tile");
     start({});
-    QMimeData data;
-    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder.file(name)).toPercentEncoding("/"))});
-    QWidget* viewport = Form1->ListBox1->viewport();
-    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(dropOn(Form1->ListBox1, {QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder.file(name)).toPercentEncoding("/"))}));
     ASSERT_EQ(queued().size(), 1u);
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
@@ -685,13 +677,7 @@ TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
     ASSERT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("tex"));
     click(Form1->Button3);
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(inFolder("alias/wood_u1_v1.tif")), QUrl::fromLocalFile(inFolder("tex/"))});
-    QWidget* viewport = Form1->ListBox1->viewport();
-    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(dropOn(Form1->ListBox1, {QUrl::fromLocalFile(inFolder("alias/wood_u1_v1.tif")), QUrl::fromLocalFile(inFolder("tex/"))}));
     EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "repeat", "repeat"}));
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
