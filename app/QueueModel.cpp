@@ -60,6 +60,22 @@ void QueueModel::append(const batch::QueueFolder& folder, std::vector<std::strin
     replan();
 }
 
+void QueueModel::append(const batch::RenameQueue& entries)
+{
+    if (entries.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    std::vector<std::uint32_t> folders;
+    folders.reserve(entries.folders().size());
+    for (const batch::QueueFolder& folder : entries.folders())
+        folders.push_back(m_queue.addFolder(folder));
+    for (const batch::QueueEntry& entry : entries.entries())
+        m_queue.append(folders[entry.folder], entry.name);
+    endInsertRows();
+    replan();
+}
+
 void QueueModel::removeRows(const std::vector<std::size_t>& rows)
 {
     if (rows.empty())

@@ -32,6 +32,8 @@ public:
     const naming::Conversion& conversion() const { return m_conversion; }
 
     void append(const batch::QueueFolder& folder, std::vector<std::string> names);
+    // Appends every entry of entries, each with its own folder, and plans once.
+    void append(const batch::RenameQueue& entries);
     // Removes rows (ascending, no repeats) in one pass.
     void removeRows(const std::vector<std::size_t>& rows);
     void clear();

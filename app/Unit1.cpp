@@ -251,8 +251,10 @@ void TForm1::UndoActionExecute()
     m_busy = false;
 
     // What was renamed back is queued again, in the order it was first queued.
+    batch::RenameQueue again;
     for (auto file = result.renamed.rbegin(); file != result.renamed.rend(); ++file)
-        m_queue->append(back.folderOf(file->row), {file->newName});
+        again.append(again.addFolder(back.folderOf(file->row)), std::move(file->newName));
+    m_queue->append(again);
     platform::reportErrors([this] { FileListBox1->reread(); });
     const std::vector<NotDone> failures = notDone(back, plan, result, true);
     m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamed.size(), "file", "files"));

@@ -330,6 +330,11 @@ std::vector<Step> runSession(std::size_t count)
     }
     std::printf("rss after batch: %ld MB\n", peakRssKb() / 1024);
 
+    // The keys go to the active window.
+    Form1->activateWindow();
+    if (!QTest::qWaitForWindowActive(Form1))
+        throw std::runtime_error("the window did not become active again");
+
     // F5.
     {
         const double bareTime = listing();
@@ -345,7 +350,8 @@ std::vector<Step> runSession(std::size_t count)
         step->bare = bareTime;
         step->bareWhat = "renames + listing";
         if (static_cast<std::size_t>(queue->rowCount()) != count)
-            throw std::runtime_error("undo did not queue the renamed files again");
+            throw std::runtime_error("undo did not queue the renamed files again: " + std::to_string(queue->rowCount()) +
+                                     " queued; " + Form1->SummaryLabel->toolTip().toStdString());
     }
 
     steps.push_back({"error boxes shown", static_cast<double>(boxes.boxes), 0, "count"});
