@@ -237,7 +237,7 @@ void TForm1::UndoActionExecute()
     std::vector<std::string> oldNames;
     oldNames.reserve(m_lastBatch.size());
     for (auto file = m_lastBatch.rbegin(); file != m_lastBatch.rend(); ++file) {
-        back.append(m_lastBatchFolders[file->folder], {file->newName});
+        back.append(back.addFolder(m_lastBatchFolders[file->folder]), file->newName);
         oldNames.push_back(file->oldName);
     }
     m_lastBatch.clear();
