@@ -148,7 +148,7 @@ void TForm1::Button1Click()
 {
     m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
-    const batch::Plan plan = m_queue->plan();
+    const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
     m_busy = true;
     batch::BatchResult result;
@@ -164,10 +164,10 @@ void TForm1::Button1Click()
     for (batch::RenamedFile& file : result.renamed)
         m_lastBatch.push_back({queue[file.row].folder, std::move(file.oldName), std::move(file.newName)});
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
+    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     m_queue->removeRows(batch::finishedRows(plan, result));
     platform::reportErrors([this] { FileListBox1->reread(); });
 
-    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     if (result.cancelled) {
         m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
                            .arg(count(m_lastBatch.size(), "file", "files"))

@@ -140,6 +140,23 @@ std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan,
 
 } // namespace
 
+std::uint64_t DiskView::fingerprint() const
+{
+    // The finalizer of splitmix64: every bit of the result depends on every bit of value.
+    const auto mixed = [](std::uint64_t value) {
+        value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+        return value ^ (value >> 31);
+    };
+    std::uint64_t combined = mixed(folders.size());
+    for (const FolderState& state : folders) {
+        combined = mixed(combined ^ state.names.fingerprint());
+        combined = mixed(combined ^ (std::uint64_t(state.names.size()) << 1 | (state.replaced ? 1 : 0)));
+        combined = mixed(combined ^ static_cast<std::uint64_t>(static_cast<unsigned>(state.error)));
+    }
+    return combined;
+}
+
 DiskView lookAtDisk(const RenameQueue& queue)
 {
     DiskView disk;

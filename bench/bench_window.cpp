@@ -1,15 +1,18 @@
 // Drives the real window offscreen through a user's session on one large folder and
 // prints each step's seconds, the peak memory, and for each step the ratio to a bare
 // loop doing the disk work of that step on an identical folder, in the same run.
-//   bench_window [FILES...]   (default 100000 1000000; each size runs in a process of its own)
-//   bench_window --quick      (10000 100000)
-//   bench_window --one FILES  (one size in this process)
+//   bench_window [--rounds R] [FILES...]   (default 3 rounds, 100000 1000000 files; each size
+//                                           runs in a process of its own)
+//   bench_window --quick                    (10000 100000)
 //
 // The steps: open the folder (double-click in the folder list), Add all, select every
 // other queued entry and Clear selected, select every other file of the file list and
 // Add selected, take the new name of every other file on disk and press Batch rename!,
-// F5, Ctrl+Z. Making a selection is timed apart from the button it is made for. An error
-// box is closed as soon as it shows; the time it stood on screen is left out of its step.
+// F5, Ctrl+Z; the last three R times over, as the undo leaves the folder as the batch found
+// it. Making a selection is timed apart from the button it is made for. An error box is
+// closed as soon as it shows; the time it stood on screen is left out of its step. Each
+// step's time includes the window's own answer to it (layout, painting), not the replan
+// that the folder watcher asks for 200 ms later.
 //
 // The bare loop runs in a child process, so that its memory is not the window's: one
 // readdir of the folder into a vector of names ("listing"), and for the batch and the
@@ -189,7 +192,7 @@ struct Step {
     std::string name;
     double seconds = 0;
     double bare = 0; // 0: no bare loop compares with this step
-    std::string bareWhat;
+    double rssMb = 0; // the peak so far, once the step is done
 };
 
 long peakRssKb()
@@ -210,7 +213,13 @@ QItemSelection everyOther(const QAbstractItemModel* model, int first)
     return selection;
 }
 
-std::vector<Step> runSession(std::size_t count)
+void expect(bool holds, const std::string& what)
+{
+    if (!holds)
+        throw std::runtime_error(what + "; the summary says: " + Form1->SummaryLabel->toolTip().toStdString());
+}
+
+std::vector<Step> runSession(std::size_t count, int rounds)
 {
     bench::Folder root;
     const std::string shown = root.path() + "/window";
@@ -238,75 +247,52 @@ std::vector<Step> runSession(std::size_t count)
     settle(100);
     QAbstractItemModel* queue = Form1->ListBox1->model();
     QAbstractItemModel* files = Form1->FileListBox1->model();
+    const auto queued = [&] { return static_cast<std::size_t>(queue->rowCount()); };
 
-    const auto timed = [&](const std::string& name, auto&& action) {
+    // Times action with what the window does at once in answer, less the time error boxes
+    // stood open, against the bare loop's seconds.
+    const auto timed = [&](const std::string& name, double bareTime, auto&& action) {
         const double before = boxes.openSeconds;
         const double time = bench::seconds([&] {
             action();
             handlePending();
         });
-        steps.push_back({name, time - (boxes.openSeconds - before), 0, {}});
+        steps.push_back({name, time - (boxes.openSeconds - before), bareTime, static_cast<double>(peakRssKb()) / 1024});
         settle();
-        return &steps.back();
     };
     const auto listing = [&] { return inChild([&] { return bareListing(bare); }); };
+    const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, count, back); }); };
 
     // Open the folder: a double-click on it in the folder list.
-    {
-        const double bareTime = listing();
-        int row = -1;
-        for (int i = 0; i < Form1->DirectoryListBox1->count(); ++i) {
-            if (Form1->DirectoryListBox1->item(i)->data(Qt::UserRole).toByteArray().toStdString() == shown)
-                row = i;
-        }
-        if (row < 0)
-            throw std::runtime_error("the folder is not in the folder list");
-        const QPoint centre = Form1->DirectoryListBox1->visualItemRect(Form1->DirectoryListBox1->item(row)).center();
-        Step* step = timed("open folder", [&] {
-            QTest::mouseClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
-            QTest::mouseDClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
-        });
-        step->bare = bareTime;
-        step->bareWhat = "listing";
-        if (static_cast<std::size_t>(files->rowCount()) != count)
-            throw std::runtime_error("the file list does not show the folder");
+    int row = -1;
+    for (int i = 0; i < Form1->DirectoryListBox1->count(); ++i) {
+        if (Form1->DirectoryListBox1->item(i)->data(Qt::UserRole).toByteArray().toStdString() == shown)
+            row = i;
     }
+    expect(row >= 0, "the folder is not in the folder list");
+    const QPoint centre = Form1->DirectoryListBox1->visualItemRect(Form1->DirectoryListBox1->item(row)).center();
+    timed("open folder", listing(), [&] {
+        QTest::mouseClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
+    });
+    expect(static_cast<std::size_t>(files->rowCount()) == count, "the file list does not show the folder");
 
-    // Add all.
-    {
-        const double bareTime = listing();
-        Step* step = timed("Add all", [&] { QTest::mouseClick(Form1->Button3, Qt::LeftButton); });
-        step->bare = bareTime;
-        step->bareWhat = "listing";
-        if (static_cast<std::size_t>(queue->rowCount()) != count)
-            throw std::runtime_error("Add all did not queue every file");
-    }
+    timed("Add all", listing(), [&] { QTest::mouseClick(Form1->Button3, Qt::LeftButton); });
+    expect(queued() == count, "Add all did not queue every file");
 
     // Every other queued entry selected, then Clear selected.
-    {
-        const QItemSelection selection = everyOther(queue, 0);
-        timed("select half of queue", [&] { Form1->ListBox1->selectionModel()->select(selection, QItemSelectionModel::Select); });
-        const double bareTime = listing();
-        Step* step = timed("Clear selected", [&] { QTest::mouseClick(Form1->Button4, Qt::LeftButton); });
-        step->bare = bareTime;
-        step->bareWhat = "listing";
-        if (static_cast<std::size_t>(queue->rowCount()) != count / 2)
-            throw std::runtime_error("Clear selected did not leave half of the queue");
-    }
+    const QItemSelection queueHalf = everyOther(queue, 0);
+    timed("(select half of queue)", 0, [&] { Form1->ListBox1->selectionModel()->select(queueHalf, QItemSelectionModel::Select); });
+    timed("Clear selected", listing(), [&] { QTest::mouseClick(Form1->Button4, Qt::LeftButton); });
+    expect(queued() == count / 2, "Clear selected did not leave half of the queue");
 
     // The files just cleared, selected in the file list, then Add selected.
-    {
-        const QItemSelection selection = everyOther(files, 0);
-        timed("select half of files", [&] {
-            Form1->FileListBox1->selectionModel()->select(selection, QItemSelectionModel::Select);
-        });
-        const double bareTime = listing();
-        Step* step = timed("Add selected", [&] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
-        step->bare = bareTime;
-        step->bareWhat = "listing";
-        if (static_cast<std::size_t>(queue->rowCount()) != count)
-            throw std::runtime_error("Add selected did not queue the other half");
-    }
+    const QItemSelection filesHalf = everyOther(files, 0);
+    timed("(select half of files)", 0, [&] {
+        Form1->FileListBox1->selectionModel()->select(filesHalf, QItemSelectionModel::Select);
+    });
+    timed("Add selected", listing(), [&] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
+    expect(queued() == count, "Add selected did not queue the other half");
 
     // Every other new name taken on disk, in both folders; the window sees it by itself.
     for (const std::string& folder : {shown, bare}) {
@@ -319,43 +305,23 @@ std::vector<Step> runSession(std::size_t count)
     }
     settle(1000);
 
-    // Batch rename!
-    {
-        const double bareTime = listing() + inChild([&] { return bareRenames(bare, count, false); });
-        Step* step = timed("Batch rename!", [&] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
-        step->bare = bareTime;
-        step->bareWhat = "renames + listing";
-        if (static_cast<std::size_t>(queue->rowCount()) != count - count / 2)
-            throw std::runtime_error("the batch did not leave the taken half queued");
-    }
-    std::printf("rss after batch: %ld MB\n", peakRssKb() / 1024);
+    // Batch rename!, F5 and Ctrl+Z, round after round: the undo leaves the folder as the
+    // batch found it and queues what it renamed back.
+    for (int round = 0; round < rounds; ++round) {
+        timed("Batch rename!", listing() + renames(false), [&] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+        expect(queued() == count - count / 2, "the batch did not leave the taken half queued");
 
-    // The keys go to the active window.
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1))
-        throw std::runtime_error("the window did not become active again");
+        // The keys go to the active window.
+        Form1->activateWindow();
+        if (!QTest::qWaitForWindowActive(Form1))
+            throw std::runtime_error("the window did not become active again");
+        timed("refresh (F5)", listing(), [&] { QTest::keyClick(Form1, Qt::Key_F5); });
 
-    // F5.
-    {
-        const double bareTime = listing();
-        Step* step = timed("refresh (F5)", [&] { QTest::keyClick(Form1, Qt::Key_F5); });
-        step->bare = bareTime;
-        step->bareWhat = "listing";
+        timed("undo (Ctrl+Z)", renames(true) + listing(), [&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+        expect(queued() == count, "undo did not queue the renamed files again");
     }
 
-    // Ctrl+Z.
-    {
-        const double bareTime = inChild([&] { return bareRenames(bare, count, true); }) + listing();
-        Step* step = timed("undo (Ctrl+Z)", [&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
-        step->bare = bareTime;
-        step->bareWhat = "renames + listing";
-        if (static_cast<std::size_t>(queue->rowCount()) != count)
-            throw std::runtime_error("undo did not queue the renamed files again: " + std::to_string(queue->rowCount()) +
-                                     " queued; " + Form1->SummaryLabel->toolTip().toStdString());
-    }
-
-    steps.push_back({"error boxes shown", static_cast<double>(boxes.boxes), 0, "count"});
-    steps.push_back({"peak RSS (MB)", static_cast<double>(peakRssKb()) / 1024.0, 0, {}});
+    steps.push_back({"(error boxes shown)", static_cast<double>(boxes.boxes), 0, 0});
     delete Form1;
     Form1 = nullptr;
     if (::chdir("/") != 0)
@@ -363,30 +329,27 @@ std::vector<Step> runSession(std::size_t count)
     return steps;
 }
 
-int runOne(int argc, char** argv, std::size_t count)
+int runOne(int argc, char** argv, std::size_t count, int rounds)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = argc > 0 ? 1 : 0;
     platform::TApplication application(qtArgc, argv);
-    const std::vector<Step> steps = runSession(count);
-    std::printf("files: %zu\n", count);
-    for (const Step& step : steps) {
-        if (step.bare > 0)
-            std::printf("step\t%s\t%.4f\t%.4f\t%s\n", step.name.c_str(), step.seconds, step.bare, step.bareWhat.c_str());
-        else
-            std::printf("step\t%s\t%.4f\n", step.name.c_str(), step.seconds);
-    }
+    for (const Step& step : runSession(count, rounds))
+        std::printf("step\t%s\t%.4f\t%.4f\t%.1f\n", step.name.c_str(), step.seconds, step.bare, step.rssMb);
     return 0;
 }
 
+// One step's figures over the rounds: medians of the seconds, and of each round's ratio
+// to the bare loop measured just before it.
 struct Measured {
-    double seconds = 0;
-    double bare = 0;
+    std::vector<double> seconds, bare, ratios;
+    double rssMb = 0;
+    static double median(std::vector<double> values) { return values.empty() ? 0 : bench::median(std::move(values)); }
 };
 
 // Runs one size in a process of its own and reads its figures.
-std::map<std::string, Measured> runSize(const char* self, std::size_t count, std::vector<std::string>& order)
+std::map<std::string, Measured> runSize(const char* self, std::size_t count, int rounds, std::vector<std::string>& order)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -396,7 +359,9 @@ std::map<std::string, Measured> runSize(const char* self, std::size_t count, std
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string size = std::to_string(count);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--one"), const_cast<char*>(size.c_str()), nullptr};
+    const std::string roundText = std::to_string(rounds);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--one"), const_cast<char*>(size.c_str()),
+                    const_cast<char*>(roundText.c_str()), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
         throw std::runtime_error("cannot start the benchmark again");
@@ -430,10 +395,17 @@ std::map<std::string, Measured> runSize(const char* self, std::size_t count, std
             fields.push_back(line.substr(at, tab - at));
             at = tab + 1;
         }
-        Measured measured{std::stod(fields[2]), fields.size() > 3 ? std::stod(fields[3]) : 0};
         if (std::find(order.begin(), order.end(), fields[1]) == order.end())
             order.push_back(fields[1]);
-        figures[fields[1]] = measured;
+        Measured& measured = figures[fields[1]];
+        const double seconds = std::stod(fields[2]);
+        const double bare = std::stod(fields[3]);
+        measured.seconds.push_back(seconds);
+        if (bare > 0) {
+            measured.bare.push_back(bare);
+            measured.ratios.push_back(seconds / bare);
+        }
+        measured.rssMb = std::max(measured.rssMb, std::stod(fields[4]));
     }
     return figures;
 }
@@ -442,45 +414,60 @@ std::map<std::string, Measured> runSize(const char* self, std::size_t count, std
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--one") == 0)
-        return runOne(argc, argv, std::strtoull(argv[2], nullptr, 10));
+    if (argc == 4 && std::strcmp(argv[1], "--one") == 0)
+        return runOne(argc, argv, std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]));
 
+    int rounds = 3;
     std::vector<std::size_t> sizes;
-    if (argc == 2 && std::strcmp(argv[1], "--quick") == 0)
-        sizes = {10000, 100000};
-    for (int i = 1; i < argc && sizes.empty(); ++i)
-        sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-    if (argc == 1)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            sizes = {10000, 100000};
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+        }
+    }
+    if (sizes.empty())
         sizes = {100000, 1000000};
 
     std::vector<std::string> order;
     std::vector<std::map<std::string, Measured>> runs;
     for (std::size_t count : sizes) {
         std::fprintf(stderr, "running %zu files...\n", count);
-        runs.push_back(runSize("/proc/self/exe", count, order));
+        runs.push_back(runSize("/proc/self/exe", count, rounds, order));
     }
 
-    std::printf("%-22s", "step");
+    std::printf("%-23s", "step");
     for (std::size_t count : sizes)
-        std::printf(" | %8zu: s   bare s  ratio", count);
+        std::printf(" | %8zu files: s   bare s  ratio  RSS MB", count);
     if (sizes.size() >= 2)
-        std::printf(" | growth (files x%.0f)", static_cast<double>(sizes.back()) / static_cast<double>(sizes.front()));
+        std::printf(" | growth x%.0f: s  bare", static_cast<double>(sizes.back()) / static_cast<double>(sizes.front()));
     std::printf("\n");
     for (const std::string& name : order) {
-        std::printf("%-22s", name.c_str());
+        std::printf("%-23s", name.c_str());
         for (const auto& run : runs) {
             const auto found = run.find(name);
             const Measured measured = found == run.end() ? Measured{} : found->second;
-            if (measured.bare > 0)
-                std::printf(" | %11.3f %8.3f %6.2f", measured.seconds, measured.bare, measured.seconds / measured.bare);
+            const double seconds = Measured::median(measured.seconds);
+            if (!measured.bare.empty())
+                std::printf(" | %17.3f %8.3f %6.2f %7.0f", seconds, Measured::median(measured.bare), Measured::median(measured.ratios), measured.rssMb);
+            else if (measured.rssMb > 0)
+                std::printf(" | %17.3f %8s %6s %7.0f", seconds, "", "", measured.rssMb);
             else
-                std::printf(" | %11.3f %8s %6s", measured.seconds, "", "");
+                std::printf(" | %17.0f %8s %6s %7s", seconds, "", "", "");
         }
-        if (runs.size() >= 2 && runs.front().count(name) && runs.front().at(name).seconds > 0)
-            std::printf(" | %6.2f", runs.back().at(name).seconds / runs.front().at(name).seconds);
+        if (runs.size() >= 2 && runs.front().count(name) && runs.back().count(name) && !runs.front().at(name).bare.empty()) {
+            const Measured& first = runs.front().at(name);
+            const Measured& last = runs.back().at(name);
+            std::printf(" | %12.2f %5.2f", Measured::median(last.seconds) / Measured::median(first.seconds),
+                        Measured::median(last.bare) / Measured::median(first.bare));
+        }
         std::printf("\n");
     }
-    std::printf("bare: listing = one readdir of an identical folder into a vector of names; renames = a renameat2 loop over the same renames\n");
+    std::printf("Batch rename!, refresh and undo: medians of %d rounds; ratio: the median of each round's ratio to the bare loop run just before it\n", rounds);
+    std::printf("bare: one readdir of an identical folder into a vector of names, and for Batch rename! and undo a renameat2 loop over the same renames\n");
+    std::printf("RSS: the peak of the process so far, once the step is done (getrusage ru_maxrss)\n");
     std::printf("targets: growth <= 12 for x10 files; Clear selected and Add selected < 0.5 s at 100000;\n"
                 "         Batch rename! ratio <= 1.30 at 100000; peak RSS < 400 MB at 1000000\n");
     std::printf("cores: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));

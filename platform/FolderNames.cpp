@@ -23,6 +23,18 @@ bool folderIdOf(const std::string& path, FolderId& id)
     return true;
 }
 
+namespace {
+
+// The finalizer of splitmix64: every bit of the result depends on every bit of value.
+std::uint64_t mixed(std::uint64_t value)
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
+
+} // namespace
+
 std::size_t FolderNames::hashOf(std::string_view name)
 {
     return std::hash<std::string_view>()(name);
@@ -70,7 +82,8 @@ void FolderNames::add(std::string_view name, std::uint64_t inode)
         throw std::length_error("too many names in one folder, or too long a name");
     if (2 * (m_entries.size() + 1) > m_slots.size())
         grow();
-    const auto hash = static_cast<std::uint32_t>(hashOf(name));
+    const std::size_t full = hashOf(name);
+    const auto hash = static_cast<std::uint32_t>(full);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
@@ -78,6 +91,7 @@ void FolderNames::add(std::string_view name, std::uint64_t inode)
             return; // a listing that gave one name twice
     }
     m_slots[at] = {static_cast<std::uint32_t>(m_entries.size() + 1), hash};
+    m_fingerprint = mixed(m_fingerprint ^ mixed(full + inode));
     m_entries.push_back({m_bytes.size(), name.size(), inode});
     m_bytes.insert(m_bytes.end(), name.begin(), name.end());
 }

@@ -35,6 +35,10 @@ public:
     // Adds a name not yet listed.
     void add(std::string_view name, std::uint64_t inode);
 
+    // A hash of every name and inode in the order they were added: two listings of a
+    // folder that did not change between them have the same.
+    std::uint64_t fingerprint() const { return m_fingerprint; }
+
 private:
     struct Entry {
         std::uint64_t offset : 48; // of the name in m_bytes
@@ -55,6 +59,7 @@ private:
     std::vector<char> m_bytes; // the names back to back
     std::vector<Entry> m_entries;
     std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::uint64_t m_fingerprint = 0;
 };
 
 // Lists the folder open as fd without moving its descriptor.
