@@ -111,7 +111,11 @@ void QueueModel::setConversion(const naming::Conversion& conversion)
 
 void QueueModel::replan()
 {
-    const batch::DiskView disk = batch::lookAtDisk(m_queue);
+    replan(batch::lookAtDisk(m_queue));
+}
+
+void QueueModel::replan(const batch::DiskView& disk)
+{
     const std::uint64_t seen = disk.fingerprint();
     if (m_planCurrent && seen == m_plannedDisk)
         return; // the plan would come out the same

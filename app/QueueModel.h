@@ -42,6 +42,8 @@ public:
     // Looks at the queued folders again and plans every entry anew, unless neither they
     // nor the queue nor the conversion changed since the last plan.
     void replan();
+    // Plans every entry anew against disk, a view of the queued folders just taken.
+    void replan(const batch::DiskView& disk);
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;

@@ -11,6 +11,16 @@ namespace {
 // A dark orange that stands out on the list's light background and on the selection.
 const QColor WarningColor(176, 64, 0);
 
+// The text colour faded part of the way towards the background: plainly quieter than
+// the other rows, yet still easy to read.
+QColor mutedColor(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const auto mix = [](int from, int to) { return (from * 11 + to * 9) / 20; };
+    return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
+}
+
 } // namespace
 
 void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -34,7 +44,7 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         break;
     case batch::Status::NotTile:
     case batch::Status::Repeat:
-        planColour = selected ? normal : palette.color(QPalette::Disabled, QPalette::Text);
+        planColour = selected ? normal : mutedColor(palette);
         break;
     default:
         planColour = selected ? normal : WarningColor;

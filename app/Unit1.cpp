@@ -3,7 +3,9 @@
 #include "BatchProgress.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
+#include "TileMapWindow.h"
 #include "batch/BatchRun.h"
+#include "history/Undo.h"
 #include "naming/TileName.h"
 #include "platform/ErrorBox.h"
 #include "platform/FolderNames.h"
@@ -13,18 +15,36 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr std::size_t ListedFailures = 10;
+
+// The conversions the direction box offers, in its order; the first is the start one.
+struct ConversionChoice {
+    const char* caption;
+    const char* example;
+    naming::Conversion conversion;
+};
+
+using naming::Form;
+const ConversionChoice Conversions[] = {
+    {"From Modo to Mari", "u1_v1 => 1001", {Form::Uv, Form::Udim}},
+    {"From Mari to Modo", "1001 => u1_v1", {Form::Udim, Form::Uv}},
+    {"From ZBrush to Mari", "u0_v0 => 1001", {Form::Uv0, Form::Udim}},
+    {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
+    {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
+    {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
+};
 constexpr int ReplanDelayMs = 200;
 
 QString decoded(const std::string& bytes)
@@ -35,6 +55,20 @@ QString decoded(const std::string& bytes)
 QString count(std::size_t number, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+}
+
+// text shortened by mode so that it fits label's width as the label draws it (elidedText
+// measures with fractions of a pixel, the label with whole ones).
+QString elidedToFit(const QLabel* label, const QString& text, Qt::TextElideMode mode)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    QString shown = text;
+    for (int width = label->contentsRect().width(); width > 0; --width) {
+        shown = metrics.elidedText(text, mode, width);
+        if (metrics.horizontalAdvance(shown) <= label->contentsRect().width())
+            break;
+    }
+    return shown;
 }
 
 // One file that was not renamed, and why.
@@ -91,6 +125,15 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
     ListBox1->viewport()->installEventFilter(this);
 
+    // The direction box lists the conversions; typing text that names none of them
+    // leaves the conversion as it was.
+    const QString startText = ComboBox1->currentText();
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const ConversionChoice& choice : Conversions)
+        ComboBox1->addItem(QString::fromLatin1(choice.caption));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+
     m_replanSoon.setSingleShot(true);
     m_replanSoon.setInterval(ReplanDelayMs);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
@@ -127,12 +170,28 @@ void TForm1::FileListBox1Change()
                                                            : decoded(converted);
     // A long path loses its middle, so that the file name stays in sight.
     const auto show = [](QLabel* label, const QString& text) {
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        label->setText(elidedToFit(label, text, Qt::ElideMiddle));
         label->setToolTip(text);
     };
     show(Label2, shown);
     Label3->setText(QStringLiteral("||"));
     show(Label4, result);
+}
+
+void TForm1::ComboBox1Change()
+{
+    for (const ConversionChoice& choice : Conversions) {
+        if (ComboBox1->currentText() != QLatin1String(choice.caption))
+            continue;
+        Label1->setText(QString::fromLatin1(choice.example));
+        Label1->adjustSize();
+        if (!(choice.conversion == m_queue->conversion())) {
+            m_resultText.clear();
+            m_queue->setConversion(choice.conversion);
+            FileListBox1Change();
+        }
+        return;
+    }
 }
 
 void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string> names)
@@ -146,10 +205,14 @@ void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string>
 
 void TForm1::Button1Click()
 {
-    m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    m_queue->replan(disk);
     const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
+
+    // The plan goes to the undo history before the first rename.
+    const history::Recording recording = m_journal.record(queue, plan, disk, "tile2udim");
     m_busy = true;
     batch::BatchResult result;
     {
@@ -157,27 +220,32 @@ void TForm1::Button1Click()
         result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
     }
     m_busy = false;
+    if (!recording.id.empty() && result.renamed.empty())
+        m_journal.discard(recording.id);
 
-    m_lastBatchFolders = queue.folders();
-    m_lastBatch.clear();
-    m_lastBatch.reserve(result.renamed.size());
-    for (batch::RenamedFile& file : result.renamed)
-        m_lastBatch.push_back({queue[file.row].folder, std::move(file.oldName), std::move(file.newName)});
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
+    const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     m_queue->removeRows(batch::finishedRows(plan, result));
     platform::reportErrors([this] { FileListBox1->reread(); });
 
     if (result.cancelled) {
         m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
-                           .arg(count(m_lastBatch.size(), "file", "files"))
+                           .arg(count(renamed, "file", "files"))
                            .arg(m_queue->rowCount());
     } else {
-        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(m_lastBatch.size(), "file", "files")).arg(leftAlone);
+        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files")).arg(leftAlone);
         if (!failures.empty())
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
+    const bool undoable = recording.problem.empty() || renamed == 0;
+    if (!undoable)
+        m_resultText += QStringLiteral(" (cannot be undone)");
     showPlanSummary();
+    if (!undoable && !m_saidCannotUndo) {
+        m_saidCannotUndo = true;
+        platform::showErrorBox(decoded(recording.cannotUndoMessage()) + QLatin1Char('.'));
+    }
     if (!result.syncProblem.empty())
         platform::showErrorBox(decoded(result.syncProblem));
     if (!failures.empty()) {
@@ -227,50 +295,78 @@ void TForm1::Button4Click()
 
 void TForm1::UndoActionExecute()
 {
-    if (m_lastBatch.empty()) {
+    // The latest batch not undone yet, from this window, an earlier session or the
+    // command-line tool.
+    std::string error;
+    const std::optional<history::BatchSummary> latest = m_journal.latestNotUndone(error);
+    history::RecordedBatch recorded;
+    if (latest && !m_journal.load(latest->id, recorded, error))
+        error = "the last batch cannot be undone: " + error;
+    if (!latest || !error.empty()) {
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
+        if (!error.empty()) {
+            error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+            platform::showErrorBox(decoded(error) + QLatin1Char('.'));
+        }
         return;
     }
-    // The files go back last first, each from the name the batch gave it to its old one.
-    batch::RenameQueue back;
-    std::vector<std::string> oldNames;
-    oldNames.reserve(m_lastBatch.size());
-    for (auto file = m_lastBatch.rbegin(); file != m_lastBatch.rend(); ++file) {
-        back.append(back.addFolder(m_lastBatchFolders[file->folder]), file->newName);
-        oldNames.push_back(file->oldName);
-    }
-    m_lastBatch.clear();
-    const batch::Plan plan = batch::planRenames(back, std::move(oldNames), batch::lookAtDisk(back));
+
+    const history::UndoPlan plan = history::planUndo(recorded);
+    m_replanSoon.stop();
     m_busy = true;
-    batch::BatchResult result;
+    history::UndoResult result;
     {
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
-        result = batch::runBatch(back, plan, m_rename, {std::ref(progress), {}});
+        result = history::undo(plan, m_rename, {std::ref(progress), {}});
     }
     m_busy = false;
+    std::string markProblem;
+    if (result.finished())
+        markProblem = m_journal.markUndone(latest->id);
 
-    // What was renamed back is queued again, in the order it was first queued.
+    // What was renamed back is queued again, so that it can be run again, in the order it
+    // was first queued.
     batch::RenameQueue again;
-    for (auto file = result.renamed.rbegin(); file != result.renamed.rend(); ++file)
-        again.append(again.addFolder(back.folderOf(file->row)), std::move(file->newName));
+    for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
+        again.append(again.addFolder(file->folder), std::move(file->oldName));
     m_queue->append(again);
     platform::reportErrors([this] { FileListBox1->reread(); });
-    const std::vector<NotDone> failures = notDone(back, plan, result, true);
-    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamed.size(), "file", "files"));
+
+    std::vector<NotDone> failures;
+    failures.reserve(result.failures.size());
+    for (const history::UndoProblem& problem : result.failures)
+        failures.push_back({problem.name, problem.reason});
+    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamedBack.size(), "file", "files"));
     if (result.cancelled)
         m_resultText += QStringLiteral(", cancelled");
     if (!failures.empty())
         m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
     showPlanSummary();
-    if (!failures.empty())
-        reportNotDone(failures, QStringLiteral("not renamed back"));
+    if (!result.syncProblem.empty())
+        platform::showErrorBox(decoded(result.syncProblem));
+    if (!markProblem.empty())
+        platform::showErrorBox(decoded(markProblem));
+    if (!failures.empty()) {
+        const QString stopped = result.stopReason.empty() ? QString()
+                                                          : QStringLiteral("The undo stopped: %1.\n\n").arg(decoded(result.stopReason));
+        reportNotDone(failures, QStringLiteral("not renamed back"), stopped);
+    }
 }
 
 void TForm1::RefreshActionExecute()
 {
-    platform::reportErrors([this] { FileListBox1->reread(); });
+    platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
+}
+
+void TForm1::TileMapActionExecute()
+{
+    if (!m_tileMap)
+        m_tileMap = new TileMapWindow(m_queue, FileListBox1, ListBox1, this);
+    m_tileMap->show();
+    m_tileMap->raise();
+    m_tileMap->activateWindow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -304,12 +400,11 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         names.clear();
     };
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        const QByteArray path = platform::localPath(url);
+        if (path.isEmpty())
             continue;
-        QByteArray path = QFile::encodeName(url.toLocalFile());
-        while (path.size() > 1 && path.endsWith('/'))
-            path.chop(1);
-        if (QFileInfo(url.toLocalFile()).isDir()) {
+        struct stat info;
+        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
             flush();
             const platform::Folder listing = platform::openFolder(path.constData());
             if (!listing)
@@ -333,7 +428,7 @@ void TForm1::showPlanSummary()
 {
     const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    SummaryLabel->setText(SummaryLabel->fontMetrics().elidedText(text, Qt::ElideRight, SummaryLabel->width()));
+    SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }

@@ -2,6 +2,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
+#include "history/Journal.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/TForm.h"
 #include "ui_Unit1.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QueueModel;
+class TileMapWindow;
 
 // The program's one window; its controls, their settings and the bindings of their
 // events to the handlers below come from Unit1.ui.
@@ -29,6 +31,7 @@ public:
 
 public slots:
     void FileListBox1Change();
+    void ComboBox1Change();
     void Button1Click();
     void Button2Click();
     void Button5Click();
@@ -36,18 +39,12 @@ public slots:
     void Button4Click();
     void UndoActionExecute();
     void RefreshActionExecute();
+    void TileMapActionExecute();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One renamed file of the last batch, for undo.
-    struct Renamed {
-        std::uint32_t folder; // into m_lastBatchFolders
-        std::string oldName;
-        std::string newName;
-    };
-
     void queueFolderFiles(const QByteArray& folder, std::vector<std::string> names);
     void queueDropped(const QList<QUrl>& urls);
     void showPlanSummary();
@@ -59,8 +56,9 @@ private:
     QTimer m_replanSoon; // coalesces the watcher's notices
     QString m_resultText; // what the last batch or undo did, until the queue changes
     bool m_busy = false;  // a batch or an undo is running
-    std::vector<batch::QueueFolder> m_lastBatchFolders; // the last batch, for undo
-    std::vector<Renamed> m_lastBatch;
+    history::Journal m_journal;   // the undo history, shared with tile2udim-rename
+    bool m_saidCannotUndo = false; // the user was told that the history cannot be written
+    TileMapWindow* m_tileMap = nullptr; // made when first opened
 };
 
 extern TForm1* Form1;

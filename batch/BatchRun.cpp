@@ -3,13 +3,33 @@
 #include "batch/FailureReason.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace batch {
 
 BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks)
 {
+    return runRenames(queue, plan, plan.order, rename, callbacks);
+}
+
+std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, const Plan& plan)
+{
+    std::vector<std::vector<std::size_t>> parts;
+    std::unordered_map<std::uint32_t, std::size_t> partOfFolder;
+    for (const std::size_t row : plan.order) {
+        const auto [part, added] = partOfFolder.try_emplace(queue[row].folder, parts.size());
+        if (added)
+            parts.emplace_back();
+        parts[part->second].push_back(row);
+    }
+    return parts;
+}
+
+BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
+                       const RenameFn& rename, const RunCallbacks& callbacks)
+{
     BatchResult result;
-    const std::size_t total = plan.order.size();
+    const std::size_t total = order.size();
     result.renamed.reserve(total);
     platform::FolderHandle folder;
     std::uint32_t folderIndex = 0;
@@ -32,7 +52,7 @@ BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn&
             result.notTried = total - done;
             break;
         }
-        const std::size_t row = plan.order[done];
+        const std::size_t row = order[done];
         const QueueEntry& entry = queue[row];
         if (!folder.isOpen() || entry.folder != folderIndex) {
             finishFolder();
@@ -48,10 +68,13 @@ BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn&
         const std::string& newName = plan.entries[row].newName;
         if (const int error = rename(folder.fd(), entry.name, newName); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
-            if (failsForEveryFile(error) && done + 1 < total) {
-                result.notTried = total - done - 1;
-                result.stopReason = stoppedBatchReason(error, result.notTried);
-                break;
+            if (failsForEveryFile(error)) {
+                result.stopError = error;
+                if (done + 1 < total) {
+                    result.notTried = total - done - 1;
+                    result.stopReason = stoppedBatchReason(error, result.notTried);
+                    break;
+                }
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct BatchResult {
     std::size_t notTried = 0;         // renames a cancel or a stop left undone
     bool cancelled = false;
     std::string stopReason; // why the run stopped early, for an error every further file would meet
+    int stopError = 0;      // the errno value of a failure every further file would meet, even with none left
     std::string syncProblem; // the renames are done but could not be made sure on disk
 };
 
@@ -49,6 +51,16 @@ struct RunCallbacks {
 // folder whose path now leads elsewhere than when it was queued is reported and left
 // untouched. After each folder's renames it is synced, so a returned rename is on disk.
 BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks = {});
+
+// The plan's renames folder by folder: one part per folder, in the order the folders
+// come in plan.order, each holding that folder's rows in plan order. No rename waits for
+// one of another part, so the parts may run at the same time.
+std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, const Plan& plan);
+
+// runBatch on the renames of order only (rows of the plan to rename, such as one part of
+// renamesByFolder), in that order; progress counts them alone.
+BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
+                       const RenameFn& rename, const RunCallbacks& callbacks = {});
 
 // The rows that leave the queue after a run: the renamed ones, and those the plan left
 // alone for good (not tile names, repeats); ascending. Failures, conflicts and the rows a

@@ -1,43 +1,159 @@
-// Times tile2udim-rename, started as a process on a folder of tile files, against a
-// bare renameat2 loop over an identical folder, in the same run, and prints both and
-// their ratio.
-//   bench_cli [FILES]   (default 100000)
+// Times tile2udim-rename, started as a process, against a bare renameat2 loop in the
+// same run, and prints the figures and their ratios:
+//  1. one folder of FILES tile files: the tool against the bare loop over an identical folder;
+//  2. FOLDERS folders of FILES files each: the tool with its default jobs (one thread per
+//     folder, up to the number of cores, at most 8) against the bare loop renaming the
+//     folders one after the other (target: at least 4 times faster on 8 or more cores);
+//  3. one folder: the tool with its default jobs against the tool with -j 1 (target:
+//     never slower).
+//   bench_cli [FILES [FOLDERS [ROUNDS]]]   (default 100000 8 3)
 #include "BenchSupport.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
 namespace {
 
-// Runs the tool on folder with its listing sent to /dev/null, as a script would.
-double toolRun(const std::string& folder, const std::vector<std::string>& names)
+// Runs the tool with args (the folders last) and its records sent to /dev/null, as a
+// script would; returns the seconds it took.
+double timeTool(std::vector<std::string> args)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(TILE2UDIM_RENAME), const_cast<char*>(folder.c_str()), nullptr};
+    args.insert(args.begin(), TILE2UDIM_RENAME);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     int status = -1;
     const double time = bench::seconds([&] {
         pid_t pid = 0;
-        if (::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv, environ) != 0)
+        if (::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv.data(), environ) != 0)
             throw std::runtime_error("cannot start " TILE2UDIM_RENAME);
         ::waitpid(pid, &status, 0);
     });
     posix_spawn_file_actions_destroy(&actions);
-    struct stat renamed;
-    const std::string last = folder + "/" + ModoToMariName(names.back());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::stat(last.c_str(), &renamed) != 0)
-        throw std::runtime_error("tile2udim-rename did not rename every file");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("tile2udim-rename failed");
     return time;
 }
+
+void checkRenamed(const std::string& folder, const std::vector<std::string>& names)
+{
+    struct stat renamed;
+    const std::string last = folder + "/" + ModoToMariName(names.back());
+    if (::stat(last.c_str(), &renamed) != 0)
+        throw std::runtime_error("tile2udim-rename did not rename every file in " + folder);
+}
+
+// The tool on one folder, with its default jobs or with extraArgs.
+double toolOnFolder(const std::string& folder, const std::vector<std::string>& names,
+                    const std::vector<std::string>& extraArgs = {})
+{
+    std::vector<std::string> args = extraArgs;
+    args.push_back(folder);
+    const double time = timeTool(args);
+    checkRenamed(folder, names);
+    return time;
+}
+
+// count folders of tile files under one fresh folder, made and removed in parallel.
+class Library {
+public:
+    Library(std::size_t count, const std::vector<std::string>& names)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_folders.push_back(m_root.path() + "/set" + std::to_string(i));
+        forEachFolder([&](const std::string& folder) {
+            std::filesystem::create_directory(folder);
+            bench::createFiles(folder, names);
+        });
+    }
+    ~Library()
+    {
+        forEachFolder([](const std::string& folder) { std::filesystem::remove_all(folder); });
+    }
+    const std::vector<std::string>& folders() const { return m_folders; }
+
+private:
+    template <typename Work>
+    void forEachFolder(Work work)
+    {
+        std::vector<std::jthread> threads;
+        for (const std::string& folder : m_folders)
+            threads.emplace_back([&work, &folder] { work(folder); });
+    }
+
+    bench::Folder m_root;
+    std::vector<std::string> m_folders;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bench::compareWithBareLoop(bench::countArgument(argc, argv, 100000), "tile2udim-rename (process: list, check, rename, print)", "tool", "", toolRun);
+    const std::size_t files = bench::countArgument(argc, argv, 100000);
+    const std::size_t folders = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 8;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned jobs = std::clamp(cores, 1u, 8u);
+    std::printf("cores: %u, so the tool's default is -j %u\n", cores, jobs);
+    if (cores < 8)
+        std::printf("note: fewer than 8 cores; the many-folders target (4 x the bare loop) needs 8 or more\n");
+
+    // 1. One folder against the bare loop.
+    bench::compareWithBareLoop(files, "tile2udim-rename (process: list, check, rename, print)", "tool", "",
+                               [](const std::string& folder, const std::vector<std::string>& names) {
+                                   return toolOnFolder(folder, names);
+                               });
+
+    // 2. Many folders: the bare loop folder after folder, against the tool on all of them.
+    const std::vector<std::string> names = bench::tileNames(files);
+    std::vector<double> bare, tool;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            const Library library(folders, names);
+            bare.push_back(0);
+            for (const std::string& folder : library.folders())
+                bare.back() += bench::bareRenameLoop(folder, names);
+        }
+        {
+            const Library library(folders, names);
+            tool.push_back(timeTool(library.folders()));
+            for (const std::string& folder : library.folders())
+                checkRenamed(folder, names);
+        }
+    }
+    const double bareTime = bench::median(bare);
+    const double toolTime = bench::median(tool);
+    std::printf("\nfolders: %zu x %zu files (median of %d rounds)\n", folders, files, rounds);
+    std::printf("bare renameat2 loop, one folder after the other: %.3f s\n", bareTime);
+    std::printf("tile2udim-rename -j %u (process: list, check, rename, print): %.3f s\n", jobs, toolTime);
+    std::printf("speed-up tool / bare loop: %.2f x (target >= 4.00 on 8 or more cores)\n", bareTime / toolTime);
+
+    // 3. One folder: the default jobs against one job.
+    std::vector<double> single, parallel;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            bench::Folder folder;
+            bench::createFiles(folder.path(), names);
+            single.push_back(toolOnFolder(folder.path(), names, {"-j", "1"}));
+        }
+        {
+            bench::Folder folder;
+            bench::createFiles(folder.path(), names);
+            parallel.push_back(toolOnFolder(folder.path(), names));
+        }
+    }
+    std::printf("\none folder of %zu files (median of %d rounds)\n", files, rounds);
+    std::printf("tile2udim-rename -j 1: %.3f s\n", bench::median(single));
+    std::printf("tile2udim-rename -j %u: %.3f s\n", jobs, bench::median(parallel));
+    std::printf("ratio -j %u / -j 1: %.2f (target <= 1.00, within noise)\n", jobs,
+                bench::median(parallel) / bench::median(single));
     return 0;
 }

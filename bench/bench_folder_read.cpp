@@ -1,8 +1,10 @@
 // Times reading a folder of tile files into the window's file list against a bare
 // readdir loop plus a case-insensitive sort of the same folder, in the same run, and
-// prints both and their ratio.
+// prints both and their ratio; also the folder listing alone against a bare readdir
+// loop without sorting, which shows what the listing's sort costs.
 //   bench_folder_read [FILES]   (default 100000)
 #include "BenchSupport.h"
+#include "platform/FolderListing.h"
 #include "platform/TFileListBox.h"
 
 #include <QApplication>
@@ -11,6 +13,34 @@
 #include <strings.h>
 
 namespace {
+
+double bareReaddir(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const double time = bench::seconds([&] {
+        DIR* listing = ::opendir(folder.c_str());
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    });
+    if (names.empty())
+        throw std::runtime_error("nothing listed");
+    return time;
+}
+
+double folderListing(const std::string& folder)
+{
+    platform::FolderEntries entries;
+    const double time = bench::seconds([&] {
+        const platform::Folder listing = platform::openFolder(folder.c_str());
+        entries = platform::listFolder(listing.get(), {.files = true});
+    });
+    if (entries.files.empty())
+        throw std::runtime_error("nothing listed");
+    return time;
+}
 
 double bareListing(const std::string& folder)
 {
@@ -58,16 +88,23 @@ int main(int argc, char** argv)
     platform::TFileListBox list;
     list.resize(393, 241);
     list.show();
-    std::vector<double> bare, read;
+    std::vector<double> bare, read, unsorted, listed;
     for (int round = 0; round < 5; ++round) {
         bare.push_back(bareListing(folder.path()));
         read.push_back(fileListReading(folder.path(), list));
+        unsorted.push_back(bareReaddir(folder.path()));
+        listed.push_back(folderListing(folder.path()));
     }
     const double bareTime = bench::median(bare);
     const double readTime = bench::median(read);
+    const double unsortedTime = bench::median(unsorted);
+    const double listedTime = bench::median(listed);
     std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
     std::printf("bare readdir + case-insensitive sort: %.3f s\n", bareTime);
     std::printf("file list reading the folder: %.3f s\n", readTime);
     std::printf("ratio file list / bare: %.2f (target <= 2.00)\n", readTime / bareTime);
+    std::printf("bare readdir, unsorted: %.3f s\n", unsortedTime);
+    std::printf("folder listing (kinds + sort): %.3f s\n", listedTime);
+    std::printf("ratio folder listing / unsorted readdir: %.2f\n", listedTime / unsortedTime);
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/TileName.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +11,15 @@ namespace cli {
 enum ExitStatus { Success = 0, SomeFailed = 1, UsageError = 2 };
 
 struct Options {
+    naming::Conversion conversion; // -f, -t, --udim-separator
+    bool listSets = false; // --sets: list the texture sets instead of renaming
     bool dryRun = false;
     bool recursive = false;
     bool quiet = false;
+    bool undo = false;    // rename the latest batch not undone back
+    bool history = false; // list the recorded batches
+    bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
+    unsigned jobs = 1;          // -j: folders renamed at the same time
     std::vector<std::string> paths; // as given, bytes
 };
 

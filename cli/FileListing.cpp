@@ -1,9 +1,12 @@
 #include "cli/FileListing.h"
 
+#include "cli/InParallel.h"
+#include "cli/Quoting.h"
 #include "platform/FolderNames.h"
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace cli {
@@ -12,12 +15,30 @@ namespace {
 
 std::string cannotRead(const std::string& path, int error)
 {
-    return "cannot read '" + path + "': " + std::strerror(error);
+    return "cannot read " + shellQuoted(path) + ": " + std::strerror(error);
 }
 
+// A share of the listing, made apart from the others and added to the listing in order.
+struct Piece {
+    std::vector<std::pair<batch::QueueFolder, std::vector<std::string>>> folders;
+    std::vector<std::string> problems;
+    std::size_t skipped = 0;
+    std::string error; // the PATH itself cannot be read
+
+    void addTo(FileListing& listing)
+    {
+        for (auto& [folder, names] : folders)
+            listing.queue.append(folder, std::move(names));
+        listing.problems.insert(listing.problems.end(), problems.begin(), problems.end());
+        listing.skipped += skipped;
+    }
+};
+
 // Queues the files of the open folder (shown as path, ending in a slash), then those of
-// its subfolders when recursive; returns 0 or the errno value that kept it from being read.
-int listFolder(const platform::FolderHandle& folder, const std::string& path, bool recursive, FileListing& listing)
+// its subfolders when recursive, those up to jobs at a time; returns 0 or the errno
+// value that kept it from being read.
+int listFolder(const platform::FolderHandle& folder, const std::string& path, bool recursive, Piece& piece,
+               unsigned jobs = 1)
 {
     if (!folder.isOpen())
         return folder.error();
@@ -25,48 +46,80 @@ int listFolder(const platform::FolderHandle& folder, const std::string& path, bo
         platform::listFolderEntries(folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false});
     if (entries.error != 0)
         return entries.error;
-    listing.queue.append({path, folder.id()}, std::move(entries.files));
-    for (const std::string& name : entries.subfolders) {
-        const std::string subfolder = path + name + '/';
-        if (const int error = listFolder(platform::FolderHandle::openSubfolder(folder.fd(), name), subfolder, true, listing); error != 0)
-            listing.problems.push_back(cannotRead(subfolder, error));
+    piece.folders.emplace_back(batch::QueueFolder{path, folder.id()}, std::move(entries.files));
+    std::vector<Piece> subfolders(entries.subfolders.size());
+    inParallel(subfolders.size(), jobs, [&](std::size_t i) {
+        const std::string subfolder = path + entries.subfolders[i] + '/';
+        const platform::FolderHandle opened = platform::FolderHandle::openSubfolder(folder.fd(), entries.subfolders[i]);
+        if (const int error = listFolder(opened, subfolder, true, subfolders[i]); error != 0)
+            subfolders[i].problems.push_back(cannotRead(subfolder, error));
+    });
+    for (Piece& subfolder : subfolders) {
+        std::move(subfolder.folders.begin(), subfolder.folders.end(), std::back_inserter(piece.folders));
+        piece.problems.insert(piece.problems.end(), subfolder.problems.begin(), subfolder.problems.end());
     }
     return 0;
+}
+
+// The share of the listing that path stands for; see listPath.
+Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
+{
+    Piece piece;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        piece.error = cannotRead(path, errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        const std::string shown = path.back() == '/' ? path : path + '/';
+        if (const int failure = listFolder(platform::FolderHandle::open(path), shown, recursive, piece, jobs); failure != 0)
+            piece.error = cannotRead(path, failure);
+    } else if (S_ISREG(status.st_mode)) {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const platform::FolderHandle opened = platform::FolderHandle::open(folder);
+        if (!opened.isOpen())
+            piece.error = cannotRead(folder, opened.error());
+        else
+            piece.folders.emplace_back(batch::QueueFolder{folder, opened.id()},
+                                       std::vector{slash == std::string::npos ? path : path.substr(slash + 1)});
+    } else {
+        ++piece.skipped;
+    }
+    return piece;
 }
 
 } // namespace
 
 bool listPath(const std::string& path, bool recursive, FileListing& listing, std::string& error)
 {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        error = cannotRead(path, errno);
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        const std::string shown = path.back() == '/' ? path : path + '/';
-        if (const int failure = listFolder(platform::FolderHandle::open(path), shown, recursive, listing); failure != 0) {
-            error = cannotRead(path, failure);
+    Piece piece = listOnePath(path, recursive, 1);
+    error = piece.error;
+    if (error.empty())
+        piece.addTo(listing);
+    return error.empty();
+}
+
+bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
+               std::string& error)
+{
+    // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
+    std::vector<Piece> pieces(paths.size());
+    inParallel(paths.size(), jobs, [&](std::size_t i) { pieces[i] = listOnePath(paths[i], recursive, paths.size() == 1 ? jobs : 1); });
+    for (Piece& piece : pieces) {
+        if (!piece.error.empty()) {
+            error = piece.error;
             return false;
         }
-    } else if (S_ISREG(status.st_mode)) {
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        const platform::FolderHandle opened = platform::FolderHandle::open(folder);
-        if (!opened.isOpen()) {
-            error = cannotRead(folder, opened.error());
-            return false;
-        }
-        listing.queue.append({folder, opened.id()}, {slash == std::string::npos ? path : path.substr(slash + 1)});
-    } else {
-        ++listing.skipped;
     }
+    for (Piece& piece : pieces)
+        piece.addTo(listing);
     return true;
 }
 
 std::string displayPath(const std::string& folder, const std::string& name)
 {
-    return folder == "." ? name : folder + name;
+    if (folder == ".")
+        return name;
+    return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
 } // namespace cli

@@ -22,6 +22,12 @@ struct FileListing {
 // saying why, when path itself cannot be read.
 bool listPath(const std::string& path, bool recursive, FileListing& listing, std::string& error);
 
+// listPath for every path, in order, up to jobs folders read at the same time. Returns
+// false, with error saying why, for the first path that cannot be read; listing is then
+// left as it was.
+bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
+               std::string& error);
+
 // The path to show for a queued file: joined as the PATH was given.
 std::string displayPath(const std::string& folder, const std::string& name);
 

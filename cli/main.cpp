@@ -1,37 +1,194 @@
-// tile2udim-rename: renames UV-tile files named on the command line to UDIM names.
+// tile2udim-rename: renames the tile files named on the command line from one tile form to another.
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
+#include "cli/FolderRuns.h"
+#include "cli/Quoting.h"
+#include "cli/RecordOutput.h"
+#include "cli/TileSetReport.h"
+#include "history/Journal.h"
+#include "history/Undo.h"
 #include "platform/RenameNoReplace.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <unistd.h>
 
 namespace {
 
-void writeLine(std::FILE* stream, const std::string& line)
+void writeError(const std::string& message)
 {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
+    const std::string line = "tile2udim-rename: " + message + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void reportFailure(bool dryRun, const batch::RenameQueue& queue, std::size_t row, const std::string& reason)
+// How the tool prints the queue's files: quoted where needed, or as NUL-ended bytes.
+struct Printer {
+    const batch::RenameQueue& queue;
+    bool nullSeparated;
+
+    std::string path(std::size_t row, const std::string& name) const
+    {
+        const std::string path = cli::displayPath(queue.folderOf(row).path, name);
+        return nullSeparated ? path : cli::shownName(path);
+    }
+    std::string record(std::size_t row, const std::string& newName) const
+    {
+        if (nullSeparated)
+            return path(row, queue[row].name) + '\0' + path(row, newName) + '\0';
+        return path(row, queue[row].name) + " -> " + path(row, newName) + '\n';
+    }
+    void failure(bool dryRun, std::size_t row, const std::string& reason) const
+    {
+        writeError(std::string(dryRun ? "would not rename " : "cannot rename ") +
+                   cli::shownName(cli::displayPath(queue.folderOf(row).path, queue[row].name)) + ": " + cli::lineSafe(reason));
+    }
+};
+
+std::atomic<bool> interrupted = false;
+
+// While on, SIGINT (Ctrl+C) asks the renames to stop before the next one, instead of
+// ending the program in the middle of the batch.
+void watchForInterrupt(bool on)
 {
-    writeLine(stderr, std::string("tile2udim-rename: ") + (dryRun ? "would not rename " : "cannot rename ") +
-                          cli::displayPath(queue.folderOf(row).path, queue[row].name) + ": " + reason);
+    struct sigaction action {};
+    action.sa_handler = on ? [](int) { interrupted.store(true, std::memory_order_relaxed); } : SIG_DFL;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
-void printRename(const batch::RenameQueue& queue, std::size_t row, const std::string& newName)
+// "1 file was not tried", "12,345 files were not tried".
+std::string filesNotTried(std::size_t count)
 {
-    const std::string& folder = queue.folderOf(row).path;
-    writeLine(stdout, cli::displayPath(folder, queue[row].name) + " -> " + cli::displayPath(folder, newName));
+    std::string digits = std::to_string(count);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, 1, ',');
+    return digits + (count == 1 ? " file was not tried" : " files were not tried");
 }
 
 bool isConflict(batch::Status status)
 {
     return status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat;
+}
+
+constexpr char toolName[] = "tile2udim-rename";
+
+// "2026-12-22 08:45:01  12 files in /home/me/tex by tile2udim-rename, undone"
+std::string historyLine(const history::BatchSummary& batch)
+{
+    // The id counts nanoseconds, so a journal that cannot be read still has its time.
+    const std::time_t time = batch.problem.empty() ? static_cast<std::time_t>(batch.time)
+                                                   : static_cast<std::time_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
+    std::tm local{};
+    char when[32] = "";
+    if (::localtime_r(&time, &local))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    std::string line = std::string(when) + "  ";
+    if (!batch.problem.empty())
+        return line + "cannot be read: " + batch.problem;
+    line += std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
+    for (std::size_t i = 0; i < batch.folders.size() && i < 3; ++i)
+        line += (i == 0 ? " in " : ", ") + batch.folders[i];
+    if (batch.folders.size() > 3)
+        line += " and " + std::to_string(batch.folders.size() - 3) + " more folders";
+    line += " by " + batch.tool;
+    if (batch.undone)
+        line += ", undone";
+    return line;
+}
+
+int showHistory(cli::RecordOutput& output)
+{
+    std::string error;
+    for (const history::BatchSummary& batch : history::Journal().list(error))
+        output.write(cli::lineSafe(historyLine(batch)) + '\n');
+    if (!error.empty())
+        writeError(cli::lineSafe(error));
+    if (output.failed())
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error()));
+    return !output.failed() && error.empty() ? cli::Success : cli::SomeFailed;
+}
+
+// Renames the files of the latest batch not undone back (with dryRun only prints them),
+// and marks that batch undone once the undo has gone through.
+int undoLatest(const cli::Options& options, cli::RecordOutput& output)
+{
+    const history::Journal journal;
+    std::string error;
+    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
+    history::RecordedBatch recorded;
+    if (!latest) {
+        writeError(error.empty() ? "nothing to undo" : cli::lineSafe(error));
+        return cli::SomeFailed;
+    }
+    if (!journal.load(latest->id, recorded, error)) {
+        writeError("cannot undo the latest batch: " + cli::lineSafe(error));
+        return cli::SomeFailed;
+    }
+    const history::UndoPlan undo = history::planUndo(recorded);
+    const Printer printer{undo.queue, options.nullSeparated};
+    const auto reportProblem = [&](const history::UndoProblem& problem) {
+        writeError(std::string(options.dryRun ? "would not rename back " : "cannot rename back ") +
+                   cli::shownName(cli::displayPath(problem.folder, problem.name)) + ": " + cli::lineSafe(problem.reason));
+    };
+    std::size_t renamed = 0;
+    std::size_t failed = 0;
+    bool wasInterrupted = false;
+    if (options.dryRun) {
+        for (const history::UndoProblem& problem : undo.problems)
+            reportProblem(problem);
+        for (std::size_t row : undo.plan.order) {
+            if (!options.quiet)
+                output.write(printer.record(row, undo.plan.entries[row].newName));
+        }
+        renamed = undo.plan.order.size();
+        failed = undo.problems.size();
+    } else {
+        batch::RunCallbacks callbacks;
+        if (!options.quiet)
+            callbacks.renamed = [&](const batch::RenamedFile& file) { output.write(printer.record(file.row, file.newName)); };
+        callbacks.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
+        watchForInterrupt(true);
+        const history::UndoResult result = history::undo(undo, platform::renameNoReplace, callbacks);
+        watchForInterrupt(false);
+        for (const history::UndoProblem& failure : result.failures)
+            reportProblem(failure);
+        if (!result.stopReason.empty())
+            writeError("stopped: " + result.stopReason);
+        if (result.cancelled)
+            writeError("stopped: interrupted; " + filesNotTried(result.notTried));
+        if (!result.syncProblem.empty())
+            writeError(cli::lineSafe(result.syncProblem));
+        if (result.finished()) {
+            if (const std::string problem = journal.markUndone(latest->id); !problem.empty()) {
+                writeError(cli::lineSafe(problem));
+                ++failed;
+            }
+        }
+        renamed = result.renamedBack.size();
+        failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
+        wasInterrupted = result.cancelled;
+    }
+    const std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
+                               ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
+    if (!options.quiet && !options.nullSeparated)
+        output.write(counts + '\n');
+    if (output.failed())
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
+    else if (!options.quiet && options.nullSeparated)
+        writeError(counts);
+    if (wasInterrupted) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    return !output.failed() && failed == 0 ? cli::Success : cli::SomeFailed;
 }
 
 } // namespace
@@ -52,26 +209,42 @@ int main(int argc, char** argv)
         break;
     }
     const cli::Options& options = command.options;
+    // A reader that goes away (| head -1) stops the printing, not the renames.
+    std::signal(SIGPIPE, SIG_IGN);
+    cli::RecordOutput output(STDOUT_FILENO);
+    if (options.history)
+        return showHistory(output);
+    if (options.undo)
+        return undoLatest(options, output);
 
     // 1. List every PATH before anything is renamed.
     cli::FileListing listing;
-    for (const std::string& path : options.paths) {
-        std::string error;
-        if (!cli::listPath(path, options.recursive, listing, error)) {
-            cli::printUsageError(error);
-            return cli::UsageError;
-        }
+    if (std::string error; !cli::listPaths(options.paths, options.recursive, options.jobs, listing, error)) {
+        cli::printUsageError(error);
+        return cli::UsageError;
     }
     for (const std::string& problem : listing.problems)
-        writeLine(stderr, "tile2udim-rename: " + problem);
+        writeError(problem);
+    const int listingStatus = listing.problems.empty() ? cli::Success : cli::SomeFailed;
+    if (options.listSets) {
+        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
+            output.write(line + (options.nullSeparated ? '\0' : '\n'));
+        if (output.failed()) {
+            writeError(std::string("cannot write the output: ") + std::strerror(output.error()));
+            return cli::SomeFailed;
+        }
+        return listingStatus;
+    }
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
-    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
+    const Printer printer{queue, options.nullSeparated};
+    batch::DiskView disk;
+    const batch::Plan plan = cli::planFolders(queue, options.conversion, options.jobs, &disk);
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
         if (isConflict(plan.entries[row].status)) {
-            reportFailure(options.dryRun, queue, row, batch::reasonText(queue, plan, row));
+            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
             ++failed;
         }
     }
@@ -79,34 +252,72 @@ int main(int argc, char** argv)
     // 3. Rename what the plan allows, printing each rename once it is done, or only say
     //    what would be renamed.
     std::size_t renamed = 0;
+    bool wasInterrupted = false;
     if (options.dryRun) {
         for (std::size_t row : plan.order) {
             if (!options.quiet)
-                printRename(queue, row, plan.entries[row].newName);
+                output.write(printer.record(row, plan.entries[row].newName));
         }
         renamed = plan.order.size();
     } else {
-        batch::RunCallbacks callbacks;
-        if (!options.quiet)
-            callbacks.renamed = [&](const batch::RenamedFile& file) { printRename(queue, file.row, file.newName); };
-        const batch::BatchResult result = batch::runBatch(queue, plan, platform::renameNoReplace, callbacks);
+        // The plan goes to the undo history before the first rename.
+        const history::Journal journal;
+        const history::Recording recording = journal.record(queue, plan, disk, toolName);
+        if (!recording.problem.empty()) {
+            std::string message = recording.cannotUndoMessage();
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+            writeError(message);
+        }
+        // Folders are renamed side by side, their records printed folder by folder.
+        const std::vector<std::vector<std::size_t>> parts = batch::renamesByFolder(queue, plan);
+        cli::OrderedRecords records(output, parts.size());
+        cli::FolderRunCallbacks callbacks;
+        if (!options.quiet) {
+            callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
+                records.write(part, printer.record(file.row, file.newName));
+            };
+        }
+        callbacks.finished = [&](std::size_t part) { records.finish(part); };
+        callbacks.cancelled = [] { return interrupted.load(std::memory_order_relaxed); };
+        watchForInterrupt(true);
+        const batch::BatchResult result = cli::runFolders(queue, plan, parts, options.jobs, platform::renameNoReplace, callbacks);
+        watchForInterrupt(false);
+        records.finishAll();
+        if (!recording.id.empty() && result.renamed.empty())
+            journal.discard(recording.id);
+
         for (const batch::Failure& failure : result.failures)
-            reportFailure(false, queue, failure.row, failure.reason);
+            printer.failure(false, failure.row, failure.reason);
         if (!result.stopReason.empty())
-            writeLine(stderr, "tile2udim-rename: stopped: " + result.stopReason);
+            writeError("stopped: " + result.stopReason);
+        if (result.cancelled)
+            writeError("stopped: interrupted; " + filesNotTried(result.notTried));
         if (!result.syncProblem.empty())
-            writeLine(stderr, "tile2udim-rename: " + result.syncProblem);
+            writeError(cli::lineSafe(result.syncProblem));
         renamed = result.renamed.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
+        wasInterrupted = result.cancelled;
     }
 
-    if (!options.quiet) {
-        std::printf("%s %zu, skipped %zu, failed %zu\n", options.dryRun ? "would rename" : "renamed", renamed,
-                    listing.skipped + plan.counts.leftAlone, failed);
+    // 4. The counts; with NUL-separated records they go to standard error, and so they
+    //    do, with the reason, when standard output failed.
+    std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
+                         ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
+                         std::to_string(failed);
+    if (!listing.problems.empty())
+        counts += ", folders not read " + std::to_string(listing.problems.size());
+    if (!options.quiet && !options.nullSeparated)
+        output.write(counts + '\n');
+    if (output.failed())
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
+    else if (!options.quiet && options.nullSeparated)
+        writeError(counts);
+    // An interrupted run ends as the interrupt would have ended it, once it has reported.
+    if (wasInterrupted) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
     }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tile2udim-rename: cannot write the output: %s\n", std::strerror(errno));
+    if (output.failed())
         return cli::SomeFailed;
-    }
-    return failed == 0 && listing.problems.empty() ? cli::Success : cli::SomeFailed;
+    return failed == 0 ? listingStatus : cli::SomeFailed;
 }

@@ -1,9 +1,11 @@
 #include "platform/FolderListing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -32,13 +34,87 @@ Kind kindOf(int folderFd, const dirent& entry)
     return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
 }
 
+constexpr std::uint64_t bigEndian(std::uint64_t word)
+{
+    return std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+}
+
+constexpr unsigned char foldCase(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The first bytes of a folded name as two big-endian words, so that comparing the
+// words compares those bytes; a shorter name is padded with zero bytes, which no name holds.
+constexpr std::size_t HeadBytes = 16;
+
+struct SortKey {
+    std::uint64_t head[2];
+    std::size_t rest;     // where the folded bytes after the head start in the buffer
+    std::uint32_t length; // of the name
+    std::uint32_t name;   // its place in the unsorted list
+};
+
+// Sorts names in the order lessIgnoringCase gives, folding each name once instead of at
+// every comparison. Most comparisons are settled by the keys' heads; the folded bytes
+// after them wait in one buffer, and names equal but for case fall back to their bytes.
+void sortIgnoringCase(std::vector<std::string>& names)
+{
+    std::size_t restBytes = 0;
+    for (const std::string& name : names)
+        restBytes += name.size() > HeadBytes ? name.size() - HeadBytes : 0;
+    std::string folded(restBytes, '\0');
+    std::vector<SortKey> keys(names.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        unsigned char head[HeadBytes] = {};
+        for (std::size_t j = 0; j < name.size(); ++j) {
+            const unsigned char c = foldCase(static_cast<unsigned char>(name[j]));
+            if (j < HeadBytes)
+                head[j] = c;
+            else
+                folded[at + j - HeadBytes] = static_cast<char>(c);
+        }
+        SortKey& key = keys[i];
+        std::memcpy(key.head, head, HeadBytes);
+        key.head[0] = bigEndian(key.head[0]);
+        key.head[1] = bigEndian(key.head[1]);
+        key.rest = at;
+        key.length = static_cast<std::uint32_t>(name.size());
+        key.name = static_cast<std::uint32_t>(i);
+        at += name.size() > HeadBytes ? name.size() - HeadBytes : 0;
+    }
+    const auto rest = [&folded](const SortKey& key) {
+        return std::string_view(folded).substr(key.rest, key.length > HeadBytes ? key.length - HeadBytes : 0);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        if (const int order = rest(a).compare(rest(b)); order != 0)
+            return order < 0;
+        return names[a.name] < names[b.name];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(names[key.name]));
+    names = std::move(sorted);
+}
+
 } // namespace
 
 bool lessIgnoringCase(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
-    if (const int order = ::strncasecmp(a.data(), b.data(), common); order != 0)
-        return order < 0;
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = foldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char y = foldCase(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y;
+    }
     if (a.size() != b.size())
         return a.size() < b.size();
     return a < b;
@@ -68,8 +144,8 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
         else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
             entries.subfolders.emplace_back(entry->d_name);
     }
-    std::sort(entries.files.begin(), entries.files.end(), lessIgnoringCase);
-    std::sort(entries.subfolders.begin(), entries.subfolders.end(), lessIgnoringCase);
+    sortIgnoringCase(entries.files);
+    sortIgnoringCase(entries.subfolders);
     return entries;
 }
 

@@ -3,8 +3,10 @@
 #include "platform/FolderListing.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,7 +20,22 @@ QByteArray currentDirectory();
 // Joins a folder and a name with one "/" (none added after the root "/").
 QByteArray joinPath(const QByteArray& folder, std::string_view name);
 
-// The root of the volume that holds path: its topmost folder on the same device.
+// The path of a local file:// URL as bytes, taken from its percent-encoding so that a
+// name that is not valid text keeps its bytes, without a trailing "/"; empty for a URL
+// that names no local file.
+QByteArray localPath(const QUrl& url);
+
+// The root of the volume that holds the absolute path: the deepest mount point of the
+// mount table that path lies in. Where the table cannot be read, the topmost folder on
+// path's device.
 QByteArray volumeRoot(const QByteArray& path);
+
+// The deepest of mountPoints that the absolute path lies in, by whole path components;
+// "/" when none does.
+QByteArray volumeRoot(const QByteArray& path, const std::vector<QByteArray>& mountPoints);
+
+// The mount points of this process's mount table (/proc/self/mountinfo) as bytes; empty
+// when the table cannot be read.
+std::vector<QByteArray> mountPoints();
 
 } // namespace platform

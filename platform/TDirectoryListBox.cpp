@@ -2,12 +2,20 @@
 
 #include "platform/ErrorBox.h"
 #include "platform/FolderListing.h"
+#include "platform/ItemHeightDelegate.h"
 #include "platform/Paths.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
 #include <QStyle>
+#include <QUrl>
 
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -15,10 +23,58 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
+// Draws each entry moved to the right by its depth, so that the entry's text stays the
+// folder's name alone (and type-ahead finds it).
+class IndentDelegate : public ItemHeightDelegate {
+public:
+    explicit IndentDelegate(QObject* parent) : ItemHeightDelegate(0, parent) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indent(option, index));
+        ItemHeightDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return ItemHeightDelegate::sizeHint(option, index) + QSize(indent(option, index), 0);
+    }
+
+private:
+    static int indent(const QStyleOptionViewItem& option, const QModelIndex& index)
+    {
+        return index.data(TDirectoryListBox::DepthRole).toInt() * 2 * option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    }
+};
+
+// The local folder a dropped URL names, as the bytes of its path; empty for anything else.
+QByteArray droppedFolder(const QUrl& url)
+{
+    const QByteArray path = localPath(url);
+    struct stat info;
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return path;
+}
+
+QByteArray firstDroppedFolder(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (QByteArray folder = droppedFolder(url); !folder.isEmpty())
+            return folder;
+    }
+    return {};
+}
+
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentDirectory())
 {
+    setItemDelegate(new IndentDelegate(this));
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     const Folder folder = openFolder(m_directory.constData());
     fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : std::vector<std::string>());
 }
@@ -41,13 +97,33 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
     emit change();
 }
 
+void TDirectoryListBox::reread()
+{
+    const Folder folder = openFolder(m_directory.constData());
+    if (!folder)
+        throw EInOutError(errno);
+    const FolderEntries entries = listFolder(folder.get(), {.subfolders = true});
+    if (entries.error != 0)
+        throw EInOutError(entries.error);
+
+    const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
+    fill(entries.subfolders);
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->data(PathRole).toByteArray() == highlighted) {
+            setCurrentRow(row);
+            break;
+        }
+    }
+}
+
 void TDirectoryListBox::fill(const std::vector<std::string>& subfolders)
 {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const auto add = [this](const QIcon& icon, const QByteArray& path, const QByteArray& shown, int depth) {
-        auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + QFile::decodeName(shown), this);
+        auto* item = new QListWidgetItem(icon, QFile::decodeName(shown), this);
         item->setData(PathRole, path);
+        item->setData(DepthRole, depth);
     };
 
     clear();
@@ -81,6 +157,17 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
         enterHighlighted();
         return;
     }
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        // The entry above the current folder's is the folder that holds it; the root has none.
+        for (int row = 1; row < count(); ++row) {
+            if (item(row)->data(PathRole).toByteArray() == m_directory) {
+                const QByteArray up = item(row - 1)->data(PathRole).toByteArray();
+                reportErrors([&] { enterDirectory(up); });
+                break;
+            }
+        }
+        return;
+    }
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before)
@@ -98,6 +185,32 @@ void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
     QListWidget::mouseDoubleClickEvent(event);
     emit doubleClick();
     enterHighlighted();
+}
+
+void TDirectoryListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (firstDroppedFolder(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TDirectoryListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Whatever the entry under the pointer, the drop opens the folder dropped.
+    event->acceptProposedAction();
+}
+
+void TDirectoryListBox::dropEvent(QDropEvent* event)
+{
+    const QByteArray folder = firstDroppedFolder(event->mimeData());
+    if (folder.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDirectory(folder);
 }
 
 } // namespace platform

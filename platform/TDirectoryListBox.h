@@ -10,8 +10,11 @@ namespace platform {
 
 // The folder list of the folder browser: the volume's root, the folders along the path,
 // the current folder, and its subfolders sorted without regard to case (hidden ones
-// left out). A click or an arrow key only moves the highlight and raises click(); a
-// double-click (raising doubleClick() first) or Enter enters the highlighted folder.
+// left out), each entry indented by its depth. A click or an arrow key only moves the
+// highlight and raises click(); so does typing the first letters of a folder's name. A
+// double-click (raising doubleClick() first) or Enter enters the highlighted folder,
+// Backspace the folder above the current one (not above the volume's root), and a folder
+// dropped from a file manager is entered too.
 // Entering a folder makes it the process's current directory, hands it on through
 // directoryChanged() and then raises change(). A folder that cannot be entered changes
 // nothing and shows the error box.
@@ -19,12 +22,19 @@ class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 
 public:
+    // The item data role that holds an entry's depth below the volume's root.
+    static constexpr int DepthRole = Qt::UserRole + 1;
+
     explicit TDirectoryListBox(QWidget* parent = nullptr);
 
     const QByteArray& directory() const { return m_directory; }
 
     // Enters path; throws EInOutError, with nothing changed, when it cannot be entered.
     void enterDirectory(const QByteArray& path);
+
+    // Lists the current folder again, the highlight staying on its folder while that is
+    // still listed; throws EInOutError, with nothing changed, when it cannot be read.
+    void reread();
 
 public slots:
     // Enters path; errors go to the error box.
@@ -40,6 +50,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void fill(const std::vector<std::string>& subfolders);

@@ -16,9 +16,12 @@ bool lies(const QByteArray& path, const QByteArray& root)
 
 } // namespace
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), m_startFolder(currentDirectory())
+TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(mountedVolumes(), parent) {}
+
+TDriveComboBox::TDriveComboBox(const std::vector<VolumeFacts>& volumes, QWidget* parent)
+    : QComboBox(parent), m_startFolder(currentDirectory())
 {
-    for (const VolumeFacts& volume : mountedVolumes()) {
+    for (const VolumeFacts& volume : volumes) {
         if (const std::optional<std::string> entry = volumeEntryText(volume)) {
             m_roots.push_back(QByteArray::fromStdString(volume.rootPath));
             addItem(QFile::decodeName(QByteArray::fromStdString(*entry)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VolumeEntry.h"
+
 #include <QByteArray>
 #include <QComboBox>
 
@@ -18,6 +20,8 @@ class TDriveComboBox : public QComboBox {
 
 public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
+    // The same, with the volumes given instead of those mounted now.
+    explicit TDriveComboBox(const std::vector<VolumeFacts>& volumes, QWidget* parent = nullptr);
 
 public slots:
     // Notes that path was entered, and shows its volume.

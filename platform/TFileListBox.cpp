@@ -2,6 +2,7 @@
 
 #include "platform/ErrorBox.h"
 #include "platform/FolderListing.h"
+#include "platform/FolderWatcher.h"
 #include "platform/Paths.h"
 
 #include <QAbstractListModel>
@@ -39,10 +40,12 @@ private:
 };
 
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListView(parent), m_model(new FileListModel(this)), m_directory(currentDirectory())
+    : QListView(parent), m_model(new FileListModel(this)), m_watcher(new FolderWatcher(this)),
+      m_directory(currentDirectory())
 {
     setModel(m_model);
     setUniformItemSizes(true);
+    connect(m_watcher, &FolderWatcher::changed, this, &TFileListBox::refresh);
 }
 
 std::size_t TFileListBox::count() const
@@ -94,22 +97,120 @@ void TFileListBox::setDirectory(const QByteArray& path)
     reportErrors([&] { readFolder(path); });
 }
 
-void TFileListBox::readFolder(const QByteArray& path)
+namespace {
+
+std::vector<std::string> filesOf(const Folder& folder)
 {
-    m_read = true;
-    const Folder folder = enterFolder(path);
     FolderEntries entries = listFolder(folder.get(), {.files = true});
     if (entries.error != 0)
         throw EInOutError(entries.error);
+    return std::move(entries.files);
+}
+
+} // namespace
+
+void TFileListBox::readFolder(const QByteArray& path)
+{
+    m_read = true;
+    // Watched before it is listed, so that nothing that happens in between goes unseen.
+    m_watcher->watch(path);
+    std::vector<std::string> names;
+    try {
+        names = filesOf(enterFolder(path));
+    } catch (...) {
+        m_watcher->watch(m_directory);
+        throw;
+    }
 
     m_reading = true;
     m_directory = path;
-    m_model->setNames(std::move(entries.files));
+    m_model->setNames(std::move(names));
     if (m_model->rowCount() > 0)
         selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
     m_reading = false;
     m_focusMoved = false;
     emit change();
+    emit refreshed();
+}
+
+void TFileListBox::refresh()
+{
+    // A refresh leaves the current directory alone: it is not the user's doing.
+    m_watcher->watch(m_directory);
+    std::vector<std::string> names;
+    try {
+        const Folder folder = openFolder(m_directory.constData());
+        if (!folder)
+            return; // the folder went away: the list stays, and what the user does next says so
+        names = filesOf(folder);
+    } catch (const EInOutError&) {
+        return;
+    }
+    keepPlaces(std::move(names));
+}
+
+void TFileListBox::keepPlaces(std::vector<std::string> names)
+{
+    const std::vector<std::string>& old = m_model->names();
+    if (names == old) {
+        emit refreshed();
+        return;
+    }
+
+    // Both lists are in the same order, so one pass pairs each old name with its place
+    // in the new list: the row that holds it, or else the row that now follows it.
+    std::vector<char> wasSelected(old.size(), 0);
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        std::fill(wasSelected.begin() + range.top(), wasSelected.begin() + range.bottom() + 1, 1);
+    const int focused = currentIndex().isValid() ? currentIndex().row() : -1;
+    const QModelIndex topIndex = indexAt(QPoint(0, 0));
+    const int top = topIndex.isValid() ? topIndex.row() : -1;
+
+    std::vector<char> selected(names.size(), 0);
+    int newFocus = -1;
+    int newTop = -1;
+    bool focusGone = false;
+    std::size_t place = 0;
+    for (std::size_t row = 0; row < old.size(); ++row) {
+        while (place < names.size() && lessIgnoringCase(names[place], old[row]))
+            ++place;
+        const bool kept = place < names.size() && names[place] == old[row];
+        if (kept)
+            selected[place] = wasSelected[row];
+        if (static_cast<int>(row) == focused) {
+            newFocus = static_cast<int>(place);
+            focusGone = !kept;
+        }
+        if (static_cast<int>(row) == top)
+            newTop = static_cast<int>(place);
+        if (kept)
+            ++place;
+    }
+
+    const int last = static_cast<int>(names.size()) - 1;
+    m_reading = true;
+    m_model->setNames(std::move(names));
+    QItemSelection selection;
+    for (int row = 0; row <= last;) {
+        if (!selected[static_cast<std::size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row <= last && selected[static_cast<std::size_t>(row)])
+            ++row;
+        selection.select(m_model->index(first), m_model->index(row - 1));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+    if (last >= 0) {
+        selectionModel()->setCurrentIndex(m_model->index(std::clamp(newFocus, 0, last)), QItemSelectionModel::NoUpdate);
+        if (newTop >= 0)
+            scrollTo(m_model->index(std::min(newTop, last)), QAbstractItemView::PositionAtTop);
+    }
+    m_reading = false;
+    if (focusGone)
+        emit change();
+    emit refreshed();
 }
 
 void TFileListBox::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 namespace platform {
 
 class FileListModel;
+class FolderWatcher;
 
 // The file list of the folder browser: the bare names of the regular files of one
 // folder, hidden ones left out, sorted without regard to case, kept as bytes.
@@ -17,6 +18,11 @@ class FileListModel;
 // selected with the focus on the first entry, and ends by raising change().
 // A user action that changes the selection raises click(), then change() when the
 // focused entry moved.
+// The list follows its folder: files that come, go or are renamed there show within a
+// fraction of a second (see FolderWatcher). Such a refresh keeps the selection, the focus
+// and the scroll position on the names that are still there, raises change() only when
+// the focused file went away, leaves the current directory alone, and leaves the list as
+// it is when the folder cannot be read any more.
 class TFileListBox : public QListView {
     Q_OBJECT
 
@@ -33,7 +39,8 @@ public:
     // The full path of the focused entry when it is selected, else empty.
     QByteArray fileName() const;
 
-    // Reads the folder again; throws EInOutError when it cannot be read.
+    // Reads the folder again as a new reading; throws EInOutError, with the list
+    // unchanged, when it cannot be read.
     void reread();
 
 public slots:
@@ -43,6 +50,9 @@ public slots:
 signals:
     void change();
     void click();
+    // Raised after every reading of the folder: a new folder, reread(), or a refresh
+    // because the folder changed on disk.
+    void refreshed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,9 +63,12 @@ protected:
 
 private:
     void readFolder(const QByteArray& path);
+    void refresh();
+    void keepPlaces(std::vector<std::string> names);
     void reportFocusMove();
 
     FileListModel* m_model;
+    FolderWatcher* m_watcher;
     QByteArray m_directory;
     bool m_read = false;
     bool m_reading = false;

@@ -77,7 +77,9 @@ void TForm::adoptDesign()
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {
             if (const int height = list->property("itemHeight").toInt(); height > 0) {
                 // A list that draws its rows itself keeps its delegate, which sizes them too.
-                if (!dynamic_cast<ItemHeightDelegate*>(list->itemDelegate()))
+                if (auto* sized = dynamic_cast<ItemHeightDelegate*>(list->itemDelegate()))
+                    sized->setHeight(height);
+                else
                     list->setItemDelegate(new ItemHeightDelegate(height, list));
                 if (auto* listView = qobject_cast<QListView*>(list))
                     listView->setUniformItemSizes(true);

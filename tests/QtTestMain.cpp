@@ -1,3 +1,4 @@
+#include "PrivateStateHome.h"
 #include "platform/TApplication.h"
 
 #include <gtest/gtest.h>

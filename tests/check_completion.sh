@@ -53,19 +53,35 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
     fi
   }
 
-  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --help --version
+  # The forms the program itself lists in --help, under "Tile forms".
+  forms=($(tile2udim-rename --help | sed -n "/^Tile forms/,/^\$/s/^  \([a-z0-9]\{1,\}\)  .*/\1/p"))
+  [[ ${#forms[@]} -ge 3 ]] || { echo "FAIL: tile2udim-rename --help lists no tile forms"; failures=$((failures + 1)); }
+
+  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --undo --history --help --version --from= --to= --jobs= \
+                                                  --udim-separator=
   check "tile2udim-rename --rec"         exactly --recursive
   check "tile2udim-rename -n --q"        exactly --quiet
-  check "tile2udim-rename --from "       exactly uv uv0 udim
+  check "tile2udim-rename --from "       exactly "${forms[@]}"
   check "tile2udim-rename --to ud"       exactly udim
   check "tile2udim-rename -f uv"         exactly uv uv0
-  check "tile2udim-rename -r -t "        exactly uv uv0 udim
-  check "tile2udim-rename --to="         exactly uv uv0 udim
+  check "tile2udim-rename -r -t "        exactly "${forms[@]}"
+  check "tile2udim-rename --to="         exactly "${forms[@]}"
+  check "tile2udim-rename --udim-separator=" exactly . _
+  check "tile2udim-rename --udim-separator " exactly . _
   check "tile2udim-rename --from=uv0"    exactly uv0
   check "tile2udim-rename "              exactly .hidden notes.txt textures wood_u1_v1.tif
   check "tile2udim-rename -r tex"        exactly textures
   check "tile2udim-rename textures/"     exactly textures/wood_u2_v1.tif
   check "tile2udim-rename --to udim wo"  exactly wood_u1_v1.tif
+  check "tile2udim-rename -j "           exactly
+  check "tile2udim-rename --jobs="       exactly
+  check "tile2udim-rename -nj "          exactly
+  check "tile2udim-rename -j 4 tex"      exactly textures
   check "tile2udim-rename --help "       exactly
+  check "tile2udim-rename --un"          exactly --undo
+  check "tile2udim-rename --hist"        exactly --history
+  check "tile2udim-rename --undo "       exactly
+  check "tile2udim-rename -n --undo --q" exactly --quiet
+  check "tile2udim-rename --history "    exactly
   exit $((failures > 0))
 ' check_completion "$bash_completion" "$completion"

@@ -2,7 +2,8 @@
 # check_manual_page.sh PAGE [PROGRAM]
 # Renders the manual page PAGE as man does at 80 columns and fails on any warning.
 # With PROGRAM, also checks that every option that "PROGRAM --help" lists is described
-# in the page's OPTIONS section.
+# in the page's OPTIONS section, and every tile form it lists, with its example name,
+# in the page's DESCRIPTION.
 set -euo pipefail
 page=$1
 program=${2:-}
@@ -36,5 +37,22 @@ for option in $options; do
     missing=1
   fi
 done
+
+# The tile forms of --help: "  uv    u/v counted from 1, ...: wood_u1_v2.tif" under
+# "Tile forms", each as a tag of its own in DESCRIPTION with its example in the text.
+forms=$("$program" --help | sed -n '/^Tile forms/,/^$/s/^  \([a-z0-9]\{1,\}\)  .* \([^ ]\{1,\}\)$/\1:\2/p')
+[ -n "$forms" ] || { echo "\"$program --help\" lists no tile forms"; exit 1; }
+description=$(printf '%s\n' "$rendered" | sed -n '/^DESCRIPTION$/,/^OPTIONS$/p')
+for entry in $forms; do
+  form=${entry%%:*} example=${entry#*:}
+  if ! printf '%s\n' "$description" | grep -qE -- "^ +$form +[^ ]"; then
+    echo "$page: DESCRIPTION does not describe the form $form, which \"${program##*/} --help\" lists"
+    missing=1
+  elif ! printf '%s\n' "$description" | grep -qF -- "$example"; then
+    echo "$page: DESCRIPTION does not give $example, the example of the form $form"
+    missing=1
+  fi
+done
 [ "$missing" -eq 0 ] || exit 1
 echo "$page describes every option of \"${program##*/} --help\": $(printf '%s ' $options)"
+echo "$page describes every tile form of \"${program##*/} --help\": $(printf '%s ' $forms)"

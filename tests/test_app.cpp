@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -25,12 +29,15 @@ namespace {
 // The window, started in a fresh folder of real files.
 class Window : public testing::Test {
 protected:
-    void start(const std::vector<std::string>& files)
+    // beforeShow runs on the window made but not shown yet.
+    void start(const std::vector<std::string>& files, const std::function<void()>& beforeShow = {})
     {
         for (const std::string& name : files)
             folder.write(name, name);
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
+        if (beforeShow)
+            beforeShow();
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
@@ -93,6 +100,21 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
 }
 
+TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
+{
+    // Button1 is also the first tab stop, so a window that left the focus to the tab order
+    // would seem right; with another control first in the order only the window's own
+    // choice puts the focus on Button1.
+    start({"wood_u1_v1.tif"}, [] { QWidget::setTabOrder(Form1->DirectoryListBox1, Form1->Button1); });
+    QWidget* firstStop = Form1->nextInFocusChain();
+    while (firstStop != Form1 && !(firstStop->focusPolicy() & Qt::TabFocus))
+        firstStop = firstStop->nextInFocusChain();
+    ASSERT_NE(firstStop, Form1->Button1) << "the tab order begins elsewhere now";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Button1)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+}
+
 TEST_F(Window, TabFollowsTheDesignedOrderAndEnterPressesTheFocusedButton)
 {
     start({"wood_u1_v1.tif"});
@@ -136,6 +158,15 @@ TEST_F(Window, SmallerWindowScrollsItsControls)
     for (QScrollBar* bar : bars)
         EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(Form1->Button1->pos(), designed);
+}
+
+TEST_F(Window, ASelectionMadeBottomUpIsQueuedInListOrder)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 3);
+    clickRow(Form1->FileListBox1, 1, Qt::ShiftModifier);
+    click(Form1->Button2);
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
 }
 
 TEST_F(Window, QueueButtonsAddAndClearEntries)
@@ -294,6 +325,28 @@ TEST_F(Window, PreviewIsBlankAfterOpeningAFolder)
     EXPECT_EQ(preview(), blank);
 }
 
+TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
+{
+    folder.makeFolder("sub");
+    folder.write("sub/wood_u1_v1.tif", "tile");
+    start({"stone_u1_v1.tif"});
+    doubleClickRow(Form1->DirectoryListBox1, Form1->DirectoryListBox1->count() - 1);
+    ASSERT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+    click(Form1->Button3);
+    std::filesystem::remove_all(folder.file("sub"));
+    folder.write("sub", "a file now");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
+        << "the plan follows the disk";
+
+    // The only box says that the shown folder cannot be read again; the row said the rest.
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "Invalid filename.");
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+    EXPECT_EQ(folder.read("sub"), "a file now");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"stone_u1_v1.tif", "sub"}));
+}
+
 TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
 {
     folder.makeFolder("gone");
@@ -332,7 +385,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: a file named b_u1_v1.tif already exists.");
+    EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
     EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
 
     Form1->activateWindow();
@@ -340,6 +393,140 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(summary(), "Nothing to undo") << "the second Ctrl+Z reached the window";
     EXPECT_EQ(folder.names().size(), 3u);
+}
+
+// Each conversion the direction box offers, picked from its list as a user does, with
+// the tile u=1, v=2 (counted from 0) written in the conversion's two forms.
+struct ConversionCase {
+    const char* caption;
+    const char* example;
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const ConversionCase& conversion, std::ostream* out)
+{
+    *out << conversion.caption;
+}
+
+class ConversionPick : public Window, public testing::WithParamInterface<ConversionCase> {
+protected:
+    void pick(const QString& caption)
+    {
+        QComboBox* box = Form1->ComboBox1;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(box->findText(caption), 0);
+        ASSERT_TRUE(item.isValid()) << caption.toStdString();
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    }
+};
+
+TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
+{
+    const ConversionCase& conversion = GetParam();
+    start({conversion.from, "notes.txt"});
+    // Away from the start conversion first, so that every pick is a change.
+    pick(conversion.caption == QLatin1String("From Mari to ZBrush") ? "From Modo to ZBrush" : "From Mari to ZBrush");
+    pick(conversion.caption);
+    EXPECT_EQ(Form1->ComboBox1->currentText(), conversion.caption);
+    EXPECT_EQ(Form1->Label1->text(), conversion.example);
+    EXPECT_GE(Form1->Label1->width(), Form1->Label1->sizeHint().width()) << "the example is not cut off";
+
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder("notes.txt"), "||", "not a tile name; it stays as it is"}));
+    clickRow(Form1->FileListBox1, 1);
+    EXPECT_EQ(preview(), (std::vector<QString>{inFolder(conversion.from), "||", inFolder(conversion.to)}));
+
+    click(Form1->Button3);
+    EXPECT_EQ(planned(), (std::vector<QString>{"not a tile name", conversion.to}));
+    EXPECT_EQ(summary(), "1 to rename, 1 left alone, 0 conflicts");
+    click(Form1->Button1);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.to, "notes.txt"}));
+    EXPECT_EQ(folder.read(conversion.to), conversion.from);
+
+    // Undo renames back what the batch did, whatever the conversion is now.
+    pick(conversion.caption == QLatin1String("From Modo to Mari") ? "From Mari to Modo" : "From Modo to Mari");
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.from, "notes.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
+                         testing::Values(ConversionCase{"From Modo to Mari", "u1_v1 => 1001", "wood_u2_v3.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to Modo", "1001 => u1_v1", "wood.1022.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From ZBrush to Mari", "u0_v0 => 1001", "wood_u1_v2.tif", "wood.1022.tif"},
+                                         ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1022.tif", "wood_u1_v2.tif"},
+                                         ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u1_v2.tif", "wood_u2_v3.tif"},
+                                         ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u2_v3.tif", "wood_u1_v2.tif"}),
+                         [](const testing::TestParamInfo<ConversionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversion)
+{
+    start({"wood_u1_v1.tif"});
+    Form1->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "From Mari to Modo");
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1") << "typing a conversion's name picks it";
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "x");
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Form1->ComboBox1->count(), 6) << "typed text is not added to the list";
+    EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
+    clickRow(Form1->FileListBox1, 0);
+    EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
+}
+
+TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
+{
+    start({"a_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    Form1->ComboBox1->setCurrentText("From Mari to ZBrush");
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), std::set<std::string>{"a_u0_v0.tif"});
+
+    // A new session of the window finds both batches in the history.
+    delete Form1;
+    Form1 = new TForm1;
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    const std::vector<std::pair<std::string, QString>> steps{
+        {"a.1001.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Nothing to undo"}};
+    for (const auto& [name, said] : steps) {
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        const std::optional<ShownBox> shown =
+            errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+        EXPECT_FALSE(shown) << shown->text.toStdString();
+        EXPECT_EQ(folder.names(), std::set<std::string>{name});
+        EXPECT_EQ(summary(), said) << "each Ctrl+Z reaches the window";
+    }
+    EXPECT_EQ(queued(), (std::vector<QString>{"a.1001.tif", "a_u1_v1.tif"})) << "what went back is queued again";
+    EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
+}
+
+TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenRunsAndSaysOnceThatItCannotBeUndone)
+{
+    TempFolder home;
+    home.write("afile");
+    ::setenv("XDG_STATE_HOME", home.file("afile/state").c_str(), 1);
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.startsWith("This batch cannot be undone: the undo history cannot be written (")) << shown->text.toStdString();
+    EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone (cannot be undone)");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+
+    click(Form1->Button3);
+    shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "said once";
+    EXPECT_EQ(summary(), "Renamed 1 file, left 1 alone (cannot be undone)");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
@@ -422,6 +609,96 @@ TEST_F(Window, FilesAndFoldersDroppedOnTheQueueAreQueuedWithTheirFolders)
     EXPECT_EQ(folder.names("other"), std::set<std::string>{"c.1002.tif"});
 }
 
+TEST_F(Window, FolderDroppedOnTheFolderListOpensIt)
+{
+    folder.makeFolder("set/sub");
+    folder.write("set/a_u1_v1.tif");
+    start({"wood_u1_v1.tif"});
+    const QString before = Form1->DriveComboBox1->currentText();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("set"))});
+    QWidget* viewport = Form1->DirectoryListBox1->viewport();
+    const QPoint middle = viewport->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.file("set"));
+    EXPECT_EQ(Form1->DirectoryListBox1->currentItem()->text(), "set");
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("set"));
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"a_u1_v1.tif"});
+    EXPECT_EQ(platform::currentDirectory().toStdString(), folder.file("set"));
+    EXPECT_EQ(Form1->DriveComboBox1->currentText(), before) << "the same volume";
+    EXPECT_EQ(preview(), blank);
+    EXPECT_EQ(queuedCount(), 0) << "dropped on the folder list, not on the queue";
+}
+
+TEST_F(Window, F5ReadsBothListsAgain)
+{
+    folder.makeFolder("old");
+    start({"wood_u1_v1.tif"});
+    const int subfolderRow = Form1->DirectoryListBox1->currentRow() + 1;
+    ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 1);
+
+    folder.makeFolder("new");
+    folder.write("brick_u1_v1.tif");
+    std::filesystem::remove(folder.file("wood_u1_v1.tif"));
+    // Straight after the key, before the file list's own watch of the folder has had its turn.
+    QTest::keyClick(Form1, Qt::Key_F5);
+    ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 2);
+    EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow)->text(), "new");
+    EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow + 1)->text(), "old");
+    EXPECT_EQ(shownFiles(), std::vector<QString>{"brick_u1_v1.tif"});
+    EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
+}
+
+TEST_F(Window, ADroppedFileWhoseNameIsNotTextKeepsItsBytes)
+{
+    const std::string name = "caf\xE9_u1_v1.tif";
+    folder.write(name, "tile");
+    start({});
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder.file(name)).toPercentEncoding("/"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(queued().size(), 1u);
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << (shown ? shown->text.toStdString() : "");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"caf\xE9.1001.tif"});
+}
+
+TEST_F(Window, OneFolderQueuedUnderTwoPathsIsOneFolder)
+{
+    folder.makeFolder("tex");
+    folder.write("tex/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::symlink("tex", folder.file("alias").c_str()), 0);
+    start({});
+    doubleClickRow(Form1->DirectoryListBox1, Form1->DirectoryListBox1->count() - 1);
+    ASSERT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file("tex"));
+    click(Form1->Button3);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(inFolder("alias/wood_u1_v1.tif")), QUrl::fromLocalFile(inFolder("tex/"))});
+    QWidget* viewport = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "repeat", "repeat"}));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "renamed once, and the repeats are not failures";
+    EXPECT_EQ(folder.names("tex"), std::set<std::string>{"wood.1001.tif"});
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
 {
     std::vector<std::string> files;
@@ -456,18 +733,27 @@ TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
 
 TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)
 {
-    const std::string deep = "a-rather-long-folder-name-for-textures/" + std::string(6, 'x') + "/another-long-folder-name-for-the-set/and-one-more-level";
-    folder.makeFolder(deep);
-    folder.write(deep + "/notes.txt");
-    folder.write(deep + "/wood_u2_v1.tif");
+    // Paths of many lengths, so that some shortened text comes within a fraction of a
+    // pixel of the label's width.
+    std::vector<std::string> deeps;
+    for (int extra = 0; extra < 24; ++extra) {
+        deeps.push_back("a-rather-long-folder-name-for-textures/" + std::string(6 + extra, 'x') +
+                        "/another-long-folder-name-for-the-set/and-one-more-level");
+        folder.makeFolder(deeps.back());
+        folder.write(deeps.back() + "/notes.txt");
+        folder.write(deeps.back() + "/wood_u2_v1.tif");
+    }
     start({});
-    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
-    clickRow(Form1->FileListBox1, 1);
-    EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
-    EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
-    EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
-    EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()), Form1->Label2->width());
-    EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+    for (const std::string& deep : deeps) {
+        Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(deep)));
+        clickRow(Form1->FileListBox1, 1);
+        EXPECT_EQ(Form1->Label2->toolTip(), inFolder(deep + "/wood_u2_v1.tif"));
+        EXPECT_TRUE(Form1->Label2->text().endsWith("wood_u2_v1.tif")) << Form1->Label2->text().toStdString();
+        EXPECT_TRUE(Form1->Label2->text().contains(QChar(0x2026))) << "the middle gives way";
+        EXPECT_LE(Form1->Label2->fontMetrics().horizontalAdvance(Form1->Label2->text()),
+                  Form1->Label2->contentsRect().width()) << deep;
+        EXPECT_TRUE(Form1->Label4->text().endsWith("wood.1002.tif"));
+    }
 
     clickRow(Form1->FileListBox1, 0);
     EXPECT_EQ(Form1->Label4->text(), "not a tile name; it stays as it is");
@@ -531,16 +817,21 @@ TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEnt
 INSTANTIATE_TEST_SUITE_P(Window, ErrorBoxUnderTheEventLoop,
                          testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk));
 
-TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
+// The dialog after a long enough wait, with one rename done of ten.
+QProgressDialog* longBatchDialog(QWidget& window, BatchProgress& progress)
+{
+    EXPECT_TRUE(progress(0, 10));
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(progress(1, 10));
+    return window.findChild<QProgressDialog*>();
+}
+
+TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLongAndReachesItsEnd)
 {
     QWidget window;
     BatchProgress progress(&window, "Renaming files…");
-    EXPECT_TRUE(progress(0, 10));
-    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "a short batch shows no dialog";
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(progress(1, 10));
-    auto* dialog = window.findChild<QProgressDialog*>();
+    QProgressDialog* dialog = longBatchDialog(window, progress);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
@@ -548,8 +839,31 @@ TEST(BatchProgressTest, ShowsACancellableDialogOnceTheBatchRunsLong)
     EXPECT_EQ(dialog->windowTitle(), platform::applicationTitle());
     EXPECT_EQ(dialog->labelText(), "Renaming files…\n1 of 10");
 
-    dialog->cancel();
-    EXPECT_FALSE(progress(2, 10)) << "Cancel stops the batch before the next rename";
+    EXPECT_TRUE(progress(10, 10)) << "the last call is never held back";
+    EXPECT_EQ(dialog->value(), 10);
+    EXPECT_EQ(dialog->labelText(), "Renaming files…\n10 of 10");
+    EXPECT_TRUE(dialog->isVisible()) << "the caller closes it, before any message box";
 }
+
+// Cancel is seen at the next rename whether that call redraws the dialog or not.
+class CancelTest : public testing::TestWithParam<int> {};
+
+TEST_P(CancelTest, StopsTheBatchBeforeTheNextRename)
+{
+    QWidget window;
+    BatchProgress progress(&window, "Renaming files…");
+    QProgressDialog* dialog = longBatchDialog(window, progress);
+    ASSERT_NE(dialog, nullptr);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    EXPECT_FALSE(progress(2, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchProgressTest, CancelTest, testing::Values(0, 100),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("BetweenRedraws") : std::string("AtARedraw");
+                         });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
+#include "batch/PlanParts.h"
 #include "batch/RenameQueue.h"
 #include "platform/RenameNoReplace.h"
 #include "TempFolder.h"
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+
+#include <random>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -305,6 +309,69 @@ const DiskChange diskChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DiskFingerprint, testing::ValuesIn(diskChanges),
                          [](const testing::TestParamInfo<DiskChange>& info) { return "Case" + std::to_string(info.index); });
 
+// Each entry of plan as status, new name and the other entry.
+std::vector<std::tuple<Status, std::string, std::size_t>> entriesOf(const batch::Plan& plan)
+{
+    std::vector<std::tuple<Status, std::string, std::size_t>> entries;
+    for (const batch::PlannedEntry& entry : plan.entries)
+        entries.emplace_back(entry.status, entry.newName, entry.other);
+    return entries;
+}
+
+TEST(Plan, PlansOfTheFoldersJoinedAreThePlanOfTheWholeQueue)
+{
+    // Random queues over three folders (one gone since it was queued) of names drawn from
+    // a small pool, so that repeats, shared new names, taken names, missing files, waits
+    // and cycles of waits all come up; planned whole, and folder by folder then joined.
+    const std::vector<std::string> pool{"w_u1_v1.tif", "w_u01_v1.tif", "w_u2_v1.tif", "w.1001.tif",
+                                        "w.1002.tif",  "x_u1_v1.tif",  "notes.txt",   "y_u3_v2.tif"};
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 150; ++trial) {
+        TempFolder root;
+        batch::RenameQueue queue;
+        std::vector<batch::QueueFolder> folders;
+        for (const char* name : {"a", "b", "gone"}) {
+            root.makeFolder(name);
+            for (const std::string& file : pool) {
+                if (random() % 2)
+                    root.write(std::string(name) + "/" + file);
+            }
+            folders.push_back(queueFolder(root.file(name)));
+        }
+        std::vector<std::string> newNames;
+        for (int i = 0, count = 1 + static_cast<int>(random() % 24); i < count; ++i) {
+            queue.append(folders[random() % folders.size()], {pool[random() % pool.size()]});
+            newNames.push_back(pool[random() % pool.size()]);
+        }
+        std::filesystem::remove_all(root.file("gone"));
+        const batch::DiskView disk = batch::lookAtDisk(queue);
+        const auto parts = batch::rowsByFolder(queue);
+
+        for (const bool givenNames : {false, true}) {
+            const batch::Plan whole = givenNames ? batch::planRenames(queue, newNames, disk)
+                                                 : batch::planBatch(queue, naming::Conversion{}, disk);
+            std::vector<batch::Plan> plans;
+            for (const std::vector<std::size_t>& rows : parts) {
+                const batch::RenameQueue part = batch::queuePart(queue, rows);
+                std::vector<std::string> partNames;
+                for (std::size_t row : rows)
+                    partNames.push_back(newNames[row]);
+                const batch::DiskView partDisk = batch::lookAtDisk(part);
+                plans.push_back(givenNames ? batch::planRenames(part, partNames, partDisk)
+                                           : batch::planBatch(part, naming::Conversion{}, partDisk));
+            }
+            const batch::Plan joined = batch::joinPlans(queue, parts, std::move(plans));
+            EXPECT_EQ(entriesOf(joined), entriesOf(whole)) << "trial " << trial << (givenNames ? ", names given" : "");
+            EXPECT_EQ(joined.order, whole.order) << "trial " << trial << (givenNames ? ", names given" : "");
+            EXPECT_EQ(joined.folderProblems, whole.folderProblems) << "trial " << trial;
+            EXPECT_EQ(joined.counts.rename, whole.counts.rename);
+            EXPECT_EQ(joined.counts.leftAlone, whole.counts.leftAlone);
+            EXPECT_EQ(joined.counts.conflicts, whole.counts.conflicts);
+            EXPECT_EQ(joined.counts.unavailable, whole.counts.unavailable);
+        }
+    }
+}
+
 TEST(Plan, SummaryCountsEachKind)
 {
     EXPECT_EQ(batch::summaryText({24, 3, 1, 0}), "24 to rename, 3 left alone, 1 conflict");
@@ -417,6 +484,54 @@ TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
     EXPECT_EQ(result.failures[0].reason, "the folder was replaced since it was listed");
     EXPECT_EQ(root.names("outside"), std::set<std::string>{"wood_u1_v1.tif"});
     EXPECT_EQ(root.names("moved"), std::set<std::string>{"wood_u1_v1.tif"});
+}
+
+// A folder tex with a subfolder sub, queued as a recursive listing queues them (the
+// subfolder by its path through tex), planned, and then one of them moved away and
+// replaced by a link to a folder outside that holds files of the same names.
+struct Swap {
+    const char* what;
+    const char* swapped;                                            // moved to "moved", a link put in its place
+    std::vector<std::pair<std::string, std::set<std::string>>> after; // folders of the listed files, afterwards
+    std::vector<std::string> failedNames;                           // the entries reported, in order
+};
+
+TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatItLeadsTo)
+{
+    const Swap swaps[] = {
+        {"the subfolder", "tex/sub", {{"tex", {"sub", "wood.1001.tif"}}, {"moved", {"stone_u1_v1.tif"}}}, {"stone_u1_v1.tif"}},
+        {"the top folder", "tex", {{"moved", {"sub", "wood_u1_v1.tif"}}, {"moved/sub", {"stone_u1_v1.tif"}}},
+         {"wood_u1_v1.tif", "stone_u1_v1.tif"}},
+    };
+    for (const Swap& swap : swaps) {
+        TempFolder root;
+        root.makeFolder("tex/sub");
+        root.makeFolder("outside/sub");
+        for (const char* name : {"tex/wood_u1_v1.tif", "tex/sub/stone_u1_v1.tif"})
+            root.write(name, "listed");
+        for (const char* name : {"outside/wood_u1_v1.tif", "outside/stone_u1_v1.tif", "outside/sub/stone_u1_v1.tif"})
+            root.write(name, "outside");
+        batch::RenameQueue queue;
+        queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif"});
+        queue.append(queueFolder(root.file("tex/sub/")), {"stone_u1_v1.tif"});
+        const batch::Plan plan = planFor(queue);
+        ASSERT_EQ(plan.order.size(), 2u) << swap.what;
+
+        std::filesystem::rename(root.file(swap.swapped), root.file("moved"));
+        std::filesystem::create_directory_symlink(root.file("outside"), root.file(swap.swapped));
+        const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+
+        std::vector<std::string> failedNames;
+        for (const batch::Failure& failure : result.failures) {
+            failedNames.push_back(queue[failure.row].name);
+            EXPECT_EQ(failure.reason, "the folder was replaced since it was listed") << swap.what;
+        }
+        EXPECT_EQ(failedNames, swap.failedNames) << swap.what;
+        EXPECT_EQ(root.names("outside"), (std::set<std::string>{"stone_u1_v1.tif", "sub", "wood_u1_v1.tif"})) << swap.what;
+        EXPECT_EQ(root.names("outside/sub"), std::set<std::string>{"stone_u1_v1.tif"}) << swap.what;
+        for (const auto& [folder, names] : swap.after)
+            EXPECT_EQ(root.names(folder), names) << swap.what << ": " << folder;
+    }
 }
 
 TEST(BatchRun, EmptyQueueRenamesNothing)

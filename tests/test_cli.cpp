@@ -1,50 +1,93 @@
+#include "PrivateStateHome.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <spawn.h>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Outcome {
-    int status = -1;
+    int status = -1; // the exit status, or -1 for a run ended by a signal
+    int signal = 0;  // the signal that ended it
     std::string out;
     std::string err;
 };
 
-// Runs tile2udim-rename with args inside workingFolder and collects what it printed.
-Outcome runRename(const std::vector<std::string>& args, const std::string& workingFolder)
-{
-    const TempFolder output;
-    const std::string outPath = output.file("out");
-    const std::string errPath = output.file("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// How to start the tool: where its standard output goes, and as whom it runs.
+struct Start {
+    int stdoutFd = -1;      // a descriptor to write to; -1 for a file that is read back
+    std::string stdoutPath; // or a path to open for writing (/dev/full)
+    bool asNobody = false;  // run as the user nobody (when the tests run as root)
+};
 
+// Starts tile2udim-rename with args inside workingFolder, standard error going to errFd.
+pid_t startRename(const std::vector<std::string>& args, const std::string& workingFolder, int outFd, int errFd,
+                  bool asNobody)
+{
     std::vector<char*> argv{const_cast<char*>(TILE2UDIM_RENAME)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " TILE2UDIM_RENAME);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        if (::chdir(workingFolder.c_str()) != 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::closefrom(3);
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(127);
+        ::execv(TILE2UDIM_RENAME, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
 
+// Waits for the run started as pid; fills in how it ended.
+void waitFor(pid_t pid, Outcome& outcome)
+{
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Outcome outcome;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = output.read("out");
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Runs tile2udim-rename with args inside workingFolder and collects what it printed.
+Outcome runRename(const std::vector<std::string>& args, const std::string& workingFolder, const Start& how = {})
+{
+    const TempFolder output;
+    const auto openFile = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        return fd;
+    };
+    const int outFd = how.stdoutFd >= 0 ? how.stdoutFd : openFile(how.stdoutPath.empty() ? output.file("out") : how.stdoutPath);
+    const int errFd = openFile(output.file("err"));
+    const pid_t pid = startRename(args, workingFolder, outFd, errFd, how.asNobody);
+    if (how.stdoutFd < 0)
+        ::close(outFd);
+    ::close(errFd);
+    Outcome outcome;
+    waitFor(pid, outcome);
+    if (how.stdoutFd < 0 && how.stdoutPath.empty())
+        outcome.out = output.read("out");
     outcome.err = output.read("err");
     return outcome;
 }
@@ -220,6 +263,586 @@ TEST(RenameTool, QuietPrintsOnlyFailures)
     EXPECT_TRUE(root.exists("tex/c.1002.tif"));
 }
 
+// One conversion on the command line, on a real folder holding one tile name of each
+// form (uv_u1_v2.tif is a uv0 name too) and a name that is no tile: what each file becomes.
+struct FormCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::set<std::string> after;
+};
+
+void PrintTo(const FormCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Forms : public testing::TestWithParam<FormCase> {};
+
+TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
+{
+    const FormCase& row = GetParam();
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"})
+        root.write(std::string("tex/") + name, name);
+    std::vector<std::string> args = row.options;
+    args.push_back("tex");
+
+    const Outcome outcome = runRename(args, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(root.names("tex"), row.after);
+    EXPECT_EQ(root.read("tex/plain.tif"), "plain.tif");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameTool, Forms,
+    testing::Values(
+        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UdimToUv", {"-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}},
+        FormCase{"Uv0ToUdim", {"-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UdimToUv0", {"--from", "udim", "--to", "uv0"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u0_v1.tif", "under_u0_v1.tif", "plain.tif"}},
+        FormCase{"Uv0ToUv", {"-f", "uv0", "-t", "uv"}, {"uv_u2_v3.tif", "zero_u1_v2.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"DotSeparatorNamed", {"--udim-separator", ".", "-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"SeparatorDoesNotLimitReading", {"--udim-separator=_", "-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}}),
+    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+TEST(RenameTool, ConvertedNameKeepsTheFileAndIsPrinted)
+{
+    TempFolder root;
+    root.makeFolder("export");
+    root.write("export/wood.1001.tif", "first");
+    root.write("export/wood.1011.tif", "second");
+    const Outcome outcome = runRename({"--from=udim", "--to=uv", "export/"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "export/wood.1001.tif -> export/wood_u1_v1.tif\n"
+                           "export/wood.1011.tif -> export/wood_u1_v2.tif\n"
+                           "renamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.read("export/wood_u1_v1.tif"), "first");
+    EXPECT_EQ(root.read("export/wood_u1_v2.tif"), "second");
+}
+
+TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
+{
+    TempFolder root;
+    root.makeFolder("textures/sub");
+    for (int udim = 1001; udim <= 1024; ++udim) {
+        if (udim != 1013)
+            root.write("textures/wood." + std::to_string(udim) + ".tif");
+    }
+    root.write("textures/wood_1005.tif");  // a second file for 1005
+    root.write("textures/stone.1041.tif"); // a set of one tile
+    root.write("textures/bare_1003");      // no extension
+    root.write("textures/wood_u1_v1.tif"); // a tile of another form
+    root.write("textures/notes.txt");
+    root.write("textures/odd\nname.1001.tif");
+    root.write("textures/sub/crate.1002.exr");
+    const std::set<std::string> before = root.names("textures");
+
+    const Outcome outcome = runRename({"--sets", "-f", "udim", "-r", "textures", "textures/wood.1001.tif"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "textures/bare (udim): 1 tile, 1003, missing 1001-1002\n"
+                           "'textures/odd'$'\\n''name' .tif (udim): 1 tile, 1001\n"
+                           "textures/stone .tif (udim): 1 tile, 1041, missing 1001-1040\n"
+                           "textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013, more than one file for 1005\n"
+                           "textures/sub/crate .exr (udim): 1 tile, 1002, missing 1001\n");
+    EXPECT_EQ(root.names("textures"), before);
+
+    const Outcome uv = runRename({"--sets", "textures"}, root.path());
+    EXPECT_EQ(uv.status, 0);
+    EXPECT_EQ(uv.out, "textures/wood .tif (uv): 1 tile, 1001\n");
+    const Outcome zero = runRename({"--sets", "-f", "uv0", "textures"}, root.path());
+    EXPECT_EQ(zero.status, 0);
+    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1011\n");
+    const Outcome none = runRename({"--sets", "textures/sub"}, root.path());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST(RenameTool, NameThatWouldBreakTheLineIsPrintedQuotedAsTheShellReadsIt)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"a -> b_u1_v1.tif", "back\\slash_u1_v1.tif", "it's_u1_v1.tif", "new\nline_u1_v1.tif",
+                             "plain wood_u1_v1.tif", "tab\tx_u1_v1.tif", "taken\n_u1_v1.tif", "taken\n.1001.tif"})
+        root.write(std::string("tex/") + name, name);
+
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "'tex/a -> b_u1_v1.tif' -> 'tex/a -> b.1001.tif'\n"
+                           "'tex/back\\slash_u1_v1.tif' -> 'tex/back\\slash.1001.tif'\n"
+                           "'tex/it'\\''s_u1_v1.tif' -> 'tex/it'\\''s.1001.tif'\n"
+                           "'tex/new'$'\\n''line_u1_v1.tif' -> 'tex/new'$'\\n''line.1001.tif'\n"
+                           "tex/plain wood_u1_v1.tif -> tex/plain wood.1001.tif\n"
+                           "'tex/tab'$'\\t''x_u1_v1.tif' -> 'tex/tab'$'\\t''x.1001.tif'\n"
+                           "renamed 6, skipped 1, failed 1\n");
+    EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename 'tex/taken'$'\\n''_u1_v1.tif': a file named "
+                           "taken$'\\n'.1001.tif already exists\n");
+    EXPECT_EQ(root.read("tex/new\nline.1001.tif"), "new\nline_u1_v1.tif");
+    EXPECT_EQ(root.read("tex/it's.1001.tif"), "it's_u1_v1.tif");
+}
+
+TEST(RenameTool, NullSeparatedRecordsAreTheBytesAndTheCountsGoToStandardError)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/new\nline_u1_v1.tif");
+    root.write("tex/it's_u2_v1.tif");
+    const std::string records = "tex/it's_u2_v1.tif\0tex/it's.1002.tif\0tex/new\nline_u1_v1.tif\0tex/new\nline.1001.tif\0"s;
+
+    const Outcome dryRun = runRename({"-n", "-0", "tex"}, root.path());
+    EXPECT_EQ(dryRun.status, 0);
+    EXPECT_EQ(dryRun.out, records);
+    EXPECT_EQ(dryRun.err, "tile2udim-rename: would rename 2, skipped 0, failed 0\n");
+
+    const Outcome sets = runRename({"--sets", "--null", "tex"}, root.path());
+    EXPECT_EQ(sets.out, "tex/it's .tif (uv): 1 tile, 1002, missing 1001\0tex/new\nline .tif (uv): 1 tile, 1001\0"s);
+
+    const Outcome run = runRename({"--null", "tex"}, root.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, records);
+    EXPECT_EQ(run.err, "tile2udim-rename: renamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"it's.1002.tif", "new\nline.1001.tif"}));
+
+    const Outcome quiet = runRename({"-0q", "tex"}, root.path());
+    EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+// A folder tex of count tile files with long names, whose records run well past what a
+// pipe holds; returns the new names.
+std::set<std::string> manyTiles(const TempFolder& root, int count)
+{
+    root.makeFolder("tex");
+    std::set<std::string> renamed;
+    for (int i = 0; i < count; ++i) {
+        const std::string prefix = "a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i);
+        root.write("tex/" + prefix + "_u1_v1.tif", prefix);
+        renamed.insert(prefix + ".1001.tif");
+    }
+    return renamed;
+}
+
+TEST(RenameTool, ClosedOutputStopsThePrintingButNotTheRenames)
+{
+    TempFolder root;
+    const std::set<std::string> renamed = manyTiles(root, 4000);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_LT(::fcntl(pipe[0], F_GETPIPE_SZ) * 2, 4000 * 100) << "the records must overflow the pipe";
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename({"tex"}, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+
+    // Read the first record, then go away as "| head -1" does.
+    std::string first;
+    for (char c; first.empty() || first.back() != '\n';) {
+        ASSERT_EQ(::read(pipe[0], &c, 1), 1);
+        first += c;
+    }
+    ::close(pipe[0]);
+    Outcome outcome;
+    waitFor(pid, outcome);
+
+    EXPECT_EQ(first, "tex/a_rather_long_texture_name_of_the_delivery_100000_u1_v1.tif -> "
+                     "tex/a_rather_long_texture_name_of_the_delivery_100000.1001.tif\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(output.read("err"), "tile2udim-rename: cannot write the output: Broken pipe; renamed 4000, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), renamed);
+}
+
+TEST(RenameTool, FullOutputStopsThePrintingButNotTheRenames)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/wood_u2_v1.tif");
+    root.write("tex/wood.1002.tif");
+    const Outcome outcome = runRename({"tex"}, root.path(), {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename tex/wood_u2_v1.tif: a file named wood.1002.tif already exists\n"
+                           "tile2udim-rename: cannot write the output: No space left on device; renamed 1, skipped 1, failed 1\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood.1001.tif", "wood.1002.tif", "wood_u2_v1.tif"}));
+
+    const Outcome sets = runRename({"--sets", "tex"}, root.path(), {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(sets.status, 1);
+    EXPECT_EQ(sets.err, "tile2udim-rename: cannot write the output: No space left on device\n");
+}
+
+TEST(RenameTool, KilledRunHasPrintedEveryRenameItDid)
+{
+    TempFolder root;
+    const int count = 20000;
+    manyTiles(root, count);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = startRename({"tex"}, root.path(), pipe[1], devNull, false);
+    ::close(pipe[1]);
+    ::close(devNull);
+
+    // Take a few hundred records, so that the tool runs on until the pipe is full, then kill it.
+    std::string out;
+    char buffer[4096];
+    while (std::count(out.begin(), out.end(), '\n') < 300) {
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0);
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::kill(pid, SIGKILL);
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    Outcome outcome;
+    waitFor(pid, outcome);
+    ASSERT_EQ(outcome.signal, SIGKILL);
+
+    // Every record printed is a rename done, whole; at most the one rename in flight is unprinted.
+    std::size_t printed = 0;
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string record = out.substr(start, end - start);
+        const std::size_t arrow = record.find(" -> ");
+        ASSERT_NE(arrow, std::string::npos) << record;
+        EXPECT_FALSE(root.exists(record.substr(0, arrow))) << record;
+        EXPECT_TRUE(root.exists(record.substr(arrow + 4))) << record;
+        ++printed;
+    }
+    EXPECT_EQ(out.back(), '\n') << "no record cut short";
+    std::size_t done = 0;
+    for (const std::string& name : root.names("tex"))
+        done += name.ends_with(".1001.tif");
+    EXPECT_LT(printed, static_cast<std::size_t>(count)) << "killed before the end";
+    EXPECT_GE(printed + 1, done);
+    EXPECT_LE(printed, done);
+}
+
+TEST(RenameTool, SameNameFromTwoFoldersIsRenamedInBoth)
+{
+    TempFolder root;
+    root.makeFolder("a");
+    root.makeFolder("b");
+    root.write("a/wood_u1_v1.tif", "a");
+    root.write("b/wood_u1_v1.tif", "b");
+    root.write("b/wood_u2_v1.tif", "b2");
+
+    const Outcome outcome = runRename({"a/wood_u1_v1.tif", "b/wood_u1_v1.tif", "b"}, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "a/wood_u1_v1.tif -> a/wood.1001.tif\n"
+                           "b/wood_u1_v1.tif -> b/wood.1001.tif\n"
+                           "b/wood_u2_v1.tif -> b/wood.1002.tif\n"
+                           "renamed 3, skipped 1, failed 0\n");
+    EXPECT_EQ(root.read("a/wood.1001.tif"), "a");
+    EXPECT_EQ(root.read("b/wood.1001.tif"), "b");
+    EXPECT_EQ(root.read("b/wood.1002.tif"), "b2");
+}
+
+TEST(RenameTool, NamesWithTheTagWrittenOtherwiseAreNotTiles)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"wood-u1-v1.tif", "woodu1v1.tif", "wood_u1-v1.tif", "wood_U1_V1.tif", "wood_u1_v1.tif"})
+        root.write(std::string("tex/") + name);
+
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                           "renamed 1, skipped 4, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood-u1-v1.tif", "woodu1v1.tif", "wood_u1-v1.tif", "wood_U1_V1.tif",
+                                                        "wood.1001.tif"}));
+}
+
+TEST(RenameTool, PathThatIsNeitherFileNorFolderIsSkippedWithoutOpeningIt)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.write("tex/wood_u1_v1.tif");
+    ASSERT_EQ(::mkfifo(root.file("tex/pipe_u1_v1.tif").c_str(), 0644), 0);
+
+    // Opening the FIFO would wait for a writer for ever; the test's timeout would catch it.
+    const Outcome outcome = runRename({"tex/pipe_u1_v1.tif", "/dev/null", "tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                           "renamed 1, skipped 2, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"pipe_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_TRUE(std::filesystem::is_fifo(root.file("tex/pipe_u1_v1.tif")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Whether the tool can run where permissions bind it: as root, as the user nobody, with
+// root's tree and the test's state folder handed over to nobody; otherwise as the user
+// the tests run as.
+bool permissionsBind(const TempFolder& root, Start& how)
+{
+    if (::geteuid() != 0)
+        return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path(), error))
+        ::lchown(entry.path().c_str(), 65534, 65534);
+    ::lchown(root.path().c_str(), 65534, 65534);
+    ::lchown(std::getenv("XDG_STATE_HOME"), 65534, 65534);
+    how.asNobody = true;
+    return runRename({"--version"}, root.path(), how).status == 0;
+}
+
+TEST(RenameTool, UnreadableFolderIsReportedWithTheExitStatusAndTheCounts)
+{
+    TempFolder root;
+    root.makeFolder("tex/locked");
+    root.makeFolder("tex/open");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/locked/stone_u1_v1.tif");
+    root.write("tex/open/brick_u1_v1.tif");
+    Start how;
+    if (!permissionsBind(root, how))
+        GTEST_SKIP() << "cannot run " TILE2UDIM_RENAME " as the user nobody";
+    ASSERT_EQ(::chmod(root.file("tex/locked").c_str(), 0), 0);
+
+    const Outcome subfolder = runRename({"-r", "tex"}, root.path(), how);
+    EXPECT_EQ(subfolder.status, 1);
+    EXPECT_EQ(subfolder.err, "tile2udim-rename: cannot read 'tex/locked/': Permission denied\n");
+    EXPECT_EQ(subfolder.out, "tex/wood_u1_v1.tif -> tex/wood.1001.tif\n"
+                             "tex/open/brick_u1_v1.tif -> tex/open/brick.1001.tif\n"
+                             "renamed 2, skipped 0, failed 0, folders not read 1\n");
+
+    const Outcome sets = runRename({"--sets", "-r", "tex"}, root.path(), how);
+    EXPECT_EQ(sets.status, 1);
+    EXPECT_EQ(sets.err, "tile2udim-rename: cannot read 'tex/locked/': Permission denied\n");
+
+    const Outcome top = runRename({"tex", "tex/locked"}, root.path(), how);
+    EXPECT_EQ(top.status, 2);
+    EXPECT_EQ(top.err, "tile2udim-rename: cannot read 'tex/locked': Permission denied\nTry 'tile2udim-rename --help'.\n");
+    EXPECT_EQ(top.out, "");
+
+    ASSERT_EQ(::chmod(root.file("tex/locked").c_str(), 0755), 0);
+    EXPECT_EQ(root.names("tex/locked"), std::set<std::string>{"stone_u1_v1.tif"});
+}
+
+// Starts the tool on args, waits until it has printed its first record (so it has listed
+// and planned everything, and is held up by the full pipe before it reaches the last
+// folder), runs change, then lets it finish.
+Outcome runChangingTheDiskMidway(const std::vector<std::string>& args, const TempFolder& root,
+                                 const std::function<void()>& change)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename(args, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got > 0) {
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+        change();
+    }
+    for (; got > 0; got = ::read(pipe[0], buffer, sizeof buffer))
+        outcome.out.append(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    ::close(pipe[0]);
+    waitFor(pid, outcome);
+    outcome.err = output.read("err");
+    return outcome;
+}
+
+TEST(RenameTool, FolderSwappedForALinkWhileTheToolRunsIsNotTouchedNorWhatItLeadsTo)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string swapped;
+    };
+    const Case cases[] = {
+        // One job, so that the last folder is opened only once the first is done.
+        {"a later PATH", {"-j", "1", "tex", "late"}, "late"},
+        {"a subfolder, with -r", {"--jobs=1", "-r", "tex"}, "tex/sub"},
+    };
+    for (const Case& row : cases) {
+        TempFolder root;
+        const std::set<std::string> renamed = manyTiles(root, 3000); // tex: enough records to fill the pipe
+        root.makeFolder(row.swapped);
+        root.makeFolder("outside");
+        root.write(row.swapped + "/wood_u1_v1.tif", "listed");
+        root.write("outside/wood_u1_v1.tif", "outside");
+
+        const Outcome outcome = runChangingTheDiskMidway(row.args, root, [&] {
+            std::filesystem::rename(root.file(row.swapped), root.file("moved"));
+            std::filesystem::create_directory_symlink(root.file("outside"), root.file(row.swapped));
+        });
+        EXPECT_EQ(outcome.status, 1) << row.what;
+        EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename " + row.swapped +
+                                   "/wood_u1_v1.tif: the folder was replaced since it was listed\n")
+            << row.what;
+        EXPECT_NE(outcome.out.find("renamed 3000, skipped 0, failed 1\n"), std::string::npos) << row.what;
+        EXPECT_EQ(root.names("outside"), std::set<std::string>{"wood_u1_v1.tif"}) << row.what;
+        EXPECT_EQ(root.read("moved/wood_u1_v1.tif"), "listed") << row.what;
+        std::set<std::string> texAfter = renamed;
+        if (row.swapped == "tex/sub")
+            texAfter.insert("sub");
+        EXPECT_EQ(root.names("tex"), texAfter) << row.what;
+    }
+}
+
+// A tree of several folders, the same each time it is made: tiles in UDIM form, a name
+// that becomes too long in u/v form (it fails, also for root), a new name that is taken,
+// a name that needs quoting, and folders of different sizes.
+void makeLibrary(const TempFolder& root)
+{
+    const int sizes[] = {300, 5, 1200, 0, 40, 700, 1, 90};
+    for (int folder = 0; folder < 8; ++folder) {
+        const std::string path = "lib/set" + std::to_string(folder) + "/";
+        root.makeFolder(path);
+        for (int i = 0; i < sizes[folder]; ++i)
+            root.write(path + "tex" + std::to_string(i) + "." + std::to_string(1001 + i % 100) + ".exr", path);
+    }
+    root.makeFolder("lib/set2/deeper");
+    root.write("lib/set2/deeper/" + std::string(246, 'x') + ".1001.tif"); // 255 bytes; 256 as u/v
+    root.write("lib/set4/taken.1001.tif");
+    root.write("lib/set4/taken_u1_v1.tif");
+    root.write("lib/set5/new\nline.1002.tif");
+    root.write("lib/top.1003.tif");
+}
+
+// Every path under root with what its file holds, to compare two trees.
+std::map<std::string, std::string> treeOf(const TempFolder& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+        const std::string path = entry.path().string().substr(root.path().size());
+        tree[path] = entry.is_regular_file() ? root.read(path.substr(1)) : "(folder)";
+    }
+    return tree;
+}
+
+TEST(RenameTool, SeveralJobsGiveTheOutputTheCountsAndTheRenamesOfOne)
+{
+    TempFolder one;
+    makeLibrary(one);
+    const Outcome sequential = runRename({"-j", "1", "-r", "-f", "udim", "-t", "uv", "lib"}, one.path());
+    EXPECT_EQ(sequential.status, 1);
+    EXPECT_NE(sequential.out.find("renamed 2338, skipped 1, failed 2\n"), std::string::npos) << sequential.out;
+    EXPECT_NE(sequential.err.find("the new name is too long"), std::string::npos) << sequential.err;
+    EXPECT_NE(sequential.err.find("a file named taken_u1_v1.tif already exists"), std::string::npos) << sequential.err;
+    EXPECT_NE(sequential.out.find("'lib/set5/new'$'\\n''line.1002.tif' -> 'lib/set5/new'$'\\n''line_u2_v1.tif'\n"),
+              std::string::npos);
+
+    for (const char* jobs : {"2", "4", "8", "256"}) {
+        TempFolder many;
+        makeLibrary(many);
+        const Outcome parallel = runRename({"--jobs", jobs, "-r", "-f", "udim", "-t", "uv", "lib"}, many.path());
+        EXPECT_EQ(parallel.status, sequential.status) << jobs;
+        EXPECT_EQ(parallel.out, sequential.out) << jobs;
+        EXPECT_EQ(parallel.err, sequential.err) << jobs;
+        EXPECT_EQ(treeOf(many), treeOf(one)) << jobs;
+    }
+    TempFolder byDefault;
+    makeLibrary(byDefault);
+    const Outcome parallel = runRename({"-r", "-f", "udim", "-t", "uv", "lib"}, byDefault.path());
+    EXPECT_EQ(parallel.out, sequential.out);
+    EXPECT_EQ(parallel.err, sequential.err);
+
+    // Many PATHs, one of them twice and one a file, are listed side by side too.
+    const std::vector<std::string> paths{"-f", "udim", "-t", "uv", "lib/set2", "lib/set0/", "lib/top.1003.tif",
+                                         "lib/set5", "lib/set0", "lib/set7", "-r", "lib/set4"};
+    TempFolder onePaths;
+    makeLibrary(onePaths);
+    std::vector<std::string> args = paths;
+    args.insert(args.begin(), "-j1");
+    const Outcome sequentialPaths = runRename(args, onePaths.path());
+    EXPECT_NE(sequentialPaths.out.find("lib/set0/tex0.1001.exr -> lib/set0/tex0_u1_v1.exr\n"), std::string::npos);
+    EXPECT_NE(sequentialPaths.out.find("renamed 2332, skipped 301, failed 2\n"), std::string::npos) << sequentialPaths.out;
+    TempFolder manyPaths;
+    makeLibrary(manyPaths);
+    args[0] = "-j5";
+    const Outcome parallelPaths = runRename(args, manyPaths.path());
+    EXPECT_EQ(parallelPaths.status, sequentialPaths.status);
+    EXPECT_EQ(parallelPaths.out, sequentialPaths.out);
+    EXPECT_EQ(parallelPaths.err, sequentialPaths.err);
+    EXPECT_EQ(treeOf(manyPaths), treeOf(onePaths));
+}
+
+// Starts the tool on args with its records in a pipe; once the first records are there
+// (the tool is then held up by the full pipe in its first folder), sends SIGINT, and reads
+// the rest.
+Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& root)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename(args, root.path(), pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got > 0)
+        ::kill(pid, SIGINT);
+    for (; got > 0; got = ::read(pipe[0], buffer, sizeof buffer))
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    waitFor(pid, outcome);
+    outcome.err = output.read("err");
+    return outcome;
+}
+
+TEST(RenameTool, InterruptStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
+{
+    for (const char* jobs : {"1", "4"}) {
+        TempFolder root;
+        const int folders = 4, perFolder = 5000;
+        std::vector<std::string> args{"-j", jobs};
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string path = "f" + std::to_string(folder);
+            root.makeFolder(path);
+            args.push_back(path);
+            for (int i = 0; i < perFolder; ++i)
+                root.write(path + "/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+        }
+        const Outcome outcome = interruptMidway(args, root);
+        EXPECT_EQ(outcome.signal, SIGINT) << jobs;
+
+        // The records, in folder order, are exactly the renames on disk.
+        std::vector<std::string> printed, renamedOnDisk;
+        std::size_t start = 0;
+        for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string record = outcome.out.substr(start, end - start);
+            if (record.find(" -> ") != std::string::npos)
+                printed.push_back(record.substr(record.find(" -> ") + 4));
+        }
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string path = "f" + std::to_string(folder);
+            for (const std::string& name : root.names(path)) {
+                if (name.ends_with(".1001.tif"))
+                    renamedOnDisk.push_back(path + "/" + name);
+            }
+        }
+        EXPECT_EQ(printed, renamedOnDisk) << jobs;
+        const auto renamedInFirst = std::count_if(printed.begin(), printed.end(),
+                                                  [](const std::string& path) { return path.starts_with("f0/"); });
+        EXPECT_GT(renamedInFirst, 0) << jobs;
+        EXPECT_LT(renamedInFirst, perFolder) << jobs << ": the first folder, held up by the pipe, stops before its end";
+        const std::size_t notTried = folders * perFolder - renamedOnDisk.size();
+        ASSERT_GT(notTried, 0u) << jobs;
+        std::string notTriedText = std::to_string(notTried);
+        for (std::size_t i = notTriedText.size(); i > 3; i -= 3)
+            notTriedText.insert(i - 3, 1, ',');
+        EXPECT_EQ(outcome.err, "tile2udim-rename: stopped: interrupted; " + notTriedText + " files were not tried\n") << jobs;
+        EXPECT_EQ(outcome.out.substr(start), "")  << jobs;
+        EXPECT_TRUE(outcome.out.ends_with("renamed " + std::to_string(renamedOnDisk.size()) + ", skipped 0, failed " +
+                                          std::to_string(notTried) + "\n"))
+            << jobs;
+    }
+}
+
 // One command line against the same small folder: its exit status, the start of what
 // it says on standard error, and whether tex/wood_u1_v1.tif was renamed.
 struct ExitCase {
@@ -273,7 +896,30 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MissingPath", {"-n"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
         ExitCase{"PathThatDoesNotExist", {"tex", "nowhere"}, 2, "tile2udim-rename: cannot read 'nowhere': No such file or directory\n" + tryHelp, false},
         ExitCase{"FileUsedAsFolder", {"tex/notes.txt/", "tex"}, 2, "tile2udim-rename: cannot read 'tex/notes.txt/': Not a directory\n" + tryHelp, false},
-        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false}),
+        ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false},
+        ExitCase{"UndoWithPath", {"--undo", "tex"}, 2, "tile2udim-rename: --undo and --history take no PATH\n" + tryHelp, false},
+        ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
+        ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false},
+
+        ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"UnknownToForm", {"-t", "UDIM", "tex"}, 2, "tile2udim-rename: invalid form 'UDIM' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"EmptyForm", {"--to=", "tex"}, 2, "tile2udim-rename: invalid form '' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"MissingForm", {"tex", "-f"}, 2, "tile2udim-rename: option requires an argument -- 'f'\n" + tryHelp, false},
+        ExitCase{"SameForms", {"-f", "uv0", "-t", "uv0", "tex"}, 2, "tile2udim-rename: --from and --to are both uv0, so no name would change\n" + tryHelp, false},
+        ExitCase{"FromTheDefaultTo", {"--from=udim", "tex"}, 2, "tile2udim-rename: --from and --to are both udim, so no name would change\n" + tryHelp, false},
+        ExitCase{"SameFormsFoundAfterPaths", {"tex", "-t", "uv"}, 2, "tile2udim-rename: --from and --to are both uv, so no name would change\n" + tryHelp, false},
+        ExitCase{"BadSeparator", {"--udim-separator=-", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '-'; it is '.' or '_'\n" + tryHelp, false},
+        ExitCase{"LongSeparator", {"--udim-separator=__", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '__'; it is '.' or '_'\n" + tryHelp, false},
+        ExitCase{"SetsWithUnknownForm", {"--sets", "-f", "mari", "tex"}, 2, "tile2udim-rename: invalid form 'mari' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"SetsNeedAPath", {"--sets"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
+        ExitCase{"SetsRenameNothing", {"--sets", "tex"}, 0, "", false},
+        ExitCase{"JobsZero", {"-j", "0", "tex"}, 2, "tile2udim-rename: invalid number of jobs '0'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsTooMany", {"--jobs=257", "tex"}, 2, "tile2udim-rename: invalid number of jobs '257'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsNotANumber", {"--jobs=four", "tex"}, 2, "tile2udim-rename: invalid number of jobs 'four'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsTrailing", {"-j4x", "tex"}, 2, "tile2udim-rename: invalid number of jobs '4x'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsNegative", {"-j", "-1", "tex"}, 2, "tile2udim-rename: invalid number of jobs '-1'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"JobsGiven", {"-j", "3", "tex"}, 0, "", true},
+        ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(RenameTool, DoubleDashLetsANameStartWithADash)
@@ -292,8 +938,122 @@ TEST(RenameTool, HelpFollowsTheGnuForm)
     const Outcome outcome = runRename({"--help"}, root.path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("Usage: tile2udim-rename [OPTION]... PATH...\n", 0), 0u);
-    for (const char* option : {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--help", "--version", "Exit status:"})
+    for (const char* option : {"-f, --from=FORM", "-t, --to=FORM", "--udim-separator=C", "--sets", "-n, --dry-run", "-r, --recursive",
+                               "-q, --quiet", "-j, --jobs=N", "-0, --null", "--undo", "--history", "--help", "--version", "Exit status:", "Tile forms (FORM)",
+                               "  uv  ", "wood_u1_v2.tif", "  uv0  ", "wood_u0_v1.tif", "  udim  ", "wood.1011.tif"})
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+}
+
+// A folder of files renamed by the tool.
+class RenameToolHistory : public testing::Test {
+protected:
+    void SetUp() override { tex = root.makeFolder("tex") + "/"; }
+    TempFolder root;
+    std::string tex; // its absolute path, as undo prints it
+};
+
+TEST_F(RenameToolHistory, UndoRenamesTheLatestBatchBackAndHistoryListsIt)
+{
+    root.write("tex/a_u1_v1.tif", "a");
+    root.write("tex/b_u1_v1.tif", "b");
+    ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(std::regex_match(listed.out, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  2 files in " +
+                                                        root.path() + "/tex by tile2udim-rename\n")))
+        << listed.out;
+
+    const std::string back = tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\n" + tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\n";
+    const Outcome dryRun = runRename({"-n", "--undo"}, root.path());
+    EXPECT_EQ(dryRun.status, 0);
+    EXPECT_EQ(dryRun.out, back + "would rename back 2, skipped 0, failed 0\n");
+    EXPECT_EQ(dryRun.err, "");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    const Outcome undone = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_EQ(undone.out, back + "renamed back 2, skipped 0, failed 0\n");
+    EXPECT_EQ(undone.err, "");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a");
+    EXPECT_NE(runRename({"--history"}, root.path()).out.find(" by tile2udim-rename, undone\n"), std::string::npos);
+
+    const Outcome again = runRename({"--undo"}, root.path());
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "tile2udim-rename: nothing to undo\n");
+}
+
+TEST_F(RenameToolHistory, EachUndoGoesOneBatchFurtherBack)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    ASSERT_EQ(runRename({"tex/a_u1_v1.tif"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+    const std::vector<std::string> lines = {
+        tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n",
+        tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n",
+    };
+    for (const std::string& expected : lines) {
+        const Outcome undone = runRename({"--undo"}, root.path());
+        EXPECT_EQ(undone.status, 0) << undone.err;
+        EXPECT_EQ(undone.out, expected);
+    }
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_EQ(runRename({"--undo"}, root.path()).status, 1);
+}
+
+TEST_F(RenameToolHistory, UndoSaysWhichFilesCannotGoBackAndRenamesTheRest)
+{
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        root.write(std::string("tex/") + name, name);
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+    root.write("tex/a_u1_v1.tif", "a newer a");
+    std::filesystem::remove(root.file("tex/b.1001.tif"));
+
+    for (const bool dryRun : {true, false}) {
+        const Outcome undone = runRename(dryRun ? std::vector<std::string>{"-n", "--undo"} : std::vector<std::string>{"--undo"},
+                                         root.path());
+        const std::string verb = dryRun ? "would not rename back " : "cannot rename back ";
+        EXPECT_EQ(undone.status, 1);
+        EXPECT_EQ(undone.err, "tile2udim-rename: " + verb + tex + "b.1001.tif: b.1001.tif is no longer there\n" +
+                                  "tile2udim-rename: " + verb + tex + "a.1001.tif: the name a_u1_v1.tif is taken\n");
+        EXPECT_EQ(undone.out, tex + "c.1001.tif -> " + tex + "c_u1_v1.tif\n" + (dryRun ? "would rename back" : "renamed back") +
+                                  " 1, skipped 0, failed 2\n");
+    }
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "a_u1_v1.tif", "c_u1_v1.tif"}));
+    EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a newer a");
+    EXPECT_EQ(root.read("tex/a.1001.tif"), "a_u1_v1.tif");
+    EXPECT_EQ(runRename({"--undo"}, root.path()).err, "tile2udim-rename: nothing to undo\n") << "the batch was undone as far as it goes";
+}
+
+TEST_F(RenameToolHistory, AHistoryThatCannotBeWrittenStopsNoBatchAndIsSaidOnce)
+{
+    root.write("afile");
+    ::setenv("XDG_STATE_HOME", root.file("afile/state").c_str(), 1);
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    const Outcome outcome = runRename({"tex"}, root.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "tile2udim-rename: this batch cannot be undone: the undo history cannot be written (cannot create " +
+                               root.file("afile/state") + ": not a directory)\n");
+    EXPECT_EQ(outcome.out, "tex/a_u1_v1.tif -> tex/a.1001.tif\ntex/b_u1_v1.tif -> tex/b.1001.tif\nrenamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    const Outcome undo = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.err, "tile2udim-rename: cannot read the undo history in " + root.file("afile/state/tile2udim") +
+                            ": not a directory\n");
+}
+
+TEST_F(RenameToolHistory, OnlyABatchThatRenamesIsRecorded)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/notes.txt");
+    ASSERT_EQ(runRename({"-n", "tex"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"tex/notes.txt"}, root.path()).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stateFolder())) << "neither a dry run nor a batch with nothing to rename";
+    ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFolder()), {}), 1);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -242,6 +245,23 @@ TEST_P(RenameRepairTest, FinishesARenameStoppedBetweenLinkAndUnlink)
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
 }
 
+TEST_P(RenameRepairTest, FinishesItAlsoWhenTheOldNameShowsTheCountFromBeforeTheLink)
+{
+    // Through FUSE, the kernel may answer for the old name with the attributes it cached
+    // before the link was made.
+    folder.write("wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    calls.fstatat = [real = calls.fstatat](int dirFd, const char* name, struct stat& status, int flags) {
+        const int error = real(dirFd, name, status, flags);
+        if (error == 0 && std::string(name) == "wood_u1_v1.tif")
+            status.st_nlink = 1;
+        return error;
+    };
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
+
 TEST_P(RenameRepairTest, NeverTakesTwoSpellingsOfOneNameForTwoLinks)
 {
     // A volume that ignores case: the new name is taken by the file itself.
@@ -447,6 +467,20 @@ using FuseLinkVolumeTest = FuseVolumeTest;
 TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
 {
     folder.write("volume/wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
+    EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
+}
+
+TEST_P(FuseLinkVolumeTest, FinishesItWhileTheKernelKeepsTheOldNamesCountFromBeforeTheLink)
+{
+    // The old name's attributes, cached anew once the ones from its creation are out of
+    // date; the link through the volume leaves them as they are.
+    folder.write("volume/wood_u1_v1.tif", "tile");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    struct stat status;
+    ASSERT_EQ(::lstat(folder.file("volume/wood_u1_v1.tif").c_str(), &status), 0);
     ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
@@ -692,6 +726,27 @@ TEST(FolderNames, KeepsOneIndexPerNameAsItGrows)
         EXPECT_EQ(names.inodeAt(index), 1000u + i);
     }
     EXPECT_FALSE(names.contains("name" + std::to_string(count)));
+}
+
+TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
+{
+    // Runs of shared bytes shorter than, as long as and longer than sixteen, names equal
+    // but for case, punctuation between the upper- and lower-case letters, bytes above ASCII.
+    const std::vector<std::string> sorted{
+        "[x", "_x", "A", "a", "abcdefghijklmno", "ABCDEFGHIJKLMNOP", "abcdefghijklmnop", "abcdefghijklmnoP.tif",
+        "abcdefghijklmnopq", "abcdefghijklmnoq", "B", "Wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u1_v10.tif",
+        "wood_U1_v2.tif", "zz", "\xC9t\xE9.tif", "\xE9t\xE9.tif"};
+    TempFolder folder;
+    for (const std::string& name : sorted)
+        folder.write(name);
+
+    const platform::Folder listing = platform::openFolder(folder.path().c_str());
+    const std::vector<std::string> files = platform::listFolder(listing.get(), {.files = true}).files;
+    EXPECT_EQ(files, sorted);
+    std::vector<std::string> byFunction = sorted;
+    std::reverse(byFunction.begin(), byFunction.end());
+    std::sort(byFunction.begin(), byFunction.end(), platform::lessIgnoringCase);
+    EXPECT_EQ(byFunction, sorted);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ErrorBox.h"
+#include "platform/FolderWatcher.h"
 #include "platform/TDirectoryListBox.h"
 #include "platform/TDriveComboBox.h"
 #include "platform/TFileListBox.h"
@@ -8,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -124,8 +133,13 @@ TEST_F(FolderBrowser, FolderListShowsThePathAndSubfoldersAndEntersOnDoubleClick)
 
     const int current = list.currentRow();
     ASSERT_EQ(list.count(), current + 3);
-    EXPECT_EQ(list.item(current + 1)->text().trimmed(), "Models");
-    EXPECT_EQ(list.item(current + 2)->text().trimmed(), "textures");
+    EXPECT_EQ(list.item(current + 1)->text(), "Models");
+    EXPECT_EQ(list.item(current + 2)->text(), "textures");
+    EXPECT_EQ(list.item(current)->text().toStdString(), std::filesystem::path(folder.path()).filename().string());
+    const int depth = list.item(current)->data(platform::TDirectoryListBox::DepthRole).toInt();
+    EXPECT_EQ(depth, current) << "one level for each folder along the path";
+    EXPECT_EQ(list.item(current + 1)->data(platform::TDirectoryListBox::DepthRole).toInt(), depth + 1);
+    EXPECT_GT(list.visualRect(list.model()->index(current + 1, 0)).width(), 0);
     EXPECT_EQ(list.directory(), path());
 
     QSignalSpy events(&list, &platform::TDirectoryListBox::doubleClick);
@@ -170,44 +184,401 @@ TEST_F(FolderBrowser, FolderThatCannotBeEnteredChangesNothing)
     EXPECT_EQ(entered.count(), 0);
 }
 
-TEST_F(FolderBrowser, DriveSelectorShowsTheStartVolumeAndAsksForEachVolumesCurrentFolder)
+TEST_F(FolderBrowser, DriveSelectorShowsTheStartVolume)
 {
     platform::TDriveComboBox drives;
     ASSERT_GE(drives.count(), 1);
     const int start = drives.currentIndex();
     ASSERT_GE(start, 0) << "the volume of the start folder is shown";
     QSignalSpy chosen(&drives, &platform::TDriveComboBox::driveChosen);
+    drives.setCurrentIndex(start);
+    emit drives.activated(start);
+    EXPECT_EQ(chosen.count(), 0) << "picking the drive already shown does nothing";
+}
+
+TEST_F(FolderBrowser, DriveSelectorAsksForTheLastFolderEnteredOnEachVolume)
+{
+    // Two volumes: "/", which holds the start folder, and one mounted inside it.
+    const QByteArray other = QByteArray::fromStdString(folder.makeFolder("volume"));
+    const QByteArray deep = QByteArray::fromStdString(folder.makeFolder("volume/deep"));
+    const QByteArray elsewhere = QByteArray::fromStdString(folder.makeFolder("elsewhere"));
+    platform::TDriveComboBox drives({{"/", "ext4", "/dev/sda1", "system", false},
+                                     {other.toStdString(), "ext4", "/dev/sdb1", "textures", false}});
+    ASSERT_EQ(drives.count(), 2);
+    ASSERT_EQ(drives.currentIndex(), 0);
+    QSignalSpy chosen(&drives, &platform::TDriveComboBox::driveChosen);
     const auto pick = [&](int index) { // as the user's choice in the drop-down list does
         drives.setCurrentIndex(index);
         emit drives.activated(index);
     };
 
-    pick(start);
+    pick(0);
     EXPECT_EQ(chosen.count(), 0) << "picking the drive already shown does nothing";
-    if (drives.count() < 2)
-        GTEST_SKIP() << "one volume only: no other drive to pick";
-
-    const int other = start == 0 ? 1 : 0;
-    drives.noteDirectory(path());
-    pick(other);
+    pick(1);
     ASSERT_EQ(chosen.count(), 1);
-    const QByteArray otherFolder = chosen[0][0].toByteArray();
-    EXPECT_EQ(drives.currentIndex(), other) << "the drive picked stays shown until a folder is entered";
-    pick(other);
+    EXPECT_EQ(chosen[0][0].toByteArray(), other) << "a volume not entered yet: its root";
+    EXPECT_EQ(drives.currentIndex(), 1) << "the drive picked stays shown until a folder is entered";
+    pick(1);
     EXPECT_EQ(chosen.count(), 1) << "picking it again does nothing, whether or not it could be entered";
 
-    pick(start);
+    pick(0);
     ASSERT_EQ(chosen.count(), 2);
-    EXPECT_EQ(chosen[1][0].toByteArray(), path()) << "the last folder entered on that volume";
-    EXPECT_NE(otherFolder, path());
+    EXPECT_EQ(chosen[1][0].toByteArray(), path()) << "not entered since the start: the start folder";
+
+    drives.noteDirectory(elsewhere);
+    EXPECT_EQ(drives.currentIndex(), 0);
+    drives.noteDirectory(deep);
+    EXPECT_EQ(drives.currentIndex(), 1) << "the deepest volume that holds the folder";
+    drives.noteDirectory(elsewhere);
+    pick(1);
+    pick(0);
+    ASSERT_EQ(chosen.count(), 4);
+    EXPECT_EQ(chosen[2][0].toByteArray(), deep) << "the last folder entered on that volume";
+    EXPECT_EQ(chosen[3][0].toByteArray(), elsewhere) << "the last folder entered on that volume, not the start folder";
 }
 
-TEST(VolumeRoot, IsTheTopmostFolderOnTheSameDevice)
+TEST(VolumeRoot, IsTheDeepestMountPointThatHoldsThePath)
 {
+    const std::vector<QByteArray> mounts{"/", "/home", "/media/me/USB stick", "/media/me/USB", "/srv/a\xE9", "/home/me/net"};
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"/", "/"},
+        {"/etc/ssl", "/"},
+        {"/home", "/home"},
+        {"/home/", "/home"},
+        {"/home/me/textures", "/home"},
+        {"/home/me/net", "/home/me/net"},
+        {"/home/me/network", "/home"},
+        {"/home/me/net/wood", "/home/me/net"},
+        {"/homework", "/"},
+        {"/media/me/USB/tex", "/media/me/USB"},
+        {"/media/me/USB stick/tex", "/media/me/USB stick"},
+        {"/srv/a\xE9/b", "/srv/a\xE9"},
+    };
+    for (const auto& [path, root] : cases)
+        EXPECT_EQ(platform::volumeRoot(path, mounts), root) << path.toStdString();
+    EXPECT_EQ(platform::volumeRoot("/home/me", {}), "/");
+}
+
+TEST(VolumeRoot, ComesFromThisSystemsMountTable)
+{
+    const std::vector<QByteArray> mounts = platform::mountPoints();
+    ASSERT_FALSE(mounts.empty());
+    EXPECT_NE(std::find(mounts.begin(), mounts.end(), QByteArray("/")), mounts.end());
+    // /proc is where the table itself comes from, so it is mounted.
+    ASSERT_NE(std::find(mounts.begin(), mounts.end(), QByteArray("/proc")), mounts.end());
+    EXPECT_EQ(platform::volumeRoot("/proc/self"), "/proc");
     EXPECT_EQ(platform::volumeRoot("/"), "/");
-    const QByteArray root = platform::volumeRoot(QByteArray::fromStdString(std::filesystem::temp_directory_path().string()));
-    EXPECT_TRUE(root.startsWith('/'));
-    EXPECT_EQ(platform::volumeRoot(root), root);
+}
+
+// A folder of the temporary volume bound onto another one: a volume of its own in the
+// mount table although it lies on the same device as its parent.
+class BoundFolder : public FolderBrowser {
+protected:
+    void SetUp() override
+    {
+        FolderBrowser::SetUp();
+        folder.makeFolder("source/textures");
+        folder.makeFolder("bound");
+        if (::mount(folder.file("source").c_str(), folder.file("bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+        m_mounted = true;
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(folder.file("bound").c_str(), MNT_DETACH);
+        FolderBrowser::TearDown();
+    }
+    bool m_mounted = false;
+};
+
+TEST_F(BoundFolder, FolderListStartsAtTheMountPoint)
+{
+    EXPECT_EQ(platform::volumeRoot(path("bound/textures")), path("bound"));
+    platform::TDirectoryListBox list;
+    list.setDirectory(path("bound/textures"));
+    ASSERT_EQ(list.directory(), path("bound/textures"));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->text(), QString::fromStdString(folder.file("bound")));
+    EXPECT_EQ(list.item(1)->text(), "textures");
+    EXPECT_EQ(list.currentRow(), 1);
+}
+
+// The file list under the event loop while other programs change its folder.
+class FollowedFolder : public FolderBrowser {
+protected:
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> names;
+        for (std::size_t row = 0; row < list.count(); ++row)
+            names.push_back(list.name(row));
+        return names;
+    }
+    std::set<std::string> selectedNames() const
+    {
+        std::set<std::string> names;
+        for (std::size_t row : list.selectedRows())
+            names.insert(list.name(row));
+        return names;
+    }
+    std::string focusedName() const { return list.name(static_cast<std::size_t>(list.currentIndex().row())); }
+    std::string topName() const { return list.indexAt(QPoint(1, 1)).data().toString().toStdString(); }
+    bool shows(const std::string& name) const
+    {
+        const std::vector<std::string> names = shown();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    void showList()
+    {
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection); // as the window has it
+        list.resize(200, 200);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    // The list starts on the current directory: the folder is made current before it.
+    bool m_inFolder = ::chdir(folder.path().c_str()) == 0;
+    platform::TFileListBox list;
+};
+
+TEST_F(FollowedFolder, FilesMadeRemovedOrRenamedElsewhereShowAndSelectionFocusAndScrollStay)
+{
+    char name[16];
+    for (int i = 0; i < 200; ++i) {
+        std::snprintf(name, sizeof name, "f%03d.tif", i);
+        folder.write(name);
+    }
+    showList();
+    ASSERT_EQ(list.count(), 200u);
+    list.scrollTo(list.model()->index(50, 0), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topName(), "f050.tif");
+    clickRow(&list, 50);
+    clickRow(&list, 52, Qt::ControlModifier);
+    clickRow(&list, 54, Qt::ControlModifier);
+    ASSERT_EQ(selectedNames(), (std::set<std::string>{"f050.tif", "f052.tif", "f054.tif"}));
+    ASSERT_EQ(focusedName(), "f054.tif");
+    QSignalSpy changes(&list, &platform::TFileListBox::change);
+    QSignalSpy refreshes(&list, &platform::TFileListBox::refreshed);
+    ASSERT_EQ(::chdir("/"), 0);
+
+    // Two new names above the shown ones move every row down by two; others go or are renamed.
+    folder.write("a_new.tif");
+    folder.write("B_new.tif");
+    std::filesystem::remove(folder.file("f051.tif"));
+    std::filesystem::rename(folder.file("f054.tif"), folder.file("z054.tif"));
+    std::filesystem::rename(folder.file("f100.tif"), folder.file("f100b.tif"));
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("z054.tif") && !shows("f051.tif") && shows("B_new.tif"); }, 1000))
+        << "within a second";
+    EXPECT_GE(refreshes.count(), 1);
+
+    EXPECT_EQ(list.count(), 201u);
+    EXPECT_EQ(list.name(0), "a_new.tif");
+    EXPECT_EQ(list.name(1), "B_new.tif");
+    EXPECT_TRUE(shows("f100b.tif"));
+    EXPECT_FALSE(shows("f054.tif"));
+    EXPECT_EQ(selectedNames(), (std::set<std::string>{"f050.tif", "f052.tif"})) << "the names still there stay selected";
+    EXPECT_EQ(focusedName(), "f055.tif") << "the focused file went: the focus is on the one that followed it";
+    EXPECT_EQ(changes.count(), 1) << "the focused file went away";
+    EXPECT_EQ(topName(), "f050.tif") << "the same names stay in sight";
+    EXPECT_EQ(platform::currentDirectory(), "/") << "a refresh is not the user entering the folder";
+
+    // The focused file stays: nothing changes for the preview.
+    clickRow(&list, static_cast<int>(list.currentIndex().row()) - 3);
+    const std::string focused = focusedName();
+    changes.clear();
+    refreshes.clear();
+    folder.write("0first.tif");
+    ASSERT_TRUE(refreshes.wait(1000));
+    EXPECT_TRUE(shows("0first.tif"));
+    EXPECT_EQ(focusedName(), focused);
+    EXPECT_EQ(selectedNames(), std::set<std::string>{focused});
+    EXPECT_EQ(list.fileName(), path(focused));
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(FollowedFolder, ChangesThatKeepComingAreReadAFewTimesASecond)
+{
+    showList();
+    QSignalSpy refreshes(&list, &platform::TFileListBox::refreshed);
+    refreshes.clear();
+    // A steady stream of new files for 1.5 s, the event loop running between them.
+    QElapsedTimer streaming;
+    streaming.start();
+    int made = 0;
+    while (streaming.elapsed() < 1500) {
+        folder.write("stream" + std::to_string(made++) + ".tif");
+        QTest::qWait(2);
+    }
+    const int whileStreaming = static_cast<int>(refreshes.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() == static_cast<std::size_t>(made); }, 1000));
+
+    EXPECT_GT(made, 100) << "the stream was steady enough to tell";
+    EXPECT_GE(whileStreaming, 1) << "a stream that goes on still shows within a second";
+    EXPECT_LE(static_cast<int>(refreshes.count()), 1500 / platform::FolderWatcher::Interval + 2)
+        << made << " changes";
+}
+
+TEST_F(FollowedFolder, FolderWhoseNameIsNotTextIsFollowedToo)
+{
+    const QByteArray odd = QByteArray::fromStdString(folder.makeFolder("b\xE9ton"));
+    folder.write("b\xE9ton/one.tif");
+    showList();
+    list.setDirectory(odd);
+    ASSERT_EQ(list.count(), 1u);
+    folder.write("b\xE9ton/two.tif");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("two.tif"); }, 1000));
+}
+
+TEST_F(FollowedFolder, FolderThatGoesAwayLeavesTheListAsItWas)
+{
+    folder.makeFolder("gone");
+    folder.write("gone/one.tif");
+    showList();
+    list.setDirectory(path("gone"));
+    ASSERT_EQ(list.count(), 1u);
+    QSignalSpy refreshes(&list, &platform::TFileListBox::refreshed);
+    ASSERT_EQ(::chdir("/"), 0);
+    std::filesystem::remove_all(folder.file("gone"));
+    QTest::qWait(2 * platform::FolderWatcher::Interval + 100);
+    EXPECT_EQ(shown(), std::vector<std::string>{"one.tif"});
+    EXPECT_EQ(refreshes.count(), 0);
+
+    list.setDirectory(path());
+    folder.write("back.tif");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("back.tif"); }, 1000)) << "a new folder is followed again";
+}
+
+TEST_F(FolderBrowser, FolderListFindsAFolderByItsFirstLettersAndBackspaceGoesUp)
+{
+    folder.makeFolder("textures");
+    folder.makeFolder("Models");
+    folder.makeFolder("tiles/inner");
+    platform::TDirectoryListBox list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    QSignalSpy clicks(&list, &platform::TDirectoryListBox::click);
+    QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
+
+    const auto typed = [&](const char* letters) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a fresh search
+        QTest::keyClicks(&list, letters);
+        return list.currentItem()->text();
+    };
+    EXPECT_EQ(typed("mo"), "Models");
+    EXPECT_EQ(typed("TE"), "textures") << "without regard to case";
+    EXPECT_EQ(typed("til"), "tiles");
+    EXPECT_GE(clicks.count(), 3);
+    EXPECT_EQ(list.directory(), path()) << "typing only moves the highlight";
+    EXPECT_EQ(entered.count(), 0);
+
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_EQ(list.directory(), path("tiles"));
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.directory(), path());
+    EXPECT_EQ(platform::currentDirectory(), path());
+    ASSERT_EQ(entered.count(), 2);
+    EXPECT_EQ(entered[1][0].toByteArray(), path());
+
+    const QByteArray root = platform::volumeRoot(path());
+    list.setDirectory(root);
+    ASSERT_EQ(list.directory(), root);
+    entered.clear();
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.directory(), root) << "nothing above the volume's root";
+    EXPECT_EQ(entered.count(), 0);
+}
+
+TEST_F(FolderBrowser, FolderListReadsItsFolderAgainKeepingTheHighlight)
+{
+    folder.makeFolder("b");
+    platform::TDirectoryListBox list;
+    const int current = list.currentRow();
+    list.setCurrentRow(current + 1);
+    folder.makeFolder("a");
+    folder.makeFolder("c");
+    QSignalSpy changes(&list, &platform::TDirectoryListBox::change);
+
+    list.reread();
+    ASSERT_EQ(list.count(), current + 4);
+    EXPECT_EQ(list.item(current + 1)->text(), "a");
+    EXPECT_EQ(list.item(current + 3)->text(), "c");
+    EXPECT_EQ(list.currentItem()->text(), "b");
+    EXPECT_EQ(list.directory(), path());
+    EXPECT_EQ(changes.count(), 0) << "the same folder: nothing entered";
+
+    std::filesystem::remove(folder.file("b"));
+    list.reread();
+    EXPECT_EQ(list.currentRow(), current) << "the highlighted folder went: back on the current one";
+
+    list.setDirectory(path("a"));
+    std::filesystem::remove(folder.file("a"));
+    try {
+        list.reread();
+        ADD_FAILURE() << "a folder that went away cannot be read";
+    } catch (const platform::EInOutError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+    EXPECT_EQ(list.directory(), path("a"));
+}
+
+// Drag-and-drop events as a file manager sends them, with the given URLs.
+struct Dropped {
+    explicit Dropped(const QList<QUrl>& urls) { data.setUrls(urls); }
+    bool enter(QWidget* on)
+    {
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &event);
+        return event.isAccepted();
+    }
+    bool drop(QWidget* on)
+    {
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &event);
+        return event.isAccepted();
+    }
+    QMimeData data;
+};
+
+TEST_F(FolderBrowser, FolderDroppedOnTheFolderListIsOpenedAndTheFileListFollows)
+{
+    folder.makeFolder("dropped");
+    folder.write("dropped/wood_u1_v1.tif");
+    folder.makeFolder("b\xE9ton");
+    folder.write("b\xE9ton/brick_u1_v1.tif");
+    folder.write("plain.tif");
+    platform::TDirectoryListBox folders;
+    platform::TFileListBox files;
+    QObject::connect(&folders, &platform::TDirectoryListBox::directoryChanged, &files, &platform::TFileListBox::setDirectory);
+    folders.show();
+    files.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&files));
+    QSignalSpy changes(&folders, &platform::TDirectoryListBox::change);
+
+    Dropped file({QUrl::fromLocalFile(QString::fromStdString(folder.file("plain.tif"))), QUrl("https://example.org/tex/")});
+    EXPECT_FALSE(file.enter(folders.viewport())) << "no folder among them";
+    EXPECT_FALSE(file.drop(folders.viewport()));
+    EXPECT_EQ(folders.directory(), path());
+
+    Dropped one({QUrl::fromLocalFile(QString::fromStdString(folder.file("plain.tif"))),
+                 QUrl::fromLocalFile(QString::fromStdString(folder.file("dropped") + "/"))});
+    EXPECT_TRUE(one.enter(folders.viewport()));
+    EXPECT_TRUE(one.drop(folders.viewport()));
+    EXPECT_EQ(folders.directory(), path("dropped"));
+    EXPECT_EQ(files.directory(), path("dropped"));
+    ASSERT_EQ(files.count(), 1u);
+    EXPECT_EQ(files.name(0), "wood_u1_v1.tif");
+    EXPECT_EQ(changes.count(), 1);
+
+    // A file manager writes a name that is not text as percent-encoded bytes.
+    Dropped odd({QUrl::fromEncoded("file://" + QByteArray::fromStdString(folder.path()) + "/b%E9ton")});
+    EXPECT_TRUE(odd.enter(folders.viewport()));
+    EXPECT_TRUE(odd.drop(folders.viewport()));
+    EXPECT_EQ(folders.directory(), path("b\xE9ton"));
+    ASSERT_EQ(files.count(), 1u);
+    EXPECT_EQ(files.name(0), "brick_u1_v1.tif");
 }
 
 } // namespace

@@ -1,0 +1,300 @@
+#include "TileMapCanvas.h"
+
+#include <QFile>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr int Margin = 8;
+constexpr int CellWidth = 46; // with the gap to the next cell
+constexpr int CellHeight = 24;
+constexpr int CellGap = 2;
+constexpr int BandHeight = 20;
+constexpr int SetGap = 18;
+constexpr int Columns = 10;
+
+QString decoded(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+int spanHeight(const TileRows& rows)
+{
+    return rows.first == rows.last ? CellHeight : BandHeight;
+}
+
+QString setName(const TileMapSet& set)
+{
+    return decoded(set.prefix) + QLatin1Char(' ') +
+           (set.extension.empty() ? QStringLiteral("(no extension)") : decoded(set.extension));
+}
+
+QString plural(std::size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QString countsText(const TileMapSet& set, bool queued)
+{
+    const naming::TileSetSummary& summary = set.summary;
+    QString text = plural(summary.tileCount, "tile", "tiles");
+    text += summary.lowest == summary.highest ? QStringLiteral(", %1").arg(summary.lowest)
+                                              : QStringLiteral(", %1-%2").arg(summary.lowest).arg(summary.highest);
+    text += summary.holeCount == 0 ? QStringLiteral(", none missing")
+                                   : QStringLiteral(", missing %1").arg(QString::fromStdString(naming::udimRangesText(summary.holes)));
+    if (queued) {
+        text += QStringLiteral("  ·  %1 to rename").arg(set.renameCount);
+        if (set.conflictCount > 0)
+            text += QStringLiteral(", ") + plural(set.conflictCount, "conflict", "conflicts");
+        if (set.unavailableCount > 0)
+            text += QStringLiteral(", %1 gone or unreadable").arg(set.unavailableCount);
+    }
+    return text;
+}
+
+} // namespace
+
+TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    layOut();
+}
+
+QColor TileMapCanvas::colourOf(TileState state)
+{
+    switch (state) {
+    case TileState::Rename:
+        return {110, 190, 110};
+    case TileState::Conflict:
+        return {226, 88, 70};
+    case TileState::Unavailable:
+        return {238, 178, 56};
+    case TileState::Present:
+        return {140, 172, 208};
+    case TileState::Hole:
+        return {84, 84, 92};
+    case TileState::Beyond:
+        break;
+    }
+    return {};
+}
+
+void TileMapCanvas::setMap(TileMap map)
+{
+    m_map = std::move(map);
+    layOut();
+    update();
+}
+
+int TileMapCanvas::headingHeight() const
+{
+    return 2 * fontMetrics().lineSpacing() + 6;
+}
+
+void TileMapCanvas::layOut()
+{
+    m_setTop.clear();
+    m_firstSpan.clear();
+    m_spanTop.clear();
+    const int heading = headingHeight();
+    int y = Margin;
+    for (const TileMapSet& set : m_map.sets) {
+        int grid = 0;
+        for (const TileRows& rows : set.rows)
+            grid += spanHeight(rows);
+        if (std::int64_t{y} + heading + grid + SetGap + Margin > QWIDGETSIZE_MAX)
+            break;
+        m_setTop.push_back(y);
+        m_firstSpan.push_back(m_spanTop.size());
+        // Row 0 at the bottom: each row's top is above the one before it.
+        int top = y + heading + grid;
+        for (const TileRows& rows : set.rows) {
+            top -= spanHeight(rows);
+            m_spanTop.push_back(top);
+        }
+        y += heading + grid + SetGap;
+    }
+    m_setTop.push_back(y);
+    resize(2 * Margin + Columns * CellWidth, y + Margin);
+}
+
+QRect TileMapCanvas::setRect(std::size_t set) const
+{
+    if (set >= drawnSetCount())
+        return {};
+    return QRect(0, m_setTop[set], width(), m_setTop[set + 1] - m_setTop[set] - SetGap);
+}
+
+QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
+{
+    if (set >= drawnSetCount() || udim < 1001)
+        return {};
+    const std::vector<TileRows>& rows = m_map.sets[set].rows;
+    const int row = (udim - 1001) / Columns;
+    const auto span = std::lower_bound(rows.begin(), rows.end(), row, [](const TileRows& r, int at) { return r.last < at; });
+    if (span == rows.end() || span->first != row || span->last != row)
+        return {};
+    const int top = m_spanTop[m_firstSpan[set] + static_cast<std::size_t>(span - rows.begin())];
+    const int column = (udim - 1001) % Columns;
+    return QRect(Margin + column * CellWidth, top, CellWidth - CellGap, CellHeight - CellGap);
+}
+
+std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
+{
+    const std::size_t drawn = drawnSetCount();
+    const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), point.y());
+    if (after == m_setTop.begin())
+        return std::nullopt;
+    const std::size_t set = static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    const std::vector<TileRows>& rows = m_map.sets[set].rows;
+    const auto first = m_spanTop.begin() + static_cast<std::ptrdiff_t>(m_firstSpan[set]);
+    const auto end = first + static_cast<std::ptrdiff_t>(rows.size());
+    // The tops fall as the rows climb.
+    const auto span = std::partition_point(first, end, [&](int top) { return top > point.y(); });
+    if (span == end)
+        return std::nullopt;
+    const TileRows& at = rows[static_cast<std::size_t>(span - first)];
+    if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < Margin)
+        return std::nullopt;
+    const int column = (point.x() - Margin) / CellWidth;
+    const std::int64_t rowStart = 1001 + std::int64_t{at.first} * Columns;
+    if (at.first != at.last)
+        return point.x() < Margin + Columns * CellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
+                                                               : std::nullopt;
+    const std::int64_t udim = rowStart + column;
+    if (column >= Columns || (point.x() - Margin) % CellWidth >= CellWidth - CellGap ||
+        udim > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return Hit{set, static_cast<int>(udim), false};
+}
+
+bool TileMapCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<Hit> hit = hitAt(help->pos());
+        QString text;
+        if (hit && hit->band) {
+            const TileRows& rows = *std::find_if(m_map.sets[hit->set].rows.begin(), m_map.sets[hit->set].rows.end(),
+                                                 [&](const TileRows& r) { return 1001 + std::int64_t{r.first} * Columns == hit->udim; });
+            const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
+            text = QStringLiteral("%1-%2: no files").arg(hit->udim).arg(last);
+        } else if (hit && m_describe) {
+            text = m_describe(m_map.sets[hit->set], hit->udim);
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TileMapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const std::optional<Hit> hit = hitAt(event->position().toPoint());
+        if (hit && !hit->band && cellAt(m_map.sets[hit->set], hit->udim)) {
+            emit tileClicked(hit->set, hit->udim);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TileMapCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Window));
+    const std::size_t drawn = drawnSetCount();
+    const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), area.top());
+    std::size_t set = after == m_setTop.begin() ? 0 : static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    for (; set < drawn && m_setTop[set] <= area.bottom(); ++set)
+        paintSet(painter, set, area);
+}
+
+void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& area) const
+{
+    const TileMapSet& set = m_map.sets[index];
+    const int top = m_setTop[index];
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.lineSpacing();
+    const int textWidth = Columns * CellWidth - CellGap;
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor muted = palette().color(QPalette::Disabled, QPalette::WindowText);
+
+    // The heading: the set's name in bold and its folder, then its counts.
+    if (top + headingHeight() > area.top()) {
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+        const QString name = boldMetrics.elidedText(setName(set), Qt::ElideMiddle, textWidth);
+        painter.setFont(bold);
+        painter.setPen(text);
+        painter.drawText(QRect(Margin, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+        const int nameWidth = boldMetrics.horizontalAdvance(name);
+        painter.setFont(font());
+        const QString folder = QStringLiteral("  in ") + decoded(set.folder);
+        painter.drawText(QRect(Margin + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(folder, Qt::ElideMiddle, std::max(0, textWidth - nameWidth)));
+        painter.drawText(QRect(Margin, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(countsText(set, m_map.queued), Qt::ElideRight, textWidth));
+    }
+
+    painter.setFont(font());
+    const std::size_t first = m_firstSpan[index];
+    for (std::size_t i = 0; i < set.rows.size(); ++i) {
+        const int y = m_spanTop[first + i];
+        if (y > area.bottom())
+            continue;
+        if (y + spanHeight(set.rows[i]) < area.top())
+            break; // the rows after this one lie higher still
+        const TileRows& rows = set.rows[i];
+        const std::int64_t rowStart = 1001 + std::int64_t{rows.first} * Columns;
+        if (rows.first != rows.last) {
+            const QRect band(Margin, y, textWidth, BandHeight - CellGap);
+            painter.fillRect(band, colourOf(TileState::Hole));
+            painter.setPen(colourOf(TileState::Hole).lighter(200));
+            const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
+            painter.drawText(band, Qt::AlignCenter,
+                             QStringLiteral("%1-%2: no files (%3 rows)").arg(rowStart).arg(last).arg(rows.last - rows.first + 1));
+            continue;
+        }
+        for (int column = 0; column < Columns; ++column) {
+            const std::int64_t number = rowStart + column;
+            if (number > std::numeric_limits<int>::max())
+                break;
+            const int udim = static_cast<int>(number);
+            const QRect cell(Margin + column * CellWidth, y, CellWidth - CellGap, CellHeight - CellGap);
+            const TileState state = stateAt(set, udim);
+            switch (state) {
+            case TileState::Beyond:
+                painter.setPen(QPen(muted, 1, Qt::DotLine));
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                painter.setPen(muted);
+                break;
+            case TileState::Hole:
+                painter.fillRect(cell, colourOf(state));
+                painter.setPen(colourOf(state).lighter(200));
+                break;
+            default:
+                painter.fillRect(cell, colourOf(state));
+                painter.setPen(colourOf(state).darker(150));
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                painter.setPen(Qt::black);
+                break;
+            }
+            painter.drawText(cell, Qt::AlignCenter, metrics.elidedText(QString::number(udim), Qt::ElideRight, cell.width() - 2));
+        }
+    }
+}

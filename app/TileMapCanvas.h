@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TileMap.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Paints every texture set of a tile map one under the other: a heading with the set's
+// name and counts, then its grid of ten tiles a row, row 1001-1010 at the bottom as UV
+// space is drawn. Only what lies in the part being painted is drawn, so a map of
+// 100,000 files scrolls as quickly as a small one.
+class TileMapCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    // The text a tile's tooltip shows.
+    using Describe = std::function<QString(const TileMapSet& set, int udim)>;
+
+    explicit TileMapCanvas(QWidget* parent = nullptr);
+
+    void setMap(TileMap map);
+    const TileMap& map() const { return m_map; }
+    void setDescribe(Describe describe) { m_describe = std::move(describe); }
+
+    // How many of the map's sets are drawn: all, unless the canvas would grow taller
+    // than a widget can be.
+    std::size_t drawnSetCount() const { return m_setTop.empty() ? 0 : m_setTop.size() - 1; }
+    // Where the tile udim of a set is drawn; empty when it lies in a band of empty rows
+    // or the set is not drawn.
+    QRect cellRect(std::size_t set, int udim) const;
+    // The place of a whole set, heading included.
+    QRect setRect(std::size_t set) const;
+
+    static QColor colourOf(TileState state);
+
+signals:
+    // A tile that has a file was clicked.
+    void tileClicked(std::size_t set, int udim);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // A tile, or a band of empty rows (udim then is the band's first tile).
+    struct Hit {
+        std::size_t set;
+        int udim;
+        bool band;
+    };
+
+    void layOut();
+    std::optional<Hit> hitAt(QPoint point) const;
+    int headingHeight() const;
+    void paintSet(QPainter& painter, std::size_t set, const QRect& area) const;
+
+    TileMap m_map;
+    Describe m_describe;
+    std::vector<int> m_setTop;     // per drawn set, and the end of the last
+    std::vector<std::size_t> m_firstSpan; // per drawn set, into m_spanTop
+    std::vector<int> m_spanTop;    // each set's rows (TileMapSet::rows), top edge
+};

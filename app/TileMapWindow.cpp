@@ -1,0 +1,195 @@
+#include "TileMapWindow.h"
+
+#include "QueueModel.h"
+#include "TileMapCanvas.h"
+#include "platform/TFileListBox.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <string_view>
+
+namespace {
+
+// Files a tooltip names before it says how many more there are.
+constexpr std::size_t ListedFiles = 5;
+
+QString decoded(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// A legend entry: a swatch drawn as the map draws the state, and what it means.
+QWidget* legendEntry(TileState state, const QString& meaning)
+{
+    auto* entry = new QWidget;
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* swatch = new QLabel;
+    swatch->setFixedSize(16, 12);
+    const QColor colour = TileMapCanvas::colourOf(state);
+    swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2;").arg(colour.name(), colour.darker(150).name()));
+    layout->addWidget(swatch);
+    layout->addWidget(new QLabel(meaning));
+    layout->addStretch();
+    return entry;
+}
+
+} // namespace
+
+TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, QAbstractItemView* queueList, QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_queue(queue), m_files(files), m_queueList(queueList), m_heading(new QLabel),
+      m_scroll(new QScrollArea), m_canvas(new TileMapCanvas)
+{
+    setWindowTitle(QStringLiteral("Tile map"));
+    resize(500, 620);
+
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setWordWrap(true);
+    auto* legend = new QGridLayout;
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setHorizontalSpacing(16);
+    legend->setVerticalSpacing(2);
+    m_queuedLegend = {legendEntry(TileState::Rename, QStringLiteral("will be renamed")),
+                      legendEntry(TileState::Conflict, QStringLiteral("left alone: conflict over the new name")),
+                      legendEntry(TileState::Unavailable, QStringLiteral("left alone: gone or unreadable")),
+                      legendEntry(TileState::Hole, QStringLiteral("hole: no file for the tile"))};
+    m_folderLegend = {legendEntry(TileState::Present, QStringLiteral("in the folder, not queued")),
+                      legendEntry(TileState::Hole, QStringLiteral("hole: no file for the tile"))};
+    for (std::size_t i = 0; i < m_queuedLegend.size(); ++i)
+        legend->addWidget(m_queuedLegend[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
+    for (std::size_t i = 0; i < m_folderLegend.size(); ++i)
+        legend->addWidget(m_folderLegend[i], 2, static_cast<int>(i));
+
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_canvas->setDescribe([this](const TileMapSet& set, int udim) { return describe(set, udim); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_heading);
+    layout->addLayout(legend);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_canvas, &TileMapCanvas::tileClicked, this, &TileMapWindow::selectTile);
+    connect(m_queue, &QueueModel::planChanged, this, &TileMapWindow::refreshWhenShown);
+    connect(m_files->model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (m_queue->queue().empty())
+            refreshWhenShown();
+    });
+}
+
+QString TileMapWindow::heading() const
+{
+    return m_heading->text();
+}
+
+void TileMapWindow::showEvent(QShowEvent* event)
+{
+    if (!m_placed && parentWidget()) {
+        // Beside the main window, where it hides none of it.
+        m_placed = true;
+        move(parentWidget()->frameGeometry().topRight() + QPoint(8, 0));
+    }
+    if (m_stale)
+        refresh();
+    QWidget::showEvent(event);
+}
+
+void TileMapWindow::refreshWhenShown()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
+}
+
+void TileMapWindow::refresh()
+{
+    m_stale = false;
+    const naming::Form from = m_queue->conversion().from;
+    const bool queued = !m_queue->queue().empty();
+    if (queued) {
+        m_canvas->setMap(tileMapOfQueue(m_queue->queue(), m_queue->plan(), from));
+    } else {
+        std::vector<std::string_view> names;
+        names.reserve(m_files->count());
+        for (std::size_t row = 0; row < m_files->count(); ++row)
+            names.push_back(m_files->name(row));
+        m_canvas->setMap(tileMapOfFolder(m_files->directory().toStdString(), names, from));
+    }
+    for (QWidget* entry : m_queuedLegend)
+        entry->setVisible(queued);
+    for (QWidget* entry : m_folderLegend)
+        entry->setVisible(!queued);
+
+    const std::size_t count = m_canvas->map().sets.size();
+    const QString sets = count == 1 ? QStringLiteral("1 texture set") : QStringLiteral("%1 texture sets").arg(count);
+    QString text;
+    if (queued)
+        text = count == 0 ? QStringLiteral("None of the queued files is a tile name the conversion reads.")
+                          : sets + QStringLiteral(" in the queue.");
+    else
+        text = (count == 0 ? QStringLiteral("No texture sets") : sets) + QStringLiteral(" in %1; nothing is queued.")
+                                                                          .arg(QFile::decodeName(m_files->directory()));
+    if (m_canvas->drawnSetCount() < count)
+        text += QStringLiteral(" The first %1 are drawn.").arg(m_canvas->drawnSetCount());
+    m_heading->setText(text);
+}
+
+void TileMapWindow::selectTile(std::size_t set, int udim)
+{
+    const TileCell* cell = cellAt(m_canvas->map().sets[set], udim);
+    if (!cell)
+        return;
+    QAbstractItemView* list = m_canvas->map().queued ? m_queueList : static_cast<QAbstractItemView*>(m_files);
+    const QModelIndex index = list->model()->index(static_cast<int>(cell->entry), 0);
+    if (!index.isValid())
+        return;
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(index);
+}
+
+QString TileMapWindow::fileLine(std::size_t entry) const
+{
+    if (!m_canvas->map().queued) {
+        if (entry >= m_files->count())
+            return {};
+        const std::string& name = m_files->name(entry);
+        return QStringLiteral("%1: in the folder, not queued; it would become %2")
+            .arg(decoded(name), decoded(naming::convertName(name, m_queue->conversion())));
+    }
+    const batch::RenameQueue& queue = m_queue->queue();
+    const batch::Plan& plan = m_queue->plan();
+    if (entry >= queue.size())
+        return {};
+    const QString name = decoded(queue[entry].name);
+    if (entry >= plan.entries.size())
+        return name + QStringLiteral(": not planned yet");
+    const batch::PlannedEntry& planned = plan.entries[entry];
+    if (planned.status == batch::Status::Rename)
+        return QStringLiteral("%1 → %2").arg(name, decoded(planned.newName));
+    return QStringLiteral("%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
+}
+
+QString TileMapWindow::describe(const TileMapSet& set, int udim) const
+{
+    const TileCell* cell = cellAt(set, udim);
+    if (!cell) {
+        return stateAt(set, udim) == TileState::Hole ? QStringLiteral("%1: no file").arg(udim)
+                                                     : QStringLiteral("%1: no file, above the set's highest tile").arg(udim);
+    }
+    QString text = QString::number(udim);
+    for (std::size_t i = 0; i < cell->fileCount && i < ListedFiles; ++i)
+        text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i]);
+    if (cell->fileCount > ListedFiles)
+        text += QStringLiteral("\nand %1 more").arg(cell->fileCount - ListedFiles);
+    return text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TileMap.h"
+
+#include <QWidget>
+
+class QAbstractItemView;
+class QLabel;
+class QScrollArea;
+class QueueModel;
+class TileMapCanvas;
+
+namespace platform {
+class TFileListBox;
+}
+
+// The tool window "Tile map": each texture set of the queue (or, with nothing queued,
+// of the folder the file list shows) as the grid of its tiles, kept current with the
+// queue's plan and the conversion. Clicking a tile selects its file in the queue (or in
+// the file list).
+class TileMapWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    TileMapWindow(QueueModel* queue, platform::TFileListBox* files, QAbstractItemView* queueList, QWidget* parent);
+
+    TileMapCanvas* canvas() const { return m_canvas; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QString heading() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshWhenShown();
+    void refresh();
+    void selectTile(std::size_t set, int udim);
+    QString describe(const TileMapSet& set, int udim) const;
+    QString fileLine(std::size_t entry) const;
+
+    QueueModel* m_queue;
+    platform::TFileListBox* m_files;
+    QAbstractItemView* m_queueList;
+    QLabel* m_heading;
+    std::vector<QWidget*> m_queuedLegend; // shown for the queue's sets
+    std::vector<QWidget*> m_folderLegend; // shown for the folder's files
+    QScrollArea* m_scroll;
+    TileMapCanvas* m_canvas;
+    bool m_stale = true;
+    bool m_placed = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "batch/RenameQueue.h"
+#include "naming/TileName.h"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// One line per texture set among the queued files, each read as a tile name of form:
+//   textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013
+// the set's folder and prefix as one path, its extension (left out when the names have
+// none), the form, how many tiles, the lowest and highest, the holes, and the tiles that
+// more than one file claims. Sets come folder by folder in queue order, then by prefix
+// and extension; a file queued twice counts once. With quoteNames the path and the
+// extension are quoted as shownName does; without, they are their bytes.
+std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames);
+
+} // namespace cli

@@ -1,0 +1,131 @@
+#include "history/Undo.h"
+
+#include "batch/FailureReason.h"
+
+#include <unordered_map>
+
+namespace history {
+
+namespace {
+
+// The names of one folder as undo steps back through the batch: the listing, with the
+// changes of the steps already decided on top.
+class FolderView {
+public:
+    explicit FolderView(const platform::FolderNames& listed) : m_listed(listed) {}
+
+    bool has(const std::string& name) const
+    {
+        const auto changed = m_changed.find(name);
+        return changed != m_changed.end() ? changed->second.present : m_listed.contains(name);
+    }
+    std::uint64_t inode(const std::string& name) const
+    {
+        const auto changed = m_changed.find(name);
+        return changed != m_changed.end() ? changed->second.inode : m_listed.inode(name);
+    }
+    void move(const std::string& from, const std::string& to)
+    {
+        const std::uint64_t moved = inode(from);
+        m_changed[from] = {false, 0};
+        m_changed[to] = {true, moved};
+    }
+
+private:
+    struct Name {
+        bool present;
+        std::uint64_t inode;
+    };
+    const platform::FolderNames& m_listed;
+    std::unordered_map<std::string, Name> m_changed;
+};
+
+std::string folderProblem(const batch::FolderState& state)
+{
+    if (state.replaced)
+        return "the folder was replaced since the batch";
+    return state.error != 0 ? batch::folderFailureReason(state.error) : std::string();
+}
+
+} // namespace
+
+UndoPlan planUndo(const RecordedBatch& recorded)
+{
+    UndoPlan undo;
+    // 1. Every recorded file under its new name, the last renamed first, and one listing
+    //    of each folder.
+    batch::RenameQueue all;
+    std::vector<std::uint32_t> folderIndex;
+    for (const batch::QueueFolder& folder : recorded.folders)
+        folderIndex.push_back(all.addFolder(folder));
+    for (auto entry = recorded.entries.rbegin(); entry != recorded.entries.rend(); ++entry)
+        all.append(folderIndex[entry->folder], entry->newName);
+    const batch::DiskView disk = batch::lookAtDisk(all);
+
+    // 2. Step back through the renames, on the names as the earlier steps leave them.
+    std::vector<FolderView> views;
+    std::vector<std::string> folderProblems;
+    for (std::uint32_t folder = 0; folder < all.folders().size(); ++folder) {
+        views.emplace_back(disk.folders[folder].names);
+        folderProblems.push_back(folderProblem(disk.folders[folder]));
+    }
+    for (const batch::QueueFolder& folder : all.folders())
+        undo.queue.addFolder(folder);
+    std::vector<std::string> oldNames;
+    for (std::size_t step = 0; step < recorded.entries.size(); ++step) {
+        const JournalEntry& entry = recorded.entries[recorded.entries.size() - 1 - step];
+        const std::uint32_t folder = all[step].folder;
+        const auto problem = [&](std::string reason) {
+            undo.problems.push_back({all.folder(folder).path, entry.newName, entry.oldName, std::move(reason)});
+        };
+        if (!folderProblems[folder].empty()) {
+            problem(folderProblems[folder]);
+            continue;
+        }
+        FolderView& view = views[folder];
+        const bool atNew = view.has(entry.newName);
+        const bool atOld = view.has(entry.oldName);
+        if (atNew && (!atOld || view.inode(entry.newName) == view.inode(entry.oldName))) {
+            undo.queue.append(folder, entry.newName);
+            oldNames.push_back(entry.oldName);
+            view.move(entry.newName, entry.oldName);
+        } else if (atOld && (!atNew || (entry.inode != 0 && view.inode(entry.oldName) == entry.inode))) {
+            ++undo.notRenamed;
+        } else if (atNew) {
+            problem("the name " + entry.oldName + " is taken");
+        } else {
+            problem(entry.newName + " is no longer there");
+        }
+    }
+
+    // 3. The same plan and order as any batch; what it still leaves alone is a problem.
+    undo.plan = batch::planRenames(undo.queue, std::move(oldNames), disk);
+    for (std::size_t row = 0; row < undo.queue.size(); ++row) {
+        if (undo.plan.entries[row].status != batch::Status::Rename)
+            undo.problems.push_back({undo.queue.folderOf(row).path, undo.queue[row].name,
+                                     undo.plan.entries[row].newName, batch::reasonText(undo.queue, undo.plan, row)});
+    }
+    return undo;
+}
+
+UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch::RunCallbacks& callbacks)
+{
+    UndoResult result;
+    result.failures = plan.problems;
+    result.notRenamed = plan.notRenamed;
+    batch::BatchResult run = batch::runBatch(plan.queue, plan.plan, rename, callbacks);
+    result.renamedBack.reserve(run.renamed.size());
+    for (batch::RenamedFile& file : run.renamed)
+        result.renamedBack.push_back({plan.queue.folderOf(file.row), std::move(file.oldName), std::move(file.newName)});
+    for (batch::Failure& failure : run.failures) {
+        result.failures.push_back({plan.queue.folderOf(failure.row).path, plan.queue[failure.row].name,
+                                   plan.plan.entries[failure.row].newName, std::move(failure.reason)});
+    }
+    result.notTried = run.notTried;
+    result.cancelled = run.cancelled;
+    result.stopReason = std::move(run.stopReason);
+    result.syncProblem = std::move(run.syncProblem);
+    return result;
+}
+
+} // namespace history

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
+#include "batch/RenameQueue.h"
+#include "history/Journal.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace history {
+
+// A file undo leaves where it is: in folder (absolute), under name (the name the batch
+// gave it, or looked for), with why it is not renamed back to oldName.
+struct UndoProblem {
+    std::string folder;
+    std::string name;
+    std::string oldName;
+    std::string reason; // for example "wood.1001.tif is no longer there"
+};
+
+// What undoing a recorded batch will do, worked out from the journal and one listing
+// of each of its folders; nothing is renamed yet.
+struct UndoPlan {
+    // The files to rename back, under the names the batch gave them, the last renamed
+    // first; a batch::Plan of it whose new names are the old names, in the order to run.
+    batch::RenameQueue queue;
+    batch::Plan plan;
+    std::vector<UndoProblem> problems; // files that cannot go back
+    std::size_t notRenamed = 0;        // files the batch never renamed: they have their old names still
+};
+
+// Decides for each recorded rename, going back from the last one and keeping track of
+// the names each step frees and takes: a file found under its new name with its old
+// name free goes back (also a file left under both names by a rename cut short); one
+// found under its old name alone, or under both with the old name still holding the
+// very file the batch planned to rename, was never renamed; the rest are problems
+// ("the name wood_u1_v1.tif is taken", "wood.1001.tif is no longer there", a folder
+// that is gone or was replaced). So a batch stopped at any point, even by a kill, can
+// be undone from its journal.
+UndoPlan planUndo(const RecordedBatch& batch);
+
+// A file undo renamed: it is named oldName again.
+struct RenamedBack {
+    batch::QueueFolder folder;
+    std::string name; // the name the batch had given it
+    std::string oldName;
+};
+
+struct UndoResult {
+    std::vector<RenamedBack> renamedBack; // in the order they were renamed
+    std::vector<UndoProblem> failures;    // the plan's problems, then the renames that failed
+    std::size_t notRenamed = 0;           // as in UndoPlan
+    std::size_t notTried = 0;             // renames a cancel or a stop left undone
+    bool cancelled = false;
+    std::string stopReason;  // why the run stopped early, as batch::BatchResult says it
+    std::string syncProblem; // the renames are done but could not be made sure on disk
+
+    // The undo went through to the end (failures or not), so the batch can be marked
+    // undone; after a cancel or a stop the same undo can be tried again.
+    bool finished() const { return !cancelled && stopReason.empty(); }
+};
+
+// Carries out plan with batch::runBatch: never replacing a file, folder by folder, each
+// folder synced after its renames; callbacks see plan.queue's rows.
+UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch::RunCallbacks& callbacks = {});
+
+} // namespace history

@@ -1,0 +1,80 @@
+#include "platform/DurableFile.h"
+
+#include "platform/FolderHandle.h"
+#include "platform/RenameNoReplace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// EINVAL and EROFS from fsync say that this file system cannot sync at all; nothing
+// would make the file last any better, so that is no failure.
+int syncResult(int error) { return error == EINVAL || error == EROFS ? 0 : error; }
+
+} // namespace
+
+const DurableFileCalls& durableFileCalls()
+{
+    static const DurableFileCalls calls{
+        .createTemporary = [](std::string& pattern) {
+            const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            return fd >= 0 ? fd : -errno;
+        },
+        .writeAll = [](int fd, std::string_view data) {
+            while (!data.empty()) {
+                const ssize_t written = ::write(fd, data.data(), data.size());
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    return written == 0 ? EIO : errno;
+                data.remove_prefix(static_cast<std::size_t>(written));
+            }
+            return 0;
+        },
+        .fsync = [](int fd) { return ::fsync(fd) == 0 ? 0 : errno; },
+        .renameNoReplace = renameNoReplace,
+        .unlink = [](int dirFd, const std::string& name) { return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno; },
+    };
+    return calls;
+}
+
+int writeFileDurably(const std::string& folder, const std::string& name, std::string_view content)
+{
+    return writeFileDurablyUsing(durableFileCalls(), folder, name, content);
+}
+
+int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
+                          std::string_view content)
+{
+    const FolderHandle dir = FolderHandle::open(folder);
+    if (!dir.isOpen())
+        return dir.error();
+    const std::string temporaryStart = "." + name + ".";
+    std::string pattern = folder + "/" + temporaryStart + "XXXXXX";
+    const int fd = calls.createTemporary(pattern);
+    if (fd < 0)
+        return -fd;
+    const std::string temporary = pattern.substr(pattern.size() - temporaryStart.size() - 6);
+
+    // 1. and 2.: the content, on disk.
+    int error = calls.writeAll(fd, content);
+    if (error == 0)
+        error = syncResult(calls.fsync(fd));
+    ::close(fd);
+    // 3. Under its name.
+    if (error == 0)
+        error = calls.renameNoReplace(dir.fd(), temporary, name);
+    if (error != 0) {
+        calls.unlink(dir.fd(), temporary);
+        return error;
+    }
+    // 4. The name itself, on disk.
+    return syncResult(calls.fsync(dir.fd()));
+}
+
+} // namespace platform

@@ -1,0 +1,473 @@
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
+#include "history/Journal.h"
+#include "history/Undo.h"
+#include "platform/RenameNoReplace.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const batch::RenameFn realRename = platform::renameNoReplace;
+
+batch::QueueFolder queueFolder(const std::string& path)
+{
+    batch::QueueFolder folder{path, {}};
+    EXPECT_TRUE(platform::folderIdOf(path, folder.id)) << path;
+    return folder;
+}
+
+std::uint64_t inodeOf(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A batch as the window and the tool run it: planned from one look at disk, recorded,
+// then run (stopping after `stopAfter` renames, when given, as a kill would).
+struct Batch {
+    batch::RenameQueue queue;
+    batch::Plan plan;
+    history::Recording recording;
+    batch::BatchResult result;
+};
+
+Batch recordAndRun(const history::Journal& journal, batch::RenameQueue queue, std::optional<std::vector<std::string>> newNames = {},
+                   std::optional<std::size_t> stopAfter = {})
+{
+    Batch run;
+    run.queue = std::move(queue);
+    const batch::DiskView disk = batch::lookAtDisk(run.queue);
+    run.plan = newNames ? batch::planRenames(run.queue, *newNames, disk) : batch::planBatch(run.queue, naming::Conversion{}, disk);
+    run.recording = journal.record(run.queue, run.plan, disk, "tile2udim-test");
+    EXPECT_EQ(run.recording.problem, "");
+    batch::RunCallbacks callbacks;
+    if (stopAfter)
+        callbacks.progress = [&](std::size_t done, std::size_t) { return done < *stopAfter; };
+    run.result = batch::runBatch(run.queue, run.plan, realRename, callbacks);
+    return run;
+}
+
+batch::RenameQueue queueOf(const std::string& folder, std::vector<std::string> names)
+{
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder), std::move(names));
+    return queue;
+}
+
+// Undoes the latest batch not undone, as the callers do, and marks it undone.
+history::UndoResult undoLatest(const history::Journal& journal, const batch::RenameFn& rename = realRename)
+{
+    std::string error;
+    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
+    EXPECT_EQ(error, "");
+    if (!latest) {
+        ADD_FAILURE() << "nothing to undo";
+        return {};
+    }
+    history::RecordedBatch recorded;
+    EXPECT_TRUE(journal.load(latest->id, recorded, error)) << error;
+    history::UndoResult result = history::undo(history::planUndo(recorded), rename);
+    if (result.finished()) {
+        EXPECT_EQ(journal.markUndone(latest->id), "");
+    }
+    return result;
+}
+
+std::vector<std::string> reasons(const std::vector<history::UndoProblem>& problems)
+{
+    std::vector<std::string> result;
+    for (const history::UndoProblem& problem : problems)
+        result.push_back(problem.reason);
+    return result;
+}
+
+// A journal in a fresh state folder.
+class History : public testing::Test {
+protected:
+    TempFolder state;
+    TempFolder files;
+    history::Journal journal{state.file("tile2udim")};
+};
+
+TEST_F(History, JournalKeepsEveryNameAsItsBytes)
+{
+    const std::vector<std::string> awkward = {"two\nlines_u1_v1.tif", "byte\xFF_u2_v1.tif", "a -> b_u3_v1.tif",
+                                              "-dash_u1_v2.tif", " spaced _u1_v3.tif"};
+    files.makeFolder("tex");
+    files.makeFolder("other\nfolder");
+    for (const std::string& name : awkward)
+        files.write("tex/" + name, name);
+    files.write("other\nfolder/stone_u1_v1.tif");
+    batch::RenameQueue queue = queueOf(files.file("tex"), awkward);
+    queue.append(queueFolder(files.file("other\nfolder")), {"stone_u1_v1.tif"});
+    const auto before = std::chrono::system_clock::now();
+    const Batch run = recordAndRun(journal, std::move(queue));
+    ASSERT_EQ(run.result.renamed.size(), 6u);
+
+    std::string error;
+    const std::vector<history::BatchSummary> listed = journal.list(error);
+    ASSERT_EQ(listed.size(), 1u) << error;
+    EXPECT_EQ(listed[0].id, run.recording.id);
+    EXPECT_EQ(listed[0].files, 6u);
+    EXPECT_EQ(listed[0].tool, "tile2udim-test");
+    EXPECT_EQ(listed[0].folders, (std::vector<std::string>{files.file("tex"), files.file("other\nfolder")}));
+    EXPECT_FALSE(listed[0].undone);
+    EXPECT_EQ(listed[0].problem, "");
+    EXPECT_NEAR(double(listed[0].time), double(std::chrono::system_clock::to_time_t(before)), 2.0);
+
+    history::RecordedBatch recorded;
+    ASSERT_TRUE(journal.load(run.recording.id, recorded, error)) << error;
+    ASSERT_EQ(recorded.folders.size(), 2u);
+    EXPECT_EQ(recorded.folders[1].path, files.file("other\nfolder"));
+    EXPECT_EQ(recorded.folders[1].id, queueFolder(files.file("other\nfolder")).id);
+    ASSERT_EQ(recorded.entries.size(), 6u);
+    for (std::size_t i = 0; i < recorded.entries.size(); ++i) {
+        const history::JournalEntry& entry = recorded.entries[i];
+        const batch::RenamedFile& renamed = run.result.renamed[i];
+        EXPECT_EQ(entry.oldName, renamed.oldName);
+        EXPECT_EQ(entry.newName, renamed.newName);
+        EXPECT_EQ(entry.folder, i < 5 ? 0u : 1u);
+        EXPECT_EQ(entry.inode, inodeOf(recorded.folders[entry.folder].path + "/" + entry.newName)) << entry.newName;
+    }
+    EXPECT_EQ(recorded.entries[0].oldName, "two\nlines_u1_v1.tif");
+    EXPECT_EQ(recorded.entries[1].newName, "byte\xFF.1002.tif");
+    EXPECT_EQ(recorded.entries[2].newName, "a -> b.1003.tif");
+}
+
+TEST_F(History, APlanWithNothingToRenameIsNotRecorded)
+{
+    files.write("notes.txt");
+    const Batch run = recordAndRun(journal, queueOf(files.path(), {"notes.txt"}));
+    EXPECT_EQ(run.recording.id, "");
+    EXPECT_FALSE(fs::exists(state.file("tile2udim")));
+}
+
+TEST_F(History, KeepsTheNewestHundredBatches)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 105; ++i) {
+        const std::string name = std::to_string(i) + "_u1_v1.tif";
+        files.write(name);
+        ids.push_back(recordAndRun(journal, queueOf(files.path(), {name})).recording.id);
+        if (i < 3) {
+            ASSERT_EQ(journal.markUndone(ids.back()), "");
+        }
+    }
+    std::string error;
+    const std::vector<history::BatchSummary> listed = journal.list(error);
+    ASSERT_EQ(listed.size(), history::Journal::kept) << error;
+    EXPECT_EQ(listed.front().id, ids.back());
+    EXPECT_EQ(listed.back().id, ids[5]);
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        EXPECT_GT(listed[i - 1].id, listed[i].id) << "newest first";
+    std::size_t files = 0;
+    for (const auto& file : fs::directory_iterator(state.file("tile2udim"))) {
+        ++files;
+        EXPECT_EQ(file.path().extension(), ".journal") << file.path() << ": the markers went with their journals";
+    }
+    EXPECT_EQ(files, history::Journal::kept);
+}
+
+TEST_F(History, LeftoversOfAStoppedWriteGoOnceTheyAreOld)
+{
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    state.write("tile2udim/.01.journal.old123", "stopped long ago");
+    state.write("tile2udim/.02.journal.new123", "being written now");
+    fs::last_write_time(state.file("tile2udim/.01.journal.old123"), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"}));
+    EXPECT_FALSE(state.exists("tile2udim/.01.journal.old123"));
+    EXPECT_TRUE(state.exists("tile2udim/.02.journal.new123"));
+    std::string error;
+    EXPECT_EQ(journal.list(error).size(), 2u);
+}
+
+TEST_F(History, AStateFolderThatCannotBeCreatedStopsNoBatch)
+{
+    state.write("afile");
+    const history::Journal unwritable(state.file("afile/state/tile2udim"));
+    files.write("wood_u1_v1.tif");
+    batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    const history::Recording recording = unwritable.record(queue, plan, disk, "tile2udim-test");
+    EXPECT_EQ(recording.id, "");
+    EXPECT_EQ(recording.cannotUndoMessage(), "This batch cannot be undone: the undo history cannot be written (cannot create " +
+                                                 state.file("afile/state") + ": not a directory)");
+    std::string error;
+    EXPECT_FALSE(unwritable.latestNotUndone(error));
+    EXPECT_NE(error, "") << "the history cannot be read either";
+}
+
+TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
+{
+    files.write("a_u1_v1.tif", "a");
+    files.write("b_u1_v1.tif", "b");
+    recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"}));
+    EXPECT_EQ(files.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    const history::UndoResult second = undoLatest(history::Journal(state.file("tile2udim")));
+    ASSERT_EQ(second.renamedBack.size(), 1u);
+    EXPECT_EQ(second.renamedBack[0].folder.path, files.path());
+    EXPECT_EQ(second.renamedBack[0].name, "b.1001.tif");
+    EXPECT_EQ(second.renamedBack[0].oldName, "b_u1_v1.tif");
+    EXPECT_EQ(files.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+
+    const history::Journal restarted(state.file("tile2udim"));
+    const history::UndoResult first = undoLatest(restarted);
+    EXPECT_EQ(first.renamedBack.size(), 1u);
+    EXPECT_TRUE(first.failures.empty());
+    EXPECT_EQ(files.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_EQ(files.read("a_u1_v1.tif"), "a");
+
+    std::string error;
+    EXPECT_FALSE(restarted.latestNotUndone(error));
+    const std::vector<history::BatchSummary> listed = restarted.list(error);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].undone && listed[1].undone);
+}
+
+// A chain of renames, each new name the old name of the file renamed before it
+// (f0 -> f1, f1 -> f2, ... f4 -> f5), and one file apart; the batch stopped after any
+// number of renames, as a kill would leave it.
+class StoppedBatch : public History, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(StoppedBatch, IsUndoneFromItsJournalAlone)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> newNames;
+    // (Names built with std::string's own operators: GCC 12 warns falsely on "f" + text.)
+    for (int i = 0; i < 5; ++i) {
+        names.push_back(std::string("f").append(std::to_string(i)));
+        newNames.push_back(std::string("f").append(std::to_string(i + 1)));
+        files.write(names.back(), "content of " + names.back());
+    }
+    names.push_back("apart");
+    newNames.push_back("apart.new");
+    files.write("apart", "content of apart");
+    const std::size_t stopAfter = GetParam();
+    const Batch run = recordAndRun(journal, queueOf(files.path(), names), newNames, stopAfter);
+    ASSERT_EQ(run.plan.order.size(), 6u);
+    ASSERT_EQ(run.result.renamed.size(), stopAfter);
+
+    std::string error;
+    history::RecordedBatch recorded;
+    ASSERT_TRUE(journal.load(run.recording.id, recorded, error)) << error;
+    const history::UndoPlan plan = history::planUndo(recorded);
+    EXPECT_EQ(reasons(plan.problems), std::vector<std::string>{});
+    EXPECT_EQ(plan.notRenamed, 6 - stopAfter);
+    const history::UndoResult result = history::undo(plan, realRename);
+    EXPECT_EQ(result.renamedBack.size(), stopAfter);
+    EXPECT_TRUE(result.finished());
+    EXPECT_EQ(files.names(), (std::set<std::string>{"apart", "f0", "f1", "f2", "f3", "f4"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(files.read(name), "content of " + name) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(History, StoppedBatch, testing::Range<std::size_t>(0, 7),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "After" + std::to_string(info.param) + "Renames";
+                         });
+
+TEST_F(History, ARenameCutShortBetweenLinkAndUnlinkIsUndone)
+{
+    files.write("wood_u1_v1.tif", "tile");
+    files.write("stone_u1_v1.tif", "stone");
+    const Batch run = recordAndRun(journal, queueOf(files.path(), {"wood_u1_v1.tif", "stone_u1_v1.tif"}), {}, 0);
+    ASSERT_NE(run.recording.id, "");
+    // Killed between the two steps of the link-and-unlink rename: the file has both names.
+    ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
+
+    const history::UndoResult result = undoLatest(journal);
+    EXPECT_EQ(reasons(result.failures), std::vector<std::string>{});
+    EXPECT_EQ(result.renamedBack.size(), 1u);
+    EXPECT_EQ(result.notRenamed, 1u);
+    EXPECT_EQ(files.names(), (std::set<std::string>{"stone_u1_v1.tif", "wood_u1_v1.tif"}));
+    EXPECT_EQ(files.read("wood_u1_v1.tif"), "tile");
+}
+
+// What stands in the way of one file going back, and what undo says.
+struct Obstacle {
+    const char* name;
+    std::function<void(const TempFolder&)> change; // done to the folder "tex" after the batch
+    std::string reason;
+    std::set<std::string> namesAfter; // in tex
+};
+
+void PrintTo(const Obstacle& obstacle, std::ostream* out) { *out << obstacle.name; }
+
+class UndoObstacle : public History, public testing::WithParamInterface<Obstacle> {};
+
+TEST_P(UndoObstacle, LeavesTheFileAndSaysWhy)
+{
+    const Obstacle& obstacle = GetParam();
+    files.makeFolder("tex");
+    files.write("tex/wood_u1_v1.tif", "wood");
+    recordAndRun(journal, queueOf(files.file("tex"), {"wood_u1_v1.tif"}));
+    obstacle.change(files);
+
+    // A rename that replaces, so that only undo's own look at disk keeps a file safe.
+    const batch::RenameFn replacing = [](int dirFd, const std::string& from, const std::string& to) {
+        return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+    };
+    const history::UndoResult result = undoLatest(journal, replacing);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].reason, obstacle.reason);
+    EXPECT_EQ(result.failures[0].folder, files.file("tex"));
+    EXPECT_EQ(result.failures[0].name, "wood.1001.tif");
+    EXPECT_EQ(result.failures[0].oldName, "wood_u1_v1.tif");
+    EXPECT_EQ(files.names("tex"), obstacle.namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, UndoObstacle,
+    testing::Values(
+        Obstacle{"OldNameTaken", [](const TempFolder& f) { f.write("tex/wood_u1_v1.tif", "newer"); },
+                 "the name wood_u1_v1.tif is taken", {"wood.1001.tif", "wood_u1_v1.tif"}},
+        Obstacle{"FileGone", [](const TempFolder& f) { fs::remove(f.file("tex/wood.1001.tif")); },
+                 "wood.1001.tif is no longer there", {}},
+        Obstacle{"FolderReplaced",
+                 [](const TempFolder& f) {
+                     fs::rename(f.file("tex"), f.file("moved"));
+                     f.makeFolder("tex");
+                     f.write("tex/wood.1001.tif", "a stranger");
+                 },
+                 "the folder was replaced since the batch", {"wood.1001.tif"}}),
+    [](const testing::TestParamInfo<Obstacle>& info) { return std::string(info.param.name); });
+
+TEST_F(History, UndoNeverReplacesAFileThatTakesTheOldNameMeanwhile)
+{
+    files.write("wood_u1_v1.tif", "wood");
+    recordAndRun(journal, queueOf(files.path(), {"wood_u1_v1.tif"}));
+    // Another program takes the old name between undo's look at disk and its rename.
+    const batch::RenameFn late = [&](int dirFd, const std::string& from, const std::string& to) {
+        files.write(to, "came meanwhile");
+        return platform::renameNoReplace(dirFd, from, to);
+    };
+    const history::UndoResult result = undoLatest(journal, late);
+    EXPECT_EQ(reasons(result.failures), (std::vector<std::string>{"a file named wood_u1_v1.tif already exists"}));
+    EXPECT_EQ(files.read("wood_u1_v1.tif"), "came meanwhile");
+    EXPECT_EQ(files.read("wood.1001.tif"), "wood");
+}
+
+TEST_F(History, AnUndoStoppedHalfWayIsNotMarkedAndGoesOnNextTime)
+{
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        files.write(name);
+    recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
+    std::string error;
+    history::RecordedBatch recorded;
+    ASSERT_TRUE(journal.load(journal.latestNotUndone(error)->id, recorded, error));
+    batch::RunCallbacks cancelAfterOne;
+    cancelAfterOne.progress = [](std::size_t done, std::size_t) { return done < 1; };
+    const history::UndoResult cancelled = history::undo(history::planUndo(recorded), realRename, cancelAfterOne);
+    EXPECT_FALSE(cancelled.finished());
+    EXPECT_EQ(cancelled.notTried, 2u);
+
+    const history::UndoResult rest = undoLatest(journal);
+    EXPECT_EQ(rest.renamedBack.size(), 2u);
+    EXPECT_EQ(rest.notRenamed, 1u) << "the file the first undo renamed back";
+    EXPECT_EQ(files.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
+}
+
+// The FNV-1a hash that ends a journal, so that a test can forge a consistent one.
+std::uint64_t fnv1a(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    return hash;
+}
+
+// A journal file changed after it was written, and what load says of it.
+struct Damage {
+    const char* name;
+    std::function<void(std::string&)> change;
+    std::string problem;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+class DamagedJournal : public History, public testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedJournal, IsListedAndNeverUndone)
+{
+    files.write("aa_u1_v1.tif");
+    const Batch run = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
+    const std::string path = state.file("tile2udim/" + run.recording.id + ".journal");
+    std::string bytes = state.read("tile2udim/" + run.recording.id + ".journal");
+    GetParam().change(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::string error;
+    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
+    ASSERT_TRUE(latest) << "a damaged journal is not skipped for an older one";
+    history::RecordedBatch recorded;
+    EXPECT_FALSE(journal.load(latest->id, recorded, error));
+    EXPECT_EQ(error, "the undo history's file " + path + " cannot be used: " + GetParam().problem);
+    EXPECT_TRUE(files.exists("aa.1001.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, DamagedJournal,
+    testing::Values(Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
+                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the last new name */ }, "it is damaged"},
+                    Damage{"NotAJournal", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
+                           "it is not a tile2udim journal"},
+                    Damage{"NameLeavingTheFolder",
+                           [](std::string& bytes) {
+                               bytes.replace(bytes.find("aa_u1_v1.tif"), 12, "../u1_v1.tif");
+                               bytes.resize(bytes.size() - 8);
+                               std::uint64_t hash = fnv1a(bytes);
+                               for (int i = 0; i < 8; ++i, hash >>= 8)
+                                   bytes.push_back(static_cast<char>(hash & 0xFF));
+                           },
+                           "it is damaged"}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Where the journal lives, for the values of XDG_STATE_HOME and HOME.
+struct StateHome {
+    const char* name;
+    const char* xdgStateHome; // nullptr: unset
+    const char* home;
+    std::string folder;
+};
+
+void PrintTo(const StateHome& row, std::ostream* out) { *out << row.name; }
+
+class DefaultFolder : public testing::TestWithParam<StateHome> {};
+
+TEST_P(DefaultFolder, FollowsTheXdgRules)
+{
+    const StateHome& row = GetParam();
+    if (row.xdgStateHome)
+        ::setenv("XDG_STATE_HOME", row.xdgStateHome, 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+    ::setenv("HOME", row.home, 1);
+    EXPECT_EQ(history::Journal::defaultFolder(), row.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(History, DefaultFolder,
+                         testing::Values(StateHome{"Absolute", "/var/state", "/home/me", "/var/state/tile2udim"},
+                                         StateHome{"Unset", nullptr, "/home/me", "/home/me/.local/state/tile2udim"},
+                                         StateHome{"Empty", "", "/home/me", "/home/me/.local/state/tile2udim"},
+                                         StateHome{"Relative", "state", "/home/me", "/home/me/.local/state/tile2udim"}),
+                         [](const testing::TestParamInfo<StateHome>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "cli/Quoting.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct QuotingCase {
+    const char* what;
+    std::string name;
+    std::string shown;
+};
+
+TEST(Quoting, ShowsANameAsItIsOrQuotedAsTheShellReadsItBack)
+{
+    const QuotingCase cases[] = {
+        {"plain", "tex/wood_u1_v1.tif", "tex/wood_u1_v1.tif"},
+        {"blanks and shell characters stay", "my wood $x*(1) & \"b\".tif", "my wood $x*(1) & \"b\".tif"},
+        {"bytes that are not UTF-8 stay", "b\xE9ton.tif", "b\xE9ton.tif"},
+        {"an arrow without blanks stays", "a->b.tif", "a->b.tif"},
+        {"newline", "a\nb.tif", "'a'$'\\n''b.tif'"},
+        {"leading newline keeps the opening quote", "\nb", "''$'\\n''b'"},
+        {"a run of controls is one escape", "a\t\r\x01\x1b\x7f", "'a'$'\\t\\r\\001\\033\\177'''"},
+        {"every named escape", "\a\b\t\n\v\f\r", "''$'\\a\\b\\t\\n\\v\\f\\r'''"},
+        {"single quote", "it's.tif", "'it'\\''s.tif'"},
+        {"leading quote", "'x'", "''\\''x'\\'''"},
+        {"backslash", "back\\_u1_v1.tif", "'back\\_u1_v1.tif'"},
+        {"arrow", "a -> b.tif", "'a -> b.tif'"},
+        {"ends in an arrow", "x ->", "'x ->'"},
+    };
+    for (const QuotingCase& row : cases) {
+        EXPECT_EQ(cli::shownName(row.name), row.shown) << row.what;
+        EXPECT_EQ(cli::needsQuoting(row.name), row.shown != row.name) << row.what;
+    }
+}
+
+TEST(Quoting, LineSafeWritesControlCharactersAsEscapes)
+{
+    EXPECT_EQ(cli::lineSafe("a file named a\nb.tif already exists"), "a file named a$'\\n'b.tif already exists");
+    EXPECT_EQ(cli::lineSafe("plain 'words' \\ stay"), "plain 'words' \\ stay");
+}
+
+TEST(Quoting, BashReadsEveryQuotedNameBackAsItsBytes)
+{
+    // Names of any byte but NUL and "/", half of them the bytes that need quoting.
+    std::mt19937 random(20240611);
+    const std::string tricky = "'\\\n\t\x01\x1b\x7f -> $`\"!*?";
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i) {
+        std::string name;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k) {
+            const char byte = random() % 2 ? tricky[random() % tricky.size()] : static_cast<char>(1 + random() % 255);
+            name += byte == '/' ? 'x' : byte;
+        }
+        names.push_back(name);
+    }
+
+    // One script prints every quoted word back, each ended by a NUL.
+    TempFolder folder;
+    std::string script = "printf '%s\\0'";
+    for (const std::string& name : names) {
+        const std::string quoted = cli::shellQuoted(name);
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << "one line: " << quoted;
+        EXPECT_EQ(quoted.front(), '\'');
+        script += " " + quoted;
+    }
+    folder.write("script.sh", script + "\n");
+    const std::string command = "LC_ALL=C bash --norc --noprofile " + folder.file("script.sh");
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    EXPECT_EQ(::pclose(pipe), 0);
+
+    std::vector<std::string> readBack;
+    for (std::size_t start = 0, end; (end = out.find('\0', start)) != std::string::npos; start = end + 1)
+        readBack.push_back(out.substr(start, end - start));
+    ASSERT_EQ(readBack.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(readBack[i], names[i]) << cli::shellQuoted(names[i]);
+}
+
+} // namespace
