@@ -234,6 +234,8 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     }
     if (::chdir(root.path().c_str()) != 0)
         throw std::runtime_error("cannot enter " + root.path());
+    // The undo history of this run stays in it.
+    ::setenv("XDG_STATE_HOME", (root.path() + "/state").c_str(), 1);
 
     std::vector<Step> steps;
     BoxCloser boxes;

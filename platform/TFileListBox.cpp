@@ -133,8 +133,19 @@ void TFileListBox::readFolder(const QByteArray& path)
     emit refreshed();
 }
 
+void TFileListBox::holdRefresh(bool held)
+{
+    m_refreshHeld = held;
+    if (held)
+        m_watcher->unwatch();
+    else if (m_read)
+        m_watcher->watch(m_directory);
+}
+
 void TFileListBox::refresh()
 {
+    if (m_refreshHeld)
+        return; // a timer that was already running when the hold began
     // A refresh leaves the current directory alone: it is not the user's doing.
     m_watcher->watch(m_directory);
     std::vector<std::string> names;
