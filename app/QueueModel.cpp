@@ -56,6 +56,7 @@ void QueueModel::append(const batch::QueueFolder& folder, std::vector<std::strin
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
     m_queue.append(folder, std::move(names));
+    m_planCurrent = false;
     endInsertRows();
     replan();
 }
@@ -72,6 +73,7 @@ void QueueModel::append(const batch::RenameQueue& entries)
         folders.push_back(m_queue.addFolder(folder));
     for (const batch::QueueEntry& entry : entries.entries())
         m_queue.append(folders[entry.folder], entry.name);
+    m_planCurrent = false;
     endInsertRows();
     replan();
 }
@@ -83,6 +85,7 @@ void QueueModel::removeRows(const std::vector<std::size_t>& rows)
     beginResetModel();
     m_queue.removeRows(rows);
     m_plan = {};
+    m_planCurrent = false;
     endResetModel();
     replan();
 }
@@ -92,6 +95,7 @@ void QueueModel::clear()
     beginResetModel();
     m_queue.clear();
     m_plan = {};
+    m_planCurrent = false;
     endResetModel();
     emit planChanged();
 }
@@ -101,6 +105,7 @@ void QueueModel::setConversion(const naming::Conversion& conversion)
     if (conversion == m_conversion)
         return;
     m_conversion = conversion;
+    m_planCurrent = false;
     replan();
 }
 
@@ -111,7 +116,13 @@ void QueueModel::replan()
 
 void QueueModel::replan(const batch::DiskView& disk)
 {
+    const std::uint64_t seen = disk.fingerprint();
+    if (m_planCurrent && seen == m_plannedDisk)
+        return; // the plan would come out the same
+    m_plan = {}; // the old plan goes before the new one is made
     m_plan = batch::planBatch(m_queue, m_conversion, disk);
+    m_plannedDisk = seen;
+    m_planCurrent = true;
     if (!m_queue.empty())
         emit dataChanged(index(0), index(rowCount() - 1));
     emit planChanged();

@@ -39,7 +39,8 @@ public:
     void clear();
     void setConversion(const naming::Conversion& conversion);
 
-    // Looks at the queued folders again and plans every entry anew.
+    // Looks at the queued folders again and plans every entry anew, unless neither they
+    // nor the queue nor the conversion changed since the last plan.
     void replan();
     // Plans every entry anew against disk, a view of the queued folders just taken.
     void replan(const batch::DiskView& disk);
@@ -55,4 +56,6 @@ private:
     batch::RenameQueue m_queue;
     batch::Plan m_plan;
     naming::Conversion m_conversion;
+    bool m_planCurrent = false;     // the plan is of the queue and conversion as they are
+    std::uint64_t m_plannedDisk = 0; // the fingerprint of the folders the plan was made against
 };

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -208,7 +209,7 @@ void TForm1::Button1Click()
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::DiskView disk = batch::lookAtDisk(queue);
     m_queue->replan(disk);
-    const batch::Plan plan = m_queue->plan();
+    const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
 
     // The plan goes to the undo history before the first rename.
@@ -216,6 +217,8 @@ void TForm1::Button1Click()
     m_busy = true;
     batch::BatchResult result;
     {
+        holdWatching(true);
+        const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files…"));
         result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
     }
@@ -225,10 +228,10 @@ void TForm1::Button1Click()
 
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
     const std::size_t renamed = result.renamed.size();
+    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     m_queue->removeRows(batch::finishedRows(plan, result));
     platform::reportErrors([this] { FileListBox1->reread(); });
 
-    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     if (result.cancelled) {
         m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
                            .arg(count(renamed, "file", "files"))
@@ -317,6 +320,8 @@ void TForm1::UndoActionExecute()
     m_busy = true;
     history::UndoResult result;
     {
+        holdWatching(true);
+        const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
         result = history::undo(plan, m_rename, {std::ref(progress), {}});
     }
@@ -431,6 +436,17 @@ void TForm1::showPlanSummary()
     SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
+}
+
+void TForm1::holdWatching(bool held)
+{
+    // The folders are read again once the renames are done. Watched meanwhile, each
+    // rename would cost a notice, and the folders would be read again and again.
+    FileListBox1->holdRefresh(held);
+    if (!held)
+        watchQueuedFolders();
+    else if (const QStringList watched = m_watcher.directories(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
 }
 
 void TForm1::watchQueuedFolders()

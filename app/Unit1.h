@@ -49,6 +49,8 @@ private:
     void queueDropped(const QList<QUrl>& urls);
     void showPlanSummary();
     void watchQueuedFolders();
+    // Stops or starts again following the folders while a batch or an undo renames.
+    void holdWatching(bool held);
 
     QueueModel* m_queue;
     batch::RenameFn m_rename = platform::renameNoReplace;

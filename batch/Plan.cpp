@@ -2,7 +2,9 @@
 
 #include "batch/FailureReason.h"
 
+#include <bit>
 #include <cerrno>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -21,6 +23,44 @@ struct NameKeyHash {
     {
         return std::hash<std::string_view>()(key.name) * 31 + key.folder;
     }
+};
+
+// The first rename candidate for each (folder, new name), in a flat open-addressing table
+// of rows: the keys are the candidates' own folder and new name.
+class FirstByNewName {
+public:
+    FirstByNewName(const RenameQueue& queue, const Plan& plan, std::size_t candidates)
+        : m_queue(queue), m_plan(plan), m_slots(std::bit_ceil(2 * candidates + 2))
+    {
+    }
+
+    // The row that took the new name of row first; row itself when it is the first.
+    std::size_t claim(std::size_t row)
+    {
+        const std::uint32_t folder = m_queue[row].folder;
+        const std::string& name = m_plan.entries[row].newName;
+        const auto hash = static_cast<std::uint32_t>(NameKeyHash()({folder, name}));
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.row == 0) {
+                slot = {static_cast<std::uint32_t>(row + 1), hash};
+                return row;
+            }
+            const std::size_t other = slot.row - 1;
+            if (slot.hash == hash && m_queue[other].folder == folder && m_plan.entries[other].newName == name)
+                return other;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t row = 0; // plus one; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+    const RenameQueue& m_queue;
+    const Plan& m_plan;
+    std::vector<Slot> m_slots;
 };
 
 std::string plural(std::size_t count, const char* one, const char* many)
@@ -100,6 +140,23 @@ std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan,
 
 } // namespace
 
+std::uint64_t DiskView::fingerprint() const
+{
+    // The finalizer of splitmix64: every bit of the result depends on every bit of value.
+    const auto mixed = [](std::uint64_t value) {
+        value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+        return value ^ (value >> 31);
+    };
+    std::uint64_t combined = mixed(folders.size());
+    for (const FolderState& state : folders) {
+        combined = mixed(combined ^ state.names.fingerprint());
+        combined = mixed(combined ^ (std::uint64_t(state.names.size()) << 1 | (state.replaced ? 1 : 0)));
+        combined = mixed(combined ^ static_cast<std::uint64_t>(static_cast<unsigned>(state.error)));
+    }
+    return combined;
+}
+
 DiskView lookAtDisk(const RenameQueue& queue)
 {
     DiskView disk;
@@ -126,58 +183,75 @@ DiskView lookAtDisk(const RenameQueue& queue)
     return disk;
 }
 
-Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk)
-{
-    std::vector<std::string> newNames;
-    newNames.reserve(queue.size());
-    for (const QueueEntry& entry : queue.entries())
-        newNames.push_back(naming::convertName(entry.name, conversion));
-    return planRenames(queue, std::move(newNames), disk);
-}
+namespace {
 
-Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, const DiskView& disk)
+// Plans every entry, given its new name in plan.entries.
+void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
 {
+    using platform::FolderNames;
+    constexpr std::uint32_t None = FolderNames::NotListed;
     const std::size_t count = queue.size();
-    Plan plan;
-    plan.entries.resize(count);
+    if (count >= None)
+        throw std::length_error("too many queued files");
     plan.folderProblems.resize(queue.folders().size());
     for (std::size_t folder = 0; folder < disk.folders.size() && folder < queue.folders().size(); ++folder)
         plan.folderProblems[folder] = folderProblem(disk.folders[folder]);
+    static const FolderNames noNames;
+    const auto namesOf = [&](std::uint32_t folder) -> const FolderNames& {
+        return folder < disk.folders.size() ? disk.folders[folder].names : noNames;
+    };
 
     // 1. Each entry on its own: repeats, names left as they are, files and folders gone.
-    std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByName;
-    firstByName.reserve(count);
+    //    The first row queued under each name is kept beside the folder's listing, by the
+    //    name's index there; names the listing lacks go to a map, which stays small.
+    std::vector<std::vector<std::uint32_t>> firstByListedName(queue.folders().size());
+    for (std::size_t folder = 0; folder < firstByListedName.size(); ++folder)
+        firstByListedName[folder].assign(namesOf(static_cast<std::uint32_t>(folder)).size(), None);
+    std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByUnlistedName;
+    std::vector<std::uint32_t> listedIndex(count); // of each entry's name in its folder's listing
+    std::size_t candidates = 0;
     for (std::size_t row = 0; row < count; ++row) {
         const QueueEntry& entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
-        planned.newName = std::move(newNames[row]);
-        if (!firstByName.try_emplace({entry.folder, entry.name}, row).second)
+        const std::uint32_t index = namesOf(entry.folder).indexOf(entry.name);
+        listedIndex[row] = index;
+        bool repeat = false;
+        if (index != None) {
+            std::uint32_t& first = firstByListedName[entry.folder][index];
+            repeat = first != None;
+            if (!repeat)
+                first = static_cast<std::uint32_t>(row);
+        } else {
+            repeat = !firstByUnlistedName.try_emplace({entry.folder, entry.name}, row).second;
+        }
+        if (repeat)
             planned.status = Status::Repeat;
         else if (planned.newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
             planned.status = Status::BadFolder;
-        else if (!disk.folders[entry.folder].names.contains(entry.name))
+        else if (index == None)
             planned.status = Status::Missing;
         else
             planned.status = Status::Rename;
-        if (planned.status != Status::Rename && planned.status != Status::Missing && planned.status != Status::BadFolder)
+        if (planned.status == Status::Rename)
+            ++candidates;
+        else if (planned.status != Status::Missing && planned.status != Status::BadFolder)
             planned.newName.clear();
     }
 
     // 2. Entries of one folder that would get the same name are all left alone.
-    std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByNewName;
-    firstByNewName.reserve(count);
+    FirstByNewName firstByNewName(queue, plan, candidates);
     for (std::size_t row = 0; row < count; ++row) {
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
             continue;
-        const auto [first, added] = firstByNewName.try_emplace({queue[row].folder, planned.newName}, row);
-        if (added)
+        const std::size_t first = firstByNewName.claim(row);
+        if (first == row)
             continue;
         planned.status = Status::SharedName;
-        planned.other = first->second;
-        PlannedEntry& firstEntry = plan.entries[first->second];
+        planned.other = first;
+        PlannedEntry& firstEntry = plan.entries[first];
         firstEntry.status = Status::SharedName;
         if (firstEntry.other == NoRow)
             firstEntry.other = row;
@@ -190,15 +264,16 @@ Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, co
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
             continue;
-        const platform::FolderNames& names = disk.folders[queue[row].folder].names;
-        const std::uint64_t takenBy = names.inode(planned.newName);
-        if (takenBy == 0 && !names.contains(planned.newName))
+        const std::uint32_t folder = queue[row].folder;
+        const FolderNames& names = namesOf(folder);
+        const std::uint32_t taken = names.indexOf(planned.newName);
+        if (taken == None)
             continue;
-        if (takenBy != 0 && takenBy == names.inode(queue[row].name))
+        const std::uint64_t takenBy = names.inodeAt(taken);
+        if (takenBy != 0 && takenBy == names.inodeAt(listedIndex[row]))
             continue;
-        const auto holder = firstByName.find({queue[row].folder, planned.newName});
-        if (holder != firstByName.end())
-            blocker[row] = holder->second;
+        if (const std::uint32_t holder = firstByListedName[folder][taken]; holder != None)
+            blocker[row] = holder;
         else
             planned.status = Status::Taken;
     }
@@ -224,6 +299,27 @@ Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, co
         }
     }
     plan.order = renameOrder(queue, plan, blocker);
+}
+
+} // namespace
+
+Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk)
+{
+    Plan plan;
+    plan.entries.resize(queue.size());
+    for (std::size_t row = 0; row < queue.size(); ++row)
+        plan.entries[row].newName = naming::convertName(queue[row].name, conversion);
+    planEntries(queue, plan, disk);
+    return plan;
+}
+
+Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, const DiskView& disk)
+{
+    Plan plan;
+    plan.entries.resize(queue.size());
+    for (std::size_t row = 0; row < queue.size(); ++row)
+        plan.entries[row].newName = std::move(newNames[row]);
+    planEntries(queue, plan, disk);
     return plan;
 }
 

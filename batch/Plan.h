@@ -39,6 +39,10 @@ struct FolderState {
 };
 struct DiskView {
     std::vector<FolderState> folders; // parallel to the queue's folders
+
+    // A hash of what every folder showed: two views of folders that did not change
+    // between them have the same, so a plan made against one holds for the other.
+    std::uint64_t fingerprint() const;
 };
 
 // Lists every folder that queued entries use, once each; folders without entries are

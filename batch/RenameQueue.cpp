@@ -1,5 +1,6 @@
 #include "batch/RenameQueue.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -16,7 +17,9 @@ std::uint32_t RenameQueue::addFolder(const QueueFolder& folder)
 void RenameQueue::append(const QueueFolder& folder, std::vector<std::string> names)
 {
     const std::uint32_t index = addFolder(folder);
-    m_entries.reserve(m_entries.size() + names.size());
+    // Grows as push_back would, so that many small appends stay linear.
+    if (const std::size_t needed = m_entries.size() + names.size(); needed > m_entries.capacity())
+        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
     for (std::string& name : names)
         m_entries.push_back({index, std::move(name)});
 }

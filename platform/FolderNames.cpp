@@ -5,17 +5,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
-
-namespace {
-
-constexpr std::size_t BlockSize = 64 * 1024;
-
-} // namespace
 
 bool folderIdOf(const std::string& path, FolderId& id)
 {
@@ -28,24 +23,77 @@ bool folderIdOf(const std::string& path, FolderId& id)
     return true;
 }
 
+namespace {
+
+// The finalizer of splitmix64: every bit of the result depends on every bit of value.
+std::uint64_t mixed(std::uint64_t value)
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
+
+} // namespace
+
+std::size_t FolderNames::hashOf(std::string_view name)
+{
+    return std::hash<std::string_view>()(name);
+}
+
+std::uint32_t FolderNames::indexOf(std::string_view name) const
+{
+    if (m_slots.empty())
+        return NotListed;
+    const auto hash = static_cast<std::uint32_t>(hashOf(name));
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.entry == 0)
+            return NotListed;
+        if (slot.hash == hash && nameOf(m_entries[slot.entry - 1]) == name)
+            return slot.entry - 1;
+    }
+}
+
 std::uint64_t FolderNames::inode(std::string_view name) const
 {
-    const auto found = m_inodes.find(name);
-    return found == m_inodes.end() ? 0 : found->second;
+    const std::uint32_t index = indexOf(name);
+    return index == NotListed ? 0 : m_entries[index].inode;
+}
+
+void FolderNames::grow()
+{
+    std::vector<Slot> slots(m_slots.empty() ? 1024 : 2 * m_slots.size());
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.entry == 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (slots[at].entry != 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    m_slots = std::move(slots);
 }
 
 void FolderNames::add(std::string_view name, std::uint64_t inode)
 {
-    if (name.size() > m_blockFree) {
-        const std::size_t size = std::max(BlockSize, name.size());
-        m_blocks.push_back(std::make_unique<char[]>(size));
-        m_blockNext = m_blocks.back().get();
-        m_blockFree = size;
+    if (m_entries.size() >= NotListed - 1 || name.size() > 0xFFFF)
+        throw std::length_error("too many names in one folder, or too long a name");
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        grow();
+    const std::size_t full = hashOf(name);
+    const auto hash = static_cast<std::uint32_t>(full);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
+        if (m_slots[at].hash == hash && nameOf(m_entries[m_slots[at].entry - 1]) == name)
+            return; // a listing that gave one name twice
     }
-    std::memcpy(m_blockNext, name.data(), name.size());
-    m_inodes.emplace(std::string_view(m_blockNext, name.size()), inode);
-    m_blockNext += name.size();
-    m_blockFree -= name.size();
+    m_slots[at] = {static_cast<std::uint32_t>(m_entries.size() + 1), hash};
+    m_fingerprint = mixed(m_fingerprint ^ mixed(full + inode));
+    m_entries.push_back({m_bytes.size(), name.size(), inode});
+    m_bytes.insert(m_bytes.end(), name.begin(), name.end());
 }
 
 namespace {

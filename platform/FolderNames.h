@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -17,22 +15,51 @@ namespace platform {
 bool folderIdOf(const std::string& path, FolderId& id);
 
 // Every name in one folder, hidden ones and subfolders included, each with the inode the
-// listing gave: one readdir of the folder, looked up by hash.
+// listing gave: one readdir of the folder, looked up by hash. Each name also has an index
+// (0 to size() - 1, in listing order), so that a caller can keep what it knows of a name
+// in an array of its own instead of a map.
 class FolderNames {
 public:
-    bool contains(std::string_view name) const { return m_inodes.count(name) != 0; }
+    static constexpr std::uint32_t NotListed = 0xFFFFFFFF;
+
+    bool contains(std::string_view name) const { return indexOf(name) != NotListed; }
     // The inode listed for name, or 0 when the name is not there.
     std::uint64_t inode(std::string_view name) const;
-    std::size_t size() const { return m_inodes.size(); }
+    std::size_t size() const { return m_entries.size(); }
     int error = 0; // the errno value of a listing that failed or broke off
 
+    // The index of name, or NotListed.
+    std::uint32_t indexOf(std::string_view name) const;
+    std::uint64_t inodeAt(std::uint32_t index) const { return m_entries[index].inode; }
+
+    // Adds a name not yet listed.
     void add(std::string_view name, std::uint64_t inode);
 
+    // A hash of every name and inode in the order they were added: two listings of a
+    // folder that did not change between them have the same.
+    std::uint64_t fingerprint() const { return m_fingerprint; }
+
 private:
-    std::vector<std::unique_ptr<char[]>> m_blocks; // the names' bytes; views into them stay valid
-    char* m_blockNext = nullptr;
-    std::size_t m_blockFree = 0;
-    std::unordered_map<std::string_view, std::uint64_t> m_inodes;
+    struct Entry {
+        std::uint64_t offset : 48; // of the name in m_bytes
+        std::uint64_t length : 16;
+        std::uint64_t inode;
+    };
+    // One slot of the open-addressing table: an index into m_entries plus one, or 0 for an
+    // empty slot, and the low half of the name's hash, which places it (the table never
+    // grows past 2^32 slots) and passes over most other names without reading them.
+    struct Slot {
+        std::uint32_t entry = 0;
+        std::uint32_t hash = 0;
+    };
+    static std::size_t hashOf(std::string_view name);
+    std::string_view nameOf(const Entry& entry) const { return {m_bytes.data() + entry.offset, entry.length}; }
+    void grow();
+
+    std::vector<char> m_bytes; // the names back to back
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::uint64_t m_fingerprint = 0;
 };
 
 // Lists the folder open as fd without moving its descriptor.

@@ -23,12 +23,13 @@ public:
     // the watch lapsed because the folder went away. A folder that cannot be watched is
     // left unwatched.
     void watch(const QByteArray& path);
+    // Stops watching until watch() is called again.
+    void unwatch();
 
 signals:
     void changed();
 
 private:
-    void unwatch();
 
     QFileSystemWatcher m_watcher;
     QTimer m_timer;

@@ -60,12 +60,15 @@ const std::string& TFileListBox::name(std::size_t row) const
 
 std::vector<std::size_t> TFileListBox::selectedRows() const
 {
+    // The rows of the selection's ranges: the list has one column, so a row in a range is
+    // selected. Qt's selectedRows() looks each row up in every range again.
     std::vector<std::size_t> rows;
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    rows.reserve(static_cast<std::size_t>(selected.size()));
-    for (const QModelIndex& index : selected)
-        rows.push_back(static_cast<std::size_t>(index.row()));
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(static_cast<std::size_t>(row));
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -130,8 +133,19 @@ void TFileListBox::readFolder(const QByteArray& path)
     emit refreshed();
 }
 
+void TFileListBox::holdRefresh(bool held)
+{
+    m_refreshHeld = held;
+    if (held)
+        m_watcher->unwatch();
+    else if (m_read)
+        m_watcher->watch(m_directory);
+}
+
 void TFileListBox::refresh()
 {
+    if (m_refreshHeld)
+        return; // a timer that was already running when the hold began
     // A refresh leaves the current directory alone: it is not the user's doing.
     m_watcher->watch(m_directory);
     std::vector<std::string> names;

@@ -43,6 +43,11 @@ public:
     // unchanged, when it cannot be read.
     void reread();
 
+    // While held, the list does not follow its folder, nor watch it: what changes on disk
+    // meanwhile is seen when the holder reads the folder again (as a batch of renames does
+    // at its end), not read again and again while the batch changes the folder.
+    void holdRefresh(bool held);
+
 public slots:
     // Reads path unless it is the folder already shown; errors go to the error box.
     void setDirectory(const QByteArray& path);
@@ -73,6 +78,7 @@ private:
     bool m_read = false;
     bool m_reading = false;
     bool m_focusMoved = false;
+    bool m_refreshHeld = false;
 };
 
 } // namespace platform

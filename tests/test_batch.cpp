@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+
 #include <random>
 #include <tuple>
 #include <unistd.h>
@@ -254,6 +256,58 @@ TEST(Plan, FolderReplacedSinceItWasQueuedIsLeftAlone)
     EXPECT_EQ(batch::reasonText(queue, plan, 0), "the folder was replaced since it was listed");
     EXPECT_TRUE(plan.order.empty());
 }
+
+// What happens to a queued folder between two looks at the disk, and whether the second
+// look must give another fingerprint (so that the plan is made again).
+struct DiskChange {
+    const char* what;
+    std::function<void(const TempFolder& root)> change;
+    bool differs;
+};
+
+void PrintTo(const DiskChange& change, std::ostream* out) { *out << change.what; }
+
+class DiskFingerprint : public testing::TestWithParam<DiskChange> {};
+
+TEST_P(DiskFingerprint, ChangesWithWhatTheFoldersShow)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.makeFolder("other");
+    for (const char* name : {"tex/a_u1_v1.tif", "tex/b_u1_v1.tif", "tex/notes.txt", "other/c_u1_v1.tif"})
+        root.write(name);
+    batch::RenameQueue queue;
+    queue.append(queueFolder(root.file("tex")), {"a_u1_v1.tif", "b_u1_v1.tif"});
+    queue.append(queueFolder(root.file("other")), {"c_u1_v1.tif"});
+    const std::uint64_t before = batch::lookAtDisk(queue).fingerprint();
+    GetParam().change(root);
+    EXPECT_EQ(batch::lookAtDisk(queue).fingerprint() != before, GetParam().differs) << GetParam().what;
+}
+
+const DiskChange diskChanges[] = {
+    {"nothing", [](const TempFolder&) {}, false},
+    {"a file's contents", [](const TempFolder& root) { root.write("tex/notes.txt", "longer contents"); }, false},
+    {"a file added", [](const TempFolder& root) { root.write("tex/a.1001.tif"); }, true},
+    {"a file added in the second folder", [](const TempFolder& root) { root.write("other/d_u1_v1.tif"); }, true},
+    {"a hidden file added", [](const TempFolder& root) { root.write("tex/.a.1001.tif"); }, true},
+    {"a file removed", [](const TempFolder& root) { std::filesystem::remove(root.file("tex/notes.txt")); }, true},
+    {"a file renamed", [](const TempFolder& root) {
+         std::filesystem::rename(root.file("tex/notes.txt"), root.file("tex/notes2.txt"));
+     }, true},
+    {"a file replaced by another under its name", [](const TempFolder& root) {
+         root.write("tex/new.txt", "new");
+         std::filesystem::rename(root.file("tex/new.txt"), root.file("tex/notes.txt"));
+     }, true},
+    {"a folder replaced by another under its path", [](const TempFolder& root) {
+         std::filesystem::rename(root.file("other"), root.file("moved"));
+         root.makeFolder("other");
+         root.write("other/c_u1_v1.tif");
+     }, true},
+    {"a folder gone", [](const TempFolder& root) { std::filesystem::remove_all(root.file("other")); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DiskFingerprint, testing::ValuesIn(diskChanges),
+                         [](const testing::TestParamInfo<DiskChange>& info) { return "Case" + std::to_string(info.index); });
 
 // Each entry of plan as status, new name and the other entry.
 std::vector<std::tuple<Status, std::string, std::size_t>> entriesOf(const batch::Plan& plan)

@@ -1,5 +1,6 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
+#include "platform/FolderNames.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/VolumeEntry.h"
 #include "TempFolder.h"
@@ -682,6 +683,49 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     EXPECT_TRUE(list({.files = true}).subfolders.empty());
     EXPECT_TRUE(list({.subfolders = true}).files.empty());
     EXPECT_EQ(list({.subfolders = true, .folderLinks = false}).subfolders, (std::vector<std::string>{"another", "Sub"}));
+}
+
+TEST(FolderNames, HoldsEveryNameOfTheFolderWithItsInode)
+{
+    TempFolder folder;
+    const std::vector<std::string> names{"wood_u1_v1.tif", ".hidden", "C\xE9.tif", "wood.1001.tif"};
+    for (const std::string& name : names)
+        folder.write(name);
+    folder.makeFolder("sub");
+    const FolderHandle handle = FolderHandle::open(folder.path());
+    const platform::FolderNames listed = platform::readFolderNames(handle.fd());
+    EXPECT_EQ(listed.error, 0);
+    EXPECT_EQ(listed.size(), names.size() + 1);
+    for (const std::string& name : {names[0], names[1], names[2], names[3], std::string("sub")}) {
+        struct stat status;
+        ASSERT_EQ(::stat(folder.file(name).c_str(), &status), 0);
+        EXPECT_EQ(listed.inode(name), status.st_ino) << name;
+        EXPECT_EQ(listed.inodeAt(listed.indexOf(name)), status.st_ino) << name;
+    }
+    for (const char* absent : {".", "..", "wood_u1_v1.ti", "wood_u1_v1.tiff", "Wood_u1_v1.tif", "", "sub/"}) {
+        EXPECT_FALSE(listed.contains(absent)) << absent;
+        EXPECT_EQ(listed.inode(absent), 0u) << absent;
+        EXPECT_EQ(listed.indexOf(absent), platform::FolderNames::NotListed) << absent;
+    }
+}
+
+TEST(FolderNames, KeepsOneIndexPerNameAsItGrows)
+{
+    platform::FolderNames names;
+    constexpr std::uint32_t count = 5000;
+    for (std::uint32_t i = 0; i < count; ++i)
+        names.add("name" + std::to_string(i), 1000 + i);
+    names.add("name7", 1);
+    ASSERT_EQ(names.size(), count) << "a name listed twice is kept once";
+    std::vector<bool> seen(count, false);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t index = names.indexOf("name" + std::to_string(i));
+        ASSERT_LT(index, count) << i;
+        EXPECT_FALSE(seen[index]) << i;
+        seen[index] = true;
+        EXPECT_EQ(names.inodeAt(index), 1000u + i);
+    }
+    EXPECT_FALSE(names.contains("name" + std::to_string(count)));
 }
 
 TEST(FolderListing, SortsAsLessIgnoringCaseDoes)

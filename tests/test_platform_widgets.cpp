@@ -420,6 +420,24 @@ TEST_F(FollowedFolder, ChangesThatKeepComingAreReadAFewTimesASecond)
         << made << " changes";
 }
 
+TEST_F(FollowedFolder, HeldListIsNotReadUntilReleased)
+{
+    folder.write("one.tif");
+    showList();
+    QSignalSpy refreshes(&list, &platform::TFileListBox::refreshed);
+    refreshes.clear();
+    list.holdRefresh(true);
+    folder.write("two.tif");
+    QTest::qWait(2 * platform::FolderWatcher::Interval + 100);
+    EXPECT_EQ(shown(), std::vector<std::string>{"one.tif"}) << "a batch reads the folder once it is done";
+    EXPECT_EQ(refreshes.count(), 0);
+
+    list.holdRefresh(false);
+    folder.write("three.tif");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("three.tif"); }, 1000)) << "followed again once released";
+    EXPECT_EQ(shown(), (std::vector<std::string>{"one.tif", "three.tif", "two.tif"}));
+}
+
 TEST_F(FollowedFolder, FolderWhoseNameIsNotTextIsFollowedToo)
 {
     const QByteArray odd = QByteArray::fromStdString(folder.makeFolder("b\xE9ton"));
