@@ -229,7 +229,11 @@ void TForm1::Button1Click()
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
     const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
-    m_queue->removeRows(batch::finishedRows(plan, result));
+    {
+        std::vector<std::size_t> finished = batch::finishedRows(plan, result);
+        std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
+        m_queue->removeRows(finished);
+    }
     platform::reportErrors([this] { FileListBox1->reread(); });
 
     if (result.cancelled) {
@@ -315,11 +319,15 @@ void TForm1::UndoActionExecute()
         return;
     }
 
-    const history::UndoPlan plan = history::planUndo(recorded);
     m_replanSoon.stop();
     m_busy = true;
     history::UndoResult result;
     {
+        // The journal's copy and the undo's plan go once the renames are done, before
+        // the files are queued again and the folder is read: a large batch would
+        // otherwise be held four times over.
+        history::UndoPlan plan = history::planUndo(recorded);
+        recorded = {};
         holdWatching(true);
         const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
@@ -332,17 +340,21 @@ void TForm1::UndoActionExecute()
 
     // What was renamed back is queued again, so that it can be run again, in the order it
     // was first queued.
-    batch::RenameQueue again;
-    for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
-        again.append(again.addFolder(file->folder), std::move(file->oldName));
-    m_queue->append(again);
+    const std::size_t renamedBack = result.renamedBack.size();
+    {
+        batch::RenameQueue again;
+        for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
+            again.append(again.addFolder(file->folder), std::move(file->oldName));
+        std::vector<history::RenamedBack>().swap(result.renamedBack);
+        m_queue->append(again);
+    }
     platform::reportErrors([this] { FileListBox1->reread(); });
 
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
     for (const history::UndoProblem& problem : result.failures)
         failures.push_back({problem.name, problem.reason});
-    m_resultText = QStringLiteral("Renamed %1 back").arg(count(result.renamedBack.size(), "file", "files"));
+    m_resultText = QStringLiteral("Renamed %1 back").arg(count(renamedBack, "file", "files"));
     if (result.cancelled)
         m_resultText += QStringLiteral(", cancelled");
     if (!failures.empty())

@@ -168,6 +168,7 @@ DiskView lookAtDisk(const RenameQueue& queue)
         if (!used[index])
             continue;
         FolderState& state = disk.folders[index];
+        state.looked = true;
         const platform::FolderHandle folder = platform::FolderHandle::open(queue.folder(index).path);
         if (!folder.isOpen()) {
             state.error = folder.error();

@@ -36,6 +36,7 @@ struct FolderState {
     platform::FolderNames names;
     int error = 0;         // the folder cannot be opened or listed
     bool replaced = false; // the path now leads to another folder than the one queued
+    bool looked = false;   // the folder was looked at: the fields above say how it was
 };
 struct DiskView {
     std::vector<FolderState> folders; // parallel to the queue's folders

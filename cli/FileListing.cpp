@@ -20,15 +20,26 @@ std::string cannotRead(const std::string& path, int error)
 
 // A share of the listing, made apart from the others and added to the listing in order.
 struct Piece {
-    std::vector<std::pair<batch::QueueFolder, std::vector<std::string>>> folders;
+    struct Folder {
+        batch::QueueFolder folder;
+        std::vector<std::string> files;
+        batch::FolderState state; // not looked at for a folder of single files
+    };
+    std::vector<Folder> folders;
     std::vector<std::string> problems;
     std::size_t skipped = 0;
     std::string error; // the PATH itself cannot be read
 
     void addTo(FileListing& listing)
     {
-        for (auto& [folder, names] : folders)
-            listing.queue.append(folder, std::move(names));
+        for (auto& [folder, files, state] : folders) {
+            const std::uint32_t index = listing.queue.addFolder(folder);
+            listing.queue.append(folder, std::move(files));
+            std::vector<batch::FolderState>& states = listing.disk.folders;
+            states.resize(listing.queue.folders().size());
+            if (state.looked && !states[index].looked)
+                states[index] = std::move(state);
+        }
         listing.problems.insert(listing.problems.end(), problems.begin(), problems.end());
         listing.skipped += skipped;
     }
@@ -42,11 +53,13 @@ int listFolder(const platform::FolderHandle& folder, const std::string& path, bo
 {
     if (!folder.isOpen())
         return folder.error();
-    platform::FolderEntries entries =
-        platform::listFolderEntries(folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false});
+    batch::FolderState state;
+    platform::FolderEntries entries = platform::listFolderEntries(
+        folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false, .allNames = &state.names});
     if (entries.error != 0)
         return entries.error;
-    piece.folders.emplace_back(batch::QueueFolder{path, folder.id()}, std::move(entries.files));
+    state.looked = true;
+    piece.folders.push_back({batch::QueueFolder{path, folder.id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
     inParallel(subfolders.size(), jobs, [&](std::size_t i) {
         const std::string subfolder = path + entries.subfolders[i] + '/';
@@ -79,8 +92,9 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
         if (!opened.isOpen())
             piece.error = cannotRead(folder, opened.error());
         else
-            piece.folders.emplace_back(batch::QueueFolder{folder, opened.id()},
-                                       std::vector{slash == std::string::npos ? path : path.substr(slash + 1)});
+            piece.folders.push_back({batch::QueueFolder{folder, opened.id()},
+                                     std::vector{slash == std::string::npos ? path : path.substr(slash + 1)},
+                                     {}});
     } else {
         ++piece.skipped;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 
 #include <string>
@@ -14,6 +15,10 @@ struct FileListing {
     batch::RenameQueue queue;          // per folder sorted without regard to case; subfolders after the files
     std::size_t skipped = 0;           // PATHs that are neither files nor folders
     std::vector<std::string> problems; // subfolders that could not be read, in words
+    // Parallel to the queue's folders: each listed folder as its listing found it, so
+    // that planning need not read it again; a folder that only single files were queued
+    // from is not looked at here.
+    batch::DiskView disk;
 };
 
 // Adds the regular files that path stands for (links to files included, hidden names

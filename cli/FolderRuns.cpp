@@ -62,15 +62,17 @@ batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversio
 {
     const std::vector<std::vector<std::size_t>> parts = batch::rowsByFolder(queue);
     std::vector<batch::Plan> plans(parts.size());
-    if (disk)
-        disk->folders = std::vector<batch::FolderState>(queue.folders().size());
+    batch::DiskView ownDisk;
+    batch::DiskView& view = disk ? *disk : ownDisk;
+    view.folders.resize(queue.folders().size());
     inParallel(parts.size(), jobs, [&](std::size_t part) {
+        // Each part is one folder, the first of its queue; each thread uses its own slot.
         const batch::RenameQueue partQueue = batch::queuePart(queue, parts[part]);
-        batch::DiskView partDisk = batch::lookAtDisk(partQueue);
+        batch::FolderState& state = view.folders[queue[parts[part].front()].folder];
+        batch::DiskView partDisk;
+        partDisk.folders.push_back(state.looked ? std::move(state) : std::move(batch::lookAtDisk(partQueue).folders.front()));
         plans[part] = batch::planBatch(partQueue, conversion, partDisk);
-        // Each part is one folder, the first of its queue; each thread fills its own slot.
-        if (disk)
-            disk->folders[queue[parts[part].front()].folder] = std::move(partDisk.folders.front());
+        state = std::move(partDisk.folders.front());
     });
     return batch::joinPlans(queue, parts, std::move(plans));
 }

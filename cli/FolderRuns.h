@@ -45,7 +45,9 @@ private:
 
 // batch::planBatch of queue, each folder looked at and planned on its own, up to jobs
 // folders at the same time: one listing of each folder, as planBatch has it. With disk,
-// the folders as they were looked at go there, as batch::lookAtDisk(queue) gives them.
+// a folder already looked at there (FolderState::looked, as the listing that queued its
+// files leaves it) is taken as it is; the others are looked at as batch::lookAtDisk
+// does, and every folder of the queue ends up there.
 batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversion& conversion, unsigned jobs,
                         batch::DiskView* disk = nullptr);
 

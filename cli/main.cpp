@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer{queue, options.nullSeparated};
-    batch::DiskView disk;
+    batch::DiskView& disk = listing.disk;
     const batch::Plan plan = cli::planFolders(queue, options.conversion, options.jobs, &disk);
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {

@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/FolderNames.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -136,7 +138,9 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
             entries.error = errno;
             break;
         }
-        if (entry->d_name[0] == '.')
+        if (request.allNames && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            request.allNames->add(entry->d_name, entry->d_ino);
+        if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
             continue;
         const Kind kind = kindOf(folderFd, *entry);
         if (kind == Kind::File && request.files)
@@ -144,6 +148,8 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
         else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
             entries.subfolders.emplace_back(entry->d_name);
     }
+    if (request.allNames)
+        request.allNames->error = entries.error;
     sortIgnoringCase(entries.files);
     sortIgnoringCase(entries.subfolders);
     return entries;

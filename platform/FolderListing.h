@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class FolderNames;
+
 // Orders names without regard to ASCII case; names equal but for case keep a fixed
 // order by their bytes.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
@@ -23,6 +25,9 @@ struct ListingRequest {
     bool files = false;       // regular files, links to regular files included
     bool subfolders = false;  // folders
     bool folderLinks = true;  // with subfolders: links to folders count as folders
+    // Also every name of the same listing, hidden ones and all kinds included, with its
+    // inode: what a plan checks new names against, without reading the folder again.
+    FolderNames* allNames = nullptr;
 };
 
 struct FolderEntries {

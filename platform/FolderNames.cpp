@@ -132,24 +132,8 @@ FolderEntries listFolderEntries(int fd, ListingRequest request)
 FolderNames readFolderNames(int fd)
 {
     FolderNames names;
-    DIR* listing = listingOf(fd);
-    if (!listing) {
-        names.error = errno;
-        return names;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (!entry) {
-            names.error = errno;
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        names.add(name, entry->d_ino);
-    }
-    ::closedir(listing);
+    if (const FolderEntries entries = listFolderEntries(fd, {.allNames = &names}); entries.error != 0)
+        names.error = entries.error;
     return names;
 }
 
