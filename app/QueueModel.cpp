@@ -61,7 +61,7 @@ void QueueModel::append(const batch::QueueFolder& folder, std::vector<std::strin
     replan();
 }
 
-void QueueModel::append(const batch::RenameQueue& entries)
+void QueueModel::append(const batch::RenameQueue& entries, bool planNow)
 {
     if (entries.empty())
         return;
@@ -75,10 +75,11 @@ void QueueModel::append(const batch::RenameQueue& entries)
         m_queue.append(folders[entry.folder], entry.name);
     m_planCurrent = false;
     endInsertRows();
-    replan();
+    if (planNow)
+        replan();
 }
 
-void QueueModel::removeRows(const std::vector<std::size_t>& rows)
+void QueueModel::removeRows(const std::vector<std::size_t>& rows, bool planNow)
 {
     if (rows.empty())
         return;
@@ -87,7 +88,8 @@ void QueueModel::removeRows(const std::vector<std::size_t>& rows)
     m_plan = {};
     m_planCurrent = false;
     endResetModel();
-    replan();
+    if (planNow)
+        replan();
 }
 
 void QueueModel::clear()

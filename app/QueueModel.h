@@ -33,9 +33,11 @@ public:
 
     void append(const batch::QueueFolder& folder, std::vector<std::string> names);
     // Appends every entry of entries, each with its own folder, and plans once.
-    void append(const batch::RenameQueue& entries);
-    // Removes rows (ascending, no repeats) in one pass.
-    void removeRows(const std::vector<std::size_t>& rows);
+    // Without planNow the plan waits for the caller's replan(disk), for a caller that is
+    // about to look at the disk anyway.
+    void append(const batch::RenameQueue& entries, bool planNow = true);
+    // Removes rows (ascending, no repeats) in one pass; planNow as for append.
+    void removeRows(const std::vector<std::size_t>& rows, bool planNow = true);
     void clear();
     void setConversion(const naming::Conversion& conversion);
 

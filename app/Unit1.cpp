@@ -232,9 +232,9 @@ void TForm1::Button1Click()
     {
         std::vector<std::size_t> finished = batch::finishedRows(plan, result);
         std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
-        m_queue->removeRows(finished);
+        m_queue->removeRows(finished, false);
     }
-    platform::reportErrors([this] { FileListBox1->reread(); });
+    readAfterRenames();
 
     if (result.cancelled) {
         m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
@@ -346,9 +346,9 @@ void TForm1::UndoActionExecute()
         for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
             again.append(again.addFolder(file->folder), std::move(file->oldName));
         std::vector<history::RenamedBack>().swap(result.renamedBack);
-        m_queue->append(again);
+        m_queue->append(again, false);
     }
-    platform::reportErrors([this] { FileListBox1->reread(); });
+    readAfterRenames();
 
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
@@ -369,6 +369,30 @@ void TForm1::UndoActionExecute()
                                                           : QStringLiteral("The undo stopped: %1.\n\n").arg(decoded(result.stopReason));
         reportNotDone(failures, QStringLiteral("not renamed back"), stopped);
     }
+}
+
+void TForm1::readAfterRenames()
+{
+    // One listing of the shown folder serves the file list and the plan of the files
+    // queued from it; the other queued folders are read as usual.
+    platform::ListedFolder shown;
+    bool listed = false;
+    platform::reportErrors([&] {
+        FileListBox1->reread(&shown);
+        listed = true;
+    });
+    batch::DiskView known;
+    const std::vector<batch::QueueFolder>& folders = m_queue->queue().folders();
+    for (std::size_t folder = 0; listed && folder < folders.size(); ++folder) {
+        if (folders[folder].id == shown.id) {
+            known.folders.resize(folder + 1);
+            known.folders[folder].error = shown.names.error;
+            known.folders[folder].names = std::move(shown.names);
+            known.folders[folder].looked = true;
+            break;
+        }
+    }
+    m_queue->replan(batch::lookAtDisk(m_queue->queue(), std::move(known)));
 }
 
 void TForm1::RefreshActionExecute()

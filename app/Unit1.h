@@ -50,6 +50,8 @@ private:
     void showPlanSummary();
     void watchQueuedFolders();
     // Stops or starts again following the folders while a batch or an undo renames.
+    // Reads the shown folder and plans the queue again once renames are done.
+    void readAfterRenames();
     void holdWatching(bool held);
 
     QueueModel* m_queue;

@@ -157,15 +157,15 @@ std::uint64_t DiskView::fingerprint() const
     return combined;
 }
 
-DiskView lookAtDisk(const RenameQueue& queue)
+DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 {
-    DiskView disk;
+    DiskView disk = std::move(known);
     disk.folders.resize(queue.folders().size());
     std::vector<bool> used(queue.folders().size(), false);
     for (const QueueEntry& entry : queue.entries())
         used[entry.folder] = true;
     for (std::uint32_t index = 0; index < used.size(); ++index) {
-        if (!used[index])
+        if (!used[index] || disk.folders[index].looked)
             continue;
         FolderState& state = disk.folders[index];
         state.looked = true;

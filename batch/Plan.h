@@ -47,8 +47,9 @@ struct DiskView {
 };
 
 // Lists every folder that queued entries use, once each; folders without entries are
-// not read.
-DiskView lookAtDisk(const RenameQueue& queue);
+// not read. A folder that known (parallel to the queue's folders, or shorter) says was
+// looked at already is taken from there instead.
+DiskView lookAtDisk(const RenameQueue& queue, DiskView known = {});
 
 struct PlanCounts {
     std::size_t rename = 0;

@@ -69,8 +69,9 @@ batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversio
         // Each part is one folder, the first of its queue; each thread uses its own slot.
         const batch::RenameQueue partQueue = batch::queuePart(queue, parts[part]);
         batch::FolderState& state = view.folders[queue[parts[part].front()].folder];
-        batch::DiskView partDisk;
-        partDisk.folders.push_back(state.looked ? std::move(state) : std::move(batch::lookAtDisk(partQueue).folders.front()));
+        batch::DiskView known;
+        known.folders.push_back(std::move(state));
+        batch::DiskView partDisk = batch::lookAtDisk(partQueue, std::move(known));
         plans[part] = batch::planBatch(partQueue, conversion, partDisk);
         state = std::move(partDisk.folders.front());
     });

@@ -62,6 +62,12 @@ private:
     std::uint64_t m_fingerprint = 0;
 };
 
+// One listing of a folder, with the folder it was made of.
+struct ListedFolder {
+    FolderId id;
+    FolderNames names;
+};
+
 // Lists the folder open as fd without moving its descriptor.
 FolderNames readFolderNames(int fd);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -85,9 +86,9 @@ QByteArray TFileListBox::fileName() const
     return joinPath(m_directory, name(static_cast<std::size_t>(focused.row())));
 }
 
-void TFileListBox::reread()
+void TFileListBox::reread(ListedFolder* all)
 {
-    readFolder(m_directory);
+    readFolder(m_directory, all);
 }
 
 void TFileListBox::setDirectory(const QByteArray& path)
@@ -99,9 +100,15 @@ void TFileListBox::setDirectory(const QByteArray& path)
 
 namespace {
 
-std::vector<std::string> filesOf(const Folder& folder)
+std::vector<std::string> filesOf(const Folder& folder, ListedFolder* all = nullptr)
 {
-    FolderEntries entries = listFolder(folder.get(), {.files = true});
+    if (all) {
+        struct stat status;
+        if (::fstat(::dirfd(folder.get()), &status) != 0)
+            throw EInOutError(errno);
+        all->id = {status.st_dev, status.st_ino};
+    }
+    FolderEntries entries = listFolder(folder.get(), {.files = true, .allNames = all ? &all->names : nullptr});
     if (entries.error != 0)
         throw EInOutError(entries.error);
     return std::move(entries.files);
@@ -109,14 +116,14 @@ std::vector<std::string> filesOf(const Folder& folder)
 
 } // namespace
 
-void TFileListBox::readFolder(const QByteArray& path)
+void TFileListBox::readFolder(const QByteArray& path, ListedFolder* all)
 {
     m_read = true;
     // Watched before it is listed, so that nothing that happens in between goes unseen.
     m_watcher->watch(path);
     std::vector<std::string> names;
     try {
-        names = filesOf(enterFolder(path));
+        names = filesOf(enterFolder(path), all);
     } catch (...) {
         m_watcher->watch(m_directory);
         throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderNames.h"
+
 #include <QByteArray>
 #include <QListView>
 
@@ -40,8 +42,9 @@ public:
     QByteArray fileName() const;
 
     // Reads the folder again as a new reading; throws EInOutError, with the list
-    // unchanged, when it cannot be read.
-    void reread();
+    // unchanged, when it cannot be read. With all, the same listing also gives every
+    // name of the folder, hidden ones included, for a caller that needs them too.
+    void reread(ListedFolder* all = nullptr);
 
     // While held, the list does not follow its folder, nor watch it: what changes on disk
     // meanwhile is seen when the holder reads the folder again (as a batch of renames does
@@ -67,7 +70,7 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
-    void readFolder(const QByteArray& path);
+    void readFolder(const QByteArray& path, ListedFolder* all = nullptr);
     void refresh();
     void keepPlaces(std::vector<std::string> names);
     void reportFocusMove();
