@@ -207,13 +207,16 @@ void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string>
 void TForm1::Button1Click()
 {
     const batch::RenameQueue& queue = m_queue->queue();
-    const batch::DiskView disk = batch::lookAtDisk(queue);
-    m_queue->replan(disk);
     const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
-
-    // The plan goes to the undo history before the first rename.
-    const history::Recording recording = m_journal.record(queue, plan, disk, "tile2udim");
+    history::Recording recording;
+    {
+        // The plan is made against the folders as they are now and goes to the undo
+        // history before the first rename; the listing is let go before the renames.
+        const batch::DiskView disk = batch::lookAtDisk(queue);
+        m_queue->replan(disk);
+        recording = m_journal.record(queue, plan, disk, "tile2udim");
+    }
     m_busy = true;
     batch::BatchResult result;
     {

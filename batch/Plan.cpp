@@ -157,24 +157,21 @@ std::uint64_t DiskView::fingerprint() const
     return combined;
 }
 
-DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
+DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vector<bool>& used, DiskView known)
 {
     DiskView disk = std::move(known);
-    disk.folders.resize(queue.folders().size());
-    std::vector<bool> used(queue.folders().size(), false);
-    for (const QueueEntry& entry : queue.entries())
-        used[entry.folder] = true;
-    for (std::uint32_t index = 0; index < used.size(); ++index) {
+    disk.folders.resize(folders.size());
+    for (std::uint32_t index = 0; index < used.size() && index < folders.size(); ++index) {
         if (!used[index] || disk.folders[index].looked)
             continue;
         FolderState& state = disk.folders[index];
         state.looked = true;
-        const platform::FolderHandle folder = platform::FolderHandle::open(queue.folder(index).path);
+        const platform::FolderHandle folder = platform::FolderHandle::open(folders[index].path);
         if (!folder.isOpen()) {
             state.error = folder.error();
             continue;
         }
-        if (!(folder.id() == queue.folder(index).id)) {
+        if (!(folder.id() == folders[index].id)) {
             state.replaced = true;
             continue;
         }
@@ -182,6 +179,14 @@ DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
         state.error = state.names.error;
     }
     return disk;
+}
+
+DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
+{
+    std::vector<bool> used(queue.folders().size(), false);
+    for (const QueueEntry& entry : queue.entries())
+        used[entry.folder] = true;
+    return lookAtFolders(queue.folders(), used, std::move(known));
 }
 
 namespace {

@@ -50,6 +50,8 @@ struct DiskView {
 // not read. A folder that known (parallel to the queue's folders, or shorter) says was
 // looked at already is taken from there instead.
 DiskView lookAtDisk(const RenameQueue& queue, DiskView known = {});
+// The same for the folders whose flag in used is set.
+DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vector<bool>& used, DiskView known = {});
 
 struct PlanCounts {
     std::size_t rename = 0;

@@ -2,6 +2,7 @@
 
 #include "batch/FailureReason.h"
 
+#include <string_view>
 #include <unordered_map>
 
 namespace history {
@@ -14,17 +15,18 @@ class FolderView {
 public:
     explicit FolderView(const platform::FolderNames& listed) : m_listed(listed) {}
 
-    bool has(const std::string& name) const
+    bool has(std::string_view name) const
     {
         const auto changed = m_changed.find(name);
         return changed != m_changed.end() ? changed->second.present : m_listed.contains(name);
     }
-    std::uint64_t inode(const std::string& name) const
+    std::uint64_t inode(std::string_view name) const
     {
         const auto changed = m_changed.find(name);
         return changed != m_changed.end() ? changed->second.inode : m_listed.inode(name);
     }
-    void move(const std::string& from, const std::string& to)
+    // from and to must outlast the view.
+    void move(std::string_view from, std::string_view to)
     {
         const std::uint64_t moved = inode(from);
         m_changed[from] = {false, 0};
@@ -37,7 +39,7 @@ private:
         std::uint64_t inode;
     };
     const platform::FolderNames& m_listed;
-    std::unordered_map<std::string, Name> m_changed;
+    std::unordered_map<std::string_view, Name> m_changed;
 };
 
 std::string folderProblem(const batch::FolderState& state)
@@ -52,31 +54,29 @@ std::string folderProblem(const batch::FolderState& state)
 UndoPlan planUndo(const RecordedBatch& recorded)
 {
     UndoPlan undo;
-    // 1. Every recorded file under its new name, the last renamed first, and one listing
-    //    of each folder.
-    batch::RenameQueue all;
-    std::vector<std::uint32_t> folderIndex;
+    // 1. One listing of each folder the batch renamed in.
+    std::vector<std::uint32_t> folderIndex; // of each recorded folder in the undo's queue
     for (const batch::QueueFolder& folder : recorded.folders)
-        folderIndex.push_back(all.addFolder(folder));
-    for (auto entry = recorded.entries.rbegin(); entry != recorded.entries.rend(); ++entry)
-        all.append(folderIndex[entry->folder], entry->newName);
-    const batch::DiskView disk = batch::lookAtDisk(all);
+        folderIndex.push_back(undo.queue.addFolder(folder));
+    std::vector<bool> used(undo.queue.folders().size(), false);
+    for (const JournalEntry& entry : recorded.entries)
+        used[folderIndex[entry.folder]] = true;
+    const batch::DiskView disk = batch::lookAtFolders(undo.queue.folders(), used);
 
-    // 2. Step back through the renames, on the names as the earlier steps leave them.
+    // 2. Step back through the renames, the last one first, on the names as the earlier
+    //    steps leave them.
     std::vector<FolderView> views;
     std::vector<std::string> folderProblems;
-    for (std::uint32_t folder = 0; folder < all.folders().size(); ++folder) {
+    for (std::uint32_t folder = 0; folder < undo.queue.folders().size(); ++folder) {
         views.emplace_back(disk.folders[folder].names);
         folderProblems.push_back(folderProblem(disk.folders[folder]));
     }
-    for (const batch::QueueFolder& folder : all.folders())
-        undo.queue.addFolder(folder);
     std::vector<std::string> oldNames;
     for (std::size_t step = 0; step < recorded.entries.size(); ++step) {
         const JournalEntry& entry = recorded.entries[recorded.entries.size() - 1 - step];
-        const std::uint32_t folder = all[step].folder;
+        const std::uint32_t folder = folderIndex[entry.folder];
         const auto problem = [&](std::string reason) {
-            undo.problems.push_back({all.folder(folder).path, entry.newName, entry.oldName, std::move(reason)});
+            undo.problems.push_back({undo.queue.folder(folder).path, entry.newName, entry.oldName, std::move(reason)});
         };
         if (!folderProblems[folder].empty()) {
             problem(folderProblems[folder]);
