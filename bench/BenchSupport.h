@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -66,6 +67,26 @@ double seconds(Work&& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Lists folder with a bare readdir loop into a vector of names, hidden ones left out;
+// returns the seconds it took.
+inline double bareReaddir(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const double time = seconds([&] {
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing)
+            throw std::runtime_error("cannot list " + folder);
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    });
+    if (names.empty())
+        throw std::runtime_error("nothing listed");
+    return time;
 }
 
 // The baseline: renames the files of folder, named names, with a bare renameat2 loop,

@@ -14,22 +14,6 @@
 
 namespace {
 
-double bareReaddir(const std::string& folder)
-{
-    std::vector<std::string> names;
-    const double time = bench::seconds([&] {
-        DIR* listing = ::opendir(folder.c_str());
-        while (const dirent* entry = ::readdir(listing)) {
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(listing);
-    });
-    if (names.empty())
-        throw std::runtime_error("nothing listed");
-    return time;
-}
-
 double folderListing(const std::string& folder)
 {
     platform::FolderEntries entries;
@@ -92,7 +76,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < 5; ++round) {
         bare.push_back(bareListing(folder.path()));
         read.push_back(fileListReading(folder.path(), list));
-        unsorted.push_back(bareReaddir(folder.path()));
+        unsorted.push_back(bench::bareReaddir(folder.path()));
         listed.push_back(folderListing(folder.path()));
     }
     const double bareTime = bench::median(bare);

@@ -65,24 +65,6 @@ bool targetTaken(std::size_t i) { return i % 2 == 0; }
 
 // --- the bare loop, in a child process --------------------------------------------------
 
-double bareListing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    const double time = bench::seconds([&] {
-        DIR* listing = ::opendir(folder.c_str());
-        if (!listing)
-            throw std::runtime_error("cannot list " + folder);
-        while (const dirent* entry = ::readdir(listing)) {
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(listing);
-    });
-    if (names.empty())
-        throw std::runtime_error("nothing listed");
-    return time;
-}
-
 // Renames the files whose targets were free, to their new names or (back) from them,
 // in the order the window does: the batch in queue order, the undo last first.
 double bareRenames(const std::string& folder, std::size_t count, bool back)
@@ -262,7 +244,7 @@ std::vector<Step> runSession(std::size_t count, int rounds)
         steps.push_back({name, time - (boxes.openSeconds - before), bareTime, static_cast<double>(peakRssKb()) / 1024});
         settle();
     };
-    const auto listing = [&] { return inChild([&] { return bareListing(bare); }); };
+    const auto listing = [&] { return inChild([&] { return bench::bareReaddir(bare); }); };
     const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, count, back); }); };
 
     // Open the folder: a double-click on it in the folder list.
