@@ -227,6 +227,36 @@ TEST(RenameTool, ExistingTargetKeepsBothFilesWithAndWithoutDryRun)
     }
 }
 
+// A folder given as PATH is planned against the listing that queued its files: names
+// of every kind in it, not only the files it queues, take a new name.
+TEST(RenameTool, NamesTakenByAFolderOrALinkInTheListedFolderAreConflicts)
+{
+    const std::vector<std::vector<std::string>> optionSets = {{}, {"-n"}, {"-r"}, {"-n", "-r"}};
+    for (const std::vector<std::string>& options : optionSets) {
+        const bool dryRun = !options.empty() && options.front() == "-n";
+        TempFolder root;
+        root.makeFolder("tex");
+        root.write("tex/wood_u1_v1.tif", "1");
+        root.write("tex/wood_u2_v1.tif", "2");
+        root.write("tex/wood_u3_v1.tif", "3");
+        root.makeFolder("tex/wood.1001.tif");
+        std::filesystem::create_symlink("nowhere", root.file("tex/wood.1002.tif"));
+        std::vector<std::string> args = options;
+        args.push_back("tex");
+
+        const Outcome outcome = runRename(args, root.path());
+        const std::string cannot = dryRun ? "tile2udim-rename: would not rename " : "tile2udim-rename: cannot rename ";
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, cannot + "tex/wood_u1_v1.tif: a file named wood.1001.tif already exists\n" + cannot +
+                                   "tex/wood_u2_v1.tif: a file named wood.1002.tif already exists\n");
+        EXPECT_EQ(outcome.out, std::string("tex/wood_u3_v1.tif -> tex/wood.1003.tif\n") +
+                                   (dryRun ? "would rename 1" : "renamed 1") + ", skipped 0, failed 2\n");
+        EXPECT_EQ(root.read("tex/wood_u1_v1.tif"), "1");
+        EXPECT_EQ(root.read("tex/wood_u2_v1.tif"), "2");
+        EXPECT_EQ(root.exists("tex/wood.1003.tif"), !dryRun);
+    }
+}
+
 TEST(RenameTool, NameThatIsNotUtf8IsRenamedAndPrintedAsItsBytes)
 {
     TempFolder root;
