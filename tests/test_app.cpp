@@ -244,6 +244,9 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
     EXPECT_EQ(folder.read("wood.1002.tif"), "wood_u2_v1.tif");
     EXPECT_EQ(queued(), (std::vector<QString>{"brick_u01_v1.tif", "brick_u1_v1.tif", "wood_u1_v1.tif"}))
         << "conflicts stay queued; names that are not tiles leave";
+    EXPECT_EQ(planned(), (std::vector<QString>{"same new name as brick_u1_v1.tif", "same new name as brick_u01_v1.tif",
+                                               "wood.1001.tif exists"}))
+        << "the rows left show the plan as soon as the batch is done";
 }
 
 TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
@@ -395,6 +398,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
         errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
     EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "what was renamed back is queued again";
+    EXPECT_EQ(planned(), std::vector<QString>{"a.1001.tif"}) << "and planned at once";
     EXPECT_EQ(summary(), "Renamed 1 file back, 1 could not be");
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "taken since");
