@@ -480,7 +480,11 @@ INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
                                          ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1022.tif", "wood_u1_v2.tif"},
                                          ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u1_v2.tif", "wood_u2_v3.tif"},
                                          ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u2_v3.tif", "wood_u1_v2.tif"}),
-                         [](const testing::TestParamInfo<ConversionCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<ConversionCase>& info) {
+                             std::string name = info.param.caption; // "From Modo to Mari" gives FromModotoMari
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversion)
 {
@@ -806,7 +810,18 @@ TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEnt
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ErrorBoxUnderTheEventLoop,
-                         testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk));
+                         testing::Values(CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::MouseOnOk),
+                         [](const testing::TestParamInfo<CloseBy>& info) {
+                             switch (info.param) {
+                             case CloseBy::ReturnKey:
+                                 return std::string("ByReturn");
+                             case CloseBy::EscapeKey:
+                                 return std::string("ByEscape");
+                             case CloseBy::MouseOnOk:
+                                 break;
+                             }
+                             return std::string("ByMouseOnOk");
+                         });
 
 // The dialog after a long enough wait, with one rename done of ten.
 QProgressDialog* longBatchDialog(QWidget& window, BatchProgress& progress)
