@@ -99,11 +99,22 @@ void sortIgnoringCase(std::vector<std::string>& names)
             return order < 0;
         return names[a.name] < names[b.name];
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const SortKey& key : keys)
-        sorted.push_back(std::move(names[key.name]));
-    names = std::move(sorted);
+    // Each place i takes the name keys[i] points at, following the permutation's cycles
+    // in place; a key that has had its name moved in points at its own place.
+    for (std::uint32_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].name == start)
+            continue;
+        std::string first = std::move(names[start]);
+        std::uint32_t at = start;
+        while (keys[at].name != start) {
+            const std::uint32_t from = keys[at].name;
+            names[at] = std::move(names[from]);
+            keys[at].name = at;
+            at = from;
+        }
+        names[at] = std::move(first);
+        keys[at].name = at;
+    }
 }
 
 } // namespace
