@@ -79,7 +79,7 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
             continue;
         }
         folderChanged = true;
-        result.renamed.push_back({row, entry.name, newName});
+        result.renamed.push_back({row});
         if (callbacks.renamed)
             callbacks.renamed(result.renamed.back());
     }

@@ -21,10 +21,9 @@ using RenameFn = std::function<int(int dirFd, const std::string& oldName, const 
 // stops the run there.
 using ProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
 
+// A file the run renamed: from the queue's name of row to the plan's new name of row.
 struct RenamedFile {
     std::size_t row; // in the queue the run was given
-    std::string oldName;
-    std::string newName;
 };
 
 struct Failure {

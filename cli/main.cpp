@@ -170,7 +170,9 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
     } else {
         batch::RunCallbacks callbacks;
         if (!options.quiet)
-            callbacks.renamed = [&](const batch::RenamedFile& file) { output.write(printer.record(file.row, file.newName)); };
+            callbacks.renamed = [&](const batch::RenamedFile& file) {
+                output.write(printer.record(file.row, undo.plan.entries[file.row].newName));
+            };
         callbacks.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
         watchForInterrupt(true);
         const history::UndoResult result = history::undo(undo, platform::renameNoReplace, callbacks);
@@ -282,7 +284,7 @@ int main(int argc, char** argv)
         cli::FolderRunCallbacks callbacks;
         if (!options.quiet) {
             callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
-                records.write(part, printer.record(file.row, file.newName));
+                records.write(part, printer.record(file.row, plan.entries[file.row].newName));
             };
         }
         callbacks.finished = [&](std::size_t part) { records.finish(part); };

@@ -115,8 +115,9 @@ UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch
     result.notRenamed = plan.notRenamed;
     batch::BatchResult run = batch::runBatch(plan.queue, plan.plan, rename, callbacks);
     result.renamedBack.reserve(run.renamed.size());
-    for (batch::RenamedFile& file : run.renamed)
-        result.renamedBack.push_back({plan.queue.folderOf(file.row), std::move(file.oldName), std::move(file.newName)});
+    for (const batch::RenamedFile& file : run.renamed)
+        result.renamedBack.push_back(
+            {plan.queue.folderOf(file.row), plan.queue[file.row].name, plan.plan.entries[file.row].newName});
     for (batch::Failure& failure : run.failures) {
         result.failures.push_back({plan.queue.folderOf(failure.row).path, plan.queue[failure.row].name,
                                    plan.plan.entries[failure.row].newName, std::move(failure.reason)});

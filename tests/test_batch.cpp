@@ -2,6 +2,7 @@
 #include "batch/Plan.h"
 #include "batch/PlanParts.h"
 #include "batch/RenameQueue.h"
+#include "naming/ModoToMariName.h"
 #include "platform/RenameNoReplace.h"
 #include "TempFolder.h"
 
@@ -389,7 +390,7 @@ TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
     queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"});
     std::vector<std::string> seen;
     batch::RunCallbacks callbacks;
-    callbacks.renamed = [&](const batch::RenamedFile& file) { seen.push_back(file.newName); };
+    callbacks.renamed = [&](const batch::RenamedFile& file) { seen.push_back(ModoToMariName(queue[file.row].name)); };
 
     const batch::BatchResult result = planAndRun(queue, realRename, callbacks);
     EXPECT_TRUE(result.failures.empty());
@@ -553,7 +554,8 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     batch::RenameQueue queue;
     const batch::QueueFolder shown = queueFolder(folder.path());
     queue.append(shown, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
-    const batch::BatchResult done = batch::runBatch(queue, planFor(queue), realRename);
+    const batch::Plan first = planFor(queue);
+    const batch::BatchResult done = batch::runBatch(queue, first, realRename);
     ASSERT_EQ(done.renamed.size(), 3u);
 
     folder.write("b_u1_v1.tif", "new b");               // the old name is taken again
@@ -561,8 +563,8 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     batch::RenameQueue back;
     std::vector<std::string> oldNames;
     for (auto file = done.renamed.rbegin(); file != done.renamed.rend(); ++file) {
-        back.append(shown, {file->newName});
-        oldNames.push_back(file->oldName);
+        back.append(shown, {first.entries[file->row].newName});
+        oldNames.push_back(queue[file->row].name);
     }
     const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Missing, Status::Taken, Status::Rename}));

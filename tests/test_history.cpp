@@ -136,9 +136,9 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
     ASSERT_EQ(recorded.entries.size(), 6u);
     for (std::size_t i = 0; i < recorded.entries.size(); ++i) {
         const history::JournalEntry& entry = recorded.entries[i];
-        const batch::RenamedFile& renamed = run.result.renamed[i];
-        EXPECT_EQ(entry.oldName, renamed.oldName);
-        EXPECT_EQ(entry.newName, renamed.newName);
+        const std::size_t row = run.result.renamed[i].row;
+        EXPECT_EQ(entry.oldName, run.queue[row].name);
+        EXPECT_EQ(entry.newName, run.plan.entries[row].newName);
         EXPECT_EQ(entry.folder, i < 5 ? 0u : 1u);
         EXPECT_EQ(entry.inode, inodeOf(recorded.folders[entry.folder].path + "/" + entry.newName)) << entry.newName;
     }
