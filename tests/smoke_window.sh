@@ -8,7 +8,9 @@ trap 'rm -rf "$folder"' EXIT
 touch "$folder/wood_u1_v1.tif"
 cd "$folder"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# -noreset: an X server resets when its last client goes and refuses connections
+# meanwhile; the next program started must find it up.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   QT_QPA_PLATFORM=xcb "$1" &
   program=$!
   info=""

@@ -10,7 +10,9 @@ odd=$(printf 'caf\xe9') # not valid UTF-8
 mkdir -p "$root/start" "$root/textures" "$root/$odd"
 touch "$root/start/wood_u1_v1.tif" "$root/textures/wood_u1_v1.tif"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# -noreset: an X server resets when its last client goes and refuses connections
+# meanwhile; the next program started must find it up.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   root=$1 executable=$2 odd=$3
   failures=0
   check() { # ARGUMENT FOLDER: started with ARGUMENT, the window opens on FOLDER
