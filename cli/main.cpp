@@ -73,6 +73,19 @@ std::string filesNotTried(std::size_t count)
     return digits + (count == 1 ? " file was not tried" : " files were not tried");
 }
 
+// Says why a run of renames (a batch or an undo) stopped early, if it did, and when its
+// renames may not survive a crash.
+template <typename RunResult>
+void reportEarlyEnd(const RunResult& result)
+{
+    if (!result.stopReason.empty())
+        writeError("stopped: " + result.stopReason);
+    if (result.cancelled)
+        writeError("stopped: interrupted; " + filesNotTried(result.notTried));
+    if (!result.syncProblem.empty())
+        writeError(cli::lineSafe(result.syncProblem));
+}
+
 bool isConflict(batch::Status status)
 {
     return status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat;
@@ -179,12 +192,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         watchForInterrupt(false);
         for (const history::UndoProblem& failure : result.failures)
             reportProblem(failure);
-        if (!result.stopReason.empty())
-            writeError("stopped: " + result.stopReason);
-        if (result.cancelled)
-            writeError("stopped: interrupted; " + filesNotTried(result.notTried));
-        if (!result.syncProblem.empty())
-            writeError(cli::lineSafe(result.syncProblem));
+        reportEarlyEnd(result);
         if (result.finished()) {
             if (const std::string problem = journal.markUndone(latest->id); !problem.empty()) {
                 writeError(cli::lineSafe(problem));
@@ -298,12 +306,7 @@ int main(int argc, char** argv)
 
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);
-        if (!result.stopReason.empty())
-            writeError("stopped: " + result.stopReason);
-        if (result.cancelled)
-            writeError("stopped: interrupted; " + filesNotTried(result.notTried));
-        if (!result.syncProblem.empty())
-            writeError(cli::lineSafe(result.syncProblem));
+        reportEarlyEnd(result);
         renamed = result.renamed.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
         wasInterrupted = result.cancelled;
