@@ -233,8 +233,10 @@ TEST(FolderRuns, CancelStopsEveryFolderBeforeItsNextRename)
         fake.slow = true;
         std::atomic<bool> cancel = false;
         std::atomic<std::size_t> callsWhenCancelled = 0;
-        fake.failure = [&](const std::string&) {
-            if (fake.calls.size() == 30) {
+        fake.failure = [&](const std::string&) { // called with fake's lock held
+            // Other threads may have started renames in between: the first call to see
+            // 30 or more cancels.
+            if (fake.calls.size() >= 30 && !cancel) {
                 callsWhenCancelled = fake.calls.size();
                 cancel = true;
             }
