@@ -65,6 +65,13 @@ batch::Plan planFolders(const batch::RenameQueue& queue, const naming::Conversio
     batch::DiskView ownDisk;
     batch::DiskView& view = disk ? *disk : ownDisk;
     view.folders.resize(queue.folders().size());
+    if (parts.size() == 1 && queue.folders().size() == 1) {
+        // One folder: its part is the whole queue, planned as it is.
+        batch::DiskView partDisk = batch::lookAtDisk(queue, std::move(view));
+        batch::Plan plan = batch::planBatch(queue, conversion, partDisk);
+        view = std::move(partDisk);
+        return plan;
+    }
     inParallel(parts.size(), jobs, [&](std::size_t part) {
         // Each part is one folder, the first of its queue; each thread uses its own slot.
         const batch::RenameQueue partQueue = batch::queuePart(queue, parts[part]);
