@@ -5,6 +5,8 @@
 # in the page's OPTIONS section, and every tile form it lists, with its example name,
 # in the page's DESCRIPTION.
 set -euo pipefail
+# Text goes to grep -q as a here-string, not through a pipe: grep -q leaves as soon as
+# it finds a match, and with pipefail the writer's SIGPIPE would fail the check.
 page=$1
 program=${2:-}
 export LC_ALL=C.UTF-8 MANWIDTH=80
@@ -32,7 +34,7 @@ section=$(printf '%s\n' "$rendered" | sed -n '/^OPTIONS$/,/^[A-Z][A-Z ]*$/p' | s
 
 missing=0
 for option in $options; do
-  if ! printf '%s\n' "$section" | grep -qE -- "(^|[ ,])$option([ ,=[]|\$)"; then
+  if ! grep -qE -- "(^|[ ,])$option([ ,=[]|\$)" <<<"$section"; then
     echo "$page: OPTIONS does not describe $option, which \"${program##*/} --help\" lists"
     missing=1
   fi
@@ -45,10 +47,10 @@ forms=$("$program" --help | sed -n '/^Tile forms/,/^$/s/^  \([a-z0-9]\{1,\}\)  .
 description=$(printf '%s\n' "$rendered" | sed -n '/^DESCRIPTION$/,/^OPTIONS$/p')
 for entry in $forms; do
   form=${entry%%:*} example=${entry#*:}
-  if ! printf '%s\n' "$description" | grep -qE -- "^ +$form +[^ ]"; then
+  if ! grep -qE -- "^ +$form +[^ ]" <<<"$description"; then
     echo "$page: DESCRIPTION does not describe the form $form, which \"${program##*/} --help\" lists"
     missing=1
-  elif ! printf '%s\n' "$description" | grep -qF -- "$example"; then
+  elif ! grep -qF -- "$example" <<<"$description"; then
     echo "$page: DESCRIPTION does not give $example, the example of the form $form"
     missing=1
   fi

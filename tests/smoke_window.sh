@@ -22,8 +22,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   wait "$program" 2>/dev/null || true
   [ -n "$info" ] || { echo "no window named \"Batch convert\" appeared"; exit 1; }
   echo "$info" | grep -E "Absolute|Width|Height"
-  echo "$info" | grep -q "Absolute upper-left X:  240" || { echo "window is not at x 240"; exit 1; }
-  echo "$info" | grep -q "Absolute upper-left Y:  169" || { echo "window is not at y 169"; exit 1; }
-  echo "$info" | grep -q "Width: 575" || { echo "window is not 575 wide"; exit 1; }
-  echo "$info" | grep -q "Height: 641" || { echo "window is not 641 high"; exit 1; }
+  grep -q "Absolute upper-left X:  240" <<<"$info" || { echo "window is not at x 240"; exit 1; }
+  grep -q "Absolute upper-left Y:  169" <<<"$info" || { echo "window is not at y 169"; exit 1; }
+  grep -q "Width: 575" <<<"$info" || { echo "window is not 575 wide"; exit 1; }
+  grep -q "Height: 641" <<<"$info" || { echo "window is not 641 high"; exit 1; }
 ' smoke "$executable"
