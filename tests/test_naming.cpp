@@ -1,5 +1,6 @@
 #include "naming/ModoToMariName.h"
 #include "naming/TileName.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +75,6 @@ const Case cases[] = {
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
-
-// The test name of a table row: its description with every other byte than a letter or
-// digit turned into an underscore.
-template <typename Row>
-std::string caseName(const testing::TestParamInfo<Row>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
 
 class ModoToMariNameTest : public testing::TestWithParam<Case> {};
 

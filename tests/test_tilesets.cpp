@@ -1,4 +1,5 @@
 #include "naming/TileSets.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ using naming::SetMember;
 using naming::TileSet;
 using naming::TileSetTile;
 using naming::UdimRange;
-
-template <typename Row>
-std::string caseName(const testing::TestParamInfo<Row>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
 
 std::vector<SetMember> membersOf(const std::vector<std::pair<std::size_t, std::string>>& names)
 {
