@@ -1,16 +1,10 @@
 #include "QueueModel.h"
 
+#include "platform/Paths.h"
+
 #include <QColor>
-#include <QFile>
 
-namespace {
-
-QString decoded(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-} // namespace
+using platform::decoded;
 
 QueueModel::QueueModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -34,14 +28,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
         if (!planned)
             return {};
         if (m_plan.entries[row].status == batch::Status::Rename)
-            return decoded(m_plan.entries[row].newName);
+            return decoded(m_plan.newName(row));
         return decoded(batch::shortReasonText(m_queue, m_plan, row));
     case Qt::ToolTipRole: {
         const QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
         if (!planned)
             return folder;
         if (m_plan.entries[row].status == batch::Status::Rename)
-            return QStringLiteral("Will be renamed to %1\n%2").arg(decoded(m_plan.entries[row].newName), folder);
+            return QStringLiteral("Will be renamed to %1\n%2").arg(decoded(m_plan.newName(row)), folder);
         return QStringLiteral("Left alone: %1\n%2").arg(decoded(batch::reasonText(m_queue, m_plan, row)), folder);
     }
     default:
@@ -71,7 +65,7 @@ void QueueModel::append(const batch::RenameQueue& entries, bool planNow)
     folders.reserve(entries.folders().size());
     for (const batch::QueueFolder& folder : entries.folders())
         folders.push_back(m_queue.addFolder(folder));
-    for (const batch::QueueEntry& entry : entries.entries())
+    for (const batch::QueueEntry entry : entries)
         m_queue.append(folders[entry.folder], entry.name);
     m_planCurrent = false;
     endInsertRows();
@@ -133,7 +127,7 @@ void QueueModel::replan(const batch::DiskView& disk)
 std::vector<std::string> QueueModel::usedFolders() const
 {
     std::vector<bool> used(m_queue.folders().size(), false);
-    for (const batch::QueueEntry& entry : m_queue.entries())
+    for (const batch::QueueEntry entry : m_queue)
         used[entry.folder] = true;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < used.size(); ++i) {

@@ -114,7 +114,7 @@ TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan,
 {
     std::vector<naming::SetMember> members;
     members.reserve(queue.size());
-    for (const batch::QueueEntry& entry : queue.entries())
+    for (const batch::QueueEntry entry : queue)
         members.push_back({entry.folder, entry.name});
     return build(
         members, from, true, [&](std::size_t folder) { return queue.folder(static_cast<std::uint32_t>(folder)).path; },

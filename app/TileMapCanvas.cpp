@@ -1,6 +1,7 @@
 #include "TileMapCanvas.h"
 
-#include <QFile>
+#include "platform/Paths.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,6 +14,8 @@
 
 namespace {
 
+using platform::decoded;
+
 constexpr int Margin = 8;
 constexpr int CellWidth = 46; // with the gap to the next cell
 constexpr int CellHeight = 24;
@@ -20,11 +23,6 @@ constexpr int CellGap = 2;
 constexpr int BandHeight = 20;
 constexpr int SetGap = 18;
 constexpr int Columns = 10;
-
-QString decoded(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 int spanHeight(const TileRows& rows)
 {

@@ -3,6 +3,7 @@
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
 #include "platform/TFileListBox.h"
+#include "platform/Paths.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -17,13 +18,10 @@
 
 namespace {
 
+using platform::decoded;
+
 // Files a tooltip names before it says how many more there are.
 constexpr std::size_t ListedFiles = 5;
-
-QString decoded(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 // A legend entry: a swatch drawn as the map draws the state, and what it means.
 QWidget* legendEntry(TileState state, const QString& meaning)
@@ -175,7 +173,7 @@ QString TileMapWindow::fileLine(std::size_t entry) const
         return name + QStringLiteral(": not planned yet");
     const batch::PlannedEntry& planned = plan.entries[entry];
     if (planned.status == batch::Status::Rename)
-        return QStringLiteral("%1 → %2").arg(name, decoded(planned.newName));
+        return QStringLiteral("%1 → %2").arg(name, decoded(plan.newName(entry)));
     return QStringLiteral("%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
 }
 

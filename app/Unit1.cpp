@@ -28,6 +28,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+using platform::decoded;
+
 constexpr std::size_t ListedFailures = 10;
 
 // The conversions the direction box offers, in its order; the first is the start one.
@@ -47,11 +49,6 @@ const ConversionChoice Conversions[] = {
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
 };
 constexpr int ReplanDelayMs = 200;
-
-QString decoded(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 QString count(std::size_t number, const char* one, const char* many)
 {
@@ -109,11 +106,11 @@ std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Plan&
         for (std::size_t row = 0; row < queue.size(); ++row) {
             const batch::Status status = plan.entries[row].status;
             if (status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat)
-                failures.push_back({queue[row].name, batch::reasonText(queue, plan, row)});
+                failures.push_back({std::string(queue[row].name), batch::reasonText(queue, plan, row)});
         }
     }
     for (const batch::Failure& failure : result.failures)
-        failures.push_back({queue[failure.row].name, failure.reason});
+        failures.push_back({std::string(queue[failure.row].name), failure.reason});
     return failures;
 }
 

@@ -53,7 +53,7 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
             break;
         }
         const std::size_t row = order[done];
-        const QueueEntry& entry = queue[row];
+        const QueueEntry entry = queue[row];
         if (!folder.isOpen() || entry.folder != folderIndex) {
             finishFolder();
             folderIndex = entry.folder;
@@ -65,8 +65,8 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
                                                         : folderFailureReason(folder.error())});
             continue;
         }
-        const std::string& newName = plan.entries[row].newName;
-        if (const int error = rename(folder.fd(), entry.name, newName); error != 0) {
+        const std::string_view newName = plan.newName(row);
+        if (const int error = rename(folder.fd(), std::string(entry.name), std::string(newName)); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
                 result.stopError = error;

@@ -38,7 +38,7 @@ public:
     std::size_t claim(std::size_t row)
     {
         const std::uint32_t folder = m_queue[row].folder;
-        const std::string& name = m_plan.entries[row].newName;
+        const std::string_view name = m_plan.newName(row);
         const auto hash = static_cast<std::uint32_t>(NameKeyHash()({folder, name}));
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -48,7 +48,7 @@ public:
                 return row;
             }
             const std::size_t other = slot.row - 1;
-            if (slot.hash == hash && m_queue[other].folder == folder && m_plan.entries[other].newName == name)
+            if (slot.hash == hash && m_queue[other].folder == folder && m_plan.newName(other) == name)
                 return other;
         }
     }
@@ -184,15 +184,16 @@ DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vecto
 DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 {
     std::vector<bool> used(queue.folders().size(), false);
-    for (const QueueEntry& entry : queue.entries())
-        used[entry.folder] = true;
+    for (std::size_t row = 0; row < queue.size(); ++row)
+        used[queue[row].folder] = true;
     return lookAtFolders(queue.folders(), used, std::move(known));
 }
 
 namespace {
 
-// Plans every entry, given its new name in plan.entries.
-void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
+// Plans every entry, newNameOf(row) giving the new name of each row in turn.
+template <typename NewNameOf>
+void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
 {
     using platform::FolderNames;
     constexpr std::uint32_t None = FolderNames::NotListed;
@@ -216,9 +217,12 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
     std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByUnlistedName;
     std::vector<std::uint32_t> listedIndex(count); // of each entry's name in its folder's listing
     std::size_t candidates = 0;
+    plan.entries.resize(count);
+    plan.newNames.reserve(count, queue.names().bytes());
     for (std::size_t row = 0; row < count; ++row) {
-        const QueueEntry& entry = queue[row];
+        const QueueEntry entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
+        const std::string_view newName = newNameOf(row);
         const std::uint32_t index = namesOf(entry.folder).indexOf(entry.name);
         listedIndex[row] = index;
         bool repeat = false;
@@ -232,7 +236,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
         }
         if (repeat)
             planned.status = Status::Repeat;
-        else if (planned.newName == entry.name)
+        else if (newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
             planned.status = Status::BadFolder;
@@ -242,8 +246,8 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
             planned.status = Status::Rename;
         if (planned.status == Status::Rename)
             ++candidates;
-        else if (planned.status != Status::Missing && planned.status != Status::BadFolder)
-            planned.newName.clear();
+        const bool hasNewName = planned.status != Status::NotTile && planned.status != Status::Repeat;
+        plan.newNames.push_back(hasNewName ? newName : std::string_view());
     }
 
     // 2. Entries of one folder that would get the same name are all left alone.
@@ -272,7 +276,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
             continue;
         const std::uint32_t folder = queue[row].folder;
         const FolderNames& names = namesOf(folder);
-        const std::uint32_t taken = names.indexOf(planned.newName);
+        const std::uint32_t taken = names.indexOf(plan.newName(row));
         if (taken == None)
             continue;
         const std::uint64_t takenBy = names.inodeAt(taken);
@@ -312,20 +316,18 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk)
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk)
 {
     Plan plan;
-    plan.entries.resize(queue.size());
-    for (std::size_t row = 0; row < queue.size(); ++row)
-        plan.entries[row].newName = naming::convertName(queue[row].name, conversion);
-    planEntries(queue, plan, disk);
+    std::string newName;
+    planEntries(queue, plan, disk, [&](std::size_t row) -> std::string_view {
+        newName = naming::convertName(queue[row].name, conversion);
+        return newName;
+    });
     return plan;
 }
 
-Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, const DiskView& disk)
+Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk)
 {
     Plan plan;
-    plan.entries.resize(queue.size());
-    for (std::size_t row = 0; row < queue.size(); ++row)
-        plan.entries[row].newName = std::move(newNames[row]);
-    planEntries(queue, plan, disk);
+    planEntries(queue, plan, disk, [&](std::size_t row) { return newNames[row]; });
     return plan;
 }
 
@@ -340,11 +342,11 @@ std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t r
     case Status::Repeat:
         return "a repeat of an earlier entry";
     case Status::SharedName:
-        return sharedNameReason(queue[planned.other].name, planned.newName);
+        return sharedNameReason(queue[planned.other].name, plan.newName(row));
     case Status::Taken:
-        return renameFailureReason(EEXIST, planned.newName);
+        return renameFailureReason(EEXIST, plan.newName(row));
     case Status::Missing:
-        return renameFailureReason(ENOENT, planned.newName);
+        return renameFailureReason(ENOENT, plan.newName(row));
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     }
@@ -362,9 +364,9 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
     case Status::Repeat:
         return "repeat";
     case Status::SharedName:
-        return "same new name as " + queue[planned.other].name;
+        return "same new name as " + std::string(queue[planned.other].name);
     case Status::Taken:
-        return planned.newName + " exists";
+        return std::string(plan.newName(row)) + " exists";
     case Status::Missing:
         return "no longer there";
     case Status::BadFolder:

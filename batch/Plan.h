@@ -3,11 +3,13 @@
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
 #include "platform/FolderNames.h"
+#include "platform/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace batch {
@@ -26,7 +28,6 @@ enum class Status : std::uint8_t {
 constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
 
 struct PlannedEntry {
-    std::string newName;       // for Rename, SharedName and Taken
     std::size_t other = NoRow; // SharedName: an entry that would get the same name
     Status status = Status::NotTile;
 };
@@ -65,9 +66,14 @@ struct PlanCounts {
 // the present name of another queued file waits until that one has moved away).
 struct Plan {
     std::vector<PlannedEntry> entries; // parallel to the queue
+    // Parallel to entries: the new name of each Rename, SharedName, Taken, Missing and
+    // BadFolder entry; empty for the rest.
+    platform::NameList newNames;
     std::vector<std::size_t> order;
     std::vector<std::string> folderProblems; // per queue folder: why it cannot be used, or empty
     PlanCounts counts;
+
+    std::string_view newName(std::size_t row) const { return newNames[row]; }
 };
 
 // Plans the renames of conversion for every queued entry against disk. Never touches
@@ -76,7 +82,7 @@ Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, c
 
 // The same with the new names given (one per entry), as undo needs them; an entry whose
 // new name is its own name is left alone as not a tile name.
-Plan planRenames(const RenameQueue& queue, std::vector<std::string> newNames, const DiskView& disk);
+Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk);
 
 // Why an entry is left alone, in full words ("a file named wood.1001.tif already
 // exists"), and in a few words for a list row ("wood.1001.tif exists"); empty for a rename.

@@ -17,8 +17,7 @@ std::vector<std::vector<std::size_t>> rowsByFolder(const RenameQueue& queue)
 RenameQueue queuePart(const RenameQueue& queue, const std::vector<std::size_t>& rows)
 {
     RenameQueue part;
-    std::vector<std::string> names;
-    names.reserve(rows.size());
+    platform::NameList names;
     for (std::size_t row : rows)
         names.push_back(queue[row].name);
     if (!rows.empty())
@@ -31,14 +30,17 @@ Plan joinPlans(const RenameQueue& queue, const std::vector<std::vector<std::size
     Plan plan;
     plan.entries.resize(queue.size());
     plan.folderProblems.resize(queue.folders().size());
+    constexpr std::uint32_t NoPart = 0xFFFFFFFF;
+    std::vector<std::uint32_t> partOf(queue.size(), NoPart); // of each row
     for (std::size_t part = 0; part < parts.size(); ++part) {
         const std::vector<std::size_t>& rows = parts[part];
         Plan& partPlan = plans[part];
         for (std::size_t i = 0; i < rows.size(); ++i) {
             PlannedEntry& entry = plan.entries[rows[i]];
-            entry = std::move(partPlan.entries[i]);
+            entry = partPlan.entries[i];
             if (entry.other != NoRow)
                 entry.other = rows[entry.other];
+            partOf[rows[i]] = static_cast<std::uint32_t>(part);
         }
         if (!rows.empty() && !partPlan.folderProblems.empty())
             plan.folderProblems[queue[rows.front()].folder] = std::move(partPlan.folderProblems.front());
@@ -46,6 +48,13 @@ Plan joinPlans(const RenameQueue& queue, const std::vector<std::vector<std::size
         plan.counts.leftAlone += partPlan.counts.leftAlone;
         plan.counts.conflicts += partPlan.counts.conflicts;
         plan.counts.unavailable += partPlan.counts.unavailable;
+    }
+    // The new names in the queue's order: each part's rows are ascending, so each row's
+    // name is the next one of its part.
+    std::vector<std::size_t> nextOf(parts.size(), 0);
+    for (std::size_t row = 0; row < queue.size(); ++row) {
+        const std::uint32_t part = partOf[row];
+        plan.newNames.push_back(part == NoPart ? std::string_view() : plans[part].newName(nextOf[part]++));
     }
 
     // The folders' renames one folder after the other, the folders in the order of their

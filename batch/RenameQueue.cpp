@@ -1,8 +1,6 @@
 #include "batch/RenameQueue.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 namespace batch {
 
@@ -14,41 +12,41 @@ std::uint32_t RenameQueue::addFolder(const QueueFolder& folder)
     return found->second;
 }
 
-void RenameQueue::append(const QueueFolder& folder, std::vector<std::string> names)
+void RenameQueue::append(const QueueFolder& folder, const platform::NameList& names)
 {
     const std::uint32_t index = addFolder(folder);
     // Grows as push_back would, so that many small appends stay linear.
-    if (const std::size_t needed = m_entries.size() + names.size(); needed > m_entries.capacity())
-        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
-    for (std::string& name : names)
-        m_entries.push_back({index, std::move(name)});
+    if (const std::size_t needed = m_folderOf.size() + names.size(); needed > m_folderOf.capacity())
+        m_folderOf.reserve(std::max(needed, 2 * m_folderOf.capacity()));
+    m_folderOf.insert(m_folderOf.end(), names.size(), index);
+    m_names.append(names);
 }
 
-void RenameQueue::append(std::uint32_t folder, std::string name)
+void RenameQueue::append(std::uint32_t folder, std::string_view name)
 {
-    m_entries.push_back({folder, std::move(name)});
+    m_folderOf.push_back(folder);
+    m_names.push_back(name);
 }
 
 void RenameQueue::removeRows(const std::vector<std::size_t>& rows)
 {
     std::size_t next = 0; // into rows
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    for (std::size_t i = 0; i < m_folderOf.size(); ++i) {
         if (next < rows.size() && rows[next] == i) {
             ++next;
             continue;
         }
-        if (kept != i)
-            m_entries[kept] = std::move(m_entries[i]);
-        ++kept;
+        m_folderOf[kept++] = m_folderOf[i];
     }
-    m_entries.resize(kept);
+    m_folderOf.resize(kept);
+    m_names.removeRows(rows);
 }
 
 void RenameQueue::clear()
 {
-    m_entries.clear();
-    m_entries.shrink_to_fit();
+    std::vector<std::uint32_t>().swap(m_folderOf);
+    m_names.clear();
     m_folders.clear();
     m_folderIndex.clear();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/FolderNames.h"
+#include "platform/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,10 +23,11 @@ struct QueueFolder {
 };
 
 // One queued file: its folder (an index into the queue's folders) and its bare name,
-// as the bytes the directory listing gave.
+// as the bytes the directory listing gave. The name is the queue's own and is a C string
+// (name.data() ends in a NUL); it lasts until the queue changes.
 struct QueueEntry {
     std::uint32_t folder = 0;
-    std::string name;
+    std::string_view name;
     bool operator==(const QueueEntry&) const = default;
 };
 
@@ -32,12 +35,30 @@ struct QueueEntry {
 // Each entry lives here once; the window and the tools show it from here.
 class RenameQueue {
 public:
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    const QueueEntry& operator[](std::size_t row) const { return m_entries[row]; }
-    const std::vector<QueueEntry>& entries() const { return m_entries; }
+    std::size_t size() const { return m_folderOf.size(); }
+    bool empty() const { return m_folderOf.empty(); }
+    QueueEntry operator[](std::size_t row) const { return {m_folderOf[row], m_names[row]}; }
+    const platform::NameList& names() const { return m_names; }
+
+    class const_iterator {
+    public:
+        const_iterator(const RenameQueue* queue, std::size_t row) : m_queue(queue), m_row(row) {}
+        QueueEntry operator*() const { return (*m_queue)[m_row]; }
+        const_iterator& operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_row == other.m_row; }
+
+    private:
+        const RenameQueue* m_queue;
+        std::size_t m_row;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
     const QueueFolder& folder(std::uint32_t index) const { return m_folders[index]; }
-    const QueueFolder& folderOf(std::size_t row) const { return m_folders[m_entries[row].folder]; }
+    const QueueFolder& folderOf(std::size_t row) const { return m_folders[m_folderOf[row]]; }
     const std::vector<QueueFolder>& folders() const { return m_folders; }
 
     // The index of folder among the queue's folders, added when it is new. A folder
@@ -45,8 +66,8 @@ public:
     std::uint32_t addFolder(const QueueFolder& folder);
 
     // Appends names, all of folder, at the end.
-    void append(const QueueFolder& folder, std::vector<std::string> names);
-    void append(std::uint32_t folder, std::string name);
+    void append(const QueueFolder& folder, const platform::NameList& names);
+    void append(std::uint32_t folder, std::string_view name);
 
     // Removes the given rows (ascending, no repeats) in one pass; the rest keep their order.
     void removeRows(const std::vector<std::size_t>& rows);
@@ -55,7 +76,9 @@ public:
 private:
     std::vector<QueueFolder> m_folders;
     std::unordered_map<FolderId, std::uint32_t> m_folderIndex;
-    std::vector<QueueEntry> m_entries;
+    // The entries, as two parallel lists.
+    std::vector<std::uint32_t> m_folderOf;
+    platform::NameList m_names;
 };
 
 } // namespace batch

@@ -21,7 +21,7 @@ double bareParseLoop(const batch::RenameQueue& queue)
 {
     std::size_t tiles = 0;
     const double time = bench::seconds([&] {
-        for (const batch::QueueEntry& entry : queue.entries())
+        for (const batch::QueueEntry entry : queue)
             tiles += naming::parseTileName(entry.name, naming::Form::Uv).has_value();
     });
     if (tiles != queue.size())

@@ -129,11 +129,14 @@ bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned j
     return true;
 }
 
-std::string displayPath(const std::string& folder, const std::string& name)
+std::string displayPath(const std::string& folder, std::string_view name)
 {
     if (folder == ".")
-        return name;
-    return folder.ends_with('/') ? folder + name : folder + '/' + name;
+        return std::string(name);
+    std::string path = folder;
+    if (!folder.ends_with('/'))
+        path += '/';
+    return path += name;
 }
 
 } // namespace cli

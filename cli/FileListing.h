@@ -4,6 +4,7 @@
 #include "batch/RenameQueue.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -34,6 +35,6 @@ bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned j
                std::string& error);
 
 // The path to show for a queued file: joined as the PATH was given.
-std::string displayPath(const std::string& folder, const std::string& name);
+std::string displayPath(const std::string& folder, std::string_view name);
 
 } // namespace cli

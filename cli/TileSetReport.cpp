@@ -36,19 +36,16 @@ std::vector<naming::UdimRange> claimedTwice(const naming::TileSet& set)
 std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames)
 {
     struct SeenHash {
-        std::size_t operator()(const batch::QueueEntry* entry) const
+        std::size_t operator()(const batch::QueueEntry& entry) const
         {
-            return std::hash<std::string_view>()(entry->name) * 31 + entry->folder;
+            return std::hash<std::string_view>()(entry.name) * 31 + entry.folder;
         }
     };
-    struct SeenEqual {
-        bool operator()(const batch::QueueEntry* a, const batch::QueueEntry* b) const { return *a == *b; }
-    };
-    std::unordered_set<const batch::QueueEntry*, SeenHash, SeenEqual> seen;
+    std::unordered_set<batch::QueueEntry, SeenHash> seen;
     std::vector<naming::SetMember> members;
     members.reserve(queue.size());
-    for (const batch::QueueEntry& entry : queue.entries()) {
-        if (seen.insert(&entry).second)
+    for (const batch::QueueEntry entry : queue) {
+        if (seen.insert(entry).second)
             members.push_back({entry.folder, entry.name});
     }
 

@@ -33,12 +33,12 @@ struct Printer {
     const batch::RenameQueue& queue;
     bool nullSeparated;
 
-    std::string path(std::size_t row, const std::string& name) const
+    std::string path(std::size_t row, std::string_view name) const
     {
         const std::string path = cli::displayPath(queue.folderOf(row).path, name);
         return nullSeparated ? path : cli::shownName(path);
     }
-    std::string record(std::size_t row, const std::string& newName) const
+    std::string record(std::size_t row, std::string_view newName) const
     {
         if (nullSeparated)
             return path(row, queue[row].name) + '\0' + path(row, newName) + '\0';
@@ -176,7 +176,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
             reportProblem(problem);
         for (std::size_t row : undo.plan.order) {
             if (!options.quiet)
-                output.write(printer.record(row, undo.plan.entries[row].newName));
+                output.write(printer.record(row, undo.plan.newName(row)));
         }
         renamed = undo.plan.order.size();
         failed = undo.problems.size();
@@ -184,7 +184,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         batch::RunCallbacks callbacks;
         if (!options.quiet)
             callbacks.renamed = [&](const batch::RenamedFile& file) {
-                output.write(printer.record(file.row, undo.plan.entries[file.row].newName));
+                output.write(printer.record(file.row, undo.plan.newName(file.row)));
             };
         callbacks.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
         watchForInterrupt(true);
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     if (options.dryRun) {
         for (std::size_t row : plan.order) {
             if (!options.quiet)
-                output.write(printer.record(row, plan.entries[row].newName));
+                output.write(printer.record(row, plan.newName(row)));
         }
         renamed = plan.order.size();
     } else {
@@ -292,7 +292,7 @@ int main(int argc, char** argv)
         cli::FolderRunCallbacks callbacks;
         if (!options.quiet) {
             callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
-                records.write(part, printer.record(file.row, plan.entries[file.row].newName));
+                records.write(part, printer.record(file.row, plan.newName(file.row)));
             };
         }
         callbacks.finished = [&](std::size_t part) { records.finish(part); };

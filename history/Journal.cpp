@@ -326,11 +326,11 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     }
     out.u64(plan.order.size());
     for (const std::size_t row : plan.order) {
-        const batch::QueueEntry& entry = queue[row];
+        const batch::QueueEntry entry = queue[row];
         out.u32(numbers[entry.folder]);
         out.u64(entry.folder < disk.folders.size() ? disk.folders[entry.folder].names.inode(entry.name) : 0);
         out.text(entry.name);
-        out.text(plan.entries[row].newName);
+        out.text(plan.newName(row));
     }
     out.u64(fnv1a(out.out));
 

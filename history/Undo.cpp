@@ -71,7 +71,7 @@ UndoPlan planUndo(const RecordedBatch& recorded)
         views.emplace_back(disk.folders[folder].names);
         folderProblems.push_back(folderProblem(disk.folders[folder]));
     }
-    std::vector<std::string> oldNames;
+    platform::NameList oldNames;
     for (std::size_t step = 0; step < recorded.entries.size(); ++step) {
         const JournalEntry& entry = recorded.entries[recorded.entries.size() - 1 - step];
         const std::uint32_t folder = folderIndex[entry.folder];
@@ -99,11 +99,11 @@ UndoPlan planUndo(const RecordedBatch& recorded)
     }
 
     // 3. The same plan and order as any batch; what it still leaves alone is a problem.
-    undo.plan = batch::planRenames(undo.queue, std::move(oldNames), disk);
+    undo.plan = batch::planRenames(undo.queue, oldNames, disk);
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)
-            undo.problems.push_back({undo.queue.folderOf(row).path, undo.queue[row].name,
-                                     undo.plan.entries[row].newName, batch::reasonText(undo.queue, undo.plan, row)});
+            undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),
+                                     std::string(oldNames[row]), batch::reasonText(undo.queue, undo.plan, row)});
     }
     return undo;
 }
@@ -116,11 +116,11 @@ UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch
     batch::BatchResult run = batch::runBatch(plan.queue, plan.plan, rename, callbacks);
     result.renamedBack.reserve(run.renamed.size());
     for (const batch::RenamedFile& file : run.renamed)
-        result.renamedBack.push_back(
-            {plan.queue.folderOf(file.row), plan.queue[file.row].name, plan.plan.entries[file.row].newName});
+        result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),
+                                      std::string(plan.plan.newName(file.row))});
     for (batch::Failure& failure : run.failures) {
-        result.failures.push_back({plan.queue.folderOf(failure.row).path, plan.queue[failure.row].name,
-                                   plan.plan.entries[failure.row].newName, std::move(failure.reason)});
+        result.failures.push_back({plan.queue.folderOf(failure.row).path, std::string(plan.queue[failure.row].name),
+                                   std::string(plan.plan.newName(failure.row)), std::move(failure.reason)});
     }
     result.notTried = run.notTried;
     result.cancelled = run.cancelled;

@@ -51,6 +51,11 @@ QByteArray currentDirectory()
     return QByteArray(buffer.data());
 }
 
+QString decoded(std::string_view bytes)
+{
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 QByteArray joinPath(const QByteArray& folder, std::string_view name)
 {
     QByteArray path = folder;

@@ -3,6 +3,7 @@
 #include "platform/FolderListing.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <string_view>
@@ -16,6 +17,9 @@ Folder enterFolder(const QByteArray& path);
 
 // The process's current directory, as bytes.
 QByteArray currentDirectory();
+
+// A name or a text of names, raw bytes, decoded for display only.
+QString decoded(std::string_view bytes);
 
 // Joins a folder and a name with one "/" (none added after the root "/").
 QByteArray joinPath(const QByteArray& folder, std::string_view name);

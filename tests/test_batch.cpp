@@ -32,8 +32,8 @@ batch::QueueFolder queueFolder(const std::string& path)
 std::vector<std::string> queuedNames(const batch::RenameQueue& queue)
 {
     std::vector<std::string> names;
-    for (const batch::QueueEntry& entry : queue.entries())
-        names.push_back(entry.name);
+    for (const batch::QueueEntry entry : queue)
+        names.emplace_back(entry.name);
     return names;
 }
 
@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DiskFingerprint, testing::ValuesIn(diskChanges),
 std::vector<std::tuple<Status, std::string, std::size_t>> entriesOf(const batch::Plan& plan)
 {
     std::vector<std::tuple<Status, std::string, std::size_t>> entries;
-    for (const batch::PlannedEntry& entry : plan.entries)
-        entries.emplace_back(entry.status, entry.newName, entry.other);
+    for (std::size_t row = 0; row < plan.entries.size(); ++row)
+        entries.emplace_back(plan.entries[row].status, plan.newName(row), plan.entries[row].other);
     return entries;
 }
 
@@ -524,7 +524,7 @@ TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatIt
 
         std::vector<std::string> failedNames;
         for (const batch::Failure& failure : result.failures) {
-            failedNames.push_back(queue[failure.row].name);
+            failedNames.emplace_back(queue[failure.row].name);
             EXPECT_EQ(failure.reason, "the folder was replaced since it was listed") << swap.what;
         }
         EXPECT_EQ(failedNames, swap.failedNames) << swap.what;
@@ -563,8 +563,8 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     batch::RenameQueue back;
     std::vector<std::string> oldNames;
     for (auto file = done.renamed.rbegin(); file != done.renamed.rend(); ++file) {
-        back.append(shown, {first.entries[file->row].newName});
-        oldNames.push_back(queue[file->row].name);
+        back.append(shown, {first.newName(file->row)});
+        oldNames.emplace_back(queue[file->row].name);
     }
     const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Missing, Status::Taken, Status::Rename}));

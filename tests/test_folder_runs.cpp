@@ -128,7 +128,7 @@ TEST(FolderRuns, FoldersPlannedSideBySideGiveThePlanOfTheWholeQueue)
         ASSERT_EQ(plan.entries.size(), whole.entries.size());
         for (std::size_t row = 0; row < plan.entries.size(); ++row) {
             EXPECT_EQ(plan.entries[row].status, whole.entries[row].status) << row;
-            EXPECT_EQ(plan.entries[row].newName, whole.entries[row].newName) << row;
+            EXPECT_EQ(plan.newName(row), whole.newName(row)) << row;
             EXPECT_EQ(plan.entries[row].other, whole.entries[row].other) << row;
         }
         EXPECT_EQ(plan.order, whole.order) << jobs;

@@ -138,7 +138,7 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
         const history::JournalEntry& entry = recorded.entries[i];
         const std::size_t row = run.result.renamed[i].row;
         EXPECT_EQ(entry.oldName, run.queue[row].name);
-        EXPECT_EQ(entry.newName, run.plan.entries[row].newName);
+        EXPECT_EQ(entry.newName, run.plan.newName(row));
         EXPECT_EQ(entry.folder, i < 5 ? 0u : 1u);
         EXPECT_EQ(entry.inode, inodeOf(recorded.folders[entry.folder].path + "/" + entry.newName)) << entry.newName;
     }

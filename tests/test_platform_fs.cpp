@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderNames.h"
+#include "platform/NameList.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/VolumeEntry.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
@@ -726,6 +728,51 @@ TEST(FolderNames, KeepsOneIndexPerNameAsItGrows)
         EXPECT_EQ(names.inodeAt(index), 1000u + i);
     }
     EXPECT_FALSE(names.contains("name" + std::to_string(count)));
+}
+
+// Each name of list, read back through the list's views and its C strings.
+std::vector<std::string> namesOf(const platform::NameList& list)
+{
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        EXPECT_EQ(std::strlen(list.c_str(row)), list[row].size()) << row;
+        EXPECT_EQ(static_cast<const void*>(list.c_str(row)), static_cast<const void*>(list[row].data())) << row;
+        names.emplace_back(list[row]);
+    }
+    return names;
+}
+
+TEST(NameList, RemovingAnySetOfRowsKeepsTheRestWholeAndInOrder)
+{
+    const std::vector<std::string> names{"a_u1_v1.tif", "", "byte\xFF.tif", "b", "a much longer name than the others.exr", "c"};
+    const std::vector<std::vector<std::size_t>> removals{{}, {0}, {5}, {1}, {0, 2, 4}, {1, 3, 5}, {2, 3}, {0, 1, 2, 3, 4, 5}};
+    for (const std::vector<std::size_t>& rows : removals) {
+        platform::NameList list(names);
+        ASSERT_EQ(namesOf(list), names);
+        list.removeRows(rows);
+        std::vector<std::string> kept;
+        for (std::size_t row = 0; row < names.size(); ++row) {
+            if (std::find(rows.begin(), rows.end(), row) == rows.end())
+                kept.push_back(names[row]);
+        }
+        EXPECT_EQ(namesOf(list), kept) << testing::PrintToString(rows);
+        list.push_back("after");
+        kept.push_back("after");
+        EXPECT_EQ(namesOf(list), kept) << testing::PrintToString(rows);
+    }
+}
+
+TEST(NameList, AppendsAnotherListBehindItsOwnNames)
+{
+    platform::NameList list{"one", "two"};
+    const platform::NameList more{"three", "", "four"};
+    list.append(more);
+    list.append(platform::NameList());
+    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"one", "two", "three", "", "four"}));
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), namesOf(list));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list, platform::NameList());
 }
 
 TEST(FolderListing, SortsAsLessIgnoringCaseDoes)

@@ -104,7 +104,7 @@ TEST_P(TileStateOfStatus, FollowsThePlanNotTheName)
     batch::Plan plan;
     plan.entries.resize(1);
     plan.entries[0].status = GetParam().status;
-    plan.entries[0].newName = "wood.1001.tif";
+    plan.newNames.push_back("wood.1001.tif");
     const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
     ASSERT_EQ(map.sets.size(), 1u);
     EXPECT_EQ(stateAt(map.sets[0], 1001), GetParam().state);
@@ -137,8 +137,10 @@ TEST_P(SeveralFilesOfOneTile, TakeTheMostSeriousState)
     queue.append(batch::QueueFolder{"/no/such/folder", {}},
                  {"wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u01_v1.tif", "wood_u001_v1.tif"});
     batch::Plan plan;
-    for (batch::Status status : GetParam().statuses)
-        plan.entries.push_back({"wood.1001.tif", batch::NoRow, status});
+    for (batch::Status status : GetParam().statuses) {
+        plan.entries.push_back({batch::NoRow, status});
+        plan.newNames.push_back("wood.1001.tif");
+    }
     const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
     ASSERT_EQ(map.sets.size(), 1u);
     const TileCell* cell = cellAt(map.sets[0], 1001);

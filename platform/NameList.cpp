@@ -1,0 +1,87 @@
+#include "platform/NameList.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Grows as push_back would, so that many small appends stay linear.
+template <typename T>
+void reserveGrowing(std::vector<T>& items, std::size_t needed)
+{
+    if (needed > items.capacity())
+        items.reserve(std::max(needed, 2 * items.capacity()));
+}
+
+} // namespace
+
+NameList::NameList(const std::vector<std::string>& names)
+{
+    std::size_t bytes = 0;
+    for (const std::string& name : names)
+        bytes += name.size() + 1;
+    reserve(names.size(), bytes);
+    for (const std::string& name : names)
+        push_back(name);
+}
+
+NameList::NameList(std::initializer_list<std::string_view> names)
+{
+    for (std::string_view name : names)
+        push_back(name);
+}
+
+void NameList::reserve(std::size_t names, std::size_t bytes)
+{
+    m_ends.reserve(names);
+    m_bytes.reserve(bytes);
+}
+
+void NameList::push_back(std::string_view name)
+{
+    m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+    m_bytes.push_back('\0');
+    m_ends.push_back(m_bytes.size());
+}
+
+void NameList::append(const NameList& names)
+{
+    reserveGrowing(m_bytes, m_bytes.size() + names.m_bytes.size());
+    reserveGrowing(m_ends, m_ends.size() + names.m_ends.size());
+    const std::uint64_t base = m_bytes.size();
+    m_bytes.insert(m_bytes.end(), names.m_bytes.begin(), names.m_bytes.end());
+    for (const std::uint64_t end : names.m_ends)
+        m_ends.push_back(base + end);
+}
+
+void NameList::removeRows(const std::vector<std::size_t>& rows)
+{
+    std::size_t next = 0; // into rows
+    std::size_t kept = 0;
+    std::uint64_t keptBytes = 0;
+    std::uint64_t start = 0;
+    for (std::size_t row = 0; row < m_ends.size(); ++row) {
+        const std::uint64_t end = m_ends[row];
+        if (next < rows.size() && rows[next] == row) {
+            ++next;
+        } else {
+            if (keptBytes != start)
+                std::memmove(m_bytes.data() + keptBytes, m_bytes.data() + start, end - start);
+            keptBytes += end - start;
+            m_ends[kept++] = keptBytes;
+        }
+        start = end;
+    }
+    m_ends.resize(kept);
+    m_bytes.resize(keptBytes);
+}
+
+void NameList::clear()
+{
+    std::vector<char>().swap(m_bytes);
+    std::vector<std::uint64_t>().swap(m_ends);
+}
+
+} // namespace platform

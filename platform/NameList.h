@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A list of names (byte strings), packed back to back in one buffer, each followed by a
+// NUL so that it is also a C string: a million names cost their bytes plus eight bytes
+// each, where a std::string each would cost four times that. Appending grows the buffers
+// geometrically; removing any set of rows is one pass.
+class NameList {
+public:
+    NameList() = default;
+    NameList(const std::vector<std::string>& names);
+    NameList(std::initializer_list<std::string_view> names);
+
+    std::size_t size() const { return m_ends.size(); }
+    bool empty() const { return m_ends.empty(); }
+    std::string_view operator[](std::size_t row) const
+    {
+        const std::size_t start = startOf(row);
+        return {m_bytes.data() + start, m_ends[row] - start - 1};
+    }
+    // The bytes of every name, with their NULs.
+    std::size_t bytes() const { return m_bytes.size(); }
+    // The name at row as a C string.
+    const char* c_str(std::size_t row) const { return m_bytes.data() + startOf(row); }
+
+    void reserve(std::size_t names, std::size_t bytes);
+    void push_back(std::string_view name);
+    void append(const NameList& names);
+    // Removes the given rows (ascending, no repeats); the rest keep their order.
+    void removeRows(const std::vector<std::size_t>& rows);
+    // Empties the list and gives its memory back.
+    void clear();
+
+    bool operator==(const NameList& other) const { return m_ends == other.m_ends && m_bytes == other.m_bytes; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        const_iterator(const NameList* list, std::size_t row) : m_list(list), m_row(row) {}
+        std::string_view operator*() const { return (*m_list)[m_row]; }
+        const_iterator& operator++() { ++m_row; return *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++m_row; return was; }
+        difference_type operator-(const const_iterator& other) const
+        {
+            return static_cast<difference_type>(m_row) - static_cast<difference_type>(other.m_row);
+        }
+        bool operator==(const const_iterator& other) const { return m_row == other.m_row; }
+
+    private:
+        const NameList* m_list = nullptr;
+        std::size_t m_row = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::size_t startOf(std::size_t row) const { return row == 0 ? 0 : m_ends[row - 1]; }
+
+    std::vector<char> m_bytes;
+    std::vector<std::uint64_t> m_ends; // of each name, its NUL included
+};
+
+} // namespace platform
