@@ -43,13 +43,13 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void QueueModel::append(const batch::QueueFolder& folder, std::vector<std::string> names)
+void QueueModel::append(const batch::QueueFolder& folder, const platform::NameList& names)
 {
     if (names.empty())
         return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
-    m_queue.append(folder, std::move(names));
+    m_queue.append(folder, names);
     m_planCurrent = false;
     endInsertRows();
     replan();

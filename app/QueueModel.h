@@ -31,7 +31,7 @@ public:
     const batch::Plan& plan() const { return m_plan; }
     const naming::Conversion& conversion() const { return m_conversion; }
 
-    void append(const batch::QueueFolder& folder, std::vector<std::string> names);
+    void append(const batch::QueueFolder& folder, const platform::NameList& names);
     // Appends every entry of entries, each with its own folder, and plans once.
     // Without planNow the plan waits for the caller's replan(disk), for a caller that is
     // about to look at the disk anyway.

@@ -160,7 +160,7 @@ QString TileMapWindow::fileLine(std::size_t entry) const
     if (!m_canvas->map().queued) {
         if (entry >= m_files->count())
             return {};
-        const std::string& name = m_files->name(entry);
+        const std::string_view name = m_files->name(entry);
         return QStringLiteral("%1: in the folder, not queued; it would become %2")
             .arg(decoded(name), decoded(naming::convertName(name, m_queue->conversion())));
     }

@@ -192,13 +192,13 @@ void TForm1::ComboBox1Change()
     }
 }
 
-void TForm1::queueFolderFiles(const QByteArray& folder, std::vector<std::string> names)
+void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList& names)
 {
     batch::QueueFolder queued{folder.toStdString(), {}};
     if (!platform::folderIdOf(queued.path, queued.id))
         throw platform::EInOutError(errno);
     m_resultText.clear();
-    m_queue->append(queued, std::move(names));
+    m_queue->append(queued, names);
 }
 
 void TForm1::Button1Click()
@@ -264,11 +264,11 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    std::vector<std::string> names;
+    platform::NameList names;
     for (std::size_t row : FileListBox1->selectedRows())
         names.push_back(FileListBox1->name(row));
     if (!names.empty())
-        queueFolderFiles(FileListBox1->directory(), std::move(names));
+        queueFolderFiles(FileListBox1->directory(), names);
 }
 
 void TForm1::Button5Click()
@@ -279,12 +279,8 @@ void TForm1::Button5Click()
 
 void TForm1::Button3Click()
 {
-    std::vector<std::string> names;
-    names.reserve(FileListBox1->count());
-    for (std::size_t row = 0; row < FileListBox1->count(); ++row)
-        names.push_back(FileListBox1->name(row));
-    if (!names.empty())
-        queueFolderFiles(FileListBox1->directory(), std::move(names));
+    if (FileListBox1->count() > 0)
+        queueFolderFiles(FileListBox1->directory(), FileListBox1->names());
 }
 
 void TForm1::Button4Click()
@@ -434,10 +430,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::queueDropped(const QList<QUrl>& urls)
 {
     QByteArray folder;
-    std::vector<std::string> names;
+    platform::NameList names;
     const auto flush = [&] {
         if (!names.empty())
-            queueFolderFiles(folder, std::move(names));
+            queueFolderFiles(folder, names);
         names.clear();
     };
     for (const QUrl& url : urls) {
@@ -460,7 +456,7 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         if (parent != folder)
             flush();
         folder = parent;
-        names.push_back(path.mid(slash + 1).toStdString());
+        names.push_back(std::string_view(path).substr(static_cast<std::size_t>(slash + 1)));
     }
     flush();
 }

@@ -45,7 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void queueFolderFiles(const QByteArray& folder, std::vector<std::string> names);
+    void queueFolderFiles(const QByteArray& folder, const platform::NameList& names);
     void queueDropped(const QList<QUrl>& urls);
     void showPlanSummary();
     void watchQueuedFolders();

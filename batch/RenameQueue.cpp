@@ -22,6 +22,16 @@ void RenameQueue::append(const QueueFolder& folder, const platform::NameList& na
     m_names.append(names);
 }
 
+void RenameQueue::append(const QueueFolder& folder, platform::NameList&& names)
+{
+    if (!m_names.empty()) {
+        append(folder, names);
+        return;
+    }
+    m_folderOf.assign(names.size(), addFolder(folder));
+    m_names = std::move(names);
+}
+
 void RenameQueue::append(std::uint32_t folder, std::string_view name)
 {
     m_folderOf.push_back(folder);

@@ -67,6 +67,8 @@ public:
 
     // Appends names, all of folder, at the end.
     void append(const QueueFolder& folder, const platform::NameList& names);
+    // The same, taking the names over when the queue is empty.
+    void append(const QueueFolder& folder, platform::NameList&& names);
     void append(std::uint32_t folder, std::string_view name);
 
     // Removes the given rows (ascending, no repeats) in one pass; the rest keep their order.

@@ -22,7 +22,7 @@ std::string cannotRead(const std::string& path, int error)
 struct Piece {
     struct Folder {
         batch::QueueFolder folder;
-        std::vector<std::string> files;
+        platform::NameList files;
         batch::FolderState state; // not looked at for a folder of single files
     };
     std::vector<Folder> folders;
@@ -62,8 +62,8 @@ int listFolder(const platform::FolderHandle& folder, const std::string& path, bo
     piece.folders.push_back({batch::QueueFolder{path, folder.id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
     inParallel(subfolders.size(), jobs, [&](std::size_t i) {
-        const std::string subfolder = path + entries.subfolders[i] + '/';
-        const platform::FolderHandle opened = platform::FolderHandle::openSubfolder(folder.fd(), entries.subfolders[i]);
+        const std::string subfolder = path + std::string(entries.subfolders[i]) + '/';
+        const platform::FolderHandle opened = platform::FolderHandle::openSubfolder(folder.fd(), entries.subfolders.c_str(i));
         if (const int error = listFolder(opened, subfolder, true, subfolders[i]); error != 0)
             subfolders[i].problems.push_back(cannotRead(subfolder, error));
     });

@@ -60,16 +60,16 @@ struct SortKey {
 // Sorts names in the order lessIgnoringCase gives, folding each name once instead of at
 // every comparison. Most comparisons are settled by the keys' heads; the folded bytes
 // after them wait in one buffer, and names equal but for case fall back to their bytes.
-void sortIgnoringCase(std::vector<std::string>& names)
+void sortIgnoringCase(NameList& names)
 {
     std::size_t restBytes = 0;
-    for (const std::string& name : names)
+    for (const std::string_view name : names)
         restBytes += name.size() > HeadBytes ? name.size() - HeadBytes : 0;
     std::string folded(restBytes, '\0');
     std::vector<SortKey> keys(names.size());
     std::size_t at = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+        const std::string_view name = names[i];
         unsigned char head[HeadBytes] = {};
         for (std::size_t j = 0; j < name.size(); ++j) {
             const unsigned char c = foldCase(static_cast<unsigned char>(name[j]));
@@ -90,7 +90,7 @@ void sortIgnoringCase(std::vector<std::string>& names)
     const auto rest = [&folded](const SortKey& key) {
         return std::string_view(folded).substr(key.rest, key.length > HeadBytes ? key.length - HeadBytes : 0);
     };
-    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    const auto less = [&](const SortKey& a, const SortKey& b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
@@ -98,23 +98,16 @@ void sortIgnoringCase(std::vector<std::string>& names)
         if (const int order = rest(a).compare(rest(b)); order != 0)
             return order < 0;
         return names[a.name] < names[b.name];
-    });
-    // Each place i takes the name keys[i] points at, following the permutation's cycles
-    // in place; a key that has had its name moved in points at its own place.
-    for (std::uint32_t start = 0; start < keys.size(); ++start) {
-        if (keys[start].name == start)
-            continue;
-        std::string first = std::move(names[start]);
-        std::uint32_t at = start;
-        while (keys[at].name != start) {
-            const std::uint32_t from = keys[at].name;
-            names[at] = std::move(names[from]);
-            keys[at].name = at;
-            at = from;
-        }
-        names[at] = std::move(first);
-        keys[at].name = at;
-    }
+    };
+    if (std::is_sorted(keys.begin(), keys.end(), less))
+        return;
+    std::sort(keys.begin(), keys.end(), less);
+    std::string().swap(folded);
+    NameList sorted;
+    sorted.reserve(names.size(), names.bytes());
+    for (const SortKey& key : keys)
+        sorted.push_back(names[key.name]);
+    names = std::move(sorted);
 }
 
 } // namespace
@@ -155,9 +148,9 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
             continue;
         const Kind kind = kindOf(folderFd, *entry);
         if (kind == Kind::File && request.files)
-            entries.files.emplace_back(entry->d_name);
+            entries.files.push_back(entry->d_name);
         else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
-            entries.subfolders.emplace_back(entry->d_name);
+            entries.subfolders.push_back(entry->d_name);
     }
     if (request.allNames)
         request.allNames->error = entries.error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NameList.h"
+
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -31,8 +33,8 @@ struct ListingRequest {
 };
 
 struct FolderEntries {
-    std::vector<std::string> files;
-    std::vector<std::string> subfolders;
+    NameList files;
+    NameList subfolders;
     int error = 0; // the errno value of a listing that broke off, else 0
 };
 

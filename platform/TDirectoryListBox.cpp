@@ -76,7 +76,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_d
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     const Folder folder = openFolder(m_directory.constData());
-    fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : std::vector<std::string>());
+    fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : NameList());
 }
 
 void TDirectoryListBox::setDirectory(const QByteArray& path)
@@ -116,7 +116,7 @@ void TDirectoryListBox::reread()
     }
 }
 
-void TDirectoryListBox::fill(const std::vector<std::string>& subfolders)
+void TDirectoryListBox::fill(const NameList& subfolders)
 {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -141,8 +141,8 @@ void TDirectoryListBox::fill(const std::vector<std::string>& subfolders)
         start = end;
     }
     setCurrentRow(count() - 1);
-    for (const std::string& name : subfolders)
-        add(closedIcon, joinPath(m_directory, name), QByteArray::fromStdString(name), depth + 1);
+    for (const std::string_view name : subfolders)
+        add(closedIcon, joinPath(m_directory, name), QByteArray(name.data(), static_cast<qsizetype>(name.size())), depth + 1);
 }
 
 void TDirectoryListBox::enterHighlighted()

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/NameList.h"
+
 #include <QByteArray>
 #include <QListWidget>
-
-#include <string>
-#include <vector>
 
 namespace platform {
 
@@ -55,7 +54,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void fill(const std::vector<std::string>& subfolders);
+    void fill(const NameList& subfolders);
     void enterHighlighted();
 
     QByteArray m_directory;

@@ -26,18 +26,18 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return QFile::decodeName(m_names[static_cast<std::size_t>(index.row())].c_str());
+        return QFile::decodeName(m_names.c_str(static_cast<std::size_t>(index.row())));
     }
-    void setNames(std::vector<std::string> names)
+    void setNames(NameList names)
     {
         beginResetModel();
         m_names = std::move(names);
         endResetModel();
     }
-    const std::vector<std::string>& names() const { return m_names; }
+    const NameList& names() const { return m_names; }
 
 private:
-    std::vector<std::string> m_names;
+    NameList m_names;
 };
 
 TFileListBox::TFileListBox(QWidget* parent)
@@ -54,7 +54,12 @@ std::size_t TFileListBox::count() const
     return m_model->names().size();
 }
 
-const std::string& TFileListBox::name(std::size_t row) const
+const NameList& TFileListBox::names() const
+{
+    return m_model->names();
+}
+
+std::string_view TFileListBox::name(std::size_t row) const
 {
     return m_model->names()[row];
 }
@@ -100,7 +105,7 @@ void TFileListBox::setDirectory(const QByteArray& path)
 
 namespace {
 
-std::vector<std::string> filesOf(const Folder& folder, ListedFolder* all = nullptr)
+NameList filesOf(const Folder& folder, ListedFolder* all = nullptr)
 {
     if (all) {
         struct stat status;
@@ -121,7 +126,7 @@ void TFileListBox::readFolder(const QByteArray& path, ListedFolder* all)
     m_read = true;
     // Watched before it is listed, so that nothing that happens in between goes unseen.
     m_watcher->watch(path);
-    std::vector<std::string> names;
+    NameList names;
     try {
         names = filesOf(enterFolder(path), all);
     } catch (...) {
@@ -155,7 +160,7 @@ void TFileListBox::refresh()
         return; // a timer that was already running when the hold began
     // A refresh leaves the current directory alone: it is not the user's doing.
     m_watcher->watch(m_directory);
-    std::vector<std::string> names;
+    NameList names;
     try {
         const Folder folder = openFolder(m_directory.constData());
         if (!folder)
@@ -167,9 +172,9 @@ void TFileListBox::refresh()
     keepPlaces(std::move(names));
 }
 
-void TFileListBox::keepPlaces(std::vector<std::string> names)
+void TFileListBox::keepPlaces(NameList names)
 {
-    const std::vector<std::string>& old = m_model->names();
+    const NameList& old = m_model->names();
     if (names == old) {
         emit refreshed();
         return;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -33,7 +34,8 @@ public:
 
     const QByteArray& directory() const { return m_directory; }
     std::size_t count() const;
-    const std::string& name(std::size_t row) const;
+    const NameList& names() const;
+    std::string_view name(std::size_t row) const;
     std::vector<std::size_t> selectedRows() const; // ascending
 
     // The row that holds the keyboard focus; 0 in an empty list.
@@ -72,7 +74,7 @@ protected:
 private:
     void readFolder(const QByteArray& path, ListedFolder* all = nullptr);
     void refresh();
-    void keepPlaces(std::vector<std::string> names);
+    void keepPlaces(NameList names);
     void reportFocusMove();
 
     FileListModel* m_model;

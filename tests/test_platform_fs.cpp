@@ -788,8 +788,8 @@ TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
         folder.write(name);
 
     const platform::Folder listing = platform::openFolder(folder.path().c_str());
-    const std::vector<std::string> files = platform::listFolder(listing.get(), {.files = true}).files;
-    EXPECT_EQ(files, sorted);
+    const platform::NameList files = platform::listFolder(listing.get(), {.files = true}).files;
+    EXPECT_EQ(namesOf(files), sorted);
     std::vector<std::string> byFunction = sorted;
     std::reverse(byFunction.begin(), byFunction.end());
     std::sort(byFunction.begin(), byFunction.end(), platform::lessIgnoringCase);

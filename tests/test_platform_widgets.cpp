@@ -311,17 +311,17 @@ protected:
     {
         std::vector<std::string> names;
         for (std::size_t row = 0; row < list.count(); ++row)
-            names.push_back(list.name(row));
+            names.emplace_back(list.name(row));
         return names;
     }
     std::set<std::string> selectedNames() const
     {
         std::set<std::string> names;
         for (std::size_t row : list.selectedRows())
-            names.insert(list.name(row));
+            names.emplace(list.name(row));
         return names;
     }
-    std::string focusedName() const { return list.name(static_cast<std::size_t>(list.currentIndex().row())); }
+    std::string focusedName() const { return std::string(list.name(static_cast<std::size_t>(list.currentIndex().row()))); }
     std::string topName() const { return list.indexAt(QPoint(1, 1)).data().toString().toStdString(); }
     bool shows(const std::string& name) const
     {
