@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <pwd.h>
 #include <set>
 #include <unistd.h>
@@ -85,7 +84,9 @@ public:
     explicit Reader(std::string_view in) : m_in(in) {}
     std::uint32_t u32() { return static_cast<std::uint32_t>(get(4)); }
     std::uint64_t u64() { return get(8); }
-    std::string text()
+    std::string text() { return std::string(textView()); }
+    // The text as a view of the bytes read.
+    std::string_view textView()
     {
         const std::uint32_t size = u32();
         if (size > longestText || size > m_in.size() - m_at) {
@@ -93,7 +94,7 @@ public:
             m_at = m_in.size();
             return {};
         }
-        std::string bytes(m_in.substr(m_at, size));
+        const std::string_view bytes = m_in.substr(m_at, size);
         m_at += size;
         return bytes;
     }
@@ -158,7 +159,17 @@ bool readFile(const std::string& path, std::size_t limit, std::string& bytes, bo
         return false;
     }
     if (limit == 0) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read in one go, at the size the file has, instead of growing byte by byte.
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size < 0) {
+            error = "cannot read " + path + ": " + systemText(errno);
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
         whole = true;
     } else {
         bytes.resize(limit);
@@ -450,7 +461,9 @@ bool Journal::load(const std::string& id, RecordedBatch& batch, std::string& err
 {
     batch = RecordedBatch();
     const std::string path = m_folder + "/" + id + std::string(journalSuffix);
-    std::string bytes;
+    auto read = std::make_unique<std::string>();
+    std::string& bytes = *read;
+    batch.bytes = std::move(read); // the entries' names stay in it
     bool whole = false;
     if (!readFile(path, 0, bytes, whole, error))
         return false;
@@ -477,8 +490,8 @@ bool Journal::load(const std::string& id, RecordedBatch& batch, std::string& err
         JournalEntry entry;
         entry.folder = in.u32();
         entry.inode = in.u64();
-        entry.oldName = in.text();
-        entry.newName = in.text();
+        entry.oldName = in.textView();
+        entry.newName = in.textView();
         if (!in.ok() || entry.folder >= batch.folders.size() || !isBareName(entry.oldName) || !isBareName(entry.newName)
             || entry.oldName == entry.newName)
             return damaged("it is damaged");

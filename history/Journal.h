@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,20 +43,22 @@ struct BatchSummary {
     std::string problem; // why its journal cannot be read, in words; empty when it can
 };
 
-// One planned rename: inside folder, oldName to newName (bare names, raw bytes).
+// One planned rename: inside folder, oldName to newName (bare names, raw bytes, kept
+// in the journal's bytes that the RecordedBatch holds).
 struct JournalEntry {
     std::uint32_t folder = 0; // an index into RecordedBatch::folders
-    std::string oldName;
-    std::string newName;
+    std::string_view oldName;
+    std::string_view newName;
     std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
 };
 
 // A batch's plan as it was recorded before its first rename, entries in the order they
-// were to run.
+// were to run. It can be moved but not copied: the entries' names stay in its bytes.
 struct RecordedBatch {
     BatchSummary summary;
     std::vector<batch::QueueFolder> folders; // absolute paths, and what each folder was then
     std::vector<JournalEntry> entries;
+    std::unique_ptr<const std::string> bytes; // the journal file as read
 };
 
 // What Journal::record did.

@@ -76,7 +76,8 @@ UndoPlan planUndo(const RecordedBatch& recorded)
         const JournalEntry& entry = recorded.entries[recorded.entries.size() - 1 - step];
         const std::uint32_t folder = folderIndex[entry.folder];
         const auto problem = [&](std::string reason) {
-            undo.problems.push_back({undo.queue.folder(folder).path, entry.newName, entry.oldName, std::move(reason)});
+            undo.problems.push_back({undo.queue.folder(folder).path, std::string(entry.newName), std::string(entry.oldName),
+                                     std::move(reason)});
         };
         if (!folderProblems[folder].empty()) {
             problem(folderProblems[folder]);
@@ -92,9 +93,9 @@ UndoPlan planUndo(const RecordedBatch& recorded)
         } else if (atOld && (!atNew || (entry.inode != 0 && view.inode(entry.oldName) == entry.inode))) {
             ++undo.notRenamed;
         } else if (atNew) {
-            problem("the name " + entry.oldName + " is taken");
+            problem("the name " + std::string(entry.oldName) + " is taken");
         } else {
-            problem(entry.newName + " is no longer there");
+            problem(std::string(entry.newName) + " is no longer there");
         }
     }
 

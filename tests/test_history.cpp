@@ -140,7 +140,7 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
         EXPECT_EQ(entry.oldName, run.queue[row].name);
         EXPECT_EQ(entry.newName, run.plan.newName(row));
         EXPECT_EQ(entry.folder, i < 5 ? 0u : 1u);
-        EXPECT_EQ(entry.inode, inodeOf(recorded.folders[entry.folder].path + "/" + entry.newName)) << entry.newName;
+        EXPECT_EQ(entry.inode, inodeOf(recorded.folders[entry.folder].path + "/" + std::string(entry.newName))) << entry.newName;
     }
     EXPECT_EQ(recorded.entries[0].oldName, "two\nlines_u1_v1.tif");
     EXPECT_EQ(recorded.entries[1].newName, "byte\xFF.1002.tif");
