@@ -10,36 +10,70 @@ namespace history {
 namespace {
 
 // The names of one folder as undo steps back through the batch: the listing, with the
-// changes of the steps already decided on top.
+// changes of the steps already decided on top. Each name has a place: its index in the
+// listing, or after those, its index among the names the steps brought in; what the
+// steps did to each place is kept in arrays by place rather than in a map by name.
 class FolderView {
 public:
-    explicit FolderView(const platform::FolderNames& listed) : m_listed(listed) {}
+    explicit FolderView(const platform::FolderNames& listed) : m_listed(listed), m_state(listed.size(), AsListed) {}
 
     bool has(std::string_view name) const
     {
-        const auto changed = m_changed.find(name);
-        return changed != m_changed.end() ? changed->second.present : m_listed.contains(name);
+        const std::uint32_t place = placeOf(name);
+        return place != None && m_state[place] != Gone;
     }
     std::uint64_t inode(std::string_view name) const
     {
-        const auto changed = m_changed.find(name);
-        return changed != m_changed.end() ? changed->second.inode : m_listed.inode(name);
+        const std::uint32_t place = placeOf(name);
+        if (place == None || m_state[place] == Gone)
+            return 0;
+        if (m_state[place] == MovedIn)
+            return m_movedIn.at(place);
+        return place < m_listed.size() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
     }
-    // from and to must outlast the view.
     void move(std::string_view from, std::string_view to)
     {
         const std::uint64_t moved = inode(from);
-        m_changed[from] = {false, 0};
-        m_changed[to] = {true, moved};
+        if (const std::uint32_t place = placeOf(from); place != None) {
+            m_state[place] = Gone;
+            m_movedIn.erase(place);
+        }
+        std::uint32_t place = placeOf(to);
+        if (place == None) {
+            m_added.add(to, moved);
+            m_state.push_back(AsListed);
+            return;
+        }
+        const std::uint64_t base = place < m_listed.size() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
+        if (base == moved) {
+            m_state[place] = AsListed;
+            m_movedIn.erase(place);
+        } else {
+            m_state[place] = MovedIn;
+            m_movedIn[place] = moved;
+        }
     }
 
 private:
-    struct Name {
-        bool present;
-        std::uint64_t inode;
+    static constexpr std::uint32_t None = platform::FolderNames::NotListed;
+    enum : std::uint8_t {
+        AsListed, // there, holding the file it was listed or brought in with
+        Gone,     // moved away
+        MovedIn,  // there, holding the file of m_movedIn
     };
+    std::uint32_t listedCount() const { return static_cast<std::uint32_t>(m_listed.size()); }
+    std::uint32_t placeOf(std::string_view name) const
+    {
+        if (const std::uint32_t index = m_listed.indexOf(name); index != None)
+            return index;
+        const std::uint32_t added = m_added.indexOf(name);
+        return added == None ? None : listedCount() + added;
+    }
+
     const platform::FolderNames& m_listed;
-    std::unordered_map<std::string_view, Name> m_changed;
+    platform::FolderNames m_added;     // names the listing lacks, with the file first moved to each
+    std::vector<std::uint8_t> m_state; // by place
+    std::unordered_map<std::uint32_t, std::uint64_t> m_movedIn; // by place: a file other than its first
 };
 
 std::string folderProblem(const batch::FolderState& state)
