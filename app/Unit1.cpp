@@ -319,11 +319,10 @@ void TForm1::UndoActionExecute()
     m_busy = true;
     history::UndoResult result;
     {
-        // The journal's copy and the undo's plan go once the renames are done, before
-        // the files are queued again and the folder is read: a large batch would
-        // otherwise be held four times over.
-        history::UndoPlan plan = history::planUndo(recorded);
-        recorded = {};
+        // The journal's copy goes as the undo is planned, and the undo's plan once the
+        // renames are done, before the files are queued again and the folder is read: a
+        // large batch would otherwise be held four times over.
+        history::UndoPlan plan = history::planUndo(std::move(recorded));
         holdWatching(true);
         const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));

@@ -265,16 +265,21 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     expect(queued() == count, "Add all did not queue every file");
 
     // Every other queued entry selected, then Clear selected.
-    const QItemSelection queueHalf = everyOther(queue, 0);
-    timed("(select half of queue)", 0, [&] { Form1->ListBox1->selectionModel()->select(queueHalf, QItemSelectionModel::Select); });
+    // Each selection is let go once it is made: the rows it holds are the window's to keep.
+    {
+        const QItemSelection queueHalf = everyOther(queue, 0);
+        timed("(select half of queue)", 0, [&] { Form1->ListBox1->selectionModel()->select(queueHalf, QItemSelectionModel::Select); });
+    }
     timed("Clear selected", listing(), [&] { QTest::mouseClick(Form1->Button4, Qt::LeftButton); });
     expect(queued() == count / 2, "Clear selected did not leave half of the queue");
 
     // The files just cleared, selected in the file list, then Add selected.
-    const QItemSelection filesHalf = everyOther(files, 0);
-    timed("(select half of files)", 0, [&] {
-        Form1->FileListBox1->selectionModel()->select(filesHalf, QItemSelectionModel::Select);
-    });
+    {
+        const QItemSelection filesHalf = everyOther(files, 0);
+        timed("(select half of files)", 0, [&] {
+            Form1->FileListBox1->selectionModel()->select(filesHalf, QItemSelectionModel::Select);
+        });
+    }
     timed("Add selected", listing(), [&] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
     expect(queued() == count, "Add selected did not queue the other half");
 

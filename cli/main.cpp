@@ -162,7 +162,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         writeError("cannot undo the latest batch: " + cli::lineSafe(error));
         return cli::SomeFailed;
     }
-    const history::UndoPlan undo = history::planUndo(recorded);
+    const history::UndoPlan undo = history::planUndo(std::move(recorded));
     const Printer printer{undo.queue, options.nullSeparated};
     const auto reportProblem = [&](const history::UndoProblem& problem) {
         writeError(std::string(options.dryRun ? "would not rename back " : "cannot rename back ") +

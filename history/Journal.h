@@ -25,7 +25,7 @@
 //   if (auto latest = journal.latestNotUndone(error)) {
 //       history::RecordedBatch recorded;
 //       if (journal.load(latest->id, recorded, error)) {
-//           const history::UndoResult result = history::undo(history::planUndo(recorded), rename);
+//           const history::UndoResult result = history::undo(history::planUndo(std::move(recorded)), rename);
 //           if (result.finished())
 //               error = journal.markUndone(latest->id); // the next undo goes one batch further back
 //       }

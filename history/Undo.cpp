@@ -85,7 +85,7 @@ std::string folderProblem(const batch::FolderState& state)
 
 } // namespace
 
-UndoPlan planUndo(const RecordedBatch& recorded)
+UndoPlan planUndo(RecordedBatch recorded)
 {
     UndoPlan undo;
     // 1. One listing of each folder the batch renamed in.
@@ -134,6 +134,9 @@ UndoPlan planUndo(const RecordedBatch& recorded)
     }
 
     // 3. The same plan and order as any batch; what it still leaves alone is a problem.
+    //    What the steps needed goes first, so that a large batch is not held twice over.
+    recorded = {};
+    std::vector<FolderView>().swap(views);
     undo.plan = batch::planRenames(undo.queue, oldNames, disk);
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)

@@ -38,8 +38,8 @@ struct UndoPlan {
 // very file the batch planned to rename, was never renamed; the rest are problems
 // ("the name wood_u1_v1.tif is taken", "wood.1001.tif is no longer there", a folder
 // that is gone or was replaced). So a batch stopped at any point, even by a kill, can
-// be undone from its journal.
-UndoPlan planUndo(const RecordedBatch& batch);
+// be undone from its journal. The recorded batch is let go before the plan is made.
+UndoPlan planUndo(RecordedBatch batch);
 
 // A file undo renamed: it is named oldName again.
 struct RenamedBack {

@@ -79,7 +79,7 @@ history::UndoResult undoLatest(const history::Journal& journal, const batch::Ren
     }
     history::RecordedBatch recorded;
     EXPECT_TRUE(journal.load(latest->id, recorded, error)) << error;
-    history::UndoResult result = history::undo(history::planUndo(recorded), rename);
+    history::UndoResult result = history::undo(history::planUndo(std::move(recorded)), rename);
     if (result.finished()) {
         EXPECT_EQ(journal.markUndone(latest->id), "");
     }
@@ -268,7 +268,7 @@ TEST_P(StoppedBatch, IsUndoneFromItsJournalAlone)
     std::string error;
     history::RecordedBatch recorded;
     ASSERT_TRUE(journal.load(run.recording.id, recorded, error)) << error;
-    const history::UndoPlan plan = history::planUndo(recorded);
+    const history::UndoPlan plan = history::planUndo(std::move(recorded));
     EXPECT_EQ(reasons(plan.problems), std::vector<std::string>{});
     EXPECT_EQ(plan.notRenamed, 6 - stopAfter);
     const history::UndoResult result = history::undo(plan, realRename);
@@ -375,7 +375,7 @@ TEST_F(History, AnUndoStoppedHalfWayIsNotMarkedAndGoesOnNextTime)
     ASSERT_TRUE(journal.load(journal.latestNotUndone(error)->id, recorded, error));
     batch::RunCallbacks cancelAfterOne;
     cancelAfterOne.progress = [](std::size_t done, std::size_t) { return done < 1; };
-    const history::UndoResult cancelled = history::undo(history::planUndo(recorded), realRename, cancelAfterOne);
+    const history::UndoResult cancelled = history::undo(history::planUndo(std::move(recorded)), realRename, cancelAfterOne);
     EXPECT_FALSE(cancelled.finished());
     EXPECT_EQ(cancelled.notTried, 2u);
 
