@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -52,9 +54,8 @@ constexpr std::size_t HeadBytes = 16;
 
 struct SortKey {
     std::uint64_t head[2];
-    std::size_t rest;     // where the folded bytes after the head start in the buffer
-    std::uint32_t length; // of the name
-    std::uint32_t name;   // its place in the unsorted list
+    std::uint32_t rest; // where the folded bytes after the head start in the buffer
+    std::uint32_t name; // its place in the unsorted list
 };
 
 // Sorts names in the order lessIgnoringCase gives, folding each name once instead of at
@@ -62,33 +63,35 @@ struct SortKey {
 // after them wait in one buffer, and names equal but for case fall back to their bytes.
 void sortIgnoringCase(NameList& names)
 {
+    if (names.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too many names in one folder");
     std::size_t restBytes = 0;
     for (const std::string_view name : names)
         restBytes += name.size() > HeadBytes ? name.size() - HeadBytes : 0;
-    std::string folded(restBytes, '\0');
+    if (restBytes > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too long names in one folder");
+    std::vector<char> folded(restBytes);
     std::vector<SortKey> keys(names.size());
     std::size_t at = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view name = names[i];
         unsigned char head[HeadBytes] = {};
-        for (std::size_t j = 0; j < name.size(); ++j) {
-            const unsigned char c = foldCase(static_cast<unsigned char>(name[j]));
-            if (j < HeadBytes)
-                head[j] = c;
-            else
-                folded[at + j - HeadBytes] = static_cast<char>(c);
-        }
+        const std::size_t headLength = std::min(name.size(), HeadBytes);
+        for (std::size_t j = 0; j < headLength; ++j)
+            head[j] = foldCase(static_cast<unsigned char>(name[j]));
+        for (std::size_t j = HeadBytes; j < name.size(); ++j)
+            folded[at + j - HeadBytes] = static_cast<char>(foldCase(static_cast<unsigned char>(name[j])));
         SortKey& key = keys[i];
         std::memcpy(key.head, head, HeadBytes);
         key.head[0] = bigEndian(key.head[0]);
         key.head[1] = bigEndian(key.head[1]);
-        key.rest = at;
-        key.length = static_cast<std::uint32_t>(name.size());
+        key.rest = static_cast<std::uint32_t>(at);
         key.name = static_cast<std::uint32_t>(i);
         at += name.size() > HeadBytes ? name.size() - HeadBytes : 0;
     }
-    const auto rest = [&folded](const SortKey& key) {
-        return std::string_view(folded).substr(key.rest, key.length > HeadBytes ? key.length - HeadBytes : 0);
+    const auto rest = [&](const SortKey& key) {
+        const std::size_t length = names[key.name].size();
+        return std::string_view(folded.data() + key.rest, length > HeadBytes ? length - HeadBytes : 0);
     };
     const auto less = [&](const SortKey& a, const SortKey& b) {
         if (a.head[0] != b.head[0])
@@ -102,11 +105,16 @@ void sortIgnoringCase(NameList& names)
     if (std::is_sorted(keys.begin(), keys.end(), less))
         return;
     std::sort(keys.begin(), keys.end(), less);
-    std::string().swap(folded);
+    // The order alone, then the keys go before the sorted copy is made.
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].name;
+    std::vector<SortKey>().swap(keys);
+    std::vector<char>().swap(folded);
     NameList sorted;
     sorted.reserve(names.size(), names.bytes());
-    for (const SortKey& key : keys)
-        sorted.push_back(names[key.name]);
+    for (const std::uint32_t name : order)
+        sorted.push_back(names[name]);
     names = std::move(sorted);
 }
 
