@@ -9,6 +9,7 @@
 #include "cli/TileSetReport.h"
 #include "history/Journal.h"
 #include "history/Undo.h"
+#include "platform/Memory.h"
 #include "platform/RenameNoReplace.h"
 
 #include <atomic>
@@ -227,6 +228,7 @@ int main(int argc, char** argv)
         break;
     }
     const cli::Options& options = command.options;
+    platform::giveLargeBlocksBack();
     // A reader that goes away (| head -1) stops the printing, not the renames.
     std::signal(SIGPIPE, SIG_IGN);
     cli::RecordOutput output(STDOUT_FILENO);

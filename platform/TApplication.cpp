@@ -1,6 +1,7 @@
 #include "platform/TApplication.h"
 
 #include "platform/ErrorBox.h"
+#include "platform/Memory.h"
 
 namespace platform {
 
@@ -9,6 +10,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // The program ends when its main form closes (TForm sees to it), never because a
     // dialog closed while the main form, a tool window, is not counted as a window.
     setQuitOnLastWindowClosed(false);
+    // A folder of a million files makes blocks of tens of megabytes, read and dropped.
+    giveLargeBlocksBack();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
