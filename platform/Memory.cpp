@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <cstdlib> // defines __GLIBC__ with glibc
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -9,8 +10,11 @@ namespace platform {
 void giveLargeBlocksBack()
 {
 #if defined(__GLIBC__)
-    // A threshold set by hand also stops glibc from moving it, and the trim threshold, later.
+    // Thresholds set by hand stay where they are put. The trim threshold is set too, to
+    // twice the other as glibc pairs them: one that a block freed before this call has
+    // raised would keep up to 64 MB of freed heap in the process.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif
 }
 

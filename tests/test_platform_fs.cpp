@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderNames.h"
+#include "platform/Memory.h"
 #include "platform/NameList.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/VolumeEntry.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <linux/fs.h>
 #include <memory>
@@ -773,6 +775,43 @@ TEST(NameList, AppendsAnotherListBehindItsOwnNames)
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list, platform::NameList());
+}
+
+// The resident bytes of this process, from /proc/self/statm.
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(Memory, LargeBlocksGoBackToTheSystemOnceFreed)
+{
+    // In a child process, so that the blocks this suite has freed so far play no part:
+    // a large block freed first would raise glibc's own threshold, so that the next one,
+    // of tens of megabytes, would come from the heap and stay there once freed.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::giveLargeBlocksBack();
+        // Each block is written and its address escapes, so that neither is optimised away.
+        const auto use = [](std::size_t size) {
+            std::vector<char> block(size, 'x');
+            asm volatile("" : : "r"(block.data()) : "memory");
+            return residentBytes();
+        };
+        constexpr std::size_t second = 16 << 20;
+        use(24 << 20);
+        const std::size_t before = residentBytes();
+        if (use(second) < before + second / 2)
+            ::_exit(2); // the block was never resident: what follows would prove nothing
+        ::_exit(residentBytes() < before + second / 2 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the freed block stayed in the process; 2: it was never resident";
 }
 
 TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
