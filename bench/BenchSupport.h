@@ -3,9 +3,11 @@
 #include "naming/ModoToMariName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -48,16 +50,28 @@ inline std::vector<std::string> tileNames(std::size_t count)
     return names;
 }
 
-// Creates one empty file per name in folder.
+// Writes out what the volume of the folder open as dirFd holds in memory. A run starts
+// on files already on disk, as a user's are: otherwise the first fsync of a run (the
+// tools make their journal and their renames durable) would also write out the creation
+// of the files, and the renames after it would have to log their folder afresh, while
+// the bare loop renames inside the very transaction that created the files.
+inline void settleOnDisk(int dirFd)
+{
+    if (::syncfs(dirFd) != 0)
+        throw std::runtime_error(std::string("cannot sync the bench's files: ") + std::strerror(errno));
+}
+
+// Creates one empty file per name in folder, and has them reach the disk.
 inline void createFiles(const std::string& folder, const std::vector<std::string>& names)
 {
-    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name : names) {
         const int fd = ::openat(dirFd, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0)
             throw std::runtime_error("cannot create " + name);
         ::close(fd);
     }
+    settleOnDisk(dirFd);
     ::close(dirFd);
 }
 

@@ -49,14 +49,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> names = bench::tileNames(count);
     const bench::Folder state;
     const history::Journal journal(state.path() + "/tile2udim");
-    // Each run starts on files already on disk, as a user's are: otherwise the journal's
-    // fsync would also write out the creation of the 100,000 files, and the renames
-    // after it would have to log their folder afresh, while the runs without it rename
-    // inside the very transaction that created the files.
     const auto timed = [&](auto&& work) {
         bench::Folder folder;
         bench::createFiles(folder.path(), names);
-        ::sync();
         return work(folder.path(), names);
     };
     std::vector<double> bare, plain, journalled, journalAlone;

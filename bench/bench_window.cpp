@@ -80,13 +80,14 @@ double bareRenames(const std::string& folder, std::size_t count, bool back)
         else
             renames.emplace_back(std::move(name), std::move(newName));
     }
-    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const double time = bench::seconds([&] {
         for (const auto& [from, to] : renames) {
             if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) != 0)
                 throw std::runtime_error("bare rename failed: " + from);
         }
     });
+    bench::settleOnDisk(dirFd); // untimed: the window's next step is not to write these out
     ::close(dirFd);
     return time;
 }
@@ -209,9 +210,10 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     for (const std::string& folder : {shown, bare}) {
         if (::mkdir(folder.c_str(), 0755) != 0)
             throw std::runtime_error("cannot make " + folder);
-        const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (std::size_t i = 0; i < count; ++i)
             createFile(dirFd, tileName(i));
+        bench::settleOnDisk(dirFd);
         ::close(dirFd);
     }
     if (::chdir(root.path().c_str()) != 0)
@@ -285,11 +287,12 @@ std::vector<Step> runSession(std::size_t count, int rounds)
 
     // Every other new name taken on disk, in both folders; the window sees it by itself.
     for (const std::string& folder : {shown, bare}) {
-        const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (std::size_t i = 0; i < count; ++i) {
             if (targetTaken(i))
                 createFile(dirFd, ModoToMariName(tileName(i)));
         }
+        bench::settleOnDisk(dirFd);
         ::close(dirFd);
     }
     settle(1000);
