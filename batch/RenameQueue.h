@@ -23,8 +23,8 @@ struct QueueFolder {
 };
 
 // One queued file: its folder (an index into the queue's folders) and its bare name,
-// as the bytes the directory listing gave. The name is the queue's own and is a C string
-// (name.data() ends in a NUL); it lasts until the queue changes.
+// as the bytes the directory listing gave. The name is the queue's own: it lasts until
+// the queue changes.
 struct QueueEntry {
     std::uint32_t folder = 0;
     std::string_view name;
@@ -40,21 +40,7 @@ public:
     QueueEntry operator[](std::size_t row) const { return {m_folderOf[row], m_names[row]}; }
     const platform::NameList& names() const { return m_names; }
 
-    class const_iterator {
-    public:
-        const_iterator(const RenameQueue* queue, std::size_t row) : m_queue(queue), m_row(row) {}
-        QueueEntry operator*() const { return (*m_queue)[m_row]; }
-        const_iterator& operator++()
-        {
-            ++m_row;
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return m_row == other.m_row; }
-
-    private:
-        const RenameQueue* m_queue;
-        std::size_t m_row;
-    };
+    using const_iterator = platform::RowIterator<RenameQueue>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     const QueueFolder& folder(std::uint32_t index) const { return m_folders[index]; }

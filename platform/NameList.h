@@ -5,9 +5,41 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
+
+// Goes through a list by row, giving what the list's operator[] gives for each.
+template <typename List>
+class RowIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = decltype(std::declval<const List&>()[0]);
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    RowIterator() = default;
+    RowIterator(const List* list, std::size_t row) : m_list(list), m_row(row) {}
+    value_type operator*() const { return (*m_list)[m_row]; }
+    RowIterator& operator++()
+    {
+        ++m_row;
+        return *this;
+    }
+    RowIterator operator++(int)
+    {
+        const RowIterator was = *this;
+        ++m_row;
+        return was;
+    }
+    bool operator==(const RowIterator& other) const { return m_row == other.m_row; }
+
+private:
+    const List* m_list = nullptr;
+    std::size_t m_row = 0;
+};
 
 // A list of names (byte strings), packed back to back in one buffer, each followed by a
 // NUL so that it is also a C string: a million names cost their bytes plus eight bytes
@@ -41,29 +73,7 @@ public:
 
     bool operator==(const NameList& other) const { return m_ends == other.m_ends && m_bytes == other.m_bytes; }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = std::string_view;
-
-        const_iterator() = default;
-        const_iterator(const NameList* list, std::size_t row) : m_list(list), m_row(row) {}
-        std::string_view operator*() const { return (*m_list)[m_row]; }
-        const_iterator& operator++() { ++m_row; return *this; }
-        const_iterator operator++(int) { const_iterator was = *this; ++m_row; return was; }
-        difference_type operator-(const const_iterator& other) const
-        {
-            return static_cast<difference_type>(m_row) - static_cast<difference_type>(other.m_row);
-        }
-        bool operator==(const const_iterator& other) const { return m_row == other.m_row; }
-
-    private:
-        const NameList* m_list = nullptr;
-        std::size_t m_row = 0;
-    };
+    using const_iterator = RowIterator<NameList>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
