@@ -771,6 +771,10 @@ TEST(NameList, AppendsAnotherListBehindItsOwnNames)
     list.append(more);
     list.append(platform::NameList());
     EXPECT_EQ(namesOf(list), (std::vector<std::string>{"one", "two", "three", "", "four"}));
+    platform::NameList twice{"a name long enough to live outside any small buffer"};
+    for (int i = 0; i < 4; ++i)
+        twice.append(twice);
+    EXPECT_EQ(namesOf(twice), std::vector<std::string>(16, "a name long enough to live outside any small buffer"));
     EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), namesOf(list));
     list.clear();
     EXPECT_TRUE(list.empty());
