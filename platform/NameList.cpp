@@ -48,7 +48,11 @@ void NameList::push_back(std::string_view name)
 
 void NameList::append(const NameList& names)
 {
-    // Room is made first, so that a list appended to itself reads only what it held.
+    if (&names == this) {
+        const NameList copy = names; // a vector may not insert a range of its own
+        append(copy);
+        return;
+    }
     reserveGrowing(m_bytes, m_bytes.size() + names.m_bytes.size());
     reserveGrowing(m_ends, m_ends.size() + names.m_ends.size());
     const std::uint64_t base = m_bytes.size();
