@@ -793,6 +793,9 @@ std::size_t residentBytes()
 
 TEST(Memory, LargeBlocksGoBackToTheSystemOnceFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer brings an allocator of its own, which holds freed blocks for a while";
+#endif
     // In a child process, so that the blocks this suite has freed so far play no part:
     // a large block freed first would raise glibc's own threshold, so that the next one,
     // of tens of megabytes, would come from the heap and stay there once freed.
