@@ -215,7 +215,6 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     for (std::size_t folder = 0; folder < firstByListedName.size(); ++folder)
         firstByListedName[folder].assign(namesOf(static_cast<std::uint32_t>(folder)).size(), None);
     std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByUnlistedName;
-    std::vector<std::uint32_t> listedIndex(count); // of each entry's name in its folder's listing
     std::size_t candidates = 0;
     plan.entries.resize(count);
     plan.newNames.reserve(count, queue.names().bytes());
@@ -224,7 +223,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
         PlannedEntry& planned = plan.entries[row];
         const std::string_view newName = newNameOf(row);
         const std::uint32_t index = namesOf(entry.folder).indexOf(entry.name);
-        listedIndex[row] = index;
+        planned.listed = index;
         bool repeat = false;
         if (index != None) {
             std::uint32_t& first = firstByListedName[entry.folder][index];
@@ -280,7 +279,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
         if (taken == None)
             continue;
         const std::uint64_t takenBy = names.inodeAt(taken);
-        if (takenBy != 0 && takenBy == names.inodeAt(listedIndex[row]))
+        if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
             continue;
         if (const std::uint32_t holder = firstByListedName[folder][taken]; holder != None)
             blocker[row] = holder;

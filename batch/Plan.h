@@ -29,6 +29,9 @@ constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
 
 struct PlannedEntry {
     std::size_t other = NoRow; // SharedName: an entry that would get the same name
+    // The index of the entry's name in its folder's listing in the DiskView the plan was
+    // made against, or FolderNames::NotListed.
+    std::uint32_t listed = platform::FolderNames::NotListed;
     Status status = Status::NotTile;
 };
 

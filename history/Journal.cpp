@@ -339,7 +339,10 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     for (const std::size_t row : plan.order) {
         const batch::QueueEntry entry = queue[row];
         out.u32(numbers[entry.folder]);
-        out.u64(entry.folder < disk.folders.size() ? disk.folders[entry.folder].names.inode(entry.name) : 0);
+        // The inode the plan's own listing gave, taken by the name's index there.
+        const std::uint32_t listed = plan.entries[row].listed;
+        const bool known = entry.folder < disk.folders.size() && listed < disk.folders[entry.folder].names.size();
+        out.u64(known ? disk.folders[entry.folder].names.inodeAt(listed) : 0);
         out.text(entry.name);
         out.text(plan.newName(row));
     }

@@ -138,7 +138,7 @@ TEST_P(SeveralFilesOfOneTile, TakeTheMostSeriousState)
                  {"wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u01_v1.tif", "wood_u001_v1.tif"});
     batch::Plan plan;
     for (batch::Status status : GetParam().statuses) {
-        plan.entries.push_back({batch::NoRow, status});
+        plan.entries.push_back({.status = status});
         plan.newNames.push_back("wood.1001.tif");
     }
     const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
