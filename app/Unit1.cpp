@@ -455,7 +455,7 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         if (parent != folder)
             flush();
         folder = parent;
-        names.push_back(std::string_view(path).substr(static_cast<std::size_t>(slash + 1)));
+        names.push_back(std::string_view(path.constData() + slash + 1, static_cast<std::size_t>(path.size() - slash - 1)));
     }
     flush();
 }

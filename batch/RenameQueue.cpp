@@ -1,7 +1,5 @@
 #include "batch/RenameQueue.h"
 
-#include <algorithm>
-
 namespace batch {
 
 std::uint32_t RenameQueue::addFolder(const QueueFolder& folder)
@@ -14,11 +12,8 @@ std::uint32_t RenameQueue::addFolder(const QueueFolder& folder)
 
 void RenameQueue::append(const QueueFolder& folder, const platform::NameList& names)
 {
-    const std::uint32_t index = addFolder(folder);
-    // Grows as push_back would, so that many small appends stay linear.
-    if (const std::size_t needed = m_folderOf.size() + names.size(); needed > m_folderOf.capacity())
-        m_folderOf.reserve(std::max(needed, 2 * m_folderOf.capacity()));
-    m_folderOf.insert(m_folderOf.end(), names.size(), index);
+    // Inserting at the end grows the buffers geometrically, so many small appends stay linear.
+    m_folderOf.insert(m_folderOf.end(), names.size(), addFolder(folder));
     m_names.append(names);
 }
 

@@ -27,9 +27,7 @@ public:
         const std::uint32_t place = placeOf(name);
         if (place == None || m_state[place] == Gone)
             return 0;
-        if (m_state[place] == MovedIn)
-            return m_movedIn.at(place);
-        return place < m_listed.size() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
+        return m_state[place] == MovedIn ? m_movedIn.at(place) : firstInode(place);
     }
     void move(std::string_view from, std::string_view to)
     {
@@ -44,8 +42,7 @@ public:
             m_state.push_back(AsListed);
             return;
         }
-        const std::uint64_t base = place < m_listed.size() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
-        if (base == moved) {
+        if (firstInode(place) == moved) {
             m_state[place] = AsListed;
             m_movedIn.erase(place);
         } else {
@@ -68,6 +65,11 @@ private:
             return index;
         const std::uint32_t added = m_added.indexOf(name);
         return added == None ? None : listedCount() + added;
+    }
+    // The file a place was listed or brought in with.
+    std::uint64_t firstInode(std::uint32_t place) const
+    {
+        return place < listedCount() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
     }
 
     const platform::FolderNames& m_listed;

@@ -1,21 +1,8 @@
 #include "platform/NameList.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace platform {
-
-namespace {
-
-// Grows as push_back would, so that many small appends stay linear.
-template <typename T>
-void reserveGrowing(std::vector<T>& items, std::size_t needed)
-{
-    if (needed > items.capacity())
-        items.reserve(std::max(needed, 2 * items.capacity()));
-}
-
-} // namespace
 
 NameList::NameList(const std::vector<std::string>& names)
 {
@@ -53,12 +40,12 @@ void NameList::append(const NameList& names)
         append(copy);
         return;
     }
-    reserveGrowing(m_bytes, m_bytes.size() + names.m_bytes.size());
-    reserveGrowing(m_ends, m_ends.size() + names.m_ends.size());
     const std::uint64_t base = m_bytes.size();
     m_bytes.insert(m_bytes.end(), names.m_bytes.begin(), names.m_bytes.end());
-    for (const std::uint64_t end : names.m_ends)
-        m_ends.push_back(base + end);
+    const std::size_t first = m_ends.size();
+    m_ends.insert(m_ends.end(), names.m_ends.begin(), names.m_ends.end());
+    for (std::size_t row = first; row < m_ends.size(); ++row)
+        m_ends[row] += base;
 }
 
 void NameList::removeRows(const std::vector<std::size_t>& rows)
