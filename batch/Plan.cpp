@@ -218,12 +218,14 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     std::size_t candidates = 0;
     plan.entries.resize(count);
     plan.newNames.reserve(count, queue.names().bytes());
+    FolderNames::indexesOf(
+        count, [&](std::size_t row) { return std::pair(&namesOf(queue[row].folder), queue[row].name); },
+        [&](std::size_t row, std::uint32_t index) { plan.entries[row].listed = index; });
     for (std::size_t row = 0; row < count; ++row) {
         const QueueEntry entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
         const std::string_view newName = newNameOf(row);
-        const std::uint32_t index = namesOf(entry.folder).indexOf(entry.name);
-        planned.listed = index;
+        const std::uint32_t index = planned.listed;
         bool repeat = false;
         if (index != None) {
             std::uint32_t& first = firstByListedName[entry.folder][index];
@@ -269,23 +271,26 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     // 3. New names taken on disk: by the file itself (a rename cut short between its two
     // steps, finished now), by a queued file that moves away first, or for good.
     std::vector<std::size_t> blocker(count, NoRow);
-    for (std::size_t row = 0; row < count; ++row) {
-        PlannedEntry& planned = plan.entries[row];
-        if (planned.status != Status::Rename)
-            continue;
-        const std::uint32_t folder = queue[row].folder;
-        const FolderNames& names = namesOf(folder);
-        const std::uint32_t taken = names.indexOf(plan.newName(row));
-        if (taken == None)
-            continue;
-        const std::uint64_t takenBy = names.inodeAt(taken);
-        if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
-            continue;
-        if (const std::uint32_t holder = firstByListedName[folder][taken]; holder != None)
-            blocker[row] = holder;
-        else
-            planned.status = Status::Taken;
-    }
+    const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
+    FolderNames::indexesOf(
+        count,
+        [&](std::size_t row) {
+            return std::pair(candidate(row) ? &namesOf(queue[row].folder) : &noNames, plan.newName(row));
+        },
+        [&](std::size_t row, std::uint32_t taken) {
+            if (!candidate(row) || taken == None)
+                return;
+            PlannedEntry& planned = plan.entries[row];
+            const std::uint32_t folder = queue[row].folder;
+            const FolderNames& names = namesOf(folder);
+            const std::uint64_t takenBy = names.inodeAt(taken);
+            if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
+                return;
+            if (const std::uint32_t holder = firstByListedName[folder][taken]; holder != None)
+                blocker[row] = holder;
+            else
+                planned.status = Status::Taken;
+        });
     resolveWaits(plan, blocker);
 
     for (const PlannedEntry& planned : plan.entries) {

@@ -40,11 +40,10 @@ std::size_t FolderNames::hashOf(std::string_view name)
     return std::hash<std::string_view>()(name);
 }
 
-std::uint32_t FolderNames::indexOf(std::string_view name) const
+std::uint32_t FolderNames::indexOf(std::string_view name, std::uint32_t hash) const
 {
     if (m_slots.empty())
         return NotListed;
-    const auto hash = static_cast<std::uint32_t>(hashOf(name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
@@ -53,6 +52,30 @@ std::uint32_t FolderNames::indexOf(std::string_view name) const
         if (slot.hash == hash && nameOf(m_entries[slot.entry - 1]) == name)
             return slot.entry - 1;
     }
+}
+
+void FolderNames::fetchSlot(std::uint32_t hash) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void FolderNames::fetchEntry(std::uint32_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[hash & (m_slots.size() - 1)];
+    if (slot.entry != 0 && slot.hash == hash)
+        __builtin_prefetch(&m_entries[slot.entry - 1]);
+}
+
+void FolderNames::fetchName(std::uint32_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[hash & (m_slots.size() - 1)];
+    if (slot.entry != 0 && slot.hash == hash)
+        __builtin_prefetch(m_bytes.data() + m_entries[slot.entry - 1].offset);
 }
 
 std::uint64_t FolderNames::inode(std::string_view name) const
