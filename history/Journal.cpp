@@ -72,8 +72,10 @@ public:
 private:
     void put(std::uint64_t value, int bytes)
     {
+        char little[8]; // least significant byte first
         for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+            little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        out.append(little, static_cast<std::size_t>(bytes));
     }
 };
 
@@ -336,13 +338,24 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
         out.u64(static_cast<std::uint64_t>(queue.folder(folder).id.inode));
     }
     out.u64(plan.order.size());
-    for (const std::size_t row : plan.order) {
+    // The listing that gave the inode of the file at row, by the index its name had there.
+    const auto listingOf = [&](std::size_t row) -> const platform::FolderNames* {
+        const std::uint32_t folder = queue[row].folder;
+        const bool known = folder < disk.folders.size() && plan.entries[row].listed < disk.folders[folder].names.size();
+        return known ? &disk.folders[folder].names : nullptr;
+    };
+    constexpr std::size_t ahead = 16; // inodes asked for before they are written
+    for (std::size_t i = 0; i < plan.order.size(); ++i) {
+        if (i + ahead < plan.order.size()) {
+            const std::size_t later = plan.order[i + ahead];
+            if (const platform::FolderNames* listing = listingOf(later))
+                listing->fetchInodeAt(plan.entries[later].listed);
+        }
+        const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
         out.u32(numbers[entry.folder]);
-        // The inode the plan's own listing gave, taken by the name's index there.
-        const std::uint32_t listed = plan.entries[row].listed;
-        const bool known = entry.folder < disk.folders.size() && listed < disk.folders[entry.folder].names.size();
-        out.u64(known ? disk.folders[entry.folder].names.inodeAt(listed) : 0);
+        const platform::FolderNames* listing = listingOf(row);
+        out.u64(listing ? listing->inodeAt(plan.entries[row].listed) : 0);
         out.text(entry.name);
         out.text(plan.newName(row));
     }

@@ -38,6 +38,9 @@ public:
     template <typename Where, typename Found>
     static void indexesOf(std::size_t count, Where&& where, Found&& found);
     std::uint64_t inodeAt(std::uint32_t index) const { return m_entries[index].inode; }
+    // Starts reading what inodeAt(index) will read, for a caller that goes through many
+    // indexes in no order and can say which it needs a little ahead.
+    void fetchInodeAt(std::uint32_t index) const { __builtin_prefetch(&m_entries[index]); }
 
     // Adds a name not yet listed.
     void add(std::string_view name, std::uint64_t inode);
