@@ -30,26 +30,56 @@ void writeError(const std::string& message)
 }
 
 // How the tool prints the queue's files: quoted where needed, or as NUL-ended bytes.
-struct Printer {
-    const batch::RenameQueue& queue;
-    bool nullSeparated;
-
-    std::string path(std::size_t row, std::string_view name) const
+class Printer {
+public:
+    Printer(const batch::RenameQueue& queue, bool nullSeparated) : m_queue(queue), m_nullSeparated(nullSeparated)
     {
-        const std::string path = cli::displayPath(queue.folderOf(row).path, name);
-        return nullSeparated ? path : cli::shownName(path);
+        for (const batch::QueueFolder& folder : queue.folders()) {
+            std::string prefix = cli::displayPath(folder.path, {});
+            const bool quoted = cli::needsQuoting(prefix);
+            m_prefixes.push_back({std::move(prefix), quoted});
+        }
     }
-    std::string record(std::size_t row, std::string_view newName) const
+
+    // The record of the file at row renamed to newName, made in line, which one record
+    // after another reuse.
+    std::string_view record(std::size_t row, std::string_view newName, std::string& line) const
     {
-        if (nullSeparated)
-            return path(row, queue[row].name) + '\0' + path(row, newName) + '\0';
-        return path(row, queue[row].name) + " -> " + path(row, newName) + '\n';
+        line.clear();
+        appendPath(line, row, m_queue[row].name);
+        line += m_nullSeparated ? std::string_view("\0", 1) : std::string_view(" -> ");
+        appendPath(line, row, newName);
+        line += m_nullSeparated ? '\0' : '\n';
+        return line;
     }
     void failure(bool dryRun, std::size_t row, const std::string& reason) const
     {
         writeError(std::string(dryRun ? "would not rename " : "cannot rename ") +
-                   cli::shownName(cli::displayPath(queue.folderOf(row).path, queue[row].name)) + ": " + cli::lineSafe(reason));
+                   cli::shownName(cli::displayPath(m_queue.folderOf(row).path, m_queue[row].name)) + ": " +
+                   cli::lineSafe(reason));
     }
+
+private:
+    // A folder as the start of its files' paths ("tex/", or nothing for "."), and
+    // whether that alone makes them quoted. It ends in a slash, so no " -> " runs
+    // across it into a name: a path needs quoting when its folder or its name does.
+    struct Prefix {
+        std::string text;
+        bool quoted;
+    };
+
+    void appendPath(std::string& line, std::size_t row, std::string_view name) const
+    {
+        const Prefix& prefix = m_prefixes[m_queue[row].folder];
+        if (m_nullSeparated || (!prefix.quoted && !cli::needsQuoting(name)))
+            line.append(prefix.text).append(name);
+        else
+            line += cli::shellQuoted(cli::displayPath(m_queue.folderOf(row).path, name));
+    }
+
+    const batch::RenameQueue& m_queue;
+    bool m_nullSeparated;
+    std::vector<Prefix> m_prefixes; // per queue folder
 };
 
 std::atomic<bool> interrupted = false;
@@ -172,12 +202,13 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
     std::size_t renamed = 0;
     std::size_t failed = 0;
     bool wasInterrupted = false;
+    std::string line;
     if (options.dryRun) {
         for (const history::UndoProblem& problem : undo.problems)
             reportProblem(problem);
         for (std::size_t row : undo.plan.order) {
             if (!options.quiet)
-                output.write(printer.record(row, undo.plan.newName(row)));
+                output.write(printer.record(row, undo.plan.newName(row), line));
         }
         renamed = undo.plan.order.size();
         failed = undo.problems.size();
@@ -185,7 +216,7 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         batch::RunCallbacks callbacks;
         if (!options.quiet)
             callbacks.renamed = [&](const batch::RenamedFile& file) {
-                output.write(printer.record(file.row, undo.plan.newName(file.row)));
+                output.write(printer.record(file.row, undo.plan.newName(file.row), line));
             };
         callbacks.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
         watchForInterrupt(true);
@@ -274,9 +305,10 @@ int main(int argc, char** argv)
     std::size_t renamed = 0;
     bool wasInterrupted = false;
     if (options.dryRun) {
+        std::string line;
         for (std::size_t row : plan.order) {
             if (!options.quiet)
-                output.write(printer.record(row, plan.newName(row)));
+                output.write(printer.record(row, plan.newName(row), line));
         }
         renamed = plan.order.size();
     } else {
@@ -291,10 +323,11 @@ int main(int argc, char** argv)
         // Folders are renamed side by side, their records printed folder by folder.
         const std::vector<std::vector<std::size_t>> parts = batch::renamesByFolder(queue, plan);
         cli::OrderedRecords records(output, parts.size());
+        std::vector<std::string> lines(parts.size()); // each part's records are made by one thread
         cli::FolderRunCallbacks callbacks;
         if (!options.quiet) {
             callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
-                records.write(part, printer.record(file.row, plan.newName(file.row)));
+                records.write(part, printer.record(file.row, plan.newName(file.row), lines[part]));
             };
         }
         callbacks.finished = [&](std::size_t part) { records.finish(part); };

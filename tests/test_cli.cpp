@@ -415,6 +415,23 @@ TEST(RenameTool, NameThatWouldBreakTheLineIsPrintedQuotedAsTheShellReadsIt)
     EXPECT_EQ(root.read("tex/it's.1001.tif"), "it's_u1_v1.tif");
 }
 
+TEST(RenameTool, AFolderThatNeedsQuotingHasEveryPathInItQuoted)
+{
+    // A folder ending in " ->" is followed by a slash in every path: no arrow there.
+    TempFolder root;
+    for (const char* folder : {"it's", "a -> b", "x ->", "tab\tbed"}) {
+        root.makeFolder(folder);
+        root.write(std::string(folder) + "/wood_u1_v1.tif");
+    }
+    const Outcome outcome = runRename({"it's", "a -> b", "x ->", "tab\tbed"}, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "'it'\\''s/wood_u1_v1.tif' -> 'it'\\''s/wood.1001.tif'\n"
+                           "'a -> b/wood_u1_v1.tif' -> 'a -> b/wood.1001.tif'\n"
+                           "x ->/wood_u1_v1.tif -> x ->/wood.1001.tif\n"
+                           "'tab'$'\\t''bed/wood_u1_v1.tif' -> 'tab'$'\\t''bed/wood.1001.tif'\n"
+                           "renamed 4, skipped 0, failed 0\n");
+}
+
 TEST(RenameTool, NullSeparatedRecordsAreTheBytesAndTheCountsGoToStandardError)
 {
     TempFolder root;
