@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,9 +59,55 @@ struct SortKey {
     std::uint32_t name; // its place in the unsorted list
 };
 
-// Sorts names in the order lessIgnoringCase gives, folding each name once instead of at
-// every comparison. Most comparisons are settled by the keys' heads; the folded bytes
-// after them wait in one buffer, and names equal but for case fall back to their bytes.
+// The names of keys (their places in the unsorted list) in the order less gives. A long
+// list is sorted in parts side by side, one thread each, and the parts merged; the merge
+// writes the order out directly, so it needs no second copy of the keys.
+template <typename Less>
+std::vector<std::uint32_t> sortedOrder(std::vector<SortKey>& keys, const Less& less)
+{
+    constexpr std::size_t smallestPart = 1 << 15;
+    const std::size_t parts = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                                     std::max<std::size_t>(1, keys.size() / smallestPart)});
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    if (parts == 1) {
+        std::sort(keys.begin(), keys.end(), less);
+        for (const SortKey& key : keys)
+            order.push_back(key.name);
+        return order;
+    }
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t part = 0; part <= parts; ++part)
+        bounds[part] = keys.size() * part / parts;
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part)
+            helpers.emplace_back([&, part] { std::sort(keys.begin() + bounds[part], keys.begin() + bounds[part + 1], less); });
+        std::sort(keys.begin(), keys.begin() + bounds[1], less);
+    }
+    // Each part's next key and its end, in a heap with the least next key on top.
+    std::vector<std::pair<std::size_t, std::size_t>> next;
+    for (std::size_t part = 0; part < parts; ++part)
+        next.emplace_back(bounds[part], bounds[part + 1]);
+    const auto later = [&](const auto& a, const auto& b) { return less(keys[b.first], keys[a.first]); };
+    std::make_heap(next.begin(), next.end(), later);
+    while (!next.empty()) {
+        std::pop_heap(next.begin(), next.end(), later);
+        auto& [at, end] = next.back();
+        order.push_back(keys[at].name);
+        if (++at == end)
+            next.pop_back();
+        else
+            std::push_heap(next.begin(), next.end(), later);
+    }
+    return order;
+}
+
+} // namespace
+
+// Folds each name once instead of at every comparison. Most comparisons are settled by
+// the keys' heads; the folded bytes after them wait in one buffer, and names equal but
+// for case fall back to their bytes.
 void sortIgnoringCase(NameList& names)
 {
     if (names.size() > std::numeric_limits<std::uint32_t>::max())
@@ -104,11 +151,8 @@ void sortIgnoringCase(NameList& names)
     };
     if (std::is_sorted(keys.begin(), keys.end(), less))
         return;
-    std::sort(keys.begin(), keys.end(), less);
     // The order alone, then the keys go before the sorted copy is made.
-    std::vector<std::uint32_t> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].name;
+    std::vector<std::uint32_t> order = sortedOrder(keys, less);
     std::vector<SortKey>().swap(keys);
     std::vector<char>().swap(folded);
     NameList sorted;
@@ -118,7 +162,6 @@ void sortIgnoringCase(NameList& names)
     names = std::move(sorted);
 }
 
-} // namespace
 
 bool lessIgnoringCase(std::string_view a, std::string_view b)
 {

@@ -15,6 +15,8 @@ class FolderNames;
 // Orders names without regard to ASCII case; names equal but for case keep a fixed
 // order by their bytes.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
+// Sorts names in the order lessIgnoringCase gives; a long list, on several threads.
+void sortIgnoringCase(NameList& names);
 
 // An open folder listing, closed when it goes.
 using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -872,6 +873,24 @@ TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
     std::reverse(byFunction.begin(), byFunction.end());
     std::sort(byFunction.begin(), byFunction.end(), platform::lessIgnoringCase);
     EXPECT_EQ(byFunction, sorted);
+}
+
+TEST(FolderListing, SortsALongListInPartsAsLessIgnoringCaseDoes)
+{
+    // Long enough to be sorted in parts on a machine with several cores: shuffled tile
+    // names with long shared heads, names equal but for case, and a few short ones.
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < 150000; ++i) {
+        std::string name = (i % 3 == 0 ? "Texture" : "texture") + std::to_string(i / 1000);
+        name.append("_u").append(std::to_string(i % 10 + 1)).append("_v").append(std::to_string(i / 10 % 100 + 1));
+        names.push_back(i % 1000 == 7 ? name.substr(0, 3) + std::to_string(i) : name + ".tif");
+    }
+    std::mt19937 random(1);
+    std::shuffle(names.begin(), names.end(), random);
+    platform::NameList list(names);
+    platform::sortIgnoringCase(list);
+    std::sort(names.begin(), names.end(), platform::lessIgnoringCase);
+    EXPECT_TRUE(namesOf(list) == names) << "sorted as lessIgnoringCase orders them";
 }
 
 } // namespace
