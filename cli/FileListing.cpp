@@ -55,7 +55,11 @@ int listFolder(const platform::FolderHandle& folder, const std::string& path, bo
         return folder.error();
     batch::FolderState state;
     platform::FolderEntries entries = platform::listFolderEntries(
-        folder.fd(), {.files = true, .subfolders = recursive, .folderLinks = false, .allNames = &state.names});
+        folder.fd(), {.files = true,
+                      .subfolders = recursive,
+                      .folderLinks = false,
+                      .allNames = &state.names,
+                      .filesByNameUpTo = filesByNameUpTo});
     if (entries.error != 0)
         return entries.error;
     state.looked = true;

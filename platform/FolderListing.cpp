@@ -182,9 +182,34 @@ Folder openFolder(const char* path)
     return Folder(::opendir(path), ::closedir);
 }
 
+namespace {
+
+// Puts names in the order of inodes (parallel to names), and names of one inode (hard
+// links) in the order of their bytes.
+void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
+{
+    if (names.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too many names in one folder");
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(names.size()); // inode, place
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {inodes[i], static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : names[a.second] < names[b.second];
+    });
+    NameList sorted;
+    sorted.reserve(names.size(), names.bytes());
+    for (const auto& [inode, name] : keys)
+        sorted.push_back(names[name]);
+    names = std::move(sorted);
+}
+
+} // namespace
+
 FolderEntries listFolder(DIR* folder, ListingRequest request)
 {
     FolderEntries entries;
+    const bool keepInodes = request.filesByNameUpTo != std::numeric_limits<std::size_t>::max();
+    std::vector<std::uint64_t> fileInodes; // parallel to entries.files, when they may go by inode
     const int folderFd = ::dirfd(folder);
     for (;;) {
         errno = 0;
@@ -198,14 +223,20 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
         if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
             continue;
         const Kind kind = kindOf(folderFd, *entry);
-        if (kind == Kind::File && request.files)
+        if (kind == Kind::File && request.files) {
             entries.files.push_back(entry->d_name);
+            if (keepInodes)
+                fileInodes.push_back(entry->d_ino);
+        }
         else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
             entries.subfolders.push_back(entry->d_name);
     }
     if (request.allNames)
         request.allNames->error = entries.error;
-    sortIgnoringCase(entries.files);
+    if (entries.files.size() > request.filesByNameUpTo)
+        sortByInode(entries.files, fileInodes);
+    else
+        sortIgnoringCase(entries.files);
     sortIgnoringCase(entries.subfolders);
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "platform/NameList.h"
 
 #include <dirent.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct ListingRequest {
     // Also every name of the same listing, hidden ones and all kinds included, with its
     // inode: what a plan checks new names against, without reading the folder again.
     FolderNames* allNames = nullptr;
+    // More files than this are put in the order of their inodes instead of their names:
+    // file systems that keep inodes in tables (the ext family) change many files fastest
+    // in that order, which is mostly the order the files were written in.
+    std::size_t filesByNameUpTo = std::numeric_limits<std::size_t>::max();
 };
 
 struct FolderEntries {
@@ -41,7 +46,8 @@ struct FolderEntries {
 };
 
 // Lists the open folder, leaving out hidden names (those that begin with a dot), each
-// list sorted without regard to case. Names stay the bytes the listing gave.
+// list sorted without regard to case (but see filesByNameUpTo). Names stay the bytes the
+// listing gave.
 FolderEntries listFolder(DIR* folder, ListingRequest request);
 
 } // namespace platform

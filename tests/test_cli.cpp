@@ -1,5 +1,6 @@
 #include "PrivateStateHome.h"
 #include "TempFolder.h"
+#include "cli/FileListing.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,47 @@ TEST(RenameTool, NameThatWouldBreakTheLineIsPrintedQuotedAsTheShellReadsIt)
                            "taken$'\\n'.1001.tif already exists\n");
     EXPECT_EQ(root.read("tex/new\nline.1001.tif"), "new\nline_u1_v1.tif");
     EXPECT_EQ(root.read("tex/it's.1001.tif"), "it's_u1_v1.tif");
+}
+
+TEST(RenameTool, AFolderOfManyFilesIsRenamedInTheOrderOfTheirInodes)
+{
+    // Just over the limit: by inode, the dry run as the run. At the limit: by name.
+    for (const std::size_t count : {cli::filesByNameUpTo + 1, cli::filesByNameUpTo}) {
+        TempFolder root;
+        root.makeFolder("tex");
+        std::vector<std::pair<ino_t, std::string>> files;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Names made in the reverse of their order, so that the orders differ.
+            const std::size_t tile = count - 1 - i;
+            const std::string name = std::string("t").append(std::to_string(tile / 100)).append("_u").append(std::to_string(tile % 10 + 1))
+                                         .append("_v").append(std::to_string(tile / 10 % 10 + 1)).append(".tif");
+            root.write("tex/" + name);
+            struct stat status;
+            ASSERT_EQ(::stat(root.file("tex/" + name).c_str(), &status), 0);
+            files.emplace_back(status.st_ino, name);
+        }
+        std::sort(files.begin(), files.end());
+        if (count <= cli::filesByNameUpTo)
+            std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::string expected;
+        for (const auto& [inode, name] : files)
+            expected += "tex/" + name + "\n";
+
+        const auto oldNames = [](const std::string& out) {
+            std::string names;
+            for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+                const std::string line = out.substr(at, end - at);
+                if (const std::size_t arrow = line.find(" -> "); arrow != std::string::npos)
+                    names += line.substr(0, arrow) + "\n";
+            }
+            return names;
+        };
+        const Outcome dryRun = runRename({"-n", "tex"}, root.path());
+        EXPECT_EQ(oldNames(dryRun.out), expected) << count << " files, dry run";
+        const Outcome run = runRename({"tex"}, root.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(oldNames(run.out), expected) << count << " files";
+    }
 }
 
 TEST(RenameTool, AFolderThatNeedsQuotingHasEveryPathInItQuoted)

@@ -854,6 +854,34 @@ TEST(Memory, LargeBlocksGoBackToTheSystemOnceFreed)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the freed block stayed in the process; 2: it was never resident";
 }
 
+TEST(FolderListing, ManyFilesGoInTheOrderOfTheirInodes)
+{
+    // Two names of one file (a hard link) go by their bytes.
+    TempFolder folder;
+    for (const char* name : {"c_u1_v1.tif", "A_u1_v1.tif", "b_u1_v1.tif", "d_u1_v1.tif"})
+        folder.write(name);
+    ASSERT_EQ(::link(folder.file("b_u1_v1.tif").c_str(), folder.file("a_u1_v1.tif").c_str()), 0);
+    std::vector<std::pair<ino_t, std::string>> byInode;
+    for (const char* name : {"c_u1_v1.tif", "A_u1_v1.tif", "b_u1_v1.tif", "d_u1_v1.tif", "a_u1_v1.tif"}) {
+        struct stat status;
+        ASSERT_EQ(::stat(folder.file(name).c_str(), &status), 0);
+        byInode.emplace_back(status.st_ino, name);
+    }
+    std::sort(byInode.begin(), byInode.end());
+    std::vector<std::string> inodeOrder;
+    for (const auto& [inode, name] : byInode)
+        inodeOrder.push_back(name);
+    const std::vector<std::string> nameOrder{"A_u1_v1.tif", "a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"};
+    ASSERT_NE(inodeOrder, nameOrder) << "the files were made so that the two orders differ";
+
+    const auto files = [&](std::size_t byNameUpTo) {
+        const platform::Folder listing = platform::openFolder(folder.path().c_str());
+        return namesOf(platform::listFolder(listing.get(), {.files = true, .filesByNameUpTo = byNameUpTo}).files);
+    };
+    EXPECT_EQ(files(4), inodeOrder);
+    EXPECT_EQ(files(5), nameOrder);
+}
+
 TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
 {
     // Runs of shared bytes shorter than, as long as and longer than sixteen, names equal
