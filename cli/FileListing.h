@@ -9,15 +9,15 @@
 
 namespace cli {
 
-// The files the PATHs of a command line stand for, queued folder by folder. Each
-// folder's path is the PATH's folder part as given, with its slash ("tex/", "/",
-// "./"), or "." for a bare name.
 // A folder of more files than this has them queued in the order of their inodes, which
 // the ext file systems rename fastest (on ext4, some 6 % faster than in name order: the
 // inodes that one rename after another changes lie side by side); a smaller one, in the
 // order of their names, as a person reads them.
 constexpr std::size_t filesByNameUpTo = 10000;
 
+// The files the PATHs of a command line stand for, queued folder by folder. Each
+// folder's path is the PATH's folder part as given, with its slash ("tex/", "/",
+// "./"), or "." for a bare name.
 struct FileListing {
     // Per folder sorted without regard to case (or by inode, see above); subfolders
     // after the files.

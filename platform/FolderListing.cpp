@@ -162,7 +162,6 @@ void sortIgnoringCase(NameList& names)
     names = std::move(sorted);
 }
 
-
 bool lessIgnoringCase(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -227,8 +226,7 @@ FolderEntries listFolder(DIR* folder, ListingRequest request)
             entries.files.push_back(entry->d_name);
             if (keepInodes)
                 fileInodes.push_back(entry->d_ino);
-        }
-        else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
+        } else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
             entries.subfolders.push_back(entry->d_name);
     }
     if (request.allNames)
