@@ -1,6 +1,7 @@
 #include "batch/Plan.h"
 
 #include "batch/FailureReason.h"
+#include "platform/InParts.h"
 
 #include <bit>
 #include <cerrno>
@@ -191,6 +192,18 @@ DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 
 namespace {
 
+// FolderNames::indexesOf for every row, where a long queue is split into parts looked up
+// side by side: found(row, index) may change only what belongs to row.
+template <typename Where, typename Found>
+void indexesOfRows(std::size_t count, const Where& where, const Found& found)
+{
+    platform::forEachPart(count, platform::partsFor(count, 1 << 15), [&](std::size_t, std::size_t begin, std::size_t end) {
+        platform::FolderNames::indexesOf(
+            end - begin, [&](std::size_t i) { return where(begin + i); },
+            [&](std::size_t i, std::uint32_t index) { found(begin + i, index); });
+    });
+}
+
 // Plans every entry, newNameOf(row) giving the new name of each row in turn.
 template <typename NewNameOf>
 void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
@@ -218,7 +231,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     std::size_t candidates = 0;
     plan.entries.resize(count);
     plan.newNames.reserve(count, queue.names().bytes());
-    FolderNames::indexesOf(
+    indexesOfRows(
         count, [&](std::size_t row) { return std::pair(&namesOf(queue[row].folder), queue[row].name); },
         [&](std::size_t row, std::uint32_t index) { plan.entries[row].listed = index; });
     for (std::size_t row = 0; row < count; ++row) {
@@ -272,7 +285,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     // steps, finished now), by a queued file that moves away first, or for good.
     std::vector<std::size_t> blocker(count, NoRow);
     const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
-    FolderNames::indexesOf(
+    indexesOfRows(
         count,
         [&](std::size_t row) {
             return std::pair(candidate(row) ? &namesOf(queue[row].folder) : &noNames, plan.newName(row));

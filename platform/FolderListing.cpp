@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 
 #include "platform/FolderNames.h"
+#include "platform/InParts.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -59,36 +59,33 @@ struct SortKey {
     std::uint32_t name; // its place in the unsorted list
 };
 
-// The names of keys (their places in the unsorted list) in the order less gives. A long
-// list is sorted in parts side by side, one thread each, and the parts merged; the merge
-// writes the order out directly, so it needs no second copy of the keys.
-template <typename Less>
-std::vector<std::uint32_t> sortedOrder(std::vector<SortKey>& keys, const Less& less)
+// An inode and the place of its name in the unsorted list.
+struct InodeKey {
+    std::uint64_t inode;
+    std::uint32_t name;
+};
+
+// The names of keys (their places in the unsorted list, key.name) in the order less
+// gives. A long list is sorted in parts side by side, one thread each, and the parts
+// merged; the merge writes the order out directly, so it needs no second copy of the keys.
+template <typename Key, typename Less>
+std::vector<std::uint32_t> sortedOrder(std::vector<Key>& keys, const Less& less)
 {
-    constexpr std::size_t smallestPart = 1 << 15;
-    const std::size_t parts = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                                     std::max<std::size_t>(1, keys.size() / smallestPart)});
+    const std::size_t parts = partsFor(keys.size(), 1 << 15);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     if (parts == 1) {
         std::sort(keys.begin(), keys.end(), less);
-        for (const SortKey& key : keys)
+        for (const Key& key : keys)
             order.push_back(key.name);
         return order;
     }
-    std::vector<std::size_t> bounds(parts + 1);
-    for (std::size_t part = 0; part <= parts; ++part)
-        bounds[part] = keys.size() * part / parts;
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t part = 1; part < parts; ++part)
-            helpers.emplace_back([&, part] { std::sort(keys.begin() + bounds[part], keys.begin() + bounds[part + 1], less); });
-        std::sort(keys.begin(), keys.begin() + bounds[1], less);
-    }
+    forEachPart(keys.size(), parts,
+                [&](std::size_t, std::size_t begin, std::size_t end) { std::sort(keys.begin() + begin, keys.begin() + end, less); });
     // Each part's next key and its end, in a heap with the least next key on top.
     std::vector<std::pair<std::size_t, std::size_t>> next;
     for (std::size_t part = 0; part < parts; ++part)
-        next.emplace_back(bounds[part], bounds[part + 1]);
+        next.emplace_back(partStart(keys.size(), parts, part), partStart(keys.size(), parts, part + 1));
     const auto later = [&](const auto& a, const auto& b) { return less(keys[b.first], keys[a.first]); };
     std::make_heap(next.begin(), next.end(), later);
     while (!next.empty()) {
@@ -101,6 +98,16 @@ std::vector<std::uint32_t> sortedOrder(std::vector<SortKey>& keys, const Less& l
             std::push_heap(next.begin(), next.end(), later);
     }
     return order;
+}
+
+// Rewrites names in the given order of their places.
+void putInOrder(NameList& names, const std::vector<std::uint32_t>& order)
+{
+    NameList sorted;
+    sorted.reserve(names.size(), names.bytes());
+    for (const std::uint32_t name : order)
+        sorted.push_back(names[name]);
+    names = std::move(sorted);
 }
 
 } // namespace
@@ -155,11 +162,7 @@ void sortIgnoringCase(NameList& names)
     std::vector<std::uint32_t> order = sortedOrder(keys, less);
     std::vector<SortKey>().swap(keys);
     std::vector<char>().swap(folded);
-    NameList sorted;
-    sorted.reserve(names.size(), names.bytes());
-    for (const std::uint32_t name : order)
-        sorted.push_back(names[name]);
-    names = std::move(sorted);
+    putInOrder(names, order);
 }
 
 bool lessIgnoringCase(std::string_view a, std::string_view b)
@@ -189,17 +192,14 @@ void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
 {
     if (names.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("too many names in one folder");
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(names.size()); // inode, place
+    std::vector<InodeKey> keys(names.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i] = {inodes[i], static_cast<std::uint32_t>(i)};
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : names[a.second] < names[b.second];
+    std::vector<std::uint32_t> order = sortedOrder(keys, [&](const InodeKey& a, const InodeKey& b) {
+        return a.inode != b.inode ? a.inode < b.inode : names[a.name] < names[b.name];
     });
-    NameList sorted;
-    sorted.reserve(names.size(), names.bytes());
-    for (const auto& [inode, name] : keys)
-        sorted.push_back(names[name]);
-    names = std::move(sorted);
+    std::vector<InodeKey>().swap(keys);
+    putInOrder(names, order);
 }
 
 } // namespace

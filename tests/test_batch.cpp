@@ -373,6 +373,64 @@ TEST(Plan, PlansOfTheFoldersJoinedAreThePlanOfTheWholeQueue)
     }
 }
 
+TEST(Plan, ALongQueueHasEachEntryPlannedAsAShortOneWould)
+{
+    // Enough groups of entries that the plan looks names up in parts side by side. Each
+    // group: a tile to rename, a tile whose new name another file has, a tile gone, a
+    // name that is no tile. Behind the groups, entries that share a new name with an
+    // early group's tile or repeat it, so that the first and last parts meet.
+    constexpr std::size_t groups = 20000;
+    std::vector<std::string> queued;
+    batch::DiskView disk;
+    disk.folders.resize(1);
+    platform::FolderNames& listed = disk.folders[0].names;
+    disk.folders[0].looked = true;
+    std::uint64_t inode = 100;
+    const auto list = [&](const std::string& name) { listed.add(name, inode++); };
+    std::vector<Status> expected;
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::string stem = std::string("t").append(std::to_string(group));
+        for (const std::string& name : {stem + "_u1_v1.tif", stem + "_u2_v1.tif", stem + ".1002.tif", stem + ".txt"})
+            list(name);
+        for (const std::string& name : {stem + "_u1_v1.tif", stem + "_u2_v1.tif", stem + "_u3_v1.tif", stem + ".txt"})
+            queued.push_back(name);
+        const bool shared = group % 1000 == 0;
+        expected.insert(expected.end(), {shared ? Status::SharedName : Status::Rename, Status::Taken, Status::Missing, Status::NotTile});
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> sharing; // a tile's row and the later row sharing its new name
+    for (std::size_t group = 0; group < groups; group += 500) {
+        const std::string stem = std::string("t").append(std::to_string(group));
+        if (group % 1000 == 0) {
+            list(stem + "_u01_v1.tif");
+            sharing.emplace_back(4 * group, queued.size());
+            queued.push_back(stem + "_u01_v1.tif");
+            expected.push_back(Status::SharedName);
+        } else {
+            queued.push_back(stem + "_u1_v1.tif");
+            expected.push_back(Status::Repeat);
+        }
+    }
+    batch::RenameQueue queue;
+    queue.append(batch::QueueFolder{"tex", {}}, queued);
+
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.entries.size(), expected.size());
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        ASSERT_EQ(plan.entries[row].status, expected[row]) << "row " << row << ", " << queued[row];
+    for (const auto& [tile, later] : sharing) {
+        EXPECT_EQ(plan.entries[tile].other, later);
+        EXPECT_EQ(plan.entries[later].other, tile);
+    }
+    std::vector<std::size_t> renamed;
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        if (expected[row] == Status::Rename)
+            renamed.push_back(row);
+    }
+    EXPECT_EQ(plan.order, renamed);
+    EXPECT_EQ(plan.newName(4), "t1.1001.tif");
+    EXPECT_EQ(plan.counts.conflicts, groups + groups / 1000 * 2);
+}
+
 TEST(Plan, SummaryCountsEachKind)
 {
     EXPECT_EQ(batch::summaryText({24, 3, 1, 0}), "24 to rename, 3 left alone, 1 conflict");
