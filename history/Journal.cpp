@@ -2,6 +2,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/FolderHandle.h"
+#include "platform/InParts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -324,7 +325,6 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     }
 
     Writer out;
-    out.out.reserve(magic.size() + 64 + plan.order.size() * 64);
     out.out.append(magic);
     out.u32(formatVersion);
     out.u64(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -344,20 +344,37 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
         const bool known = folder < disk.folders.size() && plan.entries[row].listed < disk.folders[folder].names.size();
         return known ? &disk.folders[folder].names : nullptr;
     };
-    constexpr std::size_t ahead = 16; // inodes asked for before they are written
-    for (std::size_t i = 0; i < plan.order.size(); ++i) {
-        if (i + ahead < plan.order.size()) {
-            const std::size_t later = plan.order[i + ahead];
-            if (const platform::FolderNames* listing = listingOf(later))
-                listing->fetchInodeAt(plan.entries[later].listed);
+    // The files' records; those of a long batch are made in parts side by side, and each
+    // part goes once it is joined on, so that little more than the journal is kept at once.
+    const std::size_t files = plan.order.size();
+    std::vector<std::string> parts(platform::partsFor(files, 1 << 15));
+    platform::forEachPart(files, parts.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        Writer records;
+        records.out.reserve((end - begin) * 64);
+        constexpr std::size_t ahead = 16; // inodes asked for before they are written
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + ahead < end) {
+                const std::size_t later = plan.order[i + ahead];
+                if (const platform::FolderNames* listing = listingOf(later))
+                    listing->fetchInodeAt(plan.entries[later].listed);
+            }
+            const std::size_t row = plan.order[i];
+            const batch::QueueEntry entry = queue[row];
+            records.u32(numbers[entry.folder]);
+            const platform::FolderNames* listing = listingOf(row);
+            records.u64(listing ? listing->inodeAt(plan.entries[row].listed) : 0);
+            records.text(entry.name);
+            records.text(plan.newName(row));
         }
-        const std::size_t row = plan.order[i];
-        const batch::QueueEntry entry = queue[row];
-        out.u32(numbers[entry.folder]);
-        const platform::FolderNames* listing = listingOf(row);
-        out.u64(listing ? listing->inodeAt(plan.entries[row].listed) : 0);
-        out.text(entry.name);
-        out.text(plan.newName(row));
+        parts[part] = std::move(records.out);
+    });
+    std::size_t bytes = out.out.size() + 8;
+    for (const std::string& part : parts)
+        bytes += part.size();
+    out.out.reserve(bytes);
+    for (std::string& part : parts) {
+        out.out.append(part);
+        std::string().swap(part);
     }
     out.u64(fnv1a(out.out));
 

@@ -147,6 +147,37 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
     EXPECT_EQ(recorded.entries[2].newName, "a -> b.1003.tif");
 }
 
+TEST_F(History, JournalOfALongBatchKeepsEveryFileInOrder)
+{
+    // Enough files that the journal's records are made in parts side by side; planned
+    // against a listing made here, so that no file need exist.
+    constexpr std::size_t count = 70000;
+    std::vector<std::string> names;
+    batch::DiskView disk;
+    disk.folders.resize(1);
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("t" + std::to_string(i) + "_u1_v1.tif");
+        disk.folders[0].names.add(names.back(), 1000 + 3 * i);
+    }
+    batch::RenameQueue queue;
+    queue.append(queueFolder(files.path()), names);
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.order.size(), count);
+    const history::Recording recording = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_EQ(recording.problem, "");
+
+    history::RecordedBatch recorded;
+    std::string error;
+    ASSERT_TRUE(journal.load(recording.id, recorded, error)) << error;
+    ASSERT_EQ(recorded.entries.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const history::JournalEntry& entry = recorded.entries[i];
+        ASSERT_EQ(entry.oldName, names[i]) << "entry " << i;
+        ASSERT_EQ(entry.newName, "t" + std::to_string(i) + ".1001.tif") << "entry " << i;
+        ASSERT_EQ(entry.inode, 1000 + 3 * i) << "entry " << i;
+    }
+}
+
 TEST_F(History, APlanWithNothingToRenameIsNotRecorded)
 {
     files.write("notes.txt");
