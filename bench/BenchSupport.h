@@ -131,10 +131,13 @@ inline double median(std::vector<double> values)
 }
 
 // Times run (given a fresh folder of count tile files and their names, returning its
-// seconds) against the bare loop on an identical folder, three rounds in turn, and
-// prints both medians and their ratio.
+// seconds) against the bare loop on an identical folder, rounds times in turn, and
+// prints both medians and their ratio. Each round's own ratio is printed too, and their
+// median: on a shared disk whose speed drifts during a run, the two runs of one round
+// meet the same disk.
 template <typename Run>
-void compareWithBareLoop(std::size_t count, const char* what, const char* shortName, const char* note, Run&& run)
+void compareWithBareLoop(std::size_t count, int rounds, const char* what, const char* shortName, const char* note,
+                         Run&& run)
 {
     const std::vector<std::string> names = tileNames(count);
     const auto timed = [&](auto&& work) {
@@ -142,10 +145,11 @@ void compareWithBareLoop(std::size_t count, const char* what, const char* shortN
         createFiles(folder.path(), names);
         return work(folder.path(), names);
     };
-    std::vector<double> bare, measured;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> bare, measured, ratios;
+    for (int round = 0; round < std::max(rounds, 1); ++round) {
         bare.push_back(timed(bareRenameLoop));
         measured.push_back(timed(run));
+        ratios.push_back(measured.back() / bare.back());
     }
     const double bareTime = median(bare);
     const double time = median(measured);
@@ -153,6 +157,10 @@ void compareWithBareLoop(std::size_t count, const char* what, const char* shortN
     std::printf("bare renameat2 loop: %.3f s\n", bareTime);
     std::printf("%s: %.3f s\n", what, time);
     std::printf("ratio %s / bare: %.2f%s\n", shortName, time / bareTime, note);
+    std::printf("each round's ratio:");
+    for (const double ratio : ratios)
+        std::printf(" %.2f", ratio);
+    std::printf("; their median: %.2f\n", median(ratios));
 }
 
 inline std::size_t countArgument(int argc, char** argv, std::size_t fallback)

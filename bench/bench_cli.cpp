@@ -6,6 +6,7 @@
 //     folders one after the other (target: at least 4 times faster on 8 or more cores);
 //  3. one folder: the tool with its default jobs against the tool with -j 1 (target:
 //     never slower).
+// Each part takes ROUNDS rounds; FOLDERS 0 times the first part alone.
 //   bench_cli [FILES [FOLDERS [ROUNDS]]]   (default 100000 8 3)
 #include "BenchSupport.h"
 
@@ -107,10 +108,13 @@ int main(int argc, char** argv)
         std::printf("note: fewer than 8 cores; the many-folders target (4 x the bare loop) needs 8 or more\n");
 
     // 1. One folder against the bare loop.
-    bench::compareWithBareLoop(files, "tile2udim-rename (process: list, check, rename, print)", "tool", "",
+    bench::compareWithBareLoop(files, rounds, "tile2udim-rename (process: list, check, rename, print)", "tool", "",
                                [](const std::string& folder, const std::vector<std::string>& names) {
                                    return toolOnFolder(folder, names);
                                });
+
+    if (folders == 0)
+        return 0;
 
     // 2. Many folders: the bare loop folder after folder, against the tool on all of them.
     const std::vector<std::string> names = bench::tileNames(files);
