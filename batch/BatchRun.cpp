@@ -46,6 +46,7 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
         folderChanged = false;
     };
 
+    std::string oldText, newText; // the names as rename takes them, their room kept from file to file
     for (std::size_t done = 0; done < total; ++done) {
         if (callbacks.progress && !callbacks.progress(done, total)) {
             result.cancelled = true;
@@ -66,7 +67,9 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
             continue;
         }
         const std::string_view newName = plan.newName(row);
-        if (const int error = rename(folder.fd(), std::string(entry.name), std::string(newName)); error != 0) {
+        oldText.assign(entry.name);
+        newText.assign(newName);
+        if (const int error = rename(folder.fd(), oldText, newText); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
                 result.stopError = error;
