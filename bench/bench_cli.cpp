@@ -101,6 +101,10 @@ int main(int argc, char** argv)
     const std::size_t files = bench::countArgument(argc, argv, 100000);
     const std::size_t folders = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 8;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    // The tool keeps the undo history of the bench's batches in a folder of the bench's
+    // own, not in the user's, whose undo would otherwise offer batches of folders gone.
+    const bench::Folder state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned jobs = std::clamp(cores, 1u, 8u);
     std::printf("cores: %u, so the tool's default is -j %u\n", cores, jobs);
