@@ -152,11 +152,12 @@ TEST_F(History, JournalOfALongBatchKeepsEveryFileInOrder)
     // Enough files that the journal's records are made in parts side by side; planned
     // against a listing made here, so that no file need exist.
     constexpr std::size_t count = 70000;
+    const auto tile = [](std::size_t i, const char* tag) { return std::string("t").append(std::to_string(i)).append(tag); };
     std::vector<std::string> names;
     batch::DiskView disk;
     disk.folders.resize(1);
     for (std::size_t i = 0; i < count; ++i) {
-        names.push_back("t" + std::to_string(i) + "_u1_v1.tif");
+        names.push_back(tile(i, "_u1_v1.tif"));
         disk.folders[0].names.add(names.back(), 1000 + 3 * i);
     }
     batch::RenameQueue queue;
@@ -173,7 +174,7 @@ TEST_F(History, JournalOfALongBatchKeepsEveryFileInOrder)
     for (std::size_t i = 0; i < count; ++i) {
         const history::JournalEntry& entry = recorded.entries[i];
         ASSERT_EQ(entry.oldName, names[i]) << "entry " << i;
-        ASSERT_EQ(entry.newName, "t" + std::to_string(i) + ".1001.tif") << "entry " << i;
+        ASSERT_EQ(entry.newName, tile(i, ".1001.tif")) << "entry " << i;
         ASSERT_EQ(entry.inode, 1000 + 3 * i) << "entry " << i;
     }
 }
