@@ -197,7 +197,7 @@ namespace {
 template <typename Where, typename Found>
 void indexesOfRows(std::size_t count, const Where& where, const Found& found)
 {
-    platform::forEachPart(count, platform::partsFor(count, 1 << 15), [&](std::size_t, std::size_t begin, std::size_t end) {
+    platform::forEachPart(count, platform::partsFor(count), [&](std::size_t, std::size_t begin, std::size_t end) {
         platform::FolderNames::indexesOf(
             end - begin, [&](std::size_t i) { return where(begin + i); },
             [&](std::size_t i, std::uint32_t index) { found(begin + i, index); });

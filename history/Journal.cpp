@@ -347,7 +347,7 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     // The files' records; those of a long batch are made in parts side by side, and each
     // part goes once it is joined on, so that little more than the journal is kept at once.
     const std::size_t files = plan.order.size();
-    std::vector<std::string> parts(platform::partsFor(files, 1 << 15));
+    std::vector<std::string> parts(platform::partsFor(files));
     platform::forEachPart(files, parts.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
         Writer records;
         records.out.reserve((end - begin) * 64);

@@ -71,7 +71,7 @@ struct InodeKey {
 template <typename Key, typename Less>
 std::vector<std::uint32_t> sortedOrder(std::vector<Key>& keys, const Less& less)
 {
-    const std::size_t parts = partsFor(keys.size(), 1 << 15);
+    const std::size_t parts = partsFor(keys.size());
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     if (parts == 1) {

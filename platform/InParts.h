@@ -8,9 +8,10 @@
 namespace platform {
 
 // How many parts, one thread each, a job of count items is split into: one per core, at
-// most 8, and none of fewer than smallestPart items.
-inline std::size_t partsFor(std::size_t count, std::size_t smallestPart)
+// most 8, and none of fewer than 32,768 items, so that a short job stays on one thread.
+inline std::size_t partsFor(std::size_t count)
 {
+    constexpr std::size_t smallestPart = 1 << 15;
     return std::min<std::size_t>(
         {std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(1, count / smallestPart)});
 }
