@@ -856,10 +856,20 @@ TEST(Memory, LargeBlocksGoBackToTheSystemOnceFreed)
 
 TEST(FolderListing, ManyFilesGoInTheOrderOfTheirInodes)
 {
-    // Two names of one file (a hard link) go by their bytes.
+    // The files are named in the reverse of their inodes' order, whatever inodes the
+    // volume hands out; two names of one file (a hard link) go by their bytes.
     TempFolder folder;
-    for (const char* name : {"c_u1_v1.tif", "A_u1_v1.tif", "b_u1_v1.tif", "d_u1_v1.tif"})
+    std::vector<std::pair<ino_t, std::string>> made;
+    for (const char* name : {"new0", "new1", "new2", "new3"}) {
         folder.write(name);
+        struct stat status;
+        ASSERT_EQ(::stat(folder.file(name).c_str(), &status), 0);
+        made.emplace_back(status.st_ino, name);
+    }
+    std::sort(made.begin(), made.end());
+    const char* const reversed[] = {"d_u1_v1.tif", "c_u1_v1.tif", "b_u1_v1.tif", "A_u1_v1.tif"};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        ASSERT_EQ(::rename(folder.file(made[i].second).c_str(), folder.file(reversed[i]).c_str()), 0);
     ASSERT_EQ(::link(folder.file("b_u1_v1.tif").c_str(), folder.file("a_u1_v1.tif").c_str()), 0);
     std::vector<std::pair<ino_t, std::string>> byInode;
     for (const char* name : {"c_u1_v1.tif", "A_u1_v1.tif", "b_u1_v1.tif", "d_u1_v1.tif", "a_u1_v1.tif"}) {
