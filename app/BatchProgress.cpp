@@ -1,6 +1,6 @@
 #include "BatchProgress.h"
 
-#include "platform/ErrorBox.h"
+#include "platform/widgets/ErrorBox.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "QueueModel.h"
 
-#include "platform/Paths.h"
+#include "platform/widgets/Paths.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ItemHeightDelegate.h"
+#include "platform/widgets/ItemHeightDelegate.h"
 
 // Draws a queue row on one line: the queued name, and beside it the new name, or why the
 // file is left alone, muted for files left alone and in a warning colour for conflicts.

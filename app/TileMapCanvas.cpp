@@ -1,6 +1,6 @@
 #include "TileMapCanvas.h"
 
-#include "platform/Paths.h"
+#include "platform/widgets/Paths.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TileMap.h"
+#include "batch/TileMap.h"
 
 #include <QColor>
 #include <QWidget>

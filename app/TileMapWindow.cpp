@@ -2,8 +2,8 @@
 
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
-#include "platform/Paths.h"
-#include "platform/TFileListBox.h"
+#include "platform/widgets/Paths.h"
+#include "platform/widgets/TFileListBox.h"
 
 #include <QAbstractItemView>
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "batch/BatchRun.h"
 #include "history/Undo.h"
 #include "naming/TileName.h"
-#include "platform/ErrorBox.h"
-#include "platform/FolderNames.h"
-#include "platform/Paths.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/widgets/Paths.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -3,8 +3,8 @@
 #include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
-#include "platform/RenameNoReplace.h"
-#include "platform/TForm.h"
+#include "platform/fs/RenameNoReplace.h"
+#include "platform/widgets/TForm.h"
 #include "ui_Unit1.h"
 
 #include <QFileSystemWatcher>

@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/TApplication.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/TApplication.h"
 
 #include <filesystem>
 

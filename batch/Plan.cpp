@@ -1,7 +1,7 @@
 #include "batch/Plan.h"
 
 #include "batch/FailureReason.h"
-#include "platform/InParts.h"
+#include "platform/fs/InParts.h"
 
 #include <bit>
 #include <cerrno>

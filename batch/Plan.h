@@ -2,8 +2,8 @@
 
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
-#include "platform/FolderNames.h"
-#include "platform/NameList.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/fs/NameList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FolderNames.h"
-#include "platform/NameList.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/fs/NameList.h"
 
 #include <cstddef>
 #include <cstdint>

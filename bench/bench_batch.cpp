@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "batch/BatchRun.h"
 #include "history/Journal.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <cstdio>
 #include <optional>

@@ -4,8 +4,8 @@
 // loop without sorting, which shows what the listing's sort costs.
 //   bench_folder_read [FILES]   (default 100000)
 #include "BenchSupport.h"
-#include "platform/FolderListing.h"
-#include "platform/TFileListBox.h"
+#include "platform/fs/FolderListing.h"
+#include "platform/widgets/TFileListBox.h"
 
 #include <QApplication>
 

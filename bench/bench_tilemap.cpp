@@ -5,9 +5,9 @@
 //   bench_tilemap [FILES]   (default 100000)
 #include "BenchSupport.h"
 #include "QueueModel.h"
-#include "TileMap.h"
+#include "batch/TileMap.h"
 #include "TileMapCanvas.h"
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 
 #include <QApplication>
 #include <QImage>

@@ -21,7 +21,7 @@
 #include "QueueModel.h"
 #include "Unit1.h"
 #include "naming/ModoToMariName.h"
-#include "platform/TApplication.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>

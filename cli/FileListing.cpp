@@ -2,7 +2,7 @@
 
 #include "cli/InParallel.h"
 #include "cli/Quoting.h"
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 
 #include <cerrno>
 #include <cstring>

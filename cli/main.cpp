@@ -9,8 +9,8 @@
 #include "cli/TileSetReport.h"
 #include "history/Journal.h"
 #include "history/Undo.h"
-#include "platform/Memory.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/Memory.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <atomic>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "history/Journal.h"
 
-#include "platform/DurableFile.h"
-#include "platform/FolderHandle.h"
-#include "platform/InParts.h"
+#include "platform/fs/DurableFile.h"
+#include "platform/fs/FolderHandle.h"
+#include "platform/fs/InParts.h"
 
 #include <algorithm>
 #include <cerrno>

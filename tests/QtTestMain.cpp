@@ -1,5 +1,5 @@
 #include "PrivateStateHome.h"
-#include "platform/TApplication.h"
+#include "platform/widgets/TApplication.h"
 
 #include <gtest/gtest.h>
 

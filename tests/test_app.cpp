@@ -1,8 +1,8 @@
 #include "BatchProgress.h"
 #include "QueueModel.h"
 #include "Unit1.h"
-#include "platform/ErrorBox.h"
-#include "platform/Paths.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/Paths.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 

@@ -3,7 +3,7 @@
 #include "batch/PlanParts.h"
 #include "batch/RenameQueue.h"
 #include "naming/ModoToMariName.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/RenameNoReplace.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

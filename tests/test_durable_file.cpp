@@ -1,4 +1,4 @@
-#include "platform/DurableFile.h"
+#include "platform/fs/DurableFile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

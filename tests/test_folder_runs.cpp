@@ -1,7 +1,7 @@
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "cli/FolderRuns.h"
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "batch/Plan.h"
 #include "history/Journal.h"
 #include "history/Undo.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/RenameNoReplace.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

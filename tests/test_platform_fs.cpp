@@ -1,10 +1,10 @@
-#include "platform/FolderHandle.h"
-#include "platform/FolderListing.h"
-#include "platform/FolderNames.h"
-#include "platform/Memory.h"
-#include "platform/NameList.h"
-#include "platform/RenameNoReplace.h"
-#include "platform/VolumeEntry.h"
+#include "platform/fs/FolderHandle.h"
+#include "platform/fs/FolderListing.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/fs/Memory.h"
+#include "platform/fs/NameList.h"
+#include "platform/fs/RenameNoReplace.h"
+#include "platform/fs/VolumeEntry.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

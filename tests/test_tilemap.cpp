@@ -1,9 +1,9 @@
 #include "QueueModel.h"
-#include "TileMap.h"
+#include "batch/TileMap.h"
 #include "TileMapCanvas.h"
 #include "TileMapWindow.h"
 #include "Unit1.h"
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 

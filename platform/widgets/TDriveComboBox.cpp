@@ -1,7 +1,7 @@
-#include "platform/TDriveComboBox.h"
+#include "platform/widgets/TDriveComboBox.h"
 
-#include "platform/Volumes.h"
-#include "platform/Paths.h"
+#include "platform/widgets/Volumes.h"
+#include "platform/widgets/Paths.h"
 
 #include <QFile>
 

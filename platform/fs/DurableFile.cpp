@@ -1,7 +1,7 @@
-#include "platform/DurableFile.h"
+#include "platform/fs/DurableFile.h"
 
-#include "platform/FolderHandle.h"
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/FolderHandle.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "platform/Paths.h"
+#include "platform/widgets/Paths.h"
 
-#include "platform/ErrorBox.h"
+#include "platform/widgets/ErrorBox.h"
 
 #include <QFile>
 

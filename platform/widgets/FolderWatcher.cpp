@@ -1,4 +1,4 @@
-#include "platform/FolderWatcher.h"
+#include "platform/widgets/FolderWatcher.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NameList.h"
+#include "platform/fs/NameList.h"
 
 #include <QByteArray>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "platform/ErrorBox.h"
+#include "platform/widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/Volumes.h"
+#include "platform/widgets/Volumes.h"
 
 #include <QDir>
 #include <QFile>

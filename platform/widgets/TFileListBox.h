@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FolderNames.h"
+#include "platform/fs/FolderNames.h"
 
 #include <QByteArray>
 #include <QListView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VolumeEntry.h"
+#include "platform/fs/VolumeEntry.h"
 
 #include <QByteArray>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "TileMap.h"
+#include "batch/TileMap.h"
 
 #include <algorithm>
 

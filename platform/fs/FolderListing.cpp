@@ -1,7 +1,7 @@
-#include "platform/FolderListing.h"
+#include "platform/fs/FolderListing.h"
 
-#include "platform/FolderNames.h"
-#include "platform/InParts.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/fs/InParts.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "platform/NameList.h"
+#include "platform/fs/NameList.h"
 
 #include <cstring>
 

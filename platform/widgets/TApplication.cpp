@@ -1,7 +1,7 @@
-#include "platform/TApplication.h"
+#include "platform/widgets/TApplication.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/Memory.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/fs/Memory.h"
 
 namespace platform {
 

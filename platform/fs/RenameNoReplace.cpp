@@ -1,4 +1,4 @@
-#include "platform/RenameNoReplace.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/TForm.h"
+#include "platform/widgets/TForm.h"
 
-#include "platform/ItemHeightDelegate.h"
+#include "platform/widgets/ItemHeightDelegate.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

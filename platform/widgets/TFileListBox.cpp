@@ -1,9 +1,9 @@
-#include "platform/TFileListBox.h"
+#include "platform/widgets/TFileListBox.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/FolderListing.h"
-#include "platform/FolderWatcher.h"
-#include "platform/Paths.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/fs/FolderListing.h"
+#include "platform/widgets/FolderWatcher.h"
+#include "platform/widgets/Paths.h"
 
 #include <QAbstractListModel>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FolderHandle.h"
-#include "platform/FolderListing.h"
+#include "platform/fs/FolderHandle.h"
+#include "platform/fs/FolderListing.h"
 
 #include <cstdint>
 #include <functional>

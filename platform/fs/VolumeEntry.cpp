@@ -1,4 +1,4 @@
-#include "platform/VolumeEntry.h"
+#include "platform/fs/VolumeEntry.h"
 
 #include <algorithm>
 #include <array>

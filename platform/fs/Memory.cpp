@@ -1,4 +1,4 @@
-#include "platform/Memory.h"
+#include "platform/fs/Memory.h"
 
 #include <cstdlib> // defines __GLIBC__ with glibc
 #if defined(__GLIBC__)

@@ -1,9 +1,9 @@
-#include "platform/TDirectoryListBox.h"
+#include "platform/widgets/TDirectoryListBox.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/FolderListing.h"
-#include "platform/ItemHeightDelegate.h"
-#include "platform/Paths.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/fs/FolderListing.h"
+#include "platform/widgets/ItemHeightDelegate.h"
+#include "platform/widgets/Paths.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

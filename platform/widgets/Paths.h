@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FolderListing.h"
+#include "platform/fs/FolderListing.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/FolderHandle.h"
+#include "platform/fs/FolderHandle.h"
 
 #include <cerrno>
 #include <fcntl.h>
