@@ -1,5 +1,6 @@
 #include "QueueModel.h"
 
+#include "actions/PlanQueue.h"
 #include "platform/widgets/Paths.h"
 
 #include <QColor>
@@ -105,23 +106,21 @@ void QueueModel::setConversion(const naming::Conversion& conversion)
     replan();
 }
 
-void QueueModel::replan()
+batch::DiskView QueueModel::replan(batch::DiskView known)
 {
-    replan(batch::lookAtDisk(m_queue));
-}
-
-void QueueModel::replan(const batch::DiskView& disk)
-{
+    batch::DiskView disk = batch::lookAtDisk(m_queue, std::move(known));
     const std::uint64_t seen = disk.fingerprint();
     if (m_planCurrent && seen == m_plannedDisk)
-        return; // the plan would come out the same
+        return disk; // the plan would come out the same
     m_plan = {}; // the old plan goes before the new one is made
-    m_plan = batch::planBatch(m_queue, m_conversion, disk);
+    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk));
+    m_plan = std::move(planned.plan);
     m_plannedDisk = seen;
     m_planCurrent = true;
     if (!m_queue.empty())
         emit dataChanged(index(0), index(rowCount() - 1));
     emit planChanged();
+    return std::move(planned.disk);
 }
 
 std::vector<std::string> QueueModel::usedFolders() const

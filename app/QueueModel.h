@@ -41,11 +41,10 @@ public:
     void clear();
     void setConversion(const naming::Conversion& conversion);
 
-    // Looks at the queued folders again and plans every entry anew, unless neither they
-    // nor the queue nor the conversion changed since the last plan.
-    void replan();
-    // Plans every entry anew against disk, a view of the queued folders just taken.
-    void replan(const batch::DiskView& disk);
+    // Looks at the queued folders again (those that known looked at already are taken
+    // from there) and plans every entry anew, unless neither they nor the queue nor the
+    // conversion changed since the last plan. Returns the view the plan holds for.
+    batch::DiskView replan(batch::DiskView known = {});
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;

@@ -4,13 +4,12 @@
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
 #include "TileMapWindow.h"
-#include "batch/BatchRun.h"
-#include "history/Undo.h"
+#include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
 #include "naming/TileName.h"
+#include "platform/fs/Folder.h"
 #include "platform/widgets/ErrorBox.h"
-#include "platform/fs/FolderNames.h"
 #include "platform/widgets/Paths.h"
-#include "platform/fs/RenameNoReplace.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -194,42 +192,40 @@ void TForm1::ComboBox1Change()
 
 void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList& names)
 {
-    batch::QueueFolder queued{folder.toStdString(), {}};
-    if (!platform::folderIdOf(queued.path, queued.id))
-        throw platform::EInOutError(errno);
+    const std::string path = folder.toStdString();
+    const platform::Result<platform::Folder> opened = platform::Folder::open(path);
+    if (!opened.ok())
+        throw platform::EInOutError(opened.error().code());
     m_resultText.clear();
-    m_queue->append(queued, names);
+    m_queue->append({path, opened->id()}, names);
 }
 
 void TForm1::Button1Click()
 {
-    const batch::RenameQueue& queue = m_queue->queue();
-    const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
-    history::Recording recording;
-    {
-        // The plan is made against the folders as they are now and goes to the undo
-        // history before the first rename; the listing is let go before the renames.
-        const batch::DiskView disk = batch::lookAtDisk(queue);
-        m_queue->replan(disk);
-        recording = m_journal.record(queue, plan, disk, "tile2udim");
-    }
+    // The plan is made against the folders as they are now; the one shown is the one run.
+    batch::DiskView disk = m_queue->replan();
+    const batch::RenameQueue& queue = m_queue->queue();
+    const batch::Plan& plan = m_queue->plan();
     m_busy = true;
-    batch::BatchResult result;
+    actions::BatchOutcome outcome;
     {
         holdWatching(true);
         const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files…"));
-        result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
+        actions::RunOptions run;
+        run.rename = m_rename;
+        run.progress = std::ref(progress);
+        outcome = actions::runBatch(m_journal, "tile2udim", queue, plan, std::move(disk), run);
     }
     m_busy = false;
-    if (!recording.id.empty() && result.renamed.empty())
-        m_journal.discard(recording.id);
+    batch::BatchResult& result = outcome.result;
 
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
     const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     {
+        // The queue is trimmed (and plan with it) only once everything above is read.
         std::vector<std::size_t> finished = batch::finishedRows(plan, result);
         std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
         m_queue->removeRows(finished, false);
@@ -245,13 +241,13 @@ void TForm1::Button1Click()
         if (!failures.empty())
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
-    const bool undoable = recording.problem.empty() || renamed == 0;
+    const bool undoable = !outcome.historyError.failed() || renamed == 0;
     if (!undoable)
         m_resultText += QStringLiteral(" (cannot be undone)");
     showPlanSummary();
     if (!undoable && !m_saidCannotUndo) {
         m_saidCannotUndo = true;
-        platform::showErrorBox(decoded(recording.cannotUndoMessage()) + QLatin1Char('.'));
+        platform::showErrorBox(decoded(history::cannotUndoMessage(outcome.historyError)) + QLatin1Char('.'));
     }
     if (!result.syncProblem.empty())
         platform::showErrorBox(decoded(result.syncProblem));
@@ -300,12 +296,11 @@ void TForm1::UndoActionExecute()
 {
     // The latest batch not undone yet, from this window, an earlier session or the
     // command-line tool.
-    std::string error;
-    const std::optional<history::BatchSummary> latest = m_journal.latestNotUndone(error);
-    history::RecordedBatch recorded;
-    if (latest && !m_journal.load(latest->id, recorded, error))
-        error = "the last batch cannot be undone: " + error;
-    if (!latest || !error.empty()) {
+    std::optional<actions::UndoPreparation> prepared = actions::prepareUndo(m_journal);
+    if (!prepared->ready()) {
+        std::string error = prepared->historyError.failed() ? prepared->historyError.text()
+                            : prepared->journalError.failed() ? "the last batch cannot be undone: " + prepared->journalError.text()
+                                                               : std::string();
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
         if (!error.empty()) {
@@ -317,21 +312,21 @@ void TForm1::UndoActionExecute()
 
     m_replanSoon.stop();
     m_busy = true;
-    history::UndoResult result;
+    actions::UndoOutcome outcome;
     {
-        // The journal's copy goes as the undo is planned, and the undo's plan once the
-        // renames are done, before the files are queued again and the folder is read: a
-        // large batch would otherwise be held four times over.
-        history::UndoPlan plan = history::planUndo(std::move(recorded));
         holdWatching(true);
         const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
-        result = history::undo(plan, m_rename, {std::ref(progress), {}});
+        actions::RunOptions run;
+        run.rename = m_rename;
+        run.progress = std::ref(progress);
+        outcome = actions::runUndo(m_journal, *prepared, run);
     }
+    // The undo's plan goes once the renames are done, before the files are queued again
+    // and the folder is read: a large batch would otherwise be held several times over.
+    prepared.reset();
     m_busy = false;
-    std::string markProblem;
-    if (result.finished())
-        markProblem = m_journal.markUndone(latest->id);
+    history::UndoResult& result = outcome.result;
 
     // What was renamed back is queued again, so that it can be run again, in the order it
     // was first queued.
@@ -357,8 +352,8 @@ void TForm1::UndoActionExecute()
     showPlanSummary();
     if (!result.syncProblem.empty())
         platform::showErrorBox(decoded(result.syncProblem));
-    if (!markProblem.empty())
-        platform::showErrorBox(decoded(markProblem));
+    if (outcome.markError.failed())
+        platform::showErrorBox(decoded(outcome.markError.text()));
     if (!failures.empty()) {
         const QString stopped = result.stopReason.empty() ? QString()
                                                           : QStringLiteral("The undo stopped: %1.\n\n").arg(decoded(result.stopReason));
@@ -381,13 +376,12 @@ void TForm1::readAfterRenames()
     for (std::size_t folder = 0; listed && folder < folders.size(); ++folder) {
         if (folders[folder].id == shown.id) {
             known.folders.resize(folder + 1);
-            known.folders[folder].error = shown.names.error;
             known.folders[folder].names = std::move(shown.names);
             known.folders[folder].looked = true;
             break;
         }
     }
-    m_queue->replan(batch::lookAtDisk(m_queue->queue(), std::move(known)));
+    m_queue->replan(std::move(known));
 }
 
 void TForm1::RefreshActionExecute()
@@ -439,14 +433,14 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         const QByteArray path = platform::localPath(url);
         if (path.isEmpty())
             continue;
-        struct stat info;
-        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (const platform::Result<platform::PathKind> kind = platform::kindOfPath(path.toStdString());
+            kind.ok() && *kind == platform::PathKind::Folder) {
             flush();
-            const platform::Folder listing = platform::openFolder(path.constData());
-            if (!listing)
-                throw platform::EInOutError(errno);
+            const platform::Result<platform::Folder> opened = platform::Folder::open(path.toStdString());
+            if (!opened.ok())
+                throw platform::EInOutError(opened.error().code());
             folder = path;
-            names = platform::listFolder(listing.get(), {.files = true}).files;
+            names = opened->list({.files = true}).files;
             flush();
             continue;
         }

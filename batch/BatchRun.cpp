@@ -7,11 +7,6 @@
 
 namespace batch {
 
-BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks)
-{
-    return runRenames(queue, plan, plan.order, rename, callbacks);
-}
-
 std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, const Plan& plan)
 {
     std::vector<std::vector<std::size_t>> parts;
@@ -25,24 +20,25 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
     return parts;
 }
 
-BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
+BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
                        const RenameFn& rename, const RunCallbacks& callbacks)
 {
     BatchResult result;
     const std::size_t total = order.size();
     result.renamed.reserve(total);
-    platform::FolderHandle folder;
+    platform::Result<platform::Folder> folder = platform::Folder();
+    bool folderLooked = false; // folder is the one of folderIndex
     std::uint32_t folderIndex = 0;
     bool folderUsable = false;
     bool folderChanged = false;
 
     const auto finishFolder = [&] {
-        if (folder.isOpen() && folderChanged) {
-            if (const int error = platform::syncFolder(folder.fd()); error != 0 && result.syncProblem.empty())
+        if (folderUsable && folderChanged) {
+            if (const platform::Error error = folder->sync(); error.failed() && result.syncProblem.empty())
                 result.syncProblem = "the renames in " + queue.folder(folderIndex).path +
-                                     " may not survive a crash: " + renameFailureReason(error, {});
+                                     " may not survive a crash: " + renameFailureReason(error.code(), {});
         }
-        folder = platform::FolderHandle();
+        folder = platform::Folder();
         folderChanged = false;
     };
 
@@ -55,21 +51,22 @@ BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<con
         }
         const std::size_t row = order[done];
         const QueueEntry entry = queue[row];
-        if (!folder.isOpen() || entry.folder != folderIndex) {
+        if (!folderLooked || entry.folder != folderIndex) {
             finishFolder();
             folderIndex = entry.folder;
-            folder = platform::FolderHandle::open(queue.folder(folderIndex).path);
-            folderUsable = folder.isOpen() && folder.id() == queue.folder(folderIndex).id;
+            folder = platform::Folder::open(queue.folder(folderIndex).path);
+            folderLooked = true;
+            folderUsable = folder.ok() && folder->id() == queue.folder(folderIndex).id;
         }
         if (!folderUsable) {
-            result.failures.push_back({row, folder.isOpen() ? "the folder was replaced since it was listed"
-                                                        : folderFailureReason(folder.error())});
+            result.failures.push_back({row, folder.ok() ? "the folder was replaced since it was listed"
+                                                        : folderFailureReason(folder.error().code())});
             continue;
         }
         const std::string_view newName = plan.newName(row);
         oldText.assign(entry.name);
         newText.assign(newName);
-        if (const int error = rename(folder.fd(), oldText, newText); error != 0) {
+        if (const int error = rename(folder->fd(), oldText, newText); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
                 result.stopError = error;

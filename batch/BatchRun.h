@@ -46,19 +46,16 @@ struct RunCallbacks {
     std::function<void(const RenamedFile&)> renamed; // right after each rename
 };
 
-// Carries out plan's renames on the queue's files, folder by folder, in plan order. A
-// folder whose path now leads elsewhere than when it was queued is reported and left
-// untouched. After each folder's renames it is synced, so a returned rename is on disk.
-BatchResult runBatch(const RenameQueue& queue, const Plan& plan, const RenameFn& rename, const RunCallbacks& callbacks = {});
-
 // The plan's renames folder by folder: one part per folder, in the order the folders
 // come in plan.order, each holding that folder's rows in plan order. No rename waits for
 // one of another part, so the parts may run at the same time.
 std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, const Plan& plan);
 
-// runBatch on the renames of order only (rows of the plan to rename, such as one part of
-// renamesByFolder), in that order; progress counts them alone.
-BatchResult runRenames(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
+// Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
+// that order; progress counts them alone. A folder whose path now leads elsewhere than
+// when it was queued is reported and left untouched. After each folder's renames it is
+// synced, so a returned rename is on disk.
+BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
 
 // The rows that leave the queue after a run: the renamed ones, and those the plan left

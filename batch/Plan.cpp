@@ -1,7 +1,6 @@
 #include "batch/Plan.h"
 
 #include "batch/FailureReason.h"
-#include "platform/fs/InParts.h"
 
 #include <bit>
 #include <cerrno>
@@ -73,7 +72,7 @@ std::string folderProblem(const FolderState& state)
 {
     if (state.replaced)
         return "the folder was replaced since it was listed";
-    return state.error != 0 ? folderFailureReason(state.error) : std::string();
+    return state.error.failed() ? folderFailureReason(state.error.code()) : std::string();
 }
 
 // Every candidate whose new name is the present name of another queued file (its
@@ -153,7 +152,7 @@ std::uint64_t DiskView::fingerprint() const
     for (const FolderState& state : folders) {
         combined = mixed(combined ^ state.names.fingerprint());
         combined = mixed(combined ^ (std::uint64_t(state.names.size()) << 1 | (state.replaced ? 1 : 0)));
-        combined = mixed(combined ^ static_cast<std::uint64_t>(static_cast<unsigned>(state.error)));
+        combined = mixed(combined ^ static_cast<std::uint64_t>(static_cast<unsigned>(state.error.code())));
     }
     return combined;
 }
@@ -167,17 +166,20 @@ DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vecto
             continue;
         FolderState& state = disk.folders[index];
         state.looked = true;
-        const platform::FolderHandle folder = platform::FolderHandle::open(folders[index].path);
-        if (!folder.isOpen()) {
+        const platform::Result<platform::Folder> folder = platform::Folder::open(folders[index].path);
+        if (!folder.ok()) {
             state.error = folder.error();
             continue;
         }
-        if (!(folder.id() == folders[index].id)) {
+        if (!(folder->id() == folders[index].id)) {
             state.replaced = true;
             continue;
         }
-        state.names = platform::readFolderNames(folder.fd());
-        state.error = state.names.error;
+        platform::Result<platform::FolderNames> names = folder->names();
+        if (names.ok())
+            state.names = std::move(*names);
+        else
+            state.error = names.error();
     }
     return disk;
 }
@@ -191,18 +193,6 @@ DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 }
 
 namespace {
-
-// FolderNames::indexesOf for every row, where a long queue is split into parts looked up
-// side by side: found(row, index) may change only what belongs to row.
-template <typename Where, typename Found>
-void indexesOfRows(std::size_t count, const Where& where, const Found& found)
-{
-    platform::forEachPart(count, platform::partsFor(count), [&](std::size_t, std::size_t begin, std::size_t end) {
-        platform::FolderNames::indexesOf(
-            end - begin, [&](std::size_t i) { return where(begin + i); },
-            [&](std::size_t i, std::uint32_t index) { found(begin + i, index); });
-    });
-}
 
 // Plans every entry, newNameOf(row) giving the new name of each row in turn.
 template <typename NewNameOf>
@@ -231,7 +221,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     std::size_t candidates = 0;
     plan.entries.resize(count);
     plan.newNames.reserve(count, queue.names().bytes());
-    indexesOfRows(
+    FolderNames::indexesOf(
         count, [&](std::size_t row) { return std::pair(&namesOf(queue[row].folder), queue[row].name); },
         [&](std::size_t row, std::uint32_t index) { plan.entries[row].listed = index; });
     for (std::size_t row = 0; row < count; ++row) {
@@ -285,7 +275,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     // steps, finished now), by a queued file that moves away first, or for good.
     std::vector<std::size_t> blocker(count, NoRow);
     const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
-    indexesOfRows(
+    FolderNames::indexesOf(
         count,
         [&](std::size_t row) {
             return std::pair(candidate(row) ? &namesOf(queue[row].folder) : &noNames, plan.newName(row));

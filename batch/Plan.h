@@ -2,6 +2,7 @@
 
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
+#include "platform/fs/Error.h"
 #include "platform/fs/FolderNames.h"
 #include "platform/fs/NameList.h"
 
@@ -38,7 +39,7 @@ struct PlannedEntry {
 // How the queue's folders look on disk now: one listing of each.
 struct FolderState {
     platform::FolderNames names;
-    int error = 0;         // the folder cannot be opened or listed
+    platform::Error error; // the folder cannot be opened or listed
     bool replaced = false; // the path now leads to another folder than the one queued
     bool looked = false;   // the folder was looked at: the fields above say how it was
 };

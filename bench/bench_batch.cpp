@@ -3,10 +3,13 @@
 // run, and prints the three and their ratios.
 //   bench_batch [FILES]   (default 100000)
 #include "BenchSupport.h"
-#include "batch/BatchRun.h"
+#include "actions/PlanQueue.h"
+#include "actions/RenameFolders.h"
+#include "actions/RunBatch.h"
 #include "history/Journal.h"
-#include "platform/fs/RenameNoReplace.h"
+#include "platform/fs/Folder.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -14,30 +17,32 @@
 namespace {
 
 // Queues, plans (one listing of the folder), records the plan in journal when given,
-// and renames, as the window and the tool do.
+// and renames, through the actions the window and the tool use.
 double batchRun(const std::string& folder, const std::vector<std::string>& names, const history::Journal* journal,
                 double* journalSeconds = nullptr)
 {
-    batch::BatchResult result;
-    history::Recording recording;
+    actions::BatchOutcome outcome;
     const double time = bench::seconds([&] {
         batch::RenameQueue queue;
-        batch::QueueFolder queued{folder, {}};
-        platform::folderIdOf(folder, queued.id);
-        queue.append(queued, names);
-        const batch::DiskView disk = batch::lookAtDisk(queue);
-        const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
-        if (journal) {
-            const double recordTime = bench::seconds([&] { recording = journal->record(queue, plan, disk, "bench_batch"); });
-            if (journalSeconds)
-                *journalSeconds = recordTime;
+        queue.append({folder, platform::Folder::open(folder)->id()}, names);
+        actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
+        if (!journal) {
+            outcome.result = actions::renameFolders(queue, planned.plan, {});
+            return;
         }
-        result = batch::runBatch(queue, plan, platform::renameNoReplace);
+        // The journal is written between the plan and the first rename.
+        const auto recordStart = std::chrono::steady_clock::now();
+        actions::RunOptions run;
+        run.starting = [&](std::size_t) {
+            if (journalSeconds)
+                *journalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart).count();
+        };
+        outcome = actions::runBatch(*journal, "bench_batch", queue, planned.plan, std::move(planned.disk), run);
     });
-    if (result.renamed.size() != names.size())
+    if (outcome.result.renamed.size() != names.size())
         throw std::runtime_error("the batch did not rename every file");
-    if (journal && recording.id.empty())
-        throw std::runtime_error("the journal was not written: " + recording.problem);
+    if (outcome.historyError.failed())
+        throw std::runtime_error("the journal was not written: " + outcome.historyError.text());
     return time;
 }
 

@@ -4,7 +4,7 @@
 // loop without sorting, which shows what the listing's sort costs.
 //   bench_folder_read [FILES]   (default 100000)
 #include "BenchSupport.h"
-#include "platform/fs/FolderListing.h"
+#include "platform/fs/Folder.h"
 #include "platform/widgets/TFileListBox.h"
 
 #include <QApplication>
@@ -18,8 +18,7 @@ double folderListing(const std::string& folder)
 {
     platform::FolderEntries entries;
     const double time = bench::seconds([&] {
-        const platform::Folder listing = platform::openFolder(folder.c_str());
-        entries = platform::listFolder(listing.get(), {.files = true});
+        entries = platform::Folder::open(folder)->list({.files = true});
     });
     if (entries.files.empty())
         throw std::runtime_error("nothing listed");

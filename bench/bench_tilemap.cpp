@@ -7,7 +7,7 @@
 #include "QueueModel.h"
 #include "batch/TileMap.h"
 #include "TileMapCanvas.h"
-#include "platform/fs/FolderNames.h"
+#include "platform/fs/Folder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,9 +33,10 @@ void measure(const char* what, const std::vector<std::string>& names)
 {
     bench::Folder folder;
     bench::createFiles(folder.path(), names);
-    batch::QueueFolder queued{folder.path(), {}};
-    if (!platform::folderIdOf(queued.path, queued.id))
+    const platform::Result<platform::Folder> opened = platform::Folder::open(folder.path());
+    if (!opened.ok())
         throw std::runtime_error("cannot read the folder");
+    const batch::QueueFolder queued{folder.path(), opened->id()};
     QueueModel model;
     model.append(queued, names);
     if (model.plan().counts.rename != names.size())

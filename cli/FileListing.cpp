@@ -1,21 +1,20 @@
 #include "cli/FileListing.h"
 
-#include "cli/InParallel.h"
+#include "actions/InParallel.h"
 #include "cli/Quoting.h"
-#include "platform/fs/FolderNames.h"
+#include "platform/fs/Folder.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace cli {
 
 namespace {
 
-std::string cannotRead(const std::string& path, int error)
+std::string cannotRead(const std::string& path, const platform::Error& error)
 {
-    return "cannot read " + shellQuoted(path) + ": " + std::strerror(error);
+    // The system's words as it gives them, as other command-line tools print them.
+    return "cannot read " + shellQuoted(path) + ": " + (error.code() != 0 ? std::strerror(error.code()) : error.text());
 }
 
 // A share of the listing, made apart from the others and added to the listing in order.
@@ -46,57 +45,54 @@ struct Piece {
 };
 
 // Queues the files of the open folder (shown as path, ending in a slash), then those of
-// its subfolders when recursive, those up to jobs at a time; returns 0 or the errno
-// value that kept it from being read.
-int listFolder(const platform::FolderHandle& folder, const std::string& path, bool recursive, Piece& piece,
-               unsigned jobs = 1)
+// its subfolders when recursive, those up to jobs at a time; returns what kept it from
+// being read.
+platform::Error queueFolder(const platform::Result<platform::Folder>& folder, const std::string& path, bool recursive,
+                            Piece& piece, unsigned jobs = 1)
 {
-    if (!folder.isOpen())
+    if (!folder.ok())
         return folder.error();
-    batch::FolderState state;
-    platform::FolderEntries entries = platform::listFolderEntries(
-        folder.fd(), {.files = true,
-                      .subfolders = recursive,
-                      .folderLinks = false,
-                      .allNames = &state.names,
-                      .filesByNameUpTo = filesByNameUpTo});
-    if (entries.error != 0)
+    platform::FolderEntries entries = folder->list(
+        {.files = true, .subfolders = recursive, .folderLinks = false, .allNames = true, .filesByNameUpTo = filesByNameUpTo});
+    if (entries.error.failed())
         return entries.error;
+    batch::FolderState state;
+    state.names = std::move(entries.allNames);
     state.looked = true;
-    piece.folders.push_back({batch::QueueFolder{path, folder.id()}, std::move(entries.files), std::move(state)});
+    piece.folders.push_back({batch::QueueFolder{path, folder->id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
-    inParallel(subfolders.size(), jobs, [&](std::size_t i) {
+    actions::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
         const std::string subfolder = path + std::string(entries.subfolders[i]) + '/';
-        const platform::FolderHandle opened = platform::FolderHandle::openSubfolder(folder.fd(), entries.subfolders.c_str(i));
-        if (const int error = listFolder(opened, subfolder, true, subfolders[i]); error != 0)
+        const platform::Result<platform::Folder> opened = folder->openSubfolder(entries.subfolders.c_str(i));
+        if (const platform::Error error = queueFolder(opened, subfolder, true, subfolders[i]); error.failed())
             subfolders[i].problems.push_back(cannotRead(subfolder, error));
     });
     for (Piece& subfolder : subfolders) {
         std::move(subfolder.folders.begin(), subfolder.folders.end(), std::back_inserter(piece.folders));
         piece.problems.insert(piece.problems.end(), subfolder.problems.begin(), subfolder.problems.end());
     }
-    return 0;
+    return {};
 }
 
-// The share of the listing that path stands for; see listPath.
+// The share of the listing that path stands for; see listPaths.
 Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
 {
     Piece piece;
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        piece.error = cannotRead(path, errno);
-    } else if (S_ISDIR(status.st_mode)) {
+    const platform::Result<platform::PathKind> kind = platform::kindOfPath(path);
+    if (!kind.ok()) {
+        piece.error = cannotRead(path, kind.error());
+    } else if (*kind == platform::PathKind::Folder) {
         const std::string shown = path.back() == '/' ? path : path + '/';
-        if (const int failure = listFolder(platform::FolderHandle::open(path), shown, recursive, piece, jobs); failure != 0)
+        if (const platform::Error failure = queueFolder(platform::Folder::open(path), shown, recursive, piece, jobs); failure.failed())
             piece.error = cannotRead(path, failure);
-    } else if (S_ISREG(status.st_mode)) {
+    } else if (*kind == platform::PathKind::File) {
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        const platform::FolderHandle opened = platform::FolderHandle::open(folder);
-        if (!opened.isOpen())
+        const platform::Result<platform::Folder> opened = platform::Folder::open(folder);
+        if (!opened.ok())
             piece.error = cannotRead(folder, opened.error());
         else
-            piece.folders.push_back({batch::QueueFolder{folder, opened.id()},
+            piece.folders.push_back({batch::QueueFolder{folder, opened->id()},
                                      std::vector{slash == std::string::npos ? path : path.substr(slash + 1)},
                                      {}});
     } else {
@@ -107,21 +103,12 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
 
 } // namespace
 
-bool listPath(const std::string& path, bool recursive, FileListing& listing, std::string& error)
-{
-    Piece piece = listOnePath(path, recursive, 1);
-    error = piece.error;
-    if (error.empty())
-        piece.addTo(listing);
-    return error.empty();
-}
-
 bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
                std::string& error)
 {
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
     std::vector<Piece> pieces(paths.size());
-    inParallel(paths.size(), jobs, [&](std::size_t i) { pieces[i] = listOnePath(paths[i], recursive, paths.size() == 1 ? jobs : 1); });
+    actions::inParallel(paths.size(), jobs, [&](std::size_t i) { pieces[i] = listOnePath(paths[i], recursive, paths.size() == 1 ? jobs : 1); });
     for (Piece& piece : pieces) {
         if (!piece.error.empty()) {
             error = piece.error;

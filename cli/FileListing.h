@@ -30,15 +30,11 @@ struct FileListing {
     batch::DiskView disk;
 };
 
-// Adds the regular files that path stands for (links to files included, hidden names
-// left out) to listing, going into subfolders when recursive. Subfolders are opened
-// from their parent's descriptor and never through a link. Returns false, with error
-// saying why, when path itself cannot be read.
-bool listPath(const std::string& path, bool recursive, FileListing& listing, std::string& error);
-
-// listPath for every path, in order, up to jobs folders read at the same time. Returns
-// false, with error saying why, for the first path that cannot be read; listing is then
-// left as it was.
+// Adds the regular files that each of paths stands for, in order (links to files
+// included, hidden names left out) to listing, going into subfolders when recursive, up
+// to jobs folders read at the same time. Subfolders are opened from their parent's
+// descriptor and never through a link. Returns false, with error saying why, for the
+// first path that cannot be read; listing is then left as it was.
 bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
                std::string& error);
 

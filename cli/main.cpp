@@ -1,16 +1,14 @@
 // tile2udim-rename: renames the tile files named on the command line from one tile form to another.
-#include "batch/BatchRun.h"
-#include "batch/Plan.h"
+#include "actions/PlanQueue.h"
+#include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
-#include "cli/FolderRuns.h"
+#include "cli/OrderedRecords.h"
 #include "cli/Quoting.h"
 #include "cli/RecordOutput.h"
 #include "cli/TileSetReport.h"
-#include "history/Journal.h"
-#include "history/Undo.h"
 #include "platform/fs/Memory.h"
-#include "platform/fs/RenameNoReplace.h"
 
 #include <atomic>
 #include <cctype>
@@ -177,23 +175,50 @@ int showHistory(cli::RecordOutput& output)
     return !output.failed() && error.empty() ? cli::Success : cli::SomeFailed;
 }
 
+// How the tool runs renames: as many folders at once as -j says, each rename's record
+// printed (folder by folder) once it is done, Ctrl+C stopping them.
+struct RunPrinting {
+    RunPrinting(const cli::Options& options, cli::RecordOutput& output, const Printer& printer, const batch::Plan& plan)
+    {
+        run.jobs = options.jobs;
+        run.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
+        run.starting = [&](std::size_t parts) {
+            records = std::make_unique<cli::OrderedRecords>(output, parts);
+            lines.resize(parts); // each part's records are made by one thread
+        };
+        if (!options.quiet)
+            run.renamed = [&](std::size_t part, std::size_t row) {
+                records->write(part, printer.record(row, plan.newName(row), lines[part]));
+            };
+        run.finished = [&](std::size_t part) { records->finish(part); };
+    }
+    // Writes what every part still holds once the renames are over.
+    void finish()
+    {
+        if (records)
+            records->finishAll();
+    }
+
+    actions::RunOptions run;
+    std::unique_ptr<cli::OrderedRecords> records;
+    std::vector<std::string> lines;
+};
+
 // Renames the files of the latest batch not undone back (with dryRun only prints them),
 // and marks that batch undone once the undo has gone through.
 int undoLatest(const cli::Options& options, cli::RecordOutput& output)
 {
     const history::Journal journal;
-    std::string error;
-    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
-    history::RecordedBatch recorded;
-    if (!latest) {
-        writeError(error.empty() ? "nothing to undo" : cli::lineSafe(error));
+    const actions::UndoPreparation prepared = actions::prepareUndo(journal);
+    if (prepared.historyError.failed() || !prepared.batch) {
+        writeError(prepared.historyError.failed() ? cli::lineSafe(prepared.historyError.text()) : "nothing to undo");
         return cli::SomeFailed;
     }
-    if (!journal.load(latest->id, recorded, error)) {
-        writeError("cannot undo the latest batch: " + cli::lineSafe(error));
+    if (prepared.journalError.failed()) {
+        writeError("cannot undo the latest batch: " + cli::lineSafe(prepared.journalError.text()));
         return cli::SomeFailed;
     }
-    const history::UndoPlan undo = history::planUndo(std::move(recorded));
+    const history::UndoPlan& undo = prepared.plan;
     const Printer printer{undo.queue, options.nullSeparated};
     const auto reportProblem = [&](const history::UndoProblem& problem) {
         writeError(std::string(options.dryRun ? "would not rename back " : "cannot rename back ") +
@@ -202,8 +227,8 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
     std::size_t renamed = 0;
     std::size_t failed = 0;
     bool wasInterrupted = false;
-    std::string line;
     if (options.dryRun) {
+        std::string line;
         for (const history::UndoProblem& problem : undo.problems)
             reportProblem(problem);
         for (std::size_t row : undo.plan.order) {
@@ -213,23 +238,18 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         renamed = undo.plan.order.size();
         failed = undo.problems.size();
     } else {
-        batch::RunCallbacks callbacks;
-        if (!options.quiet)
-            callbacks.renamed = [&](const batch::RenamedFile& file) {
-                output.write(printer.record(file.row, undo.plan.newName(file.row), line));
-            };
-        callbacks.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
+        RunPrinting printing(options, output, printer, undo.plan);
         watchForInterrupt(true);
-        const history::UndoResult result = history::undo(undo, platform::renameNoReplace, callbacks);
+        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run);
         watchForInterrupt(false);
+        printing.finish();
+        const history::UndoResult& result = outcome.result;
         for (const history::UndoProblem& failure : result.failures)
             reportProblem(failure);
         reportEarlyEnd(result);
-        if (result.finished()) {
-            if (const std::string problem = journal.markUndone(latest->id); !problem.empty()) {
-                writeError(cli::lineSafe(problem));
-                ++failed;
-            }
+        if (outcome.markError.failed()) {
+            writeError(cli::lineSafe(outcome.markError.text()));
+            ++failed;
         }
         renamed = result.renamedBack.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
@@ -290,8 +310,8 @@ int main(int argc, char** argv)
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer{queue, options.nullSeparated};
-    batch::DiskView& disk = listing.disk;
-    const batch::Plan plan = cli::planFolders(queue, options.conversion, options.jobs, &disk);
+    actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk));
+    const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
         if (isConflict(plan.entries[row].status)) {
@@ -312,33 +332,18 @@ int main(int argc, char** argv)
         }
         renamed = plan.order.size();
     } else {
-        // The plan goes to the undo history before the first rename.
-        const history::Journal journal;
-        const history::Recording recording = journal.record(queue, plan, disk, toolName);
-        if (!recording.problem.empty()) {
-            std::string message = recording.cannotUndoMessage();
+        RunPrinting printing(options, output, printer, plan);
+        printing.run.cannotRecord = [](const platform::Error& error) {
+            std::string message = history::cannotUndoMessage(error);
             message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
             writeError(message);
-        }
-        // Folders are renamed side by side, their records printed folder by folder.
-        const std::vector<std::vector<std::size_t>> parts = batch::renamesByFolder(queue, plan);
-        cli::OrderedRecords records(output, parts.size());
-        std::vector<std::string> lines(parts.size()); // each part's records are made by one thread
-        cli::FolderRunCallbacks callbacks;
-        if (!options.quiet) {
-            callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
-                records.write(part, printer.record(file.row, plan.newName(file.row), lines[part]));
-            };
-        }
-        callbacks.finished = [&](std::size_t part) { records.finish(part); };
-        callbacks.cancelled = [] { return interrupted.load(std::memory_order_relaxed); };
+        };
         watchForInterrupt(true);
-        const batch::BatchResult result = cli::runFolders(queue, plan, parts, options.jobs, platform::renameNoReplace, callbacks);
+        const actions::BatchOutcome outcome =
+            actions::runBatch(history::Journal(), toolName, queue, plan, std::move(planned.disk), printing.run);
         watchForInterrupt(false);
-        records.finishAll();
-        if (!recording.id.empty() && result.renamed.empty())
-            journal.discard(recording.id);
-
+        printing.finish();
+        const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);
         reportEarlyEnd(result);

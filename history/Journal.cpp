@@ -1,8 +1,7 @@
 #include "history/Journal.h"
 
 #include "platform/fs/DurableFile.h"
-#include "platform/fs/FolderHandle.h"
-#include "platform/fs/InParts.h"
+#include "platform/fs/Folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -242,9 +241,8 @@ bool createFolder(const std::string& folder, std::string& error)
             return false;
         }
         fs::permissions(*at, fs::perms::owner_all, created);
-        const platform::FolderHandle parent = platform::FolderHandle::open(at->parent_path().string());
-        if (parent.isOpen())
-            platform::syncFolder(parent.fd());
+        if (const platform::Result<platform::Folder> parent = platform::Folder::open(at->parent_path().string()); parent.ok())
+            parent->sync();
     }
     if (!fs::is_directory(folder, status)) {
         error = "cannot use " + folder + ": " + (status ? errorText(status) : systemText(ENOTDIR));
@@ -276,6 +274,11 @@ std::string idText(std::uint64_t number)
 }
 
 } // namespace
+
+std::string cannotUndoMessage(const platform::Error& error)
+{
+    return "This batch cannot be undone: the undo history cannot be written (" + error.text() + ")";
+}
 
 std::string Recording::cannotUndoMessage() const
 {
@@ -347,8 +350,8 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     // The files' records; those of a long batch are made in parts side by side, and each
     // part goes once it is joined on, so that little more than the journal is kept at once.
     const std::size_t files = plan.order.size();
-    std::vector<std::string> parts(platform::partsFor(files));
-    platform::forEachPart(files, parts.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<std::string> parts(1);
+    [&](std::size_t part, std::size_t begin, std::size_t end) {
         Writer records;
         records.out.reserve((end - begin) * 64);
         constexpr std::size_t ahead = 16; // inodes asked for before they are written
@@ -367,7 +370,7 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
             records.text(plan.newName(row));
         }
         parts[part] = std::move(records.out);
-    });
+    }(0, 0, files);
     std::size_t bytes = out.out.size() + 8;
     for (const std::string& part : parts)
         bytes += part.size();

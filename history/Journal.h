@@ -2,6 +2,7 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "platform/fs/Error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,10 @@ struct Recording {
     // said once when problem is not empty.
     std::string cannotUndoMessage() const;
 };
+
+// "This batch cannot be undone: the undo history cannot be written (PROBLEM)", to be said
+// once when a batch could not be recorded.
+std::string cannotUndoMessage(const platform::Error& error);
 
 // The journal files in one state folder, one per batch, the newest `kept` of them kept.
 // Every write reaches the disk before the call returns (temporary file, fsync, rename

@@ -82,7 +82,7 @@ std::string folderProblem(const batch::FolderState& state)
 {
     if (state.replaced)
         return "the folder was replaced since the batch";
-    return state.error != 0 ? batch::folderFailureReason(state.error) : std::string();
+    return state.error.failed() ? batch::folderFailureReason(state.error.code()) : std::string();
 }
 
 } // namespace
@@ -153,7 +153,7 @@ UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch
     UndoResult result;
     result.failures = plan.problems;
     result.notRenamed = plan.notRenamed;
-    batch::BatchResult run = batch::runBatch(plan.queue, plan.plan, rename, callbacks);
+    batch::BatchResult run = batch::renameRows(plan.queue, plan.plan, plan.plan.order, rename, callbacks);
     result.renamedBack.reserve(run.renamed.size());
     for (const batch::RenamedFile& file : run.renamed)
         result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),

@@ -1,9 +1,9 @@
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
-#include "batch/PlanParts.h"
 #include "batch/RenameQueue.h"
 #include "naming/ModoToMariName.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "QueueFolder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <random>
 #include <tuple>
 #include <unistd.h>
 
@@ -22,12 +21,6 @@ using batch::Status;
 
 const batch::RenameFn realRename = platform::renameNoReplace;
 
-batch::QueueFolder queueFolder(const std::string& path)
-{
-    batch::QueueFolder folder{path, {}};
-    EXPECT_TRUE(platform::folderIdOf(path, folder.id)) << path;
-    return folder;
-}
 
 std::vector<std::string> queuedNames(const batch::RenameQueue& queue)
 {
@@ -55,7 +48,7 @@ batch::BatchResult planAndRun(batch::RenameQueue& queue, const batch::RenameFn& 
                               const batch::RunCallbacks& callbacks = {})
 {
     const batch::Plan plan = planFor(queue);
-    batch::BatchResult result = batch::runBatch(queue, plan, rename, callbacks);
+    batch::BatchResult result = batch::renameRows(queue, plan, plan.order, rename, callbacks);
     queue.removeRows(batch::finishedRows(plan, result));
     return result;
 }
@@ -204,7 +197,7 @@ TEST(Plan, FileWaitingForAnotherToMoveAwayRunsAfterIt)
 
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename, Status::Taken, Status::Taken}));
     EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "a to z first, then b to a";
-    const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+    const batch::BatchResult result = batch::renameRows(queue, plan, plan.order, realRename);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(folder.read("z"), "a");
     EXPECT_EQ(folder.read("a"), "b");
@@ -310,72 +303,9 @@ const DiskChange diskChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DiskFingerprint, testing::ValuesIn(diskChanges),
                          [](const testing::TestParamInfo<DiskChange>& info) { return "Case" + std::to_string(info.index); });
 
-// Each entry of plan as status, new name and the other entry.
-std::vector<std::tuple<Status, std::string, std::size_t>> entriesOf(const batch::Plan& plan)
-{
-    std::vector<std::tuple<Status, std::string, std::size_t>> entries;
-    for (std::size_t row = 0; row < plan.entries.size(); ++row)
-        entries.emplace_back(plan.entries[row].status, plan.newName(row), plan.entries[row].other);
-    return entries;
-}
-
-TEST(Plan, PlansOfTheFoldersJoinedAreThePlanOfTheWholeQueue)
-{
-    // Random queues over three folders (one gone since it was queued) of names drawn from
-    // a small pool, so that repeats, shared new names, taken names, missing files, waits
-    // and cycles of waits all come up; planned whole, and folder by folder then joined.
-    const std::vector<std::string> pool{"w_u1_v1.tif", "w_u01_v1.tif", "w_u2_v1.tif", "w.1001.tif",
-                                        "w.1002.tif",  "x_u1_v1.tif",  "notes.txt",   "y_u3_v2.tif"};
-    std::mt19937 random(7);
-    for (int trial = 0; trial < 150; ++trial) {
-        TempFolder root;
-        batch::RenameQueue queue;
-        std::vector<batch::QueueFolder> folders;
-        for (const char* name : {"a", "b", "gone"}) {
-            root.makeFolder(name);
-            for (const std::string& file : pool) {
-                if (random() % 2)
-                    root.write(std::string(name) + "/" + file);
-            }
-            folders.push_back(queueFolder(root.file(name)));
-        }
-        std::vector<std::string> newNames;
-        for (int i = 0, count = 1 + static_cast<int>(random() % 24); i < count; ++i) {
-            queue.append(folders[random() % folders.size()], {pool[random() % pool.size()]});
-            newNames.push_back(pool[random() % pool.size()]);
-        }
-        std::filesystem::remove_all(root.file("gone"));
-        const batch::DiskView disk = batch::lookAtDisk(queue);
-        const auto parts = batch::rowsByFolder(queue);
-
-        for (const bool givenNames : {false, true}) {
-            const batch::Plan whole = givenNames ? batch::planRenames(queue, newNames, disk)
-                                                 : batch::planBatch(queue, naming::Conversion{}, disk);
-            std::vector<batch::Plan> plans;
-            for (const std::vector<std::size_t>& rows : parts) {
-                const batch::RenameQueue part = batch::queuePart(queue, rows);
-                std::vector<std::string> partNames;
-                for (std::size_t row : rows)
-                    partNames.push_back(newNames[row]);
-                const batch::DiskView partDisk = batch::lookAtDisk(part);
-                plans.push_back(givenNames ? batch::planRenames(part, partNames, partDisk)
-                                           : batch::planBatch(part, naming::Conversion{}, partDisk));
-            }
-            const batch::Plan joined = batch::joinPlans(queue, parts, std::move(plans));
-            EXPECT_EQ(entriesOf(joined), entriesOf(whole)) << "trial " << trial << (givenNames ? ", names given" : "");
-            EXPECT_EQ(joined.order, whole.order) << "trial " << trial << (givenNames ? ", names given" : "");
-            EXPECT_EQ(joined.folderProblems, whole.folderProblems) << "trial " << trial;
-            EXPECT_EQ(joined.counts.rename, whole.counts.rename);
-            EXPECT_EQ(joined.counts.leftAlone, whole.counts.leftAlone);
-            EXPECT_EQ(joined.counts.conflicts, whole.counts.conflicts);
-            EXPECT_EQ(joined.counts.unavailable, whole.counts.unavailable);
-        }
-    }
-}
-
 TEST(Plan, ALongQueueHasEachEntryPlannedAsAShortOneWould)
 {
-    // Enough groups of entries that the plan looks names up in parts side by side. Each
+    // Enough groups of entries that the plan's lookups fill their tables many times over. Each
     // group: a tile to rename, a tile whose new name another file has, a tile gone, a
     // name that is no tile. Behind the groups, entries that share a new name with an
     // early group's tile or repeat it, so that the first and last parts meet.
@@ -538,7 +468,7 @@ TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
     std::filesystem::rename(tex, root.file("moved"));
     std::filesystem::create_directory_symlink("outside", tex);
 
-    const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+    const batch::BatchResult result = batch::renameRows(queue, plan, plan.order, realRename);
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].reason, "the folder was replaced since it was listed");
     EXPECT_EQ(root.names("outside"), std::set<std::string>{"wood_u1_v1.tif"});
@@ -578,7 +508,7 @@ TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatIt
 
         std::filesystem::rename(root.file(swap.swapped), root.file("moved"));
         std::filesystem::create_directory_symlink(root.file("outside"), root.file(swap.swapped));
-        const batch::BatchResult result = batch::runBatch(queue, plan, realRename);
+        const batch::BatchResult result = batch::renameRows(queue, plan, plan.order, realRename);
 
         std::vector<std::string> failedNames;
         for (const batch::Failure& failure : result.failures) {
@@ -613,7 +543,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     const batch::QueueFolder shown = queueFolder(folder.path());
     queue.append(shown, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
     const batch::Plan first = planFor(queue);
-    const batch::BatchResult done = batch::runBatch(queue, first, realRename);
+    const batch::BatchResult done = batch::renameRows(queue, first, first.order, realRename);
     ASSERT_EQ(done.renamed.size(), 3u);
 
     folder.write("b_u1_v1.tif", "new b");               // the old name is taken again
@@ -626,7 +556,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     }
     const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Missing, Status::Taken, Status::Rename}));
-    batch::runBatch(back, plan, realRename);
+    batch::renameRows(back, plan, plan.order, realRename);
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
     EXPECT_EQ(folder.read("b_u1_v1.tif"), "new b");
     EXPECT_EQ(folder.read("b.1001.tif"), "b_u1_v1.tif");

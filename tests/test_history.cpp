@@ -3,6 +3,7 @@
 #include "history/Journal.h"
 #include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "QueueFolder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 
 const batch::RenameFn realRename = platform::renameNoReplace;
 
-batch::QueueFolder queueFolder(const std::string& path)
-{
-    batch::QueueFolder folder{path, {}};
-    EXPECT_TRUE(platform::folderIdOf(path, folder.id)) << path;
-    return folder;
-}
 
 std::uint64_t inodeOf(const std::string& path)
 {
@@ -56,7 +51,7 @@ Batch recordAndRun(const history::Journal& journal, batch::RenameQueue queue, st
     batch::RunCallbacks callbacks;
     if (stopAfter)
         callbacks.progress = [&](std::size_t done, std::size_t) { return done < *stopAfter; };
-    run.result = batch::runBatch(run.queue, run.plan, realRename, callbacks);
+    run.result = batch::renameRows(run.queue, run.plan, run.plan.order, realRename, callbacks);
     return run;
 }
 

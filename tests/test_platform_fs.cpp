@@ -1,6 +1,6 @@
-#include "platform/fs/FolderHandle.h"
-#include "platform/fs/FolderListing.h"
+#include "platform/fs/Folder.h"
 #include "platform/fs/FolderNames.h"
+#include "platform/fs/NameOrder.h"
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
 #include "platform/fs/RenameNoReplace.h"
@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(RealVolumes, FuseLinkVolumeTest, testing::Values(bindfs
 
 namespace {
 
-using platform::FolderHandle;
+using platform::Folder;
 using platform::FolderId;
 
 FolderId idOf(const std::string& path)
@@ -511,86 +511,87 @@ FolderId idOf(const std::string& path)
 
 bool isOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
-TEST(FolderHandle, OpensAFolderByItsPathAndKnowsWhichItIs)
+TEST(Folder, OpensAFolderByItsPathAndKnowsWhichItIs)
 {
     TempFolder folder;
     folder.write("wood_u1_v1.tif");
-    const FolderHandle handle = FolderHandle::open(folder.path());
-    ASSERT_TRUE(handle.isOpen());
-    EXPECT_EQ(handle.error(), 0);
-    EXPECT_EQ(handle.id(), idOf(folder.path()));
-    EXPECT_TRUE(::fcntl(handle.fd(), F_GETFD) & FD_CLOEXEC);
+    const platform::Result<Folder> opened = Folder::open(folder.path());
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(opened->isOpen());
+    EXPECT_EQ(opened->id(), idOf(folder.path()));
+    EXPECT_TRUE(::fcntl(opened->fd(), F_GETFD) & FD_CLOEXEC);
     struct stat status;
-    EXPECT_EQ(::fstatat(handle.fd(), "wood_u1_v1.tif", &status, 0), 0);
+    EXPECT_EQ(::fstatat(opened->fd(), "wood_u1_v1.tif", &status, 0), 0);
 }
 
-TEST(FolderHandle, FollowsALinkToAFolderUnlessToldNotTo)
+TEST(Folder, FollowsALinkToAFolderUnlessToldNotTo)
 {
     TempFolder folder;
     const std::string real = folder.makeFolder("real");
     ASSERT_EQ(::symlink("real", folder.file("linked").c_str()), 0);
-    EXPECT_EQ(FolderHandle::open(folder.file("linked")).id(), idOf(real));
-    const FolderHandle refused = FolderHandle::open(folder.file("linked"), FolderHandle::Links::NoFollow);
-    EXPECT_FALSE(refused.isOpen());
-    EXPECT_TRUE(refused.error() == ELOOP || refused.error() == ENOTDIR) << refused.error();
-    EXPECT_TRUE(FolderHandle::open(real, FolderHandle::Links::NoFollow).isOpen());
+    EXPECT_EQ(Folder::open(folder.file("linked"))->id(), idOf(real));
+    const platform::Result<Folder> refused = Folder::open(folder.file("linked"), Folder::Links::NoFollow);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().code() == ELOOP || refused.error().code() == ENOTDIR) << refused.error().code();
+    EXPECT_TRUE(Folder::open(real, Folder::Links::NoFollow).ok());
 }
 
-TEST(FolderHandle, TellsWhyAPathCouldNotBeOpened)
+TEST(Folder, TellsWhyAPathCouldNotBeOpened)
 {
     TempFolder folder;
     folder.write("wood_u1_v1.tif");
-    const FolderHandle missing = FolderHandle::open(folder.file("gone"));
-    EXPECT_FALSE(missing.isOpen());
-    EXPECT_EQ(missing.fd(), -1);
-    EXPECT_EQ(missing.error(), ENOENT);
-    EXPECT_EQ(FolderHandle::open(folder.file("wood_u1_v1.tif")).error(), ENOTDIR);
+    const platform::Result<Folder> missing = Folder::open(folder.file("gone"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing->fd(), -1);
+    EXPECT_EQ(missing.error().code(), ENOENT);
+    EXPECT_EQ(missing.error().text(), "no such file or directory");
+    EXPECT_EQ(Folder::open(folder.file("wood_u1_v1.tif")).error().code(), ENOTDIR);
 }
 
-TEST(FolderHandle, OpensASubfolderButNoLinkInsideItsParent)
+TEST(Folder, OpensASubfolderButNoLinkInsideItsParent)
 {
     TempFolder folder;
     const std::string sub = folder.makeFolder("Sub");
     folder.write("wood_u1_v1.tif");
     ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
-    const FolderHandle parent = FolderHandle::open(folder.path());
-    ASSERT_TRUE(parent.isOpen());
+    const platform::Result<Folder> parent = Folder::open(folder.path());
+    ASSERT_TRUE(parent.ok());
 
-    const FolderHandle child = FolderHandle::openSubfolder(parent.fd(), "Sub");
-    ASSERT_TRUE(child.isOpen());
-    EXPECT_EQ(child.id(), idOf(sub));
-    EXPECT_TRUE(::fcntl(child.fd(), F_GETFD) & FD_CLOEXEC);
-    const FolderHandle link = FolderHandle::openSubfolder(parent.fd(), "subLink");
-    EXPECT_FALSE(link.isOpen());
-    EXPECT_TRUE(link.error() == ELOOP || link.error() == ENOTDIR) << link.error();
-    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "gone").error(), ENOENT);
-    EXPECT_EQ(FolderHandle::openSubfolder(parent.fd(), "wood_u1_v1.tif").error(), ENOTDIR);
+    const platform::Result<Folder> child = parent->openSubfolder("Sub");
+    ASSERT_TRUE(child.ok());
+    EXPECT_EQ(child->id(), idOf(sub));
+    EXPECT_TRUE(::fcntl(child->fd(), F_GETFD) & FD_CLOEXEC);
+    const platform::Result<Folder> link = parent->openSubfolder("subLink");
+    EXPECT_FALSE(link.ok());
+    EXPECT_TRUE(link.error().code() == ELOOP || link.error().code() == ENOTDIR) << link.error().code();
+    EXPECT_EQ(parent->openSubfolder("gone").error().code(), ENOENT);
+    EXPECT_EQ(parent->openSubfolder("wood_u1_v1.tif").error().code(), ENOTDIR);
 }
 
-TEST(FolderHandle, ClosesItsFolderOnceWhenItGoes)
+TEST(Folder, ClosesItsFolderOnceWhenItGoes)
 {
     TempFolder folder;
     int fd = -1;
     {
-        FolderHandle first = FolderHandle::open(folder.path());
+        Folder first = std::move(*Folder::open(folder.path()));
         fd = first.fd();
-        FolderHandle second = std::move(first);
+        Folder second = std::move(first);
         EXPECT_FALSE(first.isOpen());
         EXPECT_EQ(second.fd(), fd);
         EXPECT_EQ(second.id(), idOf(folder.path()));
-        FolderHandle third;
+        Folder third;
         third = std::move(second);
         EXPECT_TRUE(isOpenDescriptor(fd));
     }
     EXPECT_FALSE(isOpenDescriptor(fd));
 
-    FolderHandle reused = FolderHandle::open(folder.path());
-    const int firstFd = reused.fd();
-    reused = FolderHandle::open(folder.makeFolder("Sub"));
-    EXPECT_FALSE(isOpenDescriptor(firstFd) && firstFd != reused.fd());
+    platform::Result<Folder> reused = Folder::open(folder.path());
+    const int firstFd = reused->fd();
+    reused = Folder::open(folder.makeFolder("Sub"));
+    EXPECT_FALSE(isOpenDescriptor(firstFd) && firstFd != reused->fd());
 }
 
-TEST(FolderHandle, IdentitiesTellFoldersApartWhateverPathReachedThem)
+TEST(Folder, IdentitiesTellFoldersApartWhateverPathReachedThem)
 {
     TempFolder folder;
     folder.makeFolder("a");
@@ -598,28 +599,54 @@ TEST(FolderHandle, IdentitiesTellFoldersApartWhateverPathReachedThem)
     ASSERT_EQ(::symlink("a", folder.file("toA").c_str()), 0);
     std::unordered_set<FolderId> seen;
     for (const char* name : {"a", "toA", "a/.", "b"})
-        seen.insert(FolderHandle::open(folder.file(name)).id());
+        seen.insert(Folder::open(folder.file(name))->id());
     EXPECT_EQ(seen, (std::unordered_set<FolderId>{idOf(folder.file("a")), idOf(folder.file("b"))}));
 }
 
-TEST(SyncFolder, SyncsAFolderAndReportsABadDescriptor)
+TEST(Folder, ListsFromTheStartEachTimeAndEntersItself)
 {
     TempFolder folder;
-    const FolderHandle handle = FolderHandle::open(folder.path());
-    EXPECT_EQ(platform::syncFolder(handle.fd()), 0);
-    EXPECT_EQ(platform::syncFolder(-1), EBADF);
+    folder.write("wood_u1_v1.tif");
+    const platform::Result<Folder> opened = Folder::open(folder.path());
+    for (int time = 0; time < 2; ++time)
+        EXPECT_EQ(opened->list({.files = true}).files, (std::vector<std::string>{"wood_u1_v1.tif"})) << time;
+    char before[4096];
+    ASSERT_TRUE(::getcwd(before, sizeof before));
+    EXPECT_FALSE(opened->enter().failed());
+    EXPECT_EQ(idOf("."), opened->id());
+    ASSERT_EQ(::chdir(before), 0);
 }
 
-TEST(SyncFolder, WhatCannotBeSyncedAtAllIsNoFailure)
+TEST(Folder, SyncsItselfAndReportsABadDescriptor)
 {
-    // fsync of a pipe fails with EINVAL, as it does on folders of volumes that cannot sync them.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    EXPECT_EQ(::fsync(ends[0]), -1);
-    EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(platform::syncFolder(ends[0]), 0);
-    ::close(ends[0]);
-    ::close(ends[1]);
+    TempFolder folder;
+    EXPECT_FALSE(Folder::open(folder.path())->sync().failed());
+    EXPECT_EQ(Folder().sync().code(), EBADF) << "a folder open on nothing";
+}
+
+TEST(Folder, AFolderThatCannotBeSyncedAtAllIsNoFailure)
+{
+    // The kernel's own folders answer fsync with EINVAL, as folders of some network and
+    // FUSE volumes do.
+    const platform::Result<Folder> proc = Folder::open("/proc");
+    ASSERT_TRUE(proc.ok());
+    ASSERT_EQ(::fsync(proc->fd()), -1);
+    ASSERT_EQ(errno, EINVAL);
+    EXPECT_FALSE(proc->sync().failed());
+}
+
+TEST(KindOfPath, TellsFoldersFromFilesAndSaysWhyAPathIsNeither)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    folder.makeFolder("sub");
+    ASSERT_EQ(::symlink("sub", folder.file("toSub").c_str()), 0);
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(*platform::kindOfPath(folder.file("wood_u1_v1.tif")), platform::PathKind::File);
+    EXPECT_EQ(*platform::kindOfPath(folder.file("sub")), platform::PathKind::Folder);
+    EXPECT_EQ(*platform::kindOfPath(folder.file("toSub")), platform::PathKind::Folder);
+    EXPECT_EQ(*platform::kindOfPath(folder.file("pipe")), platform::PathKind::Other);
+    EXPECT_EQ(platform::kindOfPath(folder.file("gone")).error().code(), ENOENT);
 }
 
 } // namespace
@@ -676,14 +703,13 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     ASSERT_EQ(::symlink("Sub", folder.file("subLink").c_str()), 0);
 
     const auto list = [&](platform::ListingRequest request) {
-        const platform::Folder listing = platform::openFolder(folder.path().c_str());
-        return platform::listFolder(listing.get(), request);
+        return platform::Folder::open(folder.path())->list(request);
     };
     const std::vector<std::string> files{"A_u1_v1.tif", "a_u2_v1.tif", "b_u1_v1.tif", "C\xE9.tif", "link.tif"};
     const platform::FolderEntries everything = list({.files = true, .subfolders = true});
     EXPECT_EQ(everything.files, files);
     EXPECT_EQ(everything.subfolders, (std::vector<std::string>{"another", "Sub", "subLink"}));
-    EXPECT_EQ(everything.error, 0);
+    EXPECT_FALSE(everything.error.failed());
 
     EXPECT_TRUE(list({.files = true}).subfolders.empty());
     EXPECT_TRUE(list({.subfolders = true}).files.empty());
@@ -697,9 +723,9 @@ TEST(FolderNames, HoldsEveryNameOfTheFolderWithItsInode)
     for (const std::string& name : names)
         folder.write(name);
     folder.makeFolder("sub");
-    const FolderHandle handle = FolderHandle::open(folder.path());
-    const platform::FolderNames listed = platform::readFolderNames(handle.fd());
-    EXPECT_EQ(listed.error, 0);
+    const platform::Result<platform::FolderNames> read = platform::Folder::open(folder.path())->names();
+    ASSERT_TRUE(read.ok());
+    const platform::FolderNames& listed = *read;
     EXPECT_EQ(listed.size(), names.size() + 1);
     for (const std::string& name : {names[0], names[1], names[2], names[3], std::string("sub")}) {
         struct stat status;
@@ -885,8 +911,7 @@ TEST(FolderListing, ManyFilesGoInTheOrderOfTheirInodes)
     ASSERT_NE(inodeOrder, nameOrder) << "the files were made so that the two orders differ";
 
     const auto files = [&](std::size_t byNameUpTo) {
-        const platform::Folder listing = platform::openFolder(folder.path().c_str());
-        return namesOf(platform::listFolder(listing.get(), {.files = true, .filesByNameUpTo = byNameUpTo}).files);
+        return namesOf(platform::Folder::open(folder.path())->list({.files = true, .filesByNameUpTo = byNameUpTo}).files);
     };
     EXPECT_EQ(files(4), inodeOrder);
     EXPECT_EQ(files(5), nameOrder);
@@ -904,8 +929,7 @@ TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
     for (const std::string& name : sorted)
         folder.write(name);
 
-    const platform::Folder listing = platform::openFolder(folder.path().c_str());
-    const platform::NameList files = platform::listFolder(listing.get(), {.files = true}).files;
+    const platform::NameList files = platform::Folder::open(folder.path())->list({.files = true}).files;
     EXPECT_EQ(namesOf(files), sorted);
     std::vector<std::string> byFunction = sorted;
     std::reverse(byFunction.begin(), byFunction.end());
@@ -913,10 +937,10 @@ TEST(FolderListing, SortsAsLessIgnoringCaseDoes)
     EXPECT_EQ(byFunction, sorted);
 }
 
-TEST(FolderListing, SortsALongListInPartsAsLessIgnoringCaseDoes)
+TEST(FolderListing, SortsALongListAsLessIgnoringCaseDoes)
 {
-    // Long enough to be sorted in parts on a machine with several cores: shuffled tile
-    // names with long shared heads, names equal but for case, and a few short ones.
+    // Shuffled tile names with long shared heads, names equal but for case, and a few
+    // short ones.
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < 150000; ++i) {
         std::string name = (i % 3 == 0 ? "Texture" : "texture") + std::to_string(i / 1000);

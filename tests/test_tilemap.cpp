@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "platform/fs/FolderNames.h"
 #include "QtTestSupport.h"
+#include "QueueFolder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ namespace {
 // What the map shows, worked out without widgets.
 
 
-batch::QueueFolder queueFolder(const std::string& path)
-{
-    batch::QueueFolder folder{path, {}};
-    EXPECT_TRUE(platform::folderIdOf(path, folder.id)) << path;
-    return folder;
-}
 
 std::map<int, TileState> statesOf(const TileMapSet& set, int from, int to)
 {

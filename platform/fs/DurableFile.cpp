@@ -1,6 +1,6 @@
 #include "platform/fs/DurableFile.h"
 
-#include "platform/fs/FolderHandle.h"
+#include "platform/fs/Folder.h"
 #include "platform/fs/RenameNoReplace.h"
 
 #include <cerrno>
@@ -51,9 +51,9 @@ int writeFileDurably(const std::string& folder, const std::string& name, std::st
 int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
                           std::string_view content)
 {
-    const FolderHandle dir = FolderHandle::open(folder);
-    if (!dir.isOpen())
-        return dir.error();
+    const Result<Folder> dir = Folder::open(folder);
+    if (!dir.ok())
+        return dir.error().code();
     const std::string temporaryStart = "." + name + ".";
     std::string pattern = folder + "/" + temporaryStart + "XXXXXX";
     const int fd = calls.createTemporary(pattern);
@@ -68,13 +68,13 @@ int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& fold
     ::close(fd);
     // 3. Under its name.
     if (error == 0)
-        error = calls.renameNoReplace(dir.fd(), temporary, name);
+        error = calls.renameNoReplace(dir->fd(), temporary, name);
     if (error != 0) {
-        calls.unlink(dir.fd(), temporary);
+        calls.unlink(dir->fd(), temporary);
         return error;
     }
     // 4. The name itself, on disk.
-    return syncResult(calls.fsync(dir.fd()));
+    return syncResult(calls.fsync(dir->fd()));
 }
 
 } // namespace platform

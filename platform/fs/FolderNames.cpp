@@ -1,27 +1,10 @@
 #include "platform/fs/FolderNames.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace platform {
-
-bool folderIdOf(const std::string& path, FolderId& id)
-{
-    const FolderHandle folder = FolderHandle::open(path);
-    if (!folder.isOpen()) {
-        errno = folder.error();
-        return false;
-    }
-    id = folder.id();
-    return true;
-}
 
 namespace {
 
@@ -117,47 +100,6 @@ void FolderNames::add(std::string_view name, std::uint64_t inode)
     m_fingerprint = mixed(m_fingerprint ^ mixed(full + inode));
     m_entries.push_back({m_bytes.size(), name.size(), inode});
     m_bytes.insert(m_bytes.end(), name.begin(), name.end());
-}
-
-namespace {
-
-// A listing of the folder open as fd; fdopendir takes over the descriptor it is given,
-// so it gets a copy of its own.
-DIR* listingOf(int fd)
-{
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return nullptr;
-    DIR* listing = ::fdopendir(copy);
-    if (!listing) {
-        const int error = errno;
-        ::close(copy);
-        errno = error;
-    }
-    return listing;
-}
-
-} // namespace
-
-FolderEntries listFolderEntries(int fd, ListingRequest request)
-{
-    DIR* listing = listingOf(fd);
-    if (!listing) {
-        FolderEntries entries;
-        entries.error = errno;
-        return entries;
-    }
-    FolderEntries entries = listFolder(listing, request);
-    ::closedir(listing);
-    return entries;
-}
-
-FolderNames readFolderNames(int fd)
-{
-    FolderNames names;
-    if (const FolderEntries entries = listFolderEntries(fd, {.allNames = &names}); entries.error != 0)
-        names.error = entries.error;
-    return names;
 }
 
 } // namespace platform

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "platform/fs/FolderHandle.h"
-#include "platform/fs/FolderListing.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,9 +7,6 @@
 #include <vector>
 
 namespace platform {
-
-// The device and inode of the folder at path; false (with errno set) when it cannot be opened.
-bool folderIdOf(const std::string& path, FolderId& id);
 
 // Every name in one folder, hidden ones and subfolders included, each with the inode the
 // listing gave: one readdir of the folder, looked up by hash. Each name also has an index
@@ -26,7 +20,6 @@ public:
     // The inode listed for name, or 0 when the name is not there.
     std::uint64_t inode(std::string_view name) const;
     std::size_t size() const { return m_entries.size(); }
-    int error = 0; // the errno value of a listing that failed or broke off
 
     // The index of name, or NotListed.
     std::uint32_t indexOf(std::string_view name) const { return indexOf(name, slotHashOf(name)); }
@@ -105,17 +98,5 @@ void FolderNames::indexesOf(std::size_t count, Where&& where, Found&& found)
             found(first + i, batch[i].names->indexOf(batch[i].name, batch[i].hash));
     }
 }
-
-// One listing of a folder, with the folder it was made of.
-struct ListedFolder {
-    FolderId id;
-    FolderNames names;
-};
-
-// Lists the folder open as fd without moving its descriptor.
-FolderNames readFolderNames(int fd);
-
-// listFolder on the folder open as fd, without moving its descriptor.
-FolderEntries listFolderEntries(int fd, ListingRequest request);
 
 } // namespace platform

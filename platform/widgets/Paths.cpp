@@ -34,10 +34,12 @@ QByteArray parentOf(const QByteArray& path)
 
 Folder enterFolder(const QByteArray& path)
 {
-    Folder folder = openFolder(path.constData());
-    if (!folder || ::fchdir(::dirfd(folder.get())) != 0)
-        throw EInOutError(errno);
-    return folder;
+    Result<Folder> folder = Folder::open(path.toStdString());
+    if (!folder.ok())
+        throw EInOutError(folder.error().code());
+    if (const Error error = folder->enter(); error.failed())
+        throw EInOutError(error.code());
+    return std::move(*folder);
 }
 
 QByteArray currentDirectory()

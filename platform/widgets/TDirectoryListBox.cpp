@@ -1,7 +1,7 @@
 #include "platform/widgets/TDirectoryListBox.h"
 
 #include "platform/widgets/ErrorBox.h"
-#include "platform/fs/FolderListing.h"
+#include "platform/fs/NameOrder.h"
 #include "platform/widgets/ItemHeightDelegate.h"
 #include "platform/widgets/Paths.h"
 
@@ -15,7 +15,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -51,10 +50,10 @@ private:
 QByteArray droppedFolder(const QUrl& url)
 {
     const QByteArray path = localPath(url);
-    struct stat info;
-    if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (path.isEmpty())
         return {};
-    return path;
+    const Result<PathKind> kind = kindOfPath(path.toStdString());
+    return kind.ok() && *kind == PathKind::Folder ? path : QByteArray();
 }
 
 QByteArray firstDroppedFolder(const QMimeData* data)
@@ -75,8 +74,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_d
     setItemDelegate(new IndentDelegate(this));
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    const Folder folder = openFolder(m_directory.constData());
-    fill(folder ? listFolder(folder.get(), {.subfolders = true}).subfolders : NameList());
+    const Result<Folder> folder = Folder::open(m_directory.toStdString());
+    fill(folder.ok() ? folder->list({.subfolders = true}).subfolders : NameList());
 }
 
 void TDirectoryListBox::setDirectory(const QByteArray& path)
@@ -92,19 +91,19 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
         return;
 
     m_directory = entered;
-    fill(listFolder(folder.get(), {.subfolders = true}).subfolders);
+    fill(folder.list({.subfolders = true}).subfolders);
     emit directoryChanged(m_directory);
     emit change();
 }
 
 void TDirectoryListBox::reread()
 {
-    const Folder folder = openFolder(m_directory.constData());
-    if (!folder)
-        throw EInOutError(errno);
-    const FolderEntries entries = listFolder(folder.get(), {.subfolders = true});
-    if (entries.error != 0)
-        throw EInOutError(entries.error);
+    const Result<Folder> folder = Folder::open(m_directory.toStdString());
+    if (!folder.ok())
+        throw EInOutError(folder.error().code());
+    const FolderEntries entries = folder->list({.subfolders = true});
+    if (entries.error.failed())
+        throw EInOutError(entries.error.code());
 
     const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
     fill(entries.subfolders);

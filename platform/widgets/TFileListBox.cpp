@@ -1,7 +1,7 @@
 #include "platform/widgets/TFileListBox.h"
 
 #include "platform/widgets/ErrorBox.h"
-#include "platform/fs/FolderListing.h"
+#include "platform/fs/NameOrder.h"
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/Paths.h"
 
@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -107,15 +106,11 @@ namespace {
 
 NameList filesOf(const Folder& folder, ListedFolder* all = nullptr)
 {
-    if (all) {
-        struct stat status;
-        if (::fstat(::dirfd(folder.get()), &status) != 0)
-            throw EInOutError(errno);
-        all->id = {status.st_dev, status.st_ino};
-    }
-    FolderEntries entries = listFolder(folder.get(), {.files = true, .allNames = all ? &all->names : nullptr});
-    if (entries.error != 0)
-        throw EInOutError(entries.error);
+    FolderEntries entries = folder.list({.files = true, .allNames = all != nullptr});
+    if (entries.error.failed())
+        throw EInOutError(entries.error.code());
+    if (all)
+        *all = {folder.id(), std::move(entries.allNames)};
     return std::move(entries.files);
 }
 
@@ -162,10 +157,10 @@ void TFileListBox::refresh()
     m_watcher->watch(m_directory);
     NameList names;
     try {
-        const Folder folder = openFolder(m_directory.constData());
-        if (!folder)
+        const Result<Folder> folder = Folder::open(m_directory.toStdString());
+        if (!folder.ok())
             return; // the folder went away: the list stays, and what the user does next says so
-        names = filesOf(folder);
+        names = filesOf(*folder);
     } catch (const EInOutError&) {
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fs/FolderNames.h"
+#include "platform/fs/Folder.h"
 
 #include <QByteArray>
 #include <QListView>

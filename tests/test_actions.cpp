@@ -1,7 +1,11 @@
+#include "actions/PlanQueue.h"
+#include "actions/RenameFolders.h"
+#include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
-#include "cli/FolderRuns.h"
-#include "platform/fs/FolderNames.h"
+#include "platform/fs/Folder.h"
+#include "PrivateStateHome.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +16,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -43,9 +47,7 @@ struct Library {
                 names.push_back(numbered(numbered("t", i) + "_u", i % 10 + 1) + "_v1.tif");
                 root.write(folderName + "/" + names.back());
             }
-            batch::QueueFolder queued{path, {}};
-            platform::folderIdOf(path, queued.id);
-            queue.append(queued, names);
+            queue.append({path, platform::Folder::open(path)->id()}, names);
         }
         plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
         parts = batch::renamesByFolder(queue, plan);
@@ -98,7 +100,7 @@ std::vector<std::pair<std::size_t, std::string>> failuresOf(const batch::BatchRe
     return failures;
 }
 
-TEST(FolderRuns, PartsAreTheFoldersInPlanOrder)
+TEST(RenameFolders, PartsAreTheFoldersInPlanOrder)
 {
     Library library({3, 0, 2, 4});
     ASSERT_EQ(library.parts.size(), 3u);
@@ -111,40 +113,13 @@ TEST(FolderRuns, PartsAreTheFoldersInPlanOrder)
     EXPECT_EQ(joined, library.plan.order);
 }
 
-TEST(FolderRuns, FoldersPlannedSideBySideGiveThePlanOfTheWholeQueue)
-{
-    Library library({12, 0, 30, 5});
-    library.root.write("f0/t3.1004.tif");                                   // a new name taken
-    library.queue.append(library.queue[0].folder, "t1_u02_v1.tif");        // would share t1's new name
-    library.root.write("f0/t1_u02_v1.tif");
-    library.queue.append(library.queue[20].folder, library.queue[20].name); // a repeat
-    std::filesystem::remove(library.root.file("f3/t4_u5_v1.tif"));          // gone since queued
-    const batch::Plan whole = batch::planBatch(library.queue, naming::Conversion{}, batch::lookAtDisk(library.queue));
-    ASSERT_GT(whole.counts.conflicts, 0u);
-    ASSERT_GT(whole.counts.unavailable, 0u);
-
-    for (const unsigned jobs : {1u, 3u, 8u}) {
-        const batch::Plan plan = cli::planFolders(library.queue, naming::Conversion{}, jobs);
-        ASSERT_EQ(plan.entries.size(), whole.entries.size());
-        for (std::size_t row = 0; row < plan.entries.size(); ++row) {
-            EXPECT_EQ(plan.entries[row].status, whole.entries[row].status) << row;
-            EXPECT_EQ(plan.newName(row), whole.newName(row)) << row;
-            EXPECT_EQ(plan.entries[row].other, whole.entries[row].other) << row;
-        }
-        EXPECT_EQ(plan.order, whole.order) << jobs;
-        EXPECT_EQ(plan.folderProblems, whole.folderProblems) << jobs;
-        EXPECT_EQ(plan.counts.conflicts, whole.counts.conflicts) << jobs;
-        EXPECT_EQ(plan.counts.unavailable, whole.counts.unavailable) << jobs;
-    }
-}
-
-TEST(FolderRuns, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRun)
+TEST(RenameFolders, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRun)
 {
     Library library({40, 7, 90, 1, 25, 60});
     const auto refuseSome = [](const std::string& name) { return name.starts_with("t1") ? EACCES : 0; };
     FakeRename whole;
     whole.failure = refuseSome;
-    const batch::BatchResult expected = batch::runBatch(library.queue, library.plan, whole.fn());
+    const batch::BatchResult expected = batch::renameRows(library.queue, library.plan, library.plan.order, whole.fn());
     ASSERT_FALSE(expected.failures.empty());
 
     for (const unsigned jobs : {1u, 2u, 3u, 6u, 8u}) {
@@ -154,17 +129,19 @@ TEST(FolderRuns, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRun)
         std::mutex reportedMutex;
         std::vector<std::size_t> finished;
         std::map<std::size_t, std::vector<std::size_t>> reportedByPart;
-        cli::FolderRunCallbacks callbacks;
-        callbacks.renamed = [&](std::size_t part, const batch::RenamedFile& file) {
+        actions::RunOptions run{.rename = fake.fn(), .jobs = jobs};
+        std::size_t partsTold = 0;
+        run.starting = [&](std::size_t parts) { partsTold = parts; };
+        run.renamed = [&](std::size_t part, std::size_t row) {
             const std::lock_guard lock(reportedMutex);
-            reportedByPart[part].push_back(file.row);
+            reportedByPart[part].push_back(row);
         };
-        callbacks.finished = [&](std::size_t part) {
+        run.finished = [&](std::size_t part) {
             const std::lock_guard lock(reportedMutex);
             finished.push_back(part);
         };
-        const batch::BatchResult result =
-            cli::runFolders(library.queue, library.plan, library.parts, jobs, fake.fn(), callbacks);
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
+        EXPECT_EQ(partsTold, library.parts.size()) << jobs;
 
         EXPECT_EQ(rowsOf(result.renamed), rowsOf(expected.renamed)) << jobs;
         EXPECT_EQ(failuresOf(result), failuresOf(expected)) << jobs;
@@ -188,7 +165,7 @@ TEST(FolderRuns, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRun)
     }
 }
 
-TEST(FolderRuns, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
+TEST(RenameFolders, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
 {
     Library library({30, 30, 30, 30, 30});
     // The folders are told apart by their inodes; f2 turns read-only at its fifth rename.
@@ -201,12 +178,12 @@ TEST(FolderRuns, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
     };
     FakeRename whole;
     makeFake(whole);
-    const batch::BatchResult expected = batch::runBatch(library.queue, library.plan, whole.fn());
+    const batch::BatchResult expected = batch::renameRows(library.queue, library.plan, library.plan.order, whole.fn());
     ASSERT_EQ(expected.stopReason, "the disk is read-only; 85 files were not tried");
 
     FakeRename one;
     makeFake(one);
-    const batch::BatchResult sequential = cli::runFolders(library.queue, library.plan, library.parts, 1, one.fn());
+    const batch::BatchResult sequential = actions::renameFolders(library.queue, library.plan, {.rename = one.fn(), .jobs = 1});
     EXPECT_EQ(rowsOf(sequential.renamed), rowsOf(expected.renamed));
     EXPECT_EQ(failuresOf(sequential), failuresOf(expected));
     EXPECT_EQ(sequential.notTried, expected.notTried);
@@ -217,7 +194,7 @@ TEST(FolderRuns, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
     FakeRename many;
     makeFake(many);
     many.slow = true;
-    const batch::BatchResult parallel = cli::runFolders(library.queue, library.plan, library.parts, 4, many.fn());
+    const batch::BatchResult parallel = actions::renameFolders(library.queue, library.plan, {.rename = many.fn(), .jobs = 4});
     EXPECT_EQ(parallel.renamed.size() + parallel.failures.size() + parallel.notTried, 150u);
     EXPECT_EQ(many.calls.size(), parallel.renamed.size() + parallel.failures.size());
     EXPECT_GT(parallel.notTried, 0u);
@@ -225,7 +202,7 @@ TEST(FolderRuns, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
     EXPECT_FALSE(parallel.cancelled);
 }
 
-TEST(FolderRuns, CancelStopsEveryFolderBeforeItsNextRename)
+TEST(RenameFolders, CancelStopsEveryFolderBeforeItsNextRename)
 {
     Library library({50, 50, 50, 50});
     for (const unsigned jobs : {1u, 4u}) {
@@ -242,9 +219,15 @@ TEST(FolderRuns, CancelStopsEveryFolderBeforeItsNextRename)
             }
             return 0;
         };
-        cli::FolderRunCallbacks callbacks;
-        callbacks.cancelled = [&] { return cancel.load(); };
-        const batch::BatchResult result = cli::runFolders(library.queue, library.plan, library.parts, jobs, fake.fn(), callbacks);
+        actions::RunOptions run{.rename = fake.fn(), .jobs = jobs};
+        std::vector<std::pair<std::size_t, std::size_t>> progress;
+        std::mutex progressMutex;
+        run.progress = [&](std::size_t done, std::size_t total) {
+            const std::lock_guard lock(progressMutex);
+            progress.emplace_back(done, total);
+            return !cancel.load();
+        };
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
 
         EXPECT_TRUE(result.cancelled) << jobs;
         EXPECT_TRUE(result.stopReason.empty()) << jobs;
@@ -252,69 +235,120 @@ TEST(FolderRuns, CancelStopsEveryFolderBeforeItsNextRename)
         EXPECT_EQ(result.renamed.size() + result.notTried, 200u) << jobs;
         // Renames already under way when the cancel came finish; no other starts.
         EXPECT_LE(fake.calls.size(), callsWhenCancelled + jobs - 1) << jobs;
+        // Progress counts the renames of every folder against all of them, up to the cancel.
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front(), (std::pair<std::size_t, std::size_t>(0, 200))) << jobs;
+        const std::size_t mostDone = std::max_element(progress.begin(), progress.end())->first;
+        EXPECT_LE(mostDone, result.renamed.size()) << jobs;
+        EXPECT_GE(mostDone + jobs, callsWhenCancelled.load()) << jobs;
     }
 }
 
-// Reads what was written to the file open as fd.
-std::string contents(int fd)
-{
-    std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    ::pread(fd, text.data(), text.size(), 0);
-    return text;
-}
+// A folder of tile files queued whole, and the undo history of the test.
+struct Batch {
+    TempFolder root;
+    history::Journal journal{stateFolder()};
+    batch::RenameQueue queue;
 
-TEST(OrderedRecords, WritesTheFirstUnfinishedPartAtOnceAndHoldsTheLaterOnes)
-{
-    TempFolder folder;
-    const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    cli::RecordOutput output(fd);
-    cli::OrderedRecords records(output, 3);
-    records.write(1, "b1 ");
-    records.write(2, "c1 ");
-    records.write(0, "a1 ");
-    EXPECT_EQ(contents(fd), "a1 ");
-    records.finish(2);
-    records.write(0, "a2 ");
-    EXPECT_EQ(contents(fd), "a1 a2 ");
-    records.finish(0);
-    EXPECT_EQ(contents(fd), "a1 a2 b1 ");
-    records.write(1, "b2 ");
-    EXPECT_EQ(contents(fd), "a1 a2 b1 b2 ");
-    records.finish(1);
-    EXPECT_EQ(contents(fd), "a1 a2 b1 b2 c1 ");
-    records.finishAll();
-    EXPECT_EQ(contents(fd), "a1 a2 b1 b2 c1 ");
-    ::close(fd);
-}
-
-TEST(OrderedRecords, PartsWrittenFromManyThreadsComeOutInPartOrder)
-{
-    TempFolder folder;
-    const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    cli::RecordOutput output(fd);
-    const std::size_t parts = 8;
-    cli::OrderedRecords records(output, parts);
-    std::string expected;
-    for (std::size_t part = 0; part < parts; ++part) {
-        for (int i = 0; i < 2000; ++i)
-            expected += numbered(numbered("", part) + ":", i) + "\n";
-    }
+    explicit Batch(const std::vector<std::string>& names)
     {
-        std::vector<std::jthread> threads;
-        for (std::size_t part = parts; part-- > 0;) {
-            threads.emplace_back([&records, part] {
-                std::mt19937 random(static_cast<unsigned>(part));
-                for (int i = 0; i < 2000; ++i) {
-                    records.write(part, numbered(numbered("", part) + ":", i) + "\n");
-                    if (random() % 64 == 0)
-                        std::this_thread::yield();
-                }
-                records.finish(part);
-            });
-        }
+        for (const std::string& name : names)
+            root.write(name);
+        queue.append({root.path(), platform::Folder::open(root.path())->id()}, platform::NameList(names));
     }
-    EXPECT_EQ(contents(fd), expected);
-    ::close(fd);
+    actions::PlannedBatch plan() const { return actions::planQueue(queue, naming::Conversion{}); }
+    std::size_t recorded() const
+    {
+        std::string error;
+        return journal.list(error).size();
+    }
+};
+
+TEST(RunBatch, RecordsThePlanBeforeTheFirstRenameAndKeepsItWhenAFileWasRenamed)
+{
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    std::vector<std::size_t> recordedAtEachRename;
+    actions::RunOptions run;
+    run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+        recordedAtEachRename.push_back(batch.recorded());
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+
+    EXPECT_EQ(recordedAtEachRename, (std::vector<std::size_t>{1, 1}));
+    EXPECT_EQ(outcome.result.renamed.size(), 2u);
+    EXPECT_FALSE(outcome.historyError.failed());
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a.1001.tif", "a.1002.tif"}));
+    EXPECT_EQ(batch.recorded(), 1u);
+}
+
+TEST(RunBatch, ABatchThatRenamedNothingIsTakenOutOfTheHistory)
+{
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::RunOptions run;
+    run.rename = [](int, const std::string&, const std::string&) { return EACCES; };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+
+    EXPECT_EQ(outcome.result.failures.size(), 2u);
+    EXPECT_EQ(batch.recorded(), 0u) << "an undo would find nothing of it to undo";
+    EXPECT_FALSE(actions::prepareUndo(batch.journal).batch);
+}
+
+TEST(RunBatch, AHistoryThatCannotBeWrittenIsToldBeforeTheFirstRenameAndTheBatchRunsAllTheSame)
+{
+    Batch batch({"a_u1_v1.tif"});
+    batch.root.write("afile");
+    const history::Journal unwritable(batch.root.file("afile/tile2udim"));
+    actions::PlannedBatch planned = batch.plan();
+    std::vector<std::string> events;
+    actions::RunOptions run;
+    run.cannotRecord = [&](const platform::Error& error) { events.push_back("cannot record: " + error.text()); };
+    run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+        events.push_back("rename " + oldName);
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(unwritable, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].starts_with("cannot record: ")) << events[0];
+    EXPECT_EQ(events[1], "rename a_u1_v1.tif");
+    EXPECT_TRUE(outcome.historyError.failed());
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a.1001.tif", "afile"}));
+}
+
+TEST(UndoBatch, IsMarkedUndoneOnlyOnceItWentThrough)
+{
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk));
+
+    // Cancelled after one file: the batch stays to undo, and the next undo finishes it.
+    const actions::UndoPreparation first = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(first.ready());
+    actions::RunOptions cancelAfterOne;
+    cancelAfterOne.progress = [](std::size_t done, std::size_t) { return done < 1; };
+    const actions::UndoOutcome cancelled = actions::runUndo(batch.journal, first, cancelAfterOne);
+    EXPECT_TRUE(cancelled.result.cancelled);
+    EXPECT_EQ(cancelled.result.renamedBack.size(), 1u);
+
+    const actions::UndoPreparation second = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(second.ready());
+    EXPECT_EQ(second.batch->id, first.batch->id);
+    EXPECT_EQ(second.plan.notRenamed, 1u) << "the file already back";
+    const actions::UndoOutcome finished = actions::runUndo(batch.journal, second);
+    EXPECT_TRUE(finished.result.finished());
+    EXPECT_EQ(finished.result.renamedBack.size(), 2u);
+    EXPECT_FALSE(finished.markError.failed());
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"}));
+
+    const actions::UndoPreparation none = actions::prepareUndo(batch.journal);
+    EXPECT_FALSE(none.batch) << "the batch is undone";
+    EXPECT_FALSE(none.historyError.failed());
 }
 
 } // namespace

@@ -1,43 +1,15 @@
-#include "platform/fs/FolderListing.h"
-
-#include "platform/fs/FolderNames.h"
-#include "platform/fs/InParts.h"
+#include "platform/fs/NameOrder.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
-
-enum class Kind { File, Folder, LinkedFolder, Other };
-
-// Tells files (and links to files) from folders, asking the disk only where the
-// listing's own type does not say.
-Kind kindOf(int folderFd, const dirent& entry)
-{
-    unsigned char type = entry.d_type;
-    struct stat status;
-    if (type == DT_UNKNOWN) {
-        if (::fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return Kind::Other;
-        type = IFTODT(status.st_mode);
-    }
-    if (type == DT_REG)
-        return Kind::File;
-    if (type == DT_DIR)
-        return Kind::Folder;
-    if (type != DT_LNK || ::fstatat(folderFd, entry.d_name, &status, 0) != 0)
-        return Kind::Other; // also a dangling link, which names nothing
-    return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
-}
 
 constexpr std::uint64_t bigEndian(std::uint64_t word)
 {
@@ -65,38 +37,15 @@ struct InodeKey {
     std::uint32_t name;
 };
 
-// The names of keys (their places in the unsorted list, key.name) in the order less
-// gives. A long list is sorted in parts side by side, one thread each, and the parts
-// merged; the merge writes the order out directly, so it needs no second copy of the keys.
+// The places of keys' names in the unsorted list, in the order less gives.
 template <typename Key, typename Less>
 std::vector<std::uint32_t> sortedOrder(std::vector<Key>& keys, const Less& less)
 {
-    const std::size_t parts = partsFor(keys.size());
+    std::sort(keys.begin(), keys.end(), less);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
-    if (parts == 1) {
-        std::sort(keys.begin(), keys.end(), less);
-        for (const Key& key : keys)
-            order.push_back(key.name);
-        return order;
-    }
-    forEachPart(keys.size(), parts,
-                [&](std::size_t, std::size_t begin, std::size_t end) { std::sort(keys.begin() + begin, keys.begin() + end, less); });
-    // Each part's next key and its end, in a heap with the least next key on top.
-    std::vector<std::pair<std::size_t, std::size_t>> next;
-    for (std::size_t part = 0; part < parts; ++part)
-        next.emplace_back(partStart(keys.size(), parts, part), partStart(keys.size(), parts, part + 1));
-    const auto later = [&](const auto& a, const auto& b) { return less(keys[b.first], keys[a.first]); };
-    std::make_heap(next.begin(), next.end(), later);
-    while (!next.empty()) {
-        std::pop_heap(next.begin(), next.end(), later);
-        auto& [at, end] = next.back();
-        order.push_back(keys[at].name);
-        if (++at == end)
-            next.pop_back();
-        else
-            std::push_heap(next.begin(), next.end(), later);
-    }
+    for (const Key& key : keys)
+        order.push_back(key.name);
     return order;
 }
 
@@ -179,13 +128,6 @@ bool lessIgnoringCase(std::string_view a, std::string_view b)
     return a < b;
 }
 
-Folder openFolder(const char* path)
-{
-    return Folder(::opendir(path), ::closedir);
-}
-
-namespace {
-
 // Puts names in the order of inodes (parallel to names), and names of one inode (hard
 // links) in the order of their bytes.
 void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
@@ -200,43 +142,6 @@ void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
     });
     std::vector<InodeKey>().swap(keys);
     putInOrder(names, order);
-}
-
-} // namespace
-
-FolderEntries listFolder(DIR* folder, ListingRequest request)
-{
-    FolderEntries entries;
-    const bool keepInodes = request.filesByNameUpTo != std::numeric_limits<std::size_t>::max();
-    std::vector<std::uint64_t> fileInodes; // parallel to entries.files, when they may go by inode
-    const int folderFd = ::dirfd(folder);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (!entry) {
-            entries.error = errno;
-            break;
-        }
-        if (request.allNames && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            request.allNames->add(entry->d_name, entry->d_ino);
-        if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
-            continue;
-        const Kind kind = kindOf(folderFd, *entry);
-        if (kind == Kind::File && request.files) {
-            entries.files.push_back(entry->d_name);
-            if (keepInodes)
-                fileInodes.push_back(entry->d_ino);
-        } else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders)
-            entries.subfolders.push_back(entry->d_name);
-    }
-    if (request.allNames)
-        request.allNames->error = entries.error;
-    if (entries.files.size() > request.filesByNameUpTo)
-        sortByInode(entries.files, fileInodes);
-    else
-        sortIgnoringCase(entries.files);
-    sortIgnoringCase(entries.subfolders);
-    return entries;
 }
 
 } // namespace platform

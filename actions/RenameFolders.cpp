@@ -1,0 +1,83 @@
+#include "actions/RenameFolders.h"
+
+#include "actions/InParallel.h"
+#include "batch/FailureReason.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace actions {
+
+namespace {
+
+// The parts' results merged in part order; parts never started count as not tried.
+batch::BatchResult merged(std::vector<std::optional<batch::BatchResult>>& results,
+                          const std::vector<std::vector<std::size_t>>& parts)
+{
+    batch::BatchResult all;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        if (!results[part]) {
+            all.notTried += parts[part].size();
+            continue;
+        }
+        batch::BatchResult& result = *results[part];
+        all.renamed.insert(all.renamed.end(), result.renamed.begin(), result.renamed.end());
+        all.failures.insert(all.failures.end(), std::make_move_iterator(result.failures.begin()),
+                            std::make_move_iterator(result.failures.end()));
+        all.notTried += result.notTried;
+        if (all.stopError == 0)
+            all.stopError = result.stopError;
+        if (all.syncProblem.empty())
+            all.syncProblem = std::move(result.syncProblem);
+    }
+    if (all.stopError != 0 && all.notTried > 0)
+        all.stopReason = batch::stoppedBatchReason(all.stopError, all.notTried);
+    all.cancelled = all.stopReason.empty() && all.notTried > 0;
+    return all;
+}
+
+} // namespace
+
+batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::Plan& plan, const RunOptions& options)
+{
+    const std::vector<std::vector<std::size_t>> parts = batch::renamesByFolder(queue, plan);
+    if (options.starting)
+        options.starting(parts.size());
+    const std::size_t total = plan.order.size();
+    std::atomic<std::size_t> done = 0; // renames tried, in every part
+    std::atomic<bool> stopAll = false; // a part met a failure every further file would meet, or was cancelled
+    const auto goOn = [&] {
+        if (stopAll.load())
+            return false;
+        if (options.progress && !options.progress(done.load(), total)) {
+            stopAll = true;
+            return false;
+        }
+        return true;
+    };
+    std::vector<std::optional<batch::BatchResult>> results(parts.size());
+    inParallel(parts.size(), options.jobs, [&](std::size_t part) {
+        if (!goOn())
+            return;
+        batch::RunCallbacks callbacks;
+        // Asked before each of the part's renames and once after its last.
+        callbacks.progress = [&](std::size_t partDone, std::size_t) {
+            if (partDone > 0)
+                ++done;
+            return goOn();
+        };
+        if (options.renamed)
+            callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
+        results[part] = batch::renameRows(queue, plan, parts[part], options.rename, callbacks);
+        if (results[part]->stopError != 0)
+            stopAll = true;
+        if (options.finished)
+            options.finished(part);
+    });
+    if (options.progress && !stopAll.load())
+        options.progress(total, total);
+    return merged(results, parts);
+}
+
+} // namespace actions

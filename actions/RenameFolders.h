@@ -1,0 +1,42 @@
+#pragma once
+
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
+#include "batch/RenameQueue.h"
+#include "platform/fs/Error.h"
+#include "platform/fs/RenameNoReplace.h"
+
+#include <cstddef>
+#include <functional>
+
+namespace actions {
+
+// How a batch or an undo runs its renames.
+struct RunOptions {
+    batch::RenameFn rename = platform::renameNoReplace; // tests give one that fails on purpose
+    // Folders renamed side by side, one thread each: on a network share, where each
+    // rename waits for the server, several folders at once take a fraction of the time.
+    unsigned jobs = 1;
+    // Asked before each rename with how many of all are done; false stops every folder
+    // before its next rename. With several jobs, asked from their threads.
+    std::function<bool(std::size_t done, std::size_t total)> progress = {};
+    // A batch whose plan cannot go to the undo history runs all the same; this is told
+    // why, before the first rename.
+    std::function<void(const platform::Error& error)> cannotRecord = {};
+    // Told how many parts (folders, in the order of the plan) the renames run in, before
+    // the first rename.
+    std::function<void(std::size_t parts)> starting = {};
+    // Right after each rename, on the thread of its part, with the row renamed.
+    std::function<void(std::size_t part, std::size_t row)> renamed = {};
+    // On a part's thread once its renames are done, also when they were stopped early.
+    std::function<void(std::size_t part)> finished = {};
+};
+
+// Runs the plan's renames folder by folder (batch::renamesByFolder), up to options.jobs
+// folders at the same time, each thread taking the first folder not yet started. A
+// failure that every further file would meet stops every folder before its next rename,
+// as a cancel does; folders not started count as not tried. The result is the one a run
+// of plan.order on one thread reports: renames and failures in part order.
+batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::Plan& plan, const RunOptions& options);
+
+} // namespace actions

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "actions/RenameFolders.h"
+#include "batch/BatchRun.h"
+#include "batch/Plan.h"
+#include "batch/RenameQueue.h"
+#include "history/Journal.h"
+#include "platform/fs/Error.h"
+
+#include <string_view>
+
+namespace actions {
+
+// What a batch did.
+struct BatchOutcome {
+    batch::BatchResult result;
+    // Why the plan could not go to the undo history (as told to options.cannotRecord):
+    // the batch ran, but cannot be undone.
+    platform::Error historyError;
+};
+
+// Runs a planned batch: its plan goes to the undo history (as made by tool) before the
+// first rename, then the renames run as options say; a batch that renamed nothing is
+// taken out of the history again, so that undo skips it. disk is the view the plan was
+// made against; it is let go before the first rename.
+BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, const batch::RenameQueue& queue,
+                      const batch::Plan& plan, batch::DiskView disk, const RunOptions& options = {});
+
+} // namespace actions

@@ -1,0 +1,172 @@
+#include "platform/fs/Folder.h"
+
+#include "platform/fs/NameOrder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+enum class Kind { File, Folder, LinkedFolder, Other };
+
+// Tells files (and links to files) from folders, asking the disk only where the
+// listing's own type does not say.
+Kind kindOf(int folderFd, const dirent& entry)
+{
+    unsigned char type = entry.d_type;
+    struct stat status;
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return Kind::Other;
+        type = IFTODT(status.st_mode);
+    }
+    if (type == DT_REG)
+        return Kind::File;
+    if (type == DT_DIR)
+        return Kind::Folder;
+    if (type != DT_LNK || ::fstatat(folderFd, entry.d_name, &status, 0) != 0)
+        return Kind::Other; // also a dangling link, which names nothing
+    return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
+}
+
+// Reads the listing to its end into entries.
+void readListing(DIR* listing, const ListingRequest& request, FolderEntries& entries)
+{
+    const bool keepInodes = request.filesByNameUpTo != std::numeric_limits<std::size_t>::max();
+    std::vector<std::uint64_t> fileInodes; // parallel to entries.files, when they may go by inode
+    const int folderFd = ::dirfd(listing);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0)
+                entries.error = lastSystemError();
+            break;
+        }
+        if (request.allNames && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.allNames.add(entry->d_name, entry->d_ino);
+        if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
+            continue;
+        const Kind kind = kindOf(folderFd, *entry);
+        if (kind == Kind::File && request.files) {
+            entries.files.push_back(entry->d_name);
+            if (keepInodes)
+                fileInodes.push_back(entry->d_ino);
+        } else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders) {
+            entries.subfolders.push_back(entry->d_name);
+        }
+    }
+    if (entries.files.size() > request.filesByNameUpTo)
+        sortByInode(entries.files, fileInodes);
+    else
+        sortIgnoringCase(entries.files);
+    sortIgnoringCase(entries.subfolders);
+}
+
+} // namespace
+
+Folder::~Folder() { close(); }
+
+Folder::Folder(Folder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_id(other.m_id) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+void Folder::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+Result<Folder> Folder::open(const std::string& path, Links links)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::NoFollow ? O_NOFOLLOW : 0);
+    Folder folder;
+    folder.m_fd = ::open(path.c_str(), flags);
+    struct stat status;
+    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &status) != 0)
+        return lastSystemError();
+    folder.m_id = {status.st_dev, status.st_ino};
+    return folder;
+}
+
+Result<Folder> Folder::openSubfolder(const char* name) const
+{
+    Folder folder;
+    folder.m_fd = ::openat(m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &status) != 0)
+        return lastSystemError();
+    folder.m_id = {status.st_dev, status.st_ino};
+    return folder;
+}
+
+FolderEntries Folder::list(const ListingRequest& request) const
+{
+    FolderEntries entries;
+    // fdopendir takes over the descriptor it is given and lists on from where it stands,
+    // so it gets a copy of its own that starts at the beginning.
+    const int copy = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!listing) {
+        entries.error = lastSystemError();
+        if (copy >= 0)
+            ::close(copy);
+        return entries;
+    }
+    readListing(listing, request, entries);
+    ::closedir(listing);
+    return entries;
+}
+
+Result<FolderNames> Folder::names() const
+{
+    FolderEntries entries = list({.allNames = true});
+    if (entries.error.failed())
+        return entries.error;
+    return std::move(entries.allNames);
+}
+
+Error Folder::sync() const
+{
+    if (::fsync(m_fd) == 0)
+        return {};
+    const int error = errno;
+    // EINVAL and EROFS say that this file system cannot sync a folder at all (some
+    // network and FUSE volumes, and special files). The renames themselves are done,
+    // and nothing the caller could do makes them last any better, so that is no
+    // failure. EIO, ENOSPC and the rest say the renames may not have reached the disk.
+    if (error == EINVAL || error == EROFS)
+        return {};
+    return Error(error);
+}
+
+Error Folder::enter() const
+{
+    return ::fchdir(m_fd) == 0 ? Error() : lastSystemError();
+}
+
+Result<PathKind> kindOfPath(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    return S_ISDIR(status.st_mode) ? PathKind::Folder : S_ISREG(status.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/fs/Error.h"
+#include "platform/fs/FolderNames.h"
+#include "platform/fs/NameList.h"
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+// Which folder a descriptor or path leads to, whatever the path it was reached by.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+// What to collect from a folder's listing.
+struct ListingRequest {
+    bool files = false;      // regular files, links to regular files included
+    bool subfolders = false; // folders
+    bool folderLinks = true; // with subfolders: links to folders count as folders
+    // Also every name of the same listing, hidden ones and all kinds included, with its
+    // inode: what a plan checks new names against, without reading the folder again.
+    bool allNames = false;
+    // More files than this are put in the order of their inodes instead of their names:
+    // file systems that keep inodes in tables (the ext family) change many files fastest
+    // in that order, which is mostly the order the files were written in.
+    std::size_t filesByNameUpTo = std::numeric_limits<std::size_t>::max();
+};
+
+// One listing of a folder. Names are the bytes the listing gave; hidden names (those
+// that begin with a dot) are left out of files and subfolders, each sorted without
+// regard to case (but see filesByNameUpTo).
+struct FolderEntries {
+    NameList files;
+    NameList subfolders;
+    FolderNames allNames; // with ListingRequest::allNames
+    Error error;          // a listing that could not start or broke off
+};
+
+// A folder, open by descriptor for the listings and renames inside it, so that every
+// step works on the folder that was opened even when its path changes meanwhile.
+// Closed when it goes.
+class Folder {
+public:
+    enum class Links { Follow, NoFollow }; // whether a link as the last part of the path is followed
+
+    Folder() = default; // open on nothing
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    static Result<Folder> open(const std::string& path, Links links = Links::Follow);
+    // The subfolder name of this folder; a link is never followed.
+    Result<Folder> openSubfolder(const char* name) const;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; } // -1 when not open
+    FolderId id() const { return m_id; }
+
+    // Lists the folder from its start, however often it was listed before.
+    FolderEntries list(const ListingRequest& request) const;
+    // Every name in the folder with its inode.
+    Result<FolderNames> names() const;
+    // Makes the renames inside the folder last on disk (fsync of the folder). A volume
+    // that cannot sync a folder at all is no failure: nothing would make them last better.
+    Error sync() const;
+    // Makes the folder the process's current directory.
+    Error enter() const;
+
+private:
+    void close();
+
+    int m_fd = -1;
+    FolderId m_id;
+};
+
+// One listing of a folder's names, with the folder it was made of.
+struct ListedFolder {
+    FolderId id;
+    FolderNames names;
+};
+
+// What a path leads to, links followed.
+enum class PathKind { Folder, File, Other };
+Result<PathKind> kindOfPath(const std::string& path);
+
+} // namespace platform
+
+template <>
+struct std::hash<platform::FolderId> {
+    std::size_t operator()(const platform::FolderId& id) const noexcept
+    {
+        return std::hash<dev_t>()(id.device) * 31 + std::hash<ino_t>()(id.inode);
+    }
+};

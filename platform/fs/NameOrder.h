@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/fs/NameList.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Orders names without regard to ASCII case; names equal but for case keep a fixed
+// order by their bytes.
+bool lessIgnoringCase(std::string_view a, std::string_view b);
+// Sorts names in the order lessIgnoringCase gives.
+void sortIgnoringCase(NameList& names);
+// Sorts names by their inodes (parallel to names), names of one inode (hard links) by
+// their bytes.
+void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes);
+
+} // namespace platform
