@@ -2,7 +2,6 @@
 
 #include "batch/FailureReason.h"
 
-#include <bit>
 #include <cerrno>
 #include <stdexcept>
 #include <string_view>
@@ -23,44 +22,6 @@ struct NameKeyHash {
     {
         return std::hash<std::string_view>()(key.name) * 31 + key.folder;
     }
-};
-
-// The first rename candidate for each (folder, new name), in a flat open-addressing table
-// of rows: the keys are the candidates' own folder and new name.
-class FirstByNewName {
-public:
-    FirstByNewName(const RenameQueue& queue, const Plan& plan, std::size_t candidates)
-        : m_queue(queue), m_plan(plan), m_slots(std::bit_ceil(2 * candidates + 2))
-    {
-    }
-
-    // The row that took the new name of row first; row itself when it is the first.
-    std::size_t claim(std::size_t row)
-    {
-        const std::uint32_t folder = m_queue[row].folder;
-        const std::string_view name = m_plan.newName(row);
-        const auto hash = static_cast<std::uint32_t>(NameKeyHash()({folder, name}));
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.row == 0) {
-                slot = {static_cast<std::uint32_t>(row + 1), hash};
-                return row;
-            }
-            const std::size_t other = slot.row - 1;
-            if (slot.hash == hash && m_queue[other].folder == folder && m_plan.newName(other) == name)
-                return other;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint32_t row = 0; // plus one; 0 for an empty slot
-        std::uint32_t hash = 0;
-    };
-    const RenameQueue& m_queue;
-    const Plan& m_plan;
-    std::vector<Slot> m_slots;
 };
 
 std::string plural(std::size_t count, const char* one, const char* many)
@@ -194,108 +155,83 @@ DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 
 namespace {
 
-// Plans every entry, newNameOf(row) giving the new name of each row in turn.
-template <typename NewNameOf>
-void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
-{
-    using platform::FolderNames;
-    constexpr std::uint32_t None = FolderNames::NotListed;
-    const std::size_t count = queue.size();
-    if (count >= None)
-        throw std::length_error("too many queued files");
-    plan.folderProblems.resize(queue.folders().size());
-    for (std::size_t folder = 0; folder < disk.folders.size() && folder < queue.folders().size(); ++folder)
-        plan.folderProblems[folder] = folderProblem(disk.folders[folder]);
-    static const FolderNames noNames;
-    const auto namesOf = [&](std::uint32_t folder) -> const FolderNames& {
-        return folder < disk.folders.size() ? disk.folders[folder].names : noNames;
-    };
+using NameMap = std::unordered_map<NameKey, std::size_t, NameKeyHash>;
 
-    // 1. Each entry on its own: repeats, names left as they are, files and folders gone.
-    //    The first row queued under each name is kept beside the folder's listing, by the
-    //    name's index there; names the listing lacks go to a map, which stays small.
-    std::vector<std::vector<std::uint32_t>> firstByListedName(queue.folders().size());
-    for (std::size_t folder = 0; folder < firstByListedName.size(); ++folder)
-        firstByListedName[folder].assign(namesOf(static_cast<std::uint32_t>(folder)).size(), None);
-    std::unordered_map<NameKey, std::size_t, NameKeyHash> firstByUnlistedName;
-    std::size_t candidates = 0;
-    plan.entries.resize(count);
-    plan.newNames.reserve(count, queue.names().bytes());
-    FolderNames::indexesOf(
-        count, [&](std::size_t row) { return std::pair(&namesOf(queue[row].folder), queue[row].name); },
-        [&](std::size_t row, std::uint32_t index) { plan.entries[row].listed = index; });
-    for (std::size_t row = 0; row < count; ++row) {
+// 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
+//    folder gone, or a rename. Notes the first row queued under each name.
+template <typename NewNameOf>
+void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, NameMap& firstQueued)
+{
+    for (std::size_t row = 0; row < queue.size(); ++row) {
         const QueueEntry entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
         const std::string_view newName = newNameOf(row);
-        const std::uint32_t index = planned.listed;
-        bool repeat = false;
-        if (index != None) {
-            std::uint32_t& first = firstByListedName[entry.folder][index];
-            repeat = first != None;
-            if (!repeat)
-                first = static_cast<std::uint32_t>(row);
-        } else {
-            repeat = !firstByUnlistedName.try_emplace({entry.folder, entry.name}, row).second;
-        }
-        if (repeat)
+        if (entry.folder < disk.folders.size())
+            planned.listed = disk.folders[entry.folder].names.indexOf(entry.name);
+        if (!firstQueued.try_emplace({entry.folder, entry.name}, row).second)
             planned.status = Status::Repeat;
         else if (newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
             planned.status = Status::BadFolder;
-        else if (index == None)
+        else if (planned.listed == platform::FolderNames::NotListed)
             planned.status = Status::Missing;
         else
             planned.status = Status::Rename;
-        if (planned.status == Status::Rename)
-            ++candidates;
         const bool hasNewName = planned.status != Status::NotTile && planned.status != Status::Repeat;
         plan.newNames.push_back(hasNewName ? newName : std::string_view());
     }
+}
 
-    // 2. Entries of one folder that would get the same name are all left alone.
-    FirstByNewName firstByNewName(queue, plan, candidates);
-    for (std::size_t row = 0; row < count; ++row) {
+// 2. Entries of one folder that would get the same name are all left alone, each
+//    pointing at another of them.
+void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
+{
+    NameMap firstByNewName;
+    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
             continue;
-        const std::size_t first = firstByNewName.claim(row);
-        if (first == row)
+        const auto [first, isFirst] = firstByNewName.try_emplace({queue[row].folder, plan.newName(row)}, row);
+        if (isFirst)
             continue;
         planned.status = Status::SharedName;
-        planned.other = first;
-        PlannedEntry& firstEntry = plan.entries[first];
+        planned.other = first->second;
+        PlannedEntry& firstEntry = plan.entries[first->second];
         firstEntry.status = Status::SharedName;
         if (firstEntry.other == NoRow)
             firstEntry.other = row;
     }
+}
 
-    // 3. New names taken on disk: by the file itself (a rename cut short between its two
-    // steps, finished now), by a queued file that moves away first, or for good.
-    std::vector<std::size_t> blocker(count, NoRow);
-    const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
-    FolderNames::indexesOf(
-        count,
-        [&](std::size_t row) {
-            return std::pair(candidate(row) ? &namesOf(queue[row].folder) : &noNames, plan.newName(row));
-        },
-        [&](std::size_t row, std::uint32_t taken) {
-            if (!candidate(row) || taken == None)
-                return;
-            PlannedEntry& planned = plan.entries[row];
-            const std::uint32_t folder = queue[row].folder;
-            const FolderNames& names = namesOf(folder);
-            const std::uint64_t takenBy = names.inodeAt(taken);
-            if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
-                return;
-            if (const std::uint32_t holder = firstByListedName[folder][taken]; holder != None)
-                blocker[row] = holder;
-            else
-                planned.status = Status::Taken;
-        });
-    resolveWaits(plan, blocker);
+// 3. New names taken on disk: by the file itself (a rename cut short between its two
+//    steps, finished now), by a queued file that must move away first (its row is the
+//    blocker), or for good.
+std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const NameMap& firstQueued)
+{
+    std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
+    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
+        PlannedEntry& planned = plan.entries[row];
+        if (planned.status != Status::Rename)
+            continue;
+        const std::uint32_t folder = queue[row].folder;
+        const platform::FolderNames& names = disk.folders[folder].names;
+        const std::uint32_t taken = names.indexOf(plan.newName(row));
+        if (taken == platform::FolderNames::NotListed)
+            continue;
+        const std::uint64_t takenBy = names.inodeAt(taken);
+        if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
+            continue;
+        if (const auto holder = firstQueued.find({folder, plan.newName(row)}); holder != firstQueued.end())
+            blocker[row] = holder->second;
+        else
+            planned.status = Status::Taken;
+    }
+    return blocker;
+}
 
+void countStatuses(Plan& plan)
+{
     for (const PlannedEntry& planned : plan.entries) {
         switch (planned.status) {
         case Status::Rename:
@@ -315,6 +251,26 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
             break;
         }
     }
+}
+
+// Plans every entry, newNameOf(row) giving the new name of each row in turn.
+template <typename NewNameOf>
+void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
+{
+    if (queue.size() >= platform::FolderNames::NotListed)
+        throw std::length_error("too many queued files");
+    plan.folderProblems.resize(queue.folders().size());
+    for (std::size_t folder = 0; folder < disk.folders.size() && folder < queue.folders().size(); ++folder)
+        plan.folderProblems[folder] = folderProblem(disk.folders[folder]);
+    plan.entries.resize(queue.size());
+    plan.newNames.reserve(queue.size(), queue.names().bytes());
+
+    NameMap firstQueued;
+    planEachEntry(queue, plan, disk, newNameOf, firstQueued);
+    leaveSharedNamesAlone(queue, plan);
+    const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, firstQueued);
+    resolveWaits(plan, blocker);
+    countStatuses(plan);
     plan.order = renameOrder(queue, plan, blocker);
 }
 

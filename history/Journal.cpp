@@ -354,13 +354,7 @@ Recording Journal::record(const batch::RenameQueue& queue, const batch::Plan& pl
     [&](std::size_t part, std::size_t begin, std::size_t end) {
         Writer records;
         records.out.reserve((end - begin) * 64);
-        constexpr std::size_t ahead = 16; // inodes asked for before they are written
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + ahead < end) {
-                const std::size_t later = plan.order[i + ahead];
-                if (const platform::FolderNames* listing = listingOf(later))
-                    listing->fetchInodeAt(plan.entries[later].listed);
-            }
             const std::size_t row = plan.order[i];
             const batch::QueueEntry entry = queue[row];
             records.u32(numbers[entry.folder]);
