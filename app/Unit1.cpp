@@ -95,18 +95,10 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
     }
 }
 
-// Every file the plan leaves alone for a reason the user must see, then the run's failures.
-std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::BatchResult& result,
-                             bool withConflicts)
+// The files the run could not rename.
+std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::BatchResult& result)
 {
     std::vector<NotDone> failures;
-    if (withConflicts) {
-        for (std::size_t row = 0; row < queue.size(); ++row) {
-            const batch::Status status = plan.entries[row].status;
-            if (status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat)
-                failures.push_back({std::string(queue[row].name), batch::reasonText(queue, plan, row)});
-        }
-    }
     for (const batch::Failure& failure : result.failures)
         failures.push_back({std::string(queue[failure.row].name), failure.reason});
     return failures;
@@ -221,7 +213,7 @@ void TForm1::Button1Click()
     m_busy = false;
     batch::BatchResult& result = outcome.result;
 
-    const std::vector<NotDone> failures = notDone(queue, plan, result, false);
+    const std::vector<NotDone> failures = notDone(queue, result);
     const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
     {

@@ -26,6 +26,13 @@ enum class Status : std::uint8_t {
     BadFolder,  // left alone: its folder cannot be read, or was replaced since it was queued
 };
 
+// An entry left alone for a reason the user must be told: a conflict, or a file or
+// folder that is not there; not a name that is no tile, nor a repeat.
+constexpr bool isProblem(Status status)
+{
+    return status != Status::Rename && status != Status::NotTile && status != Status::Repeat;
+}
+
 constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
 
 struct PlannedEntry {

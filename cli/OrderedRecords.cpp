@@ -2,7 +2,7 @@
 
 namespace cli {
 
-OrderedRecords::OrderedRecords(RecordOutput& output, std::size_t parts) : m_output(output)
+OrderedRecords::OrderedRecords(platform::Output& output, std::size_t parts) : m_output(output)
 {
     m_parts.reserve(parts);
     for (std::size_t i = 0; i < parts; ++i)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/RecordOutput.h"
+#include "platform/fs/Output.h"
 
 #include <cstddef>
 #include <memory>
@@ -16,7 +16,7 @@ namespace cli {
 // memory until every part before them has finished. Safe for several threads.
 class OrderedRecords {
 public:
-    OrderedRecords(RecordOutput& output, std::size_t parts);
+    OrderedRecords(platform::Output& output, std::size_t parts);
 
     void write(std::size_t part, std::string_view text);
     // Says that part has no more records; each part once.
@@ -33,7 +33,7 @@ private:
     };
     void advance(); // with m_advance held
 
-    RecordOutput& m_output;
+    platform::Output& m_output;
     std::vector<std::unique_ptr<Part>> m_parts;
     std::mutex m_advance;
     std::size_t m_current = 0; // the lowest part not finished

@@ -5,93 +5,24 @@
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
 #include "cli/OrderedRecords.h"
+#include "cli/Printer.h"
 #include "cli/Quoting.h"
-#include "cli/RecordOutput.h"
 #include "cli/TileSetReport.h"
+#include "platform/fs/LocalTime.h"
 #include "platform/fs/Memory.h"
+#include "platform/fs/Output.h"
+#include "platform/fs/Signals.h"
 
-#include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
-void writeError(const std::string& message)
-{
-    const std::string line = "tile2udim-rename: " + message + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// How the tool prints the queue's files: quoted where needed, or as NUL-ended bytes.
-class Printer {
-public:
-    Printer(const batch::RenameQueue& queue, bool nullSeparated) : m_queue(queue), m_nullSeparated(nullSeparated)
-    {
-        for (const batch::QueueFolder& folder : queue.folders()) {
-            std::string prefix = cli::displayPath(folder.path, {});
-            const bool quoted = cli::needsQuoting(prefix);
-            m_prefixes.push_back({std::move(prefix), quoted});
-        }
-    }
-
-    // The record of the file at row renamed to newName, made in line, which one record
-    // after another reuse.
-    std::string_view record(std::size_t row, std::string_view newName, std::string& line) const
-    {
-        line.clear();
-        appendPath(line, row, m_queue[row].name);
-        line += m_nullSeparated ? std::string_view("\0", 1) : std::string_view(" -> ");
-        appendPath(line, row, newName);
-        line += m_nullSeparated ? '\0' : '\n';
-        return line;
-    }
-    void failure(bool dryRun, std::size_t row, const std::string& reason) const
-    {
-        writeError(std::string(dryRun ? "would not rename " : "cannot rename ") +
-                   cli::shownName(cli::displayPath(m_queue.folderOf(row).path, m_queue[row].name)) + ": " +
-                   cli::lineSafe(reason));
-    }
-
-private:
-    // A folder as the start of its files' paths ("tex/", or nothing for "."), and
-    // whether that alone makes them quoted. It ends in a slash, so no " -> " runs
-    // across it into a name: a path needs quoting when its folder or its name does.
-    struct Prefix {
-        std::string text;
-        bool quoted;
-    };
-
-    void appendPath(std::string& line, std::size_t row, std::string_view name) const
-    {
-        const Prefix& prefix = m_prefixes[m_queue[row].folder];
-        if (m_nullSeparated || (!prefix.quoted && !cli::needsQuoting(name)))
-            line.append(prefix.text).append(name);
-        else
-            line += cli::shellQuoted(cli::displayPath(m_queue.folderOf(row).path, name));
-    }
-
-    const batch::RenameQueue& m_queue;
-    bool m_nullSeparated;
-    std::vector<Prefix> m_prefixes; // per queue folder
-};
-
-std::atomic<bool> interrupted = false;
-
-// While on, SIGINT (Ctrl+C) asks the renames to stop before the next one, instead of
-// ending the program in the middle of the batch.
-void watchForInterrupt(bool on)
-{
-    struct sigaction action {};
-    action.sa_handler = on ? [](int) { interrupted.store(true, std::memory_order_relaxed); } : SIG_DFL;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-}
+using cli::writeError;
+using cli::Printer;
 
 // "1 file was not tried", "12,345 files were not tried".
 std::string filesNotTried(std::size_t count)
@@ -115,27 +46,27 @@ void reportEarlyEnd(const RunResult& result)
         writeError(cli::lineSafe(result.syncProblem));
 }
 
-bool isConflict(batch::Status status)
-{
-    return status != batch::Status::Rename && status != batch::Status::NotTile && status != batch::Status::Repeat;
-}
-
 constexpr char toolName[] = "tile2udim-rename";
+
+// Says why the output could not be written, with what it was to end with.
+void reportOutputFailure(const platform::Output& output, const std::string& last = {})
+{
+    writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + (last.empty() ? "" : "; " + last));
+}
 
 // Prints the counts last: on standard output, or with NUL-separated records on standard
 // error, and so, with the reason, when standard output failed. An interrupted run then
 // ends as the interrupt would have ended it.
-void finishRun(const cli::Options& options, cli::RecordOutput& output, const std::string& counts, bool wasInterrupted)
+void finishRun(const cli::Options& options, platform::Output& output, const std::string& counts, bool wasInterrupted)
 {
     if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
     if (output.failed())
-        writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + "; " + counts);
+        reportOutputFailure(output, counts);
     else if (!options.quiet && options.nullSeparated)
         writeError(counts);
     if (wasInterrupted) {
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
+        platform::endByInterrupt();
     }
 }
 
@@ -143,13 +74,9 @@ void finishRun(const cli::Options& options, cli::RecordOutput& output, const std
 std::string historyLine(const history::BatchSummary& batch)
 {
     // The id counts nanoseconds, so a journal that cannot be read still has its time.
-    const std::time_t time = batch.problem.empty() ? static_cast<std::time_t>(batch.time)
-                                                   : static_cast<std::time_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
-    std::tm local{};
-    char when[32] = "";
-    if (::localtime_r(&time, &local))
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    std::string line = std::string(when) + "  ";
+    const std::int64_t time = batch.problem.empty() ? batch.time
+                                                    : static_cast<std::int64_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
+    std::string line = platform::localTimeText(time) + "  ";
     if (!batch.problem.empty())
         return line + "cannot be read: " + batch.problem;
     line += std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
@@ -163,7 +90,7 @@ std::string historyLine(const history::BatchSummary& batch)
     return line;
 }
 
-int showHistory(cli::RecordOutput& output)
+int showHistory(const cli::Options&, platform::Output& output)
 {
     std::string error;
     for (const history::BatchSummary& batch : history::Journal().list(error))
@@ -171,17 +98,17 @@ int showHistory(cli::RecordOutput& output)
     if (!error.empty())
         writeError(cli::lineSafe(error));
     if (output.failed())
-        writeError(std::string("cannot write the output: ") + std::strerror(output.error()));
+        reportOutputFailure(output);
     return !output.failed() && error.empty() ? cli::Success : cli::SomeFailed;
 }
 
 // How the tool runs renames: as many folders at once as -j says, each rename's record
 // printed (folder by folder) once it is done, Ctrl+C stopping them.
 struct RunPrinting {
-    RunPrinting(const cli::Options& options, cli::RecordOutput& output, const Printer& printer, const batch::Plan& plan)
+    RunPrinting(const cli::Options& options, platform::Output& output, const Printer& printer, const batch::Plan& plan)
     {
         run.jobs = options.jobs;
-        run.progress = [](std::size_t, std::size_t) { return !interrupted.load(std::memory_order_relaxed); };
+        run.progress = [](std::size_t, std::size_t) { return !platform::interrupted(); };
         run.starting = [&](std::size_t parts) {
             records = std::make_unique<cli::OrderedRecords>(output, parts);
             lines.resize(parts); // each part's records are made by one thread
@@ -206,7 +133,7 @@ struct RunPrinting {
 
 // Renames the files of the latest batch not undone back (with dryRun only prints them),
 // and marks that batch undone once the undo has gone through.
-int undoLatest(const cli::Options& options, cli::RecordOutput& output)
+int undoLatest(const cli::Options& options, platform::Output& output)
 {
     const history::Journal journal;
     const actions::UndoPreparation prepared = actions::prepareUndo(journal);
@@ -239,9 +166,9 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
         failed = undo.problems.size();
     } else {
         RunPrinting printing(options, output, printer, undo.plan);
-        watchForInterrupt(true);
+        platform::catchInterrupt(true);
         const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run);
-        watchForInterrupt(false);
+        platform::catchInterrupt(false);
         printing.finish();
         const history::UndoResult& result = outcome.result;
         for (const history::UndoProblem& failure : result.failures)
@@ -261,51 +188,42 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
     return !output.failed() && failed == 0 ? cli::Success : cli::SomeFailed;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Lists every PATH; prints the problems of folders that could not be read. On a PATH that
+// cannot be read at all, says why and returns false.
+bool listAll(const cli::Options& options, cli::FileListing& listing)
 {
-    const cli::CommandLine command = cli::parseCommandLine(argc, argv);
-    switch (command.action) {
-    case cli::CommandLine::Action::Refuse:
-        return cli::UsageError;
-    case cli::CommandLine::Action::ShowHelp:
-        std::fputs(cli::helpText().data(), stdout);
-        return cli::Success;
-    case cli::CommandLine::Action::ShowVersion:
-        std::fputs(cli::versionText().data(), stdout);
-        return cli::Success;
-    case cli::CommandLine::Action::Run:
-        break;
-    }
-    const cli::Options& options = command.options;
-    platform::giveLargeBlocksBack();
-    // A reader that goes away (| head -1) stops the printing, not the renames.
-    std::signal(SIGPIPE, SIG_IGN);
-    cli::RecordOutput output(STDOUT_FILENO);
-    if (options.history)
-        return showHistory(output);
-    if (options.undo)
-        return undoLatest(options, output);
-
-    // 1. List every PATH before anything is renamed.
-    cli::FileListing listing;
     if (std::string error; !cli::listPaths(options.paths, options.recursive, options.jobs, listing, error)) {
         cli::printUsageError(error);
-        return cli::UsageError;
+        return false;
     }
     for (const std::string& problem : listing.problems)
         writeError(problem);
-    const int listingStatus = listing.problems.empty() ? cli::Success : cli::SomeFailed;
-    if (options.listSets) {
-        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
-            output.write(line + (options.nullSeparated ? '\0' : '\n'));
-        if (output.failed()) {
-            writeError(std::string("cannot write the output: ") + std::strerror(output.error()));
-            return cli::SomeFailed;
-        }
-        return listingStatus;
+    return true;
+}
+
+// --sets: the texture sets of the PATHs' files.
+int listSets(const cli::Options& options, platform::Output& output)
+{
+    cli::FileListing listing;
+    if (!listAll(options, listing))
+        return cli::UsageError;
+    for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
+        output.write(line + (options.nullSeparated ? '\0' : '\n'));
+    if (output.failed()) {
+        reportOutputFailure(output);
+        return cli::SomeFailed;
     }
+    return listing.problems.empty() ? cli::Success : cli::SomeFailed;
+}
+
+// Renames the PATHs' files (with dryRun only prints what would be renamed).
+int renameFiles(const cli::Options& options, platform::Output& output)
+{
+    // 1. List every PATH before anything is renamed.
+    cli::FileListing listing;
+    if (!listAll(options, listing))
+        return cli::UsageError;
+    const int listingStatus = listing.problems.empty() ? cli::Success : cli::SomeFailed;
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
@@ -314,7 +232,7 @@ int main(int argc, char** argv)
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
     for (std::size_t row = 0; row < queue.size(); ++row) {
-        if (isConflict(plan.entries[row].status)) {
+        if (batch::isProblem(plan.entries[row].status)) {
             printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
             ++failed;
         }
@@ -338,10 +256,10 @@ int main(int argc, char** argv)
             message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
             writeError(message);
         };
-        watchForInterrupt(true);
+        platform::catchInterrupt(true);
         const actions::BatchOutcome outcome =
             actions::runBatch(history::Journal(), toolName, queue, plan, std::move(planned.disk), printing.run);
-        watchForInterrupt(false);
+        platform::catchInterrupt(false);
         printing.finish();
         const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
@@ -362,4 +280,31 @@ int main(int argc, char** argv)
     if (output.failed())
         return cli::SomeFailed;
     return failed == 0 ? listingStatus : cli::SomeFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const cli::CommandLine command = cli::parseCommandLine(argc, argv);
+    switch (command.action) {
+    case cli::CommandLine::Action::Refuse:
+        return cli::UsageError;
+    case cli::CommandLine::Action::ShowHelp:
+        std::fputs(cli::helpText().data(), stdout);
+        return cli::Success;
+    case cli::CommandLine::Action::ShowVersion:
+        std::fputs(cli::versionText().data(), stdout);
+        return cli::Success;
+    case cli::CommandLine::Action::Run:
+        break;
+    }
+    const cli::Options& options = command.options;
+    platform::giveLargeBlocksBack();
+    // A reader that goes away (| head -1) stops the printing, not the renames.
+    platform::ignoreClosedPipes();
+    platform::Output output(STDOUT_FILENO);
+    using Command = int (*)(const cli::Options&, platform::Output&);
+    const Command run = options.history ? showHistory : options.undo ? undoLatest : options.listSets ? listSets : renameFiles;
+    return run(options, output);
 }

@@ -31,7 +31,7 @@ TEST(OrderedRecords, WritesTheFirstUnfinishedPartAtOnceAndHoldsTheLaterOnes)
 {
     TempFolder folder;
     const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    cli::RecordOutput output(fd);
+    platform::Output output(fd);
     cli::OrderedRecords records(output, 3);
     records.write(1, "b1 ");
     records.write(2, "c1 ");
@@ -55,7 +55,7 @@ TEST(OrderedRecords, PartsWrittenFromManyThreadsComeOutInPartOrder)
 {
     TempFolder folder;
     const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    cli::RecordOutput output(fd);
+    platform::Output output(fd);
     const std::size_t parts = 8;
     cli::OrderedRecords records(output, parts);
     std::string expected;

@@ -42,6 +42,22 @@ Folder enterFolder(const QByteArray& path)
     return std::move(*folder);
 }
 
+void enterFolderOf(const std::string& path)
+{
+    const Result<PathKind> kind = kindOfPath(path);
+    if (!kind.ok())
+        return;
+    std::string folder = path;
+    if (*kind != PathKind::Folder) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return; // a file of the current directory
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    if (const Result<Folder> opened = Folder::open(folder); opened.ok())
+        opened->enter();
+}
+
 QByteArray currentDirectory()
 {
     std::vector<char> buffer(PATH_MAX);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace platform {
 // Opens path for listing and makes it the process's current directory; throws
 // EInOutError, with the current directory unchanged, when either cannot be done.
 Folder enterFolder(const QByteArray& path);
+
+// Makes the folder that path is, or that holds the file path names, the process's
+// current directory; anything else (a path that does not exist, an option) leaves the
+// current directory as it is.
+void enterFolderOf(const std::string& path);
 
 // The process's current directory, as bytes.
 QByteArray currentDirectory();

@@ -1,11 +1,11 @@
-#include "cli/RecordOutput.h"
+#include "platform/fs/Output.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-namespace cli {
+namespace platform {
 
-void RecordOutput::write(std::string_view text)
+void Output::write(std::string_view text)
 {
     while (!text.empty() && m_error == 0) {
         const ssize_t written = ::write(m_fd, text.data(), text.size());
@@ -18,4 +18,4 @@ void RecordOutput::write(std::string_view text)
     }
 }
 
-} // namespace cli
+} // namespace platform
