@@ -26,13 +26,13 @@ batch::BatchResult merged(std::vector<std::optional<batch::BatchResult>>& result
         all.failures.insert(all.failures.end(), std::make_move_iterator(result.failures.begin()),
                             std::make_move_iterator(result.failures.end()));
         all.notTried += result.notTried;
-        if (all.stopError == 0)
+        if (!all.stopError.failed())
             all.stopError = result.stopError;
         if (all.syncProblem.empty())
             all.syncProblem = std::move(result.syncProblem);
     }
-    if (all.stopError != 0 && all.notTried > 0)
-        all.stopReason = batch::stoppedBatchReason(all.stopError, all.notTried);
+    if (all.stopError.failed() && all.notTried > 0)
+        all.stopReason = batch::stoppedBatchReason(all.stopError.code(), all.notTried);
     all.cancelled = all.stopReason.empty() && all.notTried > 0;
     return all;
 }
@@ -70,7 +70,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         if (options.renamed)
             callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
         results[part] = batch::renameRows(queue, plan, parts[part], options.rename, callbacks);
-        if (results[part]->stopError != 0)
+        if (results[part]->stopError.failed())
             stopAll = true;
         if (options.finished)
             options.finished(part);

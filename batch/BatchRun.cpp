@@ -69,7 +69,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         if (const int error = rename(folder->fd(), oldText, newText); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
-                result.stopError = error;
+                result.stopError = platform::Error(error);
                 if (done + 1 < total) {
                     result.notTried = total - done - 1;
                     result.stopReason = stoppedBatchReason(error, result.notTried);

@@ -2,6 +2,7 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "platform/fs/Error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct BatchResult {
     std::size_t notTried = 0;         // renames a cancel or a stop left undone
     bool cancelled = false;
     std::string stopReason; // why the run stopped early, for an error every further file would meet
-    int stopError = 0;      // the errno value of a failure every further file would meet, even with none left
+    platform::Error stopError; // a failure every further file would meet, even with none left
     std::string syncProblem; // the renames are done but could not be made sure on disk
 };
 

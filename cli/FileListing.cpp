@@ -103,21 +103,18 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
 
 } // namespace
 
-bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
-               std::string& error)
+platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing)
 {
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
     std::vector<Piece> pieces(paths.size());
     actions::inParallel(paths.size(), jobs, [&](std::size_t i) { pieces[i] = listOnePath(paths[i], recursive, paths.size() == 1 ? jobs : 1); });
     for (Piece& piece : pieces) {
-        if (!piece.error.empty()) {
-            error = piece.error;
-            return false;
-        }
+        if (!piece.error.empty())
+            return platform::Error::inWords(piece.error);
     }
     for (Piece& piece : pieces)
         piece.addTo(listing);
-    return true;
+    return {};
 }
 
 std::string displayPath(const std::string& folder, std::string_view name)

@@ -2,6 +2,7 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "platform/fs/Error.h"
 
 #include <string>
 #include <string_view>
@@ -33,10 +34,9 @@ struct FileListing {
 // Adds the regular files that each of paths stands for, in order (links to files
 // included, hidden names left out) to listing, going into subfolders when recursive, up
 // to jobs folders read at the same time. Subfolders are opened from their parent's
-// descriptor and never through a link. Returns false, with error saying why, for the
-// first path that cannot be read; listing is then left as it was.
-bool listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing,
-               std::string& error);
+// descriptor and never through a link. A path that cannot be read at all fails the
+// whole listing, which is then left as it was.
+platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing);
 
 // The path to show for a queued file: joined as the PATH was given.
 std::string displayPath(const std::string& folder, std::string_view name);

@@ -51,7 +51,7 @@ constexpr char toolName[] = "tile2udim-rename";
 // Says why the output could not be written, with what it was to end with.
 void reportOutputFailure(const platform::Output& output, const std::string& last = {})
 {
-    writeError(std::string("cannot write the output: ") + std::strerror(output.error()) + (last.empty() ? "" : "; " + last));
+    writeError(std::string("cannot write the output: ") + std::strerror(output.error().code()) + (last.empty() ? "" : "; " + last));
 }
 
 // Prints the counts last: on standard output, or with NUL-separated records on standard
@@ -192,8 +192,8 @@ int undoLatest(const cli::Options& options, platform::Output& output)
 // cannot be read at all, says why and returns false.
 bool listAll(const cli::Options& options, cli::FileListing& listing)
 {
-    if (std::string error; !cli::listPaths(options.paths, options.recursive, options.jobs, listing, error)) {
-        cli::printUsageError(error);
+    if (const platform::Error error = cli::listPaths(options.paths, options.recursive, options.jobs, listing); error.failed()) {
+        cli::printUsageError(error.text());
         return false;
     }
     for (const std::string& problem : listing.problems)

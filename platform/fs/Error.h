@@ -7,7 +7,13 @@ namespace platform {
 
 // The one way the layers below the widgets say that something could not be done: the
 // errno value behind it (0 where the system gave none) and, where the caller knows more
-// than the system, the words for the user. A default Error is no failure.
+// than the system, the words for the user. A default Error is no failure. A function
+// that can fail returns an Error, or a Result with its value.
+//
+// Only the disk seam speaks errno values as the system calls do: the tables of calls
+// that tests wrap (FileSystemCalls, DurableFileCalls), the rename a batch is handed
+// (batch::RenameFn) and the two functions built on them (renameNoReplace,
+// writeFileDurably), so that a fake can fail with any errno value in one word.
 class Error {
 public:
     Error() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/Error.h"
+
 #include <atomic>
 #include <string_view>
 
@@ -17,7 +19,8 @@ public:
 
     void write(std::string_view text);
     bool failed() const { return m_error != 0; }
-    int error() const { return m_error; } // the errno value of the first failure, else 0
+    Error error() const { return Error(m_error); } // the first failure
+
 
 private:
     int m_fd;
