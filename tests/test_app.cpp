@@ -575,7 +575,9 @@ TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
 
     folder.write("wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
-    QTRY_COMPARE_WITH_TIMEOUT(planned(), (std::vector<QString>{"no longer there", "wood.1002.tif exists"}), 1500);
+    const std::vector<QString> followed{"no longer there", "wood.1002.tif exists"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the rows follow within the watcher's delay";
+    EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
 }
 
