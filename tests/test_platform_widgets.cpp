@@ -539,6 +539,24 @@ TEST_F(WatchedFolders, AFolderLeftOutOfTheSetOrUnwatchedIsNotReported)
     EXPECT_TRUE(noticed()) << "watched again";
 }
 
+TEST_F(WatchedFolders, AFolderThatWentAwayAndCameBackIsWatchedAnewOnTheNextCall)
+{
+    for (const std::string& name : watchedNames) {
+        SCOPED_TRACE(QByteArray::fromStdString(name).toHex().toStdString());
+        folder.makeFolder(name);
+        watcher.watch({path(name), path("other")});
+        std::filesystem::remove_all(folder.file(name));
+        EXPECT_TRUE(noticed()) << "the folder went away";
+        settle();
+
+        folder.makeFolder(name);
+        watcher.watch({path(name), path("other")}); // as a caller does when it has read the folders again
+        folder.write(name + "/new.tif");
+        EXPECT_TRUE(noticed()) << "the folder made again in its place";
+        settle();
+    }
+}
+
 TEST_F(WatchedFolders, HeldWatcherReportsNothingAndWatchesTheSetGivenMeanwhileOnceReleased)
 {
     folder.makeFolder("first");

@@ -89,15 +89,25 @@ bool FolderWatcher::startWatching(const QByteArray& path)
     // under /proc/self/fd is plain text and leads to the folder itself.
     Watch watch{path, QFile::decodeName(path)};
     if (QFile::encodeName(watch.watchedAs) != path) {
-        watch.folderFd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (watch.folderFd < 0)
+        watch.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (watch.fd < 0)
             return false;
-        watch.watchedAs = QStringLiteral("/proc/self/fd/%1").arg(watch.folderFd);
+        watch.watchedAs = QStringLiteral("/proc/self/fd/%1").arg(watch.fd);
     }
     // Only a folder: a path that is a file now would be watched as a file.
     if (!QFileInfo(watch.watchedAs).isDir() || !m_watcher.addPath(watch.watchedAs)) {
         closeFolder(watch);
         return false;
+    }
+    if (watch.fd >= 0) {
+        // Once watched, the folder is let go: held open, its removal would not be
+        // reported, nor would its watch lapse. The descriptor stays open on /dev/null, so
+        // that no other folder is watched under the same text meanwhile.
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup3(null, watch.fd, O_CLOEXEC);
+            ::close(null);
+        }
     }
     m_watches.push_back(watch);
     return true;
@@ -105,9 +115,9 @@ bool FolderWatcher::startWatching(const QByteArray& path)
 
 void FolderWatcher::closeFolder(Watch& watch)
 {
-    if (watch.folderFd >= 0)
-        ::close(watch.folderFd);
-    watch.folderFd = -1;
+    if (watch.fd >= 0)
+        ::close(watch.fd);
+    watch.fd = -1;
 }
 
 void FolderWatcher::stopAll()

@@ -47,7 +47,7 @@ private:
     struct Watch {
         QByteArray path;
         QString watchedAs; // what the watcher was given for path
-        int folderFd = -1; // the folder held open, when its path is not text
+        int fd = -1;       // the descriptor that watchedAs names, when the path is not text
     };
     bool startWatching(const QByteArray& path);
     static void closeFolder(Watch& watch);
