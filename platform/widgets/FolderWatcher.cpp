@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,16 +42,18 @@ void FolderWatcher::watch(const std::vector<QByteArray>& paths)
     const QStringList live = m_watcher.directories();
     const QSet<QString> watched(live.begin(), live.end());
     QSet<QByteArray> kept;
-    std::erase_if(m_watches, [&](Watch& watch) {
+    std::vector<Watch> stillWatched;
+    for (Watch& watch : m_watches) {
         if (wanted.contains(watch.path) && watched.contains(watch.watchedAs)) {
             kept.insert(watch.path);
-            return false;
+            stillWatched.push_back(watch);
+            continue;
         }
         if (watched.contains(watch.watchedAs))
             m_watcher.removePath(watch.watchedAs);
         closeFolder(watch);
-        return true;
-    });
+    }
+    m_watches = std::move(stillWatched);
     for (const QByteArray& path : m_paths) {
         if (!kept.contains(path))
             startWatching(path);
