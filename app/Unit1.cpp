@@ -46,7 +46,6 @@ const ConversionChoice Conversions[] = {
     {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
 };
-constexpr int ReplanDelayMs = 200;
 
 QString count(std::size_t number, const char* one, const char* many)
 {
@@ -122,15 +121,9 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
 
-    m_replanSoon.setSingleShot(true);
-    m_replanSoon.setInterval(ReplanDelayMs);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (!m_replanSoon.isActive())
-            m_replanSoon.start();
-    });
-    connect(&m_replanSoon, &QTimer::timeout, this, [this] {
+    connect(&m_watcher, &platform::FolderWatcher::changed, this, [this] {
         if (m_busy) // the queue and its plan stay as they are while they are being run
-            m_replanSoon.start();
+            m_watcher.postpone();
         else
             m_queue->replan();
     });
@@ -194,7 +187,6 @@ void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList
 
 void TForm1::Button1Click()
 {
-    m_replanSoon.stop();
     // The plan is made against the folders as they are now; the one shown is the one run.
     batch::DiskView disk = m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
@@ -302,7 +294,6 @@ void TForm1::UndoActionExecute()
         return;
     }
 
-    m_replanSoon.stop();
     m_busy = true;
     actions::UndoOutcome outcome;
     {
@@ -458,32 +449,18 @@ void TForm1::showPlanSummary()
 void TForm1::holdWatching(bool held)
 {
     // The folders are read again once the renames are done. Watched meanwhile, each
-    // rename would cost a notice, and the folders would be read again and again.
+    // rename would cost a notice, and the folders would be read again and again. A
+    // notice due when the hold begins is dropped with it: the plan made as the batch
+    // starts, or the reading once it is done, covers what it was about.
     FileListBox1->holdRefresh(held);
-    if (!held)
-        watchQueuedFolders();
-    else if (const QStringList watched = m_watcher.directories(); !watched.isEmpty())
-        m_watcher.removePaths(watched);
+    m_watcher.hold(held);
 }
 
 void TForm1::watchQueuedFolders()
 {
-    QStringList wanted;
+    // As bytes: a folder whose name is not valid text is followed too.
+    std::vector<QByteArray> paths;
     for (const std::string& path : m_queue->usedFolders())
-        wanted.push_back(decoded(path));
-    const QStringList watched = m_watcher.directories();
-    QStringList gone;
-    for (const QString& path : watched) {
-        if (!wanted.contains(path))
-            gone.push_back(path);
-    }
-    if (!gone.isEmpty())
-        m_watcher.removePaths(gone);
-    QStringList added;
-    for (const QString& path : wanted) {
-        if (!watched.contains(path))
-            added.push_back(path);
-    }
-    if (!added.isEmpty())
-        m_watcher.addPaths(added);
+        paths.push_back(QByteArray::fromStdString(path));
+    m_watcher.watch(paths);
 }

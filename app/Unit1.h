@@ -4,11 +4,9 @@
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/TForm.h"
 #include "ui_Unit1.h"
-
-#include <QFileSystemWatcher>
-#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -56,8 +54,7 @@ private:
 
     QueueModel* m_queue;
     batch::RenameFn m_rename = platform::renameNoReplace;
-    QFileSystemWatcher m_watcher;
-    QTimer m_replanSoon; // coalesces the watcher's notices
+    platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     QString m_resultText; // what the last batch or undo did, until the queue changes
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename

@@ -575,8 +575,42 @@ TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
 
     folder.write("wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
-    QTRY_COMPARE_WITH_TIMEOUT(planned(), (std::vector<QString>{"no longer there", "wood.1002.tif exists"}), 1500);
+    const std::vector<QString> followed{"no longer there", "wood.1002.tif exists"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the rows follow within the watcher's delay";
+    EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
+}
+
+TEST_F(Window, PlanFollowsTheDiskInAQueuedFolderWhoseNameIsNotText)
+{
+    // Two folders queued, one of them named with a byte that is not valid text. Each
+    // changes alone, so that only the notice from that folder can plan its rows again.
+    const std::string odd = "tex\xFF";
+    folder.makeFolder(odd);
+    folder.makeFolder("plain");
+    folder.write(odd + "/wood_u1_v1.tif");
+    folder.write(odd + "/wood_u2_v1.tif");
+    folder.write("plain/stone_u1_v1.tif");
+    start({});
+    for (const std::string& sub : {odd, std::string("plain")}) {
+        Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file(sub)));
+        ASSERT_EQ(Form1->FileListBox1->directory().toStdString(), folder.file(sub));
+        click(Form1->Button3);
+    }
+    ASSERT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "wood.1002.tif", "stone.1001.tif"}));
+
+    folder.write(odd + "/wood.1002.tif", "made by another program");
+    std::filesystem::remove(folder.file(odd + "/wood_u1_v1.tif"));
+    std::vector<QString> followed{"no longer there", "wood.1002.tif exists", "stone.1001.tif"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500))
+        << "the rows of the folder whose name is not text follow within the watcher's delay";
+    EXPECT_EQ(planned(), followed);
+    EXPECT_EQ(summary(), "1 to rename, 0 left alone, 1 conflict, 1 missing");
+
+    std::filesystem::remove(folder.file("plain/stone_u1_v1.tif"));
+    followed.back() = "no longer there";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the other folder is followed too";
+    EXPECT_EQ(planned(), followed);
 }
 
 TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)

@@ -468,6 +468,136 @@ TEST_F(FollowedFolder, FolderThatGoesAwayLeavesTheListAsItWas)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows("back.tif"); }, 1000)) << "a new folder is followed again";
 }
 
+// The watcher alone under the event loop, on a set of real folders.
+class WatchedFolders : public testing::Test {
+protected:
+    QByteArray path(const std::string& name) const { return QByteArray::fromStdString(folder.file(name)); }
+    // Whether changed() comes within ms of the event loop running.
+    bool noticed(int ms = 1000) { return QTest::qWaitFor([&] { return notices.count() > 0; }, ms); }
+    // Runs the event loop long enough for a notice due to come, then forgets the notices.
+    void settle()
+    {
+        QTest::qWait(2 * platform::FolderWatcher::Interval + 100);
+        notices.clear();
+    }
+    // Runs the event loop long enough for a notice due to come; the notices it saw.
+    qsizetype noticesAfterAWhile()
+    {
+        QTest::qWait(2 * platform::FolderWatcher::Interval + 100);
+        return notices.count();
+    }
+
+    TempFolder folder;
+    platform::FolderWatcher watcher;
+    QSignalSpy notices{&watcher, &platform::FolderWatcher::changed};
+};
+
+// Folder names of the set: plain text, and bytes that are not valid text.
+const std::vector<std::string> watchedNames{"plain", "b\xE9ton", "\xFF"};
+
+TEST_F(WatchedFolders, EachFolderOfTheSetIsWatchedWhateverBytesItsNameHas)
+{
+    std::vector<QByteArray> paths;
+    for (const std::string& name : watchedNames)
+        paths.push_back(QByteArray::fromStdString(folder.makeFolder(name)));
+    watcher.watch(paths);
+    for (const std::string& name : watchedNames) {
+        settle();
+        folder.write(name + "/new.tif");
+        EXPECT_TRUE(noticed()) << QByteArray::fromStdString(name).toHex().toStdString();
+    }
+}
+
+TEST_F(WatchedFolders, ManyChangesInSeveralFoldersAreOneNotice)
+{
+    watcher.watch({QByteArray::fromStdString(folder.makeFolder("plain")), QByteArray::fromStdString(folder.makeFolder("\xFF"))});
+    for (int i = 0; i < 50; ++i) {
+        folder.write("plain/f" + std::to_string(i) + ".tif");
+        folder.write("\xFF/f" + std::to_string(i) + ".tif");
+    }
+    ASSERT_TRUE(noticed());
+    EXPECT_EQ(noticesAfterAWhile(), 1);
+}
+
+TEST_F(WatchedFolders, AFolderLeftOutOfTheSetOrUnwatchedIsNotReported)
+{
+    folder.makeFolder("left");
+    folder.makeFolder("\xFF");
+    watcher.watch({path("left"), path("\xFF")});
+    watcher.watch({path("\xFF")});
+    folder.write("left/new.tif");
+    EXPECT_EQ(noticesAfterAWhile(), 0) << "left out of the set";
+    folder.write("\xFF/new.tif");
+    EXPECT_TRUE(noticed()) << "still in the set";
+
+    settle();
+    watcher.unwatch();
+    folder.write("\xFF/after.tif");
+    EXPECT_EQ(noticesAfterAWhile(), 0) << "unwatched";
+    watcher.watch(path("left"));
+    folder.write("left/again.tif");
+    EXPECT_TRUE(noticed()) << "watched again";
+}
+
+TEST_F(WatchedFolders, AFolderThatWentAwayAndCameBackIsWatchedAnewOnTheNextCall)
+{
+    for (const std::string& name : watchedNames) {
+        SCOPED_TRACE(QByteArray::fromStdString(name).toHex().toStdString());
+        folder.makeFolder(name);
+        watcher.watch({path(name), path("other")});
+        std::filesystem::remove_all(folder.file(name));
+        EXPECT_TRUE(noticed()) << "the folder went away";
+        settle();
+
+        folder.makeFolder(name);
+        watcher.watch({path(name), path("other")}); // as a caller does when it has read the folders again
+        folder.write(name + "/new.tif");
+        EXPECT_TRUE(noticed()) << "the folder made again in its place";
+        settle();
+    }
+}
+
+TEST_F(WatchedFolders, HeldWatcherReportsNothingAndWatchesTheSetGivenMeanwhileOnceReleased)
+{
+    folder.makeFolder("first");
+    folder.makeFolder("\xFF");
+    watcher.watch(path("first"));
+    folder.write("first/before.tif");
+    QTest::qWait(platform::FolderWatcher::Interval / 4); // the notice is due, not reported yet
+    watcher.hold(true);
+    EXPECT_EQ(noticesAfterAWhile(), 0) << "a notice due when the hold began is dropped";
+
+    watcher.watch({path("first"), path("\xFF")});
+    folder.write("first/held.tif");
+    folder.write("\xFF/held.tif");
+    EXPECT_EQ(noticesAfterAWhile(), 0) << "nothing while held";
+
+    watcher.hold(false);
+    for (const char* name : {"\xFF/released.tif", "first/released.tif"}) {
+        folder.write(name);
+        EXPECT_TRUE(noticed()) << name << ": the set given while held is watched once released";
+        settle();
+    }
+}
+
+TEST_F(WatchedFolders, APostponedNoticeComesAgainAnIntervalLater)
+{
+    folder.makeFolder("tex");
+    watcher.watch(path("tex"));
+    QElapsedTimer sinceFirst;
+    QObject::connect(&watcher, &platform::FolderWatcher::changed, [&] {
+        if (!sinceFirst.isValid()) {
+            sinceFirst.start();
+            watcher.postpone();
+        }
+    });
+    folder.write("tex/new.tif");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count() == 2; }, 2000)) << notices.count() << " notices";
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(sinceFirst.elapsed(), platform::FolderWatcher::Interval * 95 / 100);
+    EXPECT_EQ(noticesAfterAWhile(), 2) << "once postponed, once again";
+}
+
 TEST_F(FolderBrowser, FolderListFindsAFolderByItsFirstLettersAndBackspaceGoesUp)
 {
     folder.makeFolder("textures");

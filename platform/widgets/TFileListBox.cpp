@@ -143,10 +143,7 @@ void TFileListBox::readFolder(const QByteArray& path, ListedFolder* all)
 void TFileListBox::holdRefresh(bool held)
 {
     m_refreshHeld = held;
-    if (held)
-        m_watcher->unwatch();
-    else if (m_read)
-        m_watcher->watch(m_directory);
+    m_watcher->hold(held);
 }
 
 void TFileListBox::refresh()
