@@ -103,6 +103,22 @@ std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Batch
     return failures;
 }
 
+// After a batch or an undo: says when its renames may not survive a crash, then problem
+// when there is one, then which files were not done and why, with what stopped the run
+// (what is "The batch" or "The undo").
+void reportRunEnd(const std::string& syncProblem, const platform::Error& problem, const std::string& stopReason,
+                  const std::vector<NotDone>& failures, const QString& what, const QString& notDone)
+{
+    if (!syncProblem.empty())
+        platform::showErrorBox(decoded(syncProblem));
+    if (problem.failed())
+        platform::showErrorBox(decoded(problem.text()));
+    if (failures.empty())
+        return;
+    const QString stopped = stopReason.empty() ? QString() : QStringLiteral("%1 stopped: %2.\n\n").arg(what, decoded(stopReason));
+    reportNotDone(failures, notDone, stopped);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this))
@@ -191,29 +207,19 @@ void TForm1::Button1Click()
     batch::DiskView disk = m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan();
-    m_busy = true;
     actions::BatchOutcome outcome;
-    {
-        holdWatching(true);
-        const auto release = qScopeGuard([this] { holdWatching(false); });
-        BatchProgress progress(this, QStringLiteral("Renaming files…"));
-        actions::RunOptions run;
-        run.rename = m_rename;
-        run.progress = std::ref(progress);
+    renameWatched(QStringLiteral("Renaming files…"), [&](const actions::RunOptions& run) {
         outcome = actions::runBatch(m_journal, "tile2udim", queue, plan, std::move(disk), run);
-    }
-    m_busy = false;
+    });
     batch::BatchResult& result = outcome.result;
 
     const std::vector<NotDone> failures = notDone(queue, result);
     const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
-    {
-        // The queue is trimmed (and plan with it) only once everything above is read.
-        std::vector<std::size_t> finished = batch::finishedRows(plan, result);
-        std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
-        m_queue->removeRows(finished, false);
-    }
+    std::vector<std::size_t> finished = batch::finishedRows(plan, result);
+    std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
+    // From here on the queue, and the plan with it, hold what stays queued.
+    m_queue->removeRows(finished, false);
     readAfterRenames();
 
     if (result.cancelled) {
@@ -233,13 +239,7 @@ void TForm1::Button1Click()
         m_saidCannotUndo = true;
         platform::showErrorBox(decoded(history::cannotUndoMessage(outcome.historyError)) + QLatin1Char('.'));
     }
-    if (!result.syncProblem.empty())
-        platform::showErrorBox(decoded(result.syncProblem));
-    if (!failures.empty()) {
-        const QString stopped = result.stopReason.empty() ? QString()
-                                                          : QStringLiteral("The batch stopped: %1.\n\n").arg(decoded(result.stopReason));
-        reportNotDone(failures, QStringLiteral("not renamed"), stopped);
-    }
+    reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
 
 void TForm1::Button2Click()
@@ -294,21 +294,12 @@ void TForm1::UndoActionExecute()
         return;
     }
 
-    m_busy = true;
     actions::UndoOutcome outcome;
-    {
-        holdWatching(true);
-        const auto release = qScopeGuard([this] { holdWatching(false); });
-        BatchProgress progress(this, QStringLiteral("Renaming files back…"));
-        actions::RunOptions run;
-        run.rename = m_rename;
-        run.progress = std::ref(progress);
-        outcome = actions::runUndo(m_journal, *prepared, run);
-    }
+    renameWatched(QStringLiteral("Renaming files back…"),
+                  [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, *prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.
     prepared.reset();
-    m_busy = false;
     history::UndoResult& result = outcome.result;
 
     // What was renamed back is queued again, so that it can be run again, in the order it
@@ -333,15 +324,8 @@ void TForm1::UndoActionExecute()
     if (!failures.empty())
         m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
     showPlanSummary();
-    if (!result.syncProblem.empty())
-        platform::showErrorBox(decoded(result.syncProblem));
-    if (outcome.markError.failed())
-        platform::showErrorBox(decoded(outcome.markError.text()));
-    if (!failures.empty()) {
-        const QString stopped = result.stopReason.empty() ? QString()
-                                                          : QStringLiteral("The undo stopped: %1.\n\n").arg(decoded(result.stopReason));
-        reportNotDone(failures, QStringLiteral("not renamed back"), stopped);
-    }
+    reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
+                 QStringLiteral("not renamed back"));
 }
 
 void TForm1::readAfterRenames()
@@ -444,6 +428,21 @@ void TForm1::showPlanSummary()
     SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
+}
+
+void TForm1::renameWatched(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames)
+{
+    m_busy = true;
+    holdWatching(true);
+    const auto release = qScopeGuard([this] {
+        holdWatching(false);
+        m_busy = false;
+    });
+    BatchProgress progress(this, caption);
+    actions::RunOptions run;
+    run.rename = m_rename;
+    run.progress = std::ref(progress);
+    renames(run);
 }
 
 void TForm1::holdWatching(bool held)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/RenameFolders.h"
 #include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/TForm.h"
 #include "ui_Unit1.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,12 @@ private:
     void queueDropped(const QList<QUrl>& urls);
     void showPlanSummary();
     void watchQueuedFolders();
-    // Stops or starts again following the folders while a batch or an undo renames.
+    // Runs renames (a batch's or an undo's) as the user waits for them: the folders not
+    // followed meanwhile, a progress box captioned caption that can cancel them.
+    void renameWatched(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames);
     // Reads the shown folder and plans the queue again once renames are done.
     void readAfterRenames();
+    // Stops or starts again following the folders while a batch or an undo renames.
     void holdWatching(bool held);
 
     QueueModel* m_queue;
