@@ -206,7 +206,7 @@ void TForm1::Button1Click()
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan(); // until the queue is trimmed below
     m_replanSoon.stop();
-    history::Recording recording;
+    platform::Result<std::string> recording = std::string();
     {
         // The plan is made against the folders as they are now and goes to the undo
         // history before the first rename; the listing is let go before the renames.
@@ -223,8 +223,8 @@ void TForm1::Button1Click()
         result = batch::runBatch(queue, plan, m_rename, {std::ref(progress), {}});
     }
     m_busy = false;
-    if (!recording.id.empty() && result.renamed.empty())
-        m_journal.discard(recording.id);
+    if (!recording->empty() && result.renamed.empty())
+        m_journal.discard(*recording);
 
     const std::vector<NotDone> failures = notDone(queue, plan, result, false);
     const std::size_t renamed = result.renamed.size();
@@ -245,13 +245,13 @@ void TForm1::Button1Click()
         if (!failures.empty())
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
-    const bool undoable = recording.problem.empty() || renamed == 0;
+    const bool undoable = recording.ok() || renamed == 0;
     if (!undoable)
         m_resultText += QStringLiteral(" (cannot be undone)");
     showPlanSummary();
     if (!undoable && !m_saidCannotUndo) {
         m_saidCannotUndo = true;
-        platform::showErrorBox(decoded(recording.cannotUndoMessage()) + QLatin1Char('.'));
+        platform::showErrorBox(decoded(history::cannotUndoMessage(recording.error())) + QLatin1Char('.'));
     }
     if (!result.syncProblem.empty())
         platform::showErrorBox(decoded(result.syncProblem));
@@ -300,12 +300,15 @@ void TForm1::UndoActionExecute()
 {
     // The latest batch not undone yet, from this window, an earlier session or the
     // command-line tool.
-    std::string error;
-    const std::optional<history::BatchSummary> latest = m_journal.latestNotUndone(error);
-    history::RecordedBatch recorded;
-    if (latest && !m_journal.load(latest->id, recorded, error))
-        error = "the last batch cannot be undone: " + error;
-    if (!latest || !error.empty()) {
+    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
+    std::string error = latest.error().text();
+    platform::Result<history::RecordedBatch> recorded = platform::Error::inWords("nothing to undo");
+    if (latest.ok() && *latest) {
+        recorded = m_journal.load((*latest)->id);
+        if (!recorded.ok())
+            error = "the last batch cannot be undone: " + recorded.error().text();
+    }
+    if (!recorded.ok()) {
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
         if (!error.empty()) {
@@ -322,7 +325,7 @@ void TForm1::UndoActionExecute()
         // The journal's copy goes as the undo is planned, and the undo's plan once the
         // renames are done, before the files are queued again and the folder is read: a
         // large batch would otherwise be held four times over.
-        history::UndoPlan plan = history::planUndo(std::move(recorded));
+        history::UndoPlan plan = history::planUndo(std::move(*recorded));
         holdWatching(true);
         const auto release = qScopeGuard([this] { holdWatching(false); });
         BatchProgress progress(this, QStringLiteral("Renaming files back…"));
@@ -331,7 +334,7 @@ void TForm1::UndoActionExecute()
     m_busy = false;
     std::string markProblem;
     if (result.finished())
-        markProblem = m_journal.markUndone(latest->id);
+        markProblem = m_journal.markUndone((*latest)->id).text();
 
     // What was renamed back is queued again, so that it can be run again, in the order it
     // was first queued.

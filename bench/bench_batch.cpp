@@ -19,7 +19,7 @@ double batchRun(const std::string& folder, const std::vector<std::string>& names
                 double* journalSeconds = nullptr)
 {
     batch::BatchResult result;
-    history::Recording recording;
+    platform::Result<std::string> recording = std::string();
     const double time = bench::seconds([&] {
         batch::RenameQueue queue;
         batch::QueueFolder queued{folder, {}};
@@ -36,8 +36,8 @@ double batchRun(const std::string& folder, const std::vector<std::string>& names
     });
     if (result.renamed.size() != names.size())
         throw std::runtime_error("the batch did not rename every file");
-    if (journal && recording.id.empty())
-        throw std::runtime_error("the journal was not written: " + recording.problem);
+    if (journal && (!recording.ok() || recording->empty()))
+        throw std::runtime_error("the journal was not written: " + recording.error().text());
     return time;
 }
 

@@ -145,15 +145,15 @@ void finishRun(const cli::Options& options, cli::RecordOutput& output, const std
 std::string historyLine(const history::BatchSummary& batch)
 {
     // The id counts nanoseconds, so a journal that cannot be read still has its time.
-    const std::time_t time = batch.problem.empty() ? static_cast<std::time_t>(batch.time)
+    const std::time_t time = !batch.error.failed() ? static_cast<std::time_t>(batch.time)
                                                    : static_cast<std::time_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
     std::tm local{};
     char when[32] = "";
     if (::localtime_r(&time, &local))
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
     std::string line = std::string(when) + "  ";
-    if (!batch.problem.empty())
-        return line + "cannot be read: " + batch.problem;
+    if (batch.error.failed())
+        return line + "cannot be read: " + batch.error.text();
     line += std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
     for (std::size_t i = 0; i < batch.folders.size() && i < 3; ++i)
         line += (i == 0 ? " in " : ", ") + batch.folders[i];
@@ -167,8 +167,9 @@ std::string historyLine(const history::BatchSummary& batch)
 
 int showHistory(cli::RecordOutput& output)
 {
-    std::string error;
-    for (const history::BatchSummary& batch : history::Journal().list(error))
+    const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
+    const std::string error = batches.error().text();
+    for (const history::BatchSummary& batch : *batches)
         output.write(cli::lineSafe(historyLine(batch)) + '\n');
     if (!error.empty())
         writeError(cli::lineSafe(error));
@@ -182,18 +183,18 @@ int showHistory(cli::RecordOutput& output)
 int undoLatest(const cli::Options& options, cli::RecordOutput& output)
 {
     const history::Journal journal;
-    std::string error;
-    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
-    history::RecordedBatch recorded;
-    if (!latest) {
-        writeError(error.empty() ? "nothing to undo" : cli::lineSafe(error));
+    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
+    if (!latest.ok() || !*latest) {
+        writeError(latest.ok() ? "nothing to undo" : cli::lineSafe(latest.error().text()));
         return cli::SomeFailed;
     }
-    if (!journal.load(latest->id, recorded, error)) {
-        writeError("cannot undo the latest batch: " + cli::lineSafe(error));
+    const std::string id = (*latest)->id;
+    platform::Result<history::RecordedBatch> recorded = journal.load(id);
+    if (!recorded.ok()) {
+        writeError("cannot undo the latest batch: " + cli::lineSafe(recorded.error().text()));
         return cli::SomeFailed;
     }
-    const history::UndoPlan undo = history::planUndo(std::move(recorded));
+    const history::UndoPlan undo = history::planUndo(std::move(*recorded));
     const Printer printer{undo.queue, options.nullSeparated};
     const auto reportProblem = [&](const history::UndoProblem& problem) {
         writeError(std::string(options.dryRun ? "would not rename back " : "cannot rename back ") +
@@ -226,8 +227,8 @@ int undoLatest(const cli::Options& options, cli::RecordOutput& output)
             reportProblem(failure);
         reportEarlyEnd(result);
         if (result.finished()) {
-            if (const std::string problem = journal.markUndone(latest->id); !problem.empty()) {
-                writeError(cli::lineSafe(problem));
+            if (const platform::Error problem = journal.markUndone(id); problem.failed()) {
+                writeError(cli::lineSafe(problem.text()));
                 ++failed;
             }
         }
@@ -314,9 +315,9 @@ int main(int argc, char** argv)
     } else {
         // The plan goes to the undo history before the first rename.
         const history::Journal journal;
-        const history::Recording recording = journal.record(queue, plan, disk, toolName);
-        if (!recording.problem.empty()) {
-            std::string message = recording.cannotUndoMessage();
+        const platform::Result<std::string> recording = journal.record(queue, plan, disk, toolName);
+        if (!recording.ok()) {
+            std::string message = history::cannotUndoMessage(recording.error());
             message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
             writeError(message);
         }
@@ -336,8 +337,8 @@ int main(int argc, char** argv)
         const batch::BatchResult result = cli::runFolders(queue, plan, parts, options.jobs, platform::renameNoReplace, callbacks);
         watchForInterrupt(false);
         records.finishAll();
-        if (!recording.id.empty() && result.renamed.empty())
-            journal.discard(recording.id);
+        if (!recording->empty() && result.renamed.empty())
+            journal.discard(*recording);
 
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);
