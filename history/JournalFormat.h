@@ -34,6 +34,7 @@ struct JournalEntry {
     std::string_view oldName;
     std::string_view newName;
     std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
+    bool operator==(const JournalEntry&) const = default;
 };
 
 // A batch's plan as it was recorded before its first rename, entries in the order they
