@@ -280,6 +280,77 @@ TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
     EXPECT_TRUE(listed[0].undone && listed[1].undone);
 }
 
+TEST_F(History, ADiscardedBatchIsSkippedByUndo)
+{
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    const std::string first = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"})).id;
+    const std::string second = recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"})).id;
+    EXPECT_EQ(journal.discard(second).text(), "");
+    EXPECT_EQ((*journal.latestNotUndone())->id, first);
+    EXPECT_EQ(journal.list()->size(), 1u);
+    const std::string gone = state.file("tile2udim/" + second + ".journal");
+    EXPECT_EQ(journal.discard(second).text(), "cannot remove " + gone + ": no such file or directory");
+}
+
+TEST_F(History, ANewBatchComesAfterEveryBatchThereEvenWhenTheClockWentBack)
+{
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    // A batch recorded when the clock was far ahead.
+    const std::string ahead = "10000000000000000000";
+    state.write("tile2udim/" + ahead + ".journal", "from the future");
+    const std::string id = recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"})).id;
+    EXPECT_EQ(id, "10000000000000000001");
+    EXPECT_EQ((*journal.latestNotUndone())->id, id);
+}
+
+TEST_F(History, ABatchOfManyFoldersIsListedThoughItsHeaderIsLongerThanAFirstRead)
+{
+    // 400 folders of 250-byte paths: a header of some 110 KB. No folder need exist.
+    batch::RenameQueue queue;
+    batch::DiskView disk;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 400; ++i) {
+        paths.push_back("/nowhere/" + std::string(230, 'd') + std::to_string(1000 + i));
+        batch::QueueFolder folder{paths.back(), {}};
+        folder.id.inode = static_cast<ino_t>(i + 1);
+        queue.append(folder, std::vector<std::string>{"wood_u1_v1.tif"});
+        disk.folders.emplace_back().names.add("wood_u1_v1.tif", 5000 + i);
+    }
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.order.size(), paths.size());
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_TRUE(id.ok()) << id.error().text();
+
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().error.text(), "");
+    EXPECT_EQ(listed->front().files, paths.size());
+    EXPECT_EQ(listed->front().folders, paths);
+}
+
+TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
+{
+    files.write("a_u1_v1.tif");
+    const std::string good = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"})).id;
+    state.write("tile2udim/99999999999999999998.journal", "not one at all");
+    state.makeFolder("tile2udim/99999999999999999999.journal");
+
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ((*listed)[0].id, "99999999999999999999");
+    EXPECT_EQ((*listed)[0].error.text(), "cannot read " + state.file("tile2udim/99999999999999999999.journal") + ": is a directory");
+    EXPECT_EQ((*listed)[1].id, "99999999999999999998");
+    EXPECT_EQ((*listed)[1].error.text(), "it is not a tile2udim journal");
+    EXPECT_EQ((*listed)[2].id, good);
+    EXPECT_FALSE((*listed)[2].error.failed());
+    EXPECT_EQ((*journal.latestNotUndone())->id, "99999999999999999999") << "none is skipped for an older one";
+}
+
 // A chain of renames, each new name the old name of the file renamed before it
 // (f0 -> f1, f1 -> f2, ... f4 -> f5), and one file apart; the batch stopped after any
 // number of renames, as a kill would leave it.
