@@ -6,16 +6,16 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                       const batch::Plan& plan, batch::DiskView disk, const RunOptions& options)
 {
     BatchOutcome outcome;
-    const history::Recording recording = journal.record(queue, plan, disk, tool);
-    if (!recording.problem.empty()) {
-        outcome.historyError = platform::Error::inWords(recording.problem);
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, tool);
+    if (!id.ok()) {
+        outcome.historyError = id.error();
         if (options.cannotRecord)
             options.cannotRecord(outcome.historyError);
     }
     disk = {};
     outcome.result = renameFolders(queue, plan, options);
-    if (!recording.id.empty() && outcome.result.renamed.empty())
-        journal.discard(recording.id);
+    if (id.ok() && !id->empty() && outcome.result.renamed.empty())
+        journal.discard(*id);
     return outcome;
 }
 

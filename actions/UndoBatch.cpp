@@ -5,20 +5,20 @@ namespace actions {
 UndoPreparation prepareUndo(const history::Journal& journal)
 {
     UndoPreparation prepared;
-    std::string error;
-    prepared.batch = journal.latestNotUndone(error);
-    if (!error.empty()) {
-        prepared.historyError = platform::Error::inWords(error);
+    platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
+    if (!latest.ok()) {
+        prepared.historyError = latest.error();
         return prepared;
     }
+    prepared.batch = std::move(*latest);
     if (!prepared.batch)
         return prepared;
-    history::RecordedBatch recorded;
-    if (!journal.load(prepared.batch->id, recorded, error)) {
-        prepared.journalError = platform::Error::inWords(error);
+    platform::Result<history::RecordedBatch> recorded = journal.load(prepared.batch->id);
+    if (!recorded.ok()) {
+        prepared.journalError = recorded.error();
         return prepared;
     }
-    prepared.plan = history::planUndo(std::move(recorded));
+    prepared.plan = history::planUndo(std::move(*recorded));
     return prepared;
 }
 
@@ -34,10 +34,8 @@ UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prep
     outcome.result = history::undo(prepared.plan, options.rename, callbacks);
     if (options.finished)
         options.finished(0);
-    if (outcome.result.finished()) {
-        if (const std::string problem = journal.markUndone(prepared.batch->id); !problem.empty())
-            outcome.markError = platform::Error::inWords(problem);
-    }
+    if (outcome.result.finished())
+        outcome.markError = journal.markUndone(prepared.batch->id);
     return outcome;
 }
 

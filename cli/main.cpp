@@ -74,11 +74,11 @@ void finishRun(const cli::Options& options, platform::Output& output, const std:
 std::string historyLine(const history::BatchSummary& batch)
 {
     // The id counts nanoseconds, so a journal that cannot be read still has its time.
-    const std::int64_t time = batch.problem.empty() ? batch.time
+    const std::int64_t time = !batch.error.failed() ? batch.time
                                                     : static_cast<std::int64_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
     std::string line = platform::localTimeText(time) + "  ";
-    if (!batch.problem.empty())
-        return line + "cannot be read: " + batch.problem;
+    if (batch.error.failed())
+        return line + "cannot be read: " + batch.error.text();
     line += std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
     for (std::size_t i = 0; i < batch.folders.size() && i < 3; ++i)
         line += (i == 0 ? " in " : ", ") + batch.folders[i];
@@ -92,14 +92,14 @@ std::string historyLine(const history::BatchSummary& batch)
 
 int showHistory(const cli::Options&, platform::Output& output)
 {
-    std::string error;
-    for (const history::BatchSummary& batch : history::Journal().list(error))
+    const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
+    for (const history::BatchSummary& batch : *batches)
         output.write(cli::lineSafe(historyLine(batch)) + '\n');
-    if (!error.empty())
-        writeError(cli::lineSafe(error));
+    if (!batches.ok())
+        writeError(cli::lineSafe(batches.error().text()));
     if (output.failed())
         reportOutputFailure(output);
-    return !output.failed() && error.empty() ? cli::Success : cli::SomeFailed;
+    return !output.failed() && batches.ok() ? cli::Success : cli::SomeFailed;
 }
 
 // How the tool runs renames: as many folders at once as -j says, each rename's record

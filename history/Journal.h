@@ -2,11 +2,10 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "history/JournalFormat.h"
 #include "platform/fs/Error.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,65 +15,26 @@
 // of a batch, its plan goes to a journal file of its own in the state folder; undo reads
 // it back and looks at disk. Typical use:
 //
-//   history::Journal journal;                         // $XDG_STATE_HOME/tile2udim
-//   const history::Recording recording = journal.record(queue, plan, disk, "tile2udim");
-//   if (!recording.problem.empty())
-//       warn(recording.cannotUndoMessage());           // the batch runs all the same
+//   history::Journal journal;                          // $XDG_STATE_HOME/tile2udim
+//   const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim");
+//   if (!id.ok())
+//       warn(history::cannotUndoMessage(id.error()));  // the batch runs all the same
 //   ... batch::runBatch(queue, plan, ...) ...
 //
-//   std::string error;
-//   if (auto latest = journal.latestNotUndone(error)) {
-//       history::RecordedBatch recorded;
-//       if (journal.load(latest->id, recorded, error)) {
-//           const history::UndoResult result = history::undo(history::planUndo(std::move(recorded)), rename);
+//   const auto latest = journal.latestNotUndone();
+//   if (latest.ok() && *latest) {
+//       platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
+//       if (recorded.ok()) {
+//           const history::UndoResult result = history::undo(history::planUndo(std::move(*recorded)), rename);
 //           if (result.finished())
-//               error = journal.markUndone(latest->id); // the next undo goes one batch further back
+//               journal.markUndone((*latest)->id);     // the next undo goes one batch further back
 //       }
 //   }
 namespace history {
 
-// One recorded batch, as the history lists it.
-struct BatchSummary {
-    std::string id;        // a later batch has a greater id (compared as text)
-    std::int64_t time = 0; // when it was recorded, in seconds since 1970-01-01 UTC
-    std::string tool;      // the program that ran it, "tile2udim" or "tile2udim-rename"
-    std::vector<std::string> folders; // where: each folder's absolute path, as bytes
-    std::size_t files = 0; // how many renames it planned
-    bool undone = false;
-    std::string problem; // why its journal cannot be read, in words; empty when it can
-};
-
-// One planned rename: inside folder, oldName to newName (bare names, raw bytes, kept
-// in the journal's bytes that the RecordedBatch holds).
-struct JournalEntry {
-    std::uint32_t folder = 0; // an index into RecordedBatch::folders
-    std::string_view oldName;
-    std::string_view newName;
-    std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
-};
-
-// A batch's plan as it was recorded before its first rename, entries in the order they
-// were to run. It can be moved but not copied: the entries' names stay in its bytes.
-struct RecordedBatch {
-    BatchSummary summary;
-    std::vector<batch::QueueFolder> folders; // absolute paths, and what each folder was then
-    std::vector<JournalEntry> entries;
-    std::unique_ptr<const std::string> bytes; // the journal file as read
-};
-
-// What Journal::record did.
-struct Recording {
-    std::string id;      // the recorded batch; empty when nothing was recorded
-    std::string problem; // why the journal could not be written; empty when it was (or was not needed)
-
-    // "This batch cannot be undone: the undo history cannot be written (PROBLEM)", to be
-    // said once when problem is not empty.
-    std::string cannotUndoMessage() const;
-};
-
 // "This batch cannot be undone: the undo history cannot be written (PROBLEM)", to be said
-// once when a batch could not be recorded.
-std::string cannotUndoMessage(const platform::Error& error);
+// once when Journal::record failed.
+std::string cannotUndoMessage(const platform::Error& problem);
 
 // The journal files in one state folder, one per batch, the newest `kept` of them kept.
 // Every write reaches the disk before the call returns (temporary file, fsync, rename
@@ -95,27 +55,29 @@ public:
     // then unknown, and undo tells less surely which files of a chain of renames (one's
     // new name another's old) the batch never reached. Creates the state folder when
     // needed and drops the batches older than the newest `kept`. A plan with nothing to
-    // rename is not recorded.
-    Recording record(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::DiskView& disk,
-                     std::string_view tool) const;
+    // rename is not recorded: its id is empty.
+    platform::Result<std::string> record(const batch::RenameQueue& queue, const batch::Plan& plan,
+                                         const batch::DiskView& disk, std::string_view tool) const;
 
     // Removes a recorded batch that renamed nothing after all, so that undo skips it.
-    void discard(const std::string& id) const;
+    platform::Error discard(const std::string& id) const;
 
     // The recorded batches, newest first. A journal that cannot be read is listed with its
-    // problem. error says why the state folder cannot be read (a missing one is empty).
-    std::vector<BatchSummary> list(std::string& error) const;
+    // own error. The error says why the state folder cannot be read (a missing one is empty).
+    platform::Result<std::vector<BatchSummary>> list() const;
 
     // The newest batch not undone yet, if any.
-    std::optional<BatchSummary> latestNotUndone(std::string& error) const;
+    platform::Result<std::optional<BatchSummary>> latestNotUndone() const;
 
-    // Reads the whole journal of batch id; false with error saying why it cannot be used.
-    bool load(const std::string& id, RecordedBatch& batch, std::string& error) const;
+    // Reads the whole journal of batch id, or says why it cannot be used.
+    platform::Result<RecordedBatch> load(const std::string& id) const;
 
-    // Marks batch id undone for good; returns why that failed, or an empty text.
-    std::string markUndone(const std::string& id) const;
+    // Marks batch id undone for good.
+    platform::Error markUndone(const std::string& id) const;
 
 private:
+    std::string pathOf(const std::string& id, std::string_view suffix) const;
+    platform::Result<std::string> writeNewJournal(const std::string& bytes) const;
     void prune() const;
 
     std::string m_folder;

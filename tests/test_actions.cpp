@@ -257,11 +257,7 @@ struct Batch {
         queue.append({root.path(), platform::Folder::open(root.path())->id()}, platform::NameList(names));
     }
     actions::PlannedBatch plan() const { return actions::planQueue(queue, naming::Conversion{}); }
-    std::size_t recorded() const
-    {
-        std::string error;
-        return journal.list(error).size();
-    }
+    std::size_t recorded() const { return journal.list()->size(); }
 };
 
 TEST(RunBatch, RecordsThePlanBeforeTheFirstRenameAndKeepsItWhenAFileWasRenamed)

@@ -35,7 +35,7 @@ std::uint64_t inodeOf(const std::string& path)
 struct Batch {
     batch::RenameQueue queue;
     batch::Plan plan;
-    history::Recording recording;
+    std::string id; // the recorded batch
     batch::BatchResult result;
 };
 
@@ -46,8 +46,9 @@ Batch recordAndRun(const history::Journal& journal, batch::RenameQueue queue, st
     run.queue = std::move(queue);
     const batch::DiskView disk = batch::lookAtDisk(run.queue);
     run.plan = newNames ? batch::planRenames(run.queue, *newNames, disk) : batch::planBatch(run.queue, naming::Conversion{}, disk);
-    run.recording = journal.record(run.queue, run.plan, disk, "tile2udim-test");
-    EXPECT_EQ(run.recording.problem, "");
+    const platform::Result<std::string> recorded = journal.record(run.queue, run.plan, disk, "tile2udim-test");
+    EXPECT_EQ(recorded.error().text(), "");
+    run.id = *recorded;
     batch::RunCallbacks callbacks;
     if (stopAfter)
         callbacks.progress = [&](std::size_t done, std::size_t) { return done < *stopAfter; };
@@ -65,18 +66,17 @@ batch::RenameQueue queueOf(const std::string& folder, std::vector<std::string> n
 // Undoes the latest batch not undone, as the callers do, and marks it undone.
 history::UndoResult undoLatest(const history::Journal& journal, const batch::RenameFn& rename = realRename)
 {
-    std::string error;
-    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
-    EXPECT_EQ(error, "");
-    if (!latest) {
+    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
+    EXPECT_EQ(latest.error().text(), "");
+    if (!*latest) {
         ADD_FAILURE() << "nothing to undo";
         return {};
     }
-    history::RecordedBatch recorded;
-    EXPECT_TRUE(journal.load(latest->id, recorded, error)) << error;
-    history::UndoResult result = history::undo(history::planUndo(std::move(recorded)), rename);
+    platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
+    EXPECT_TRUE(recorded.ok()) << recorded.error().text();
+    history::UndoResult result = history::undo(history::planUndo(std::move(*recorded)), rename);
     if (result.finished()) {
-        EXPECT_EQ(journal.markUndone(latest->id), "");
+        EXPECT_EQ(journal.markUndone((*latest)->id).text(), "");
     }
     return result;
 }
@@ -112,19 +112,22 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
     const Batch run = recordAndRun(journal, std::move(queue));
     ASSERT_EQ(run.result.renamed.size(), 6u);
 
-    std::string error;
-    const std::vector<history::BatchSummary> listed = journal.list(error);
-    ASSERT_EQ(listed.size(), 1u) << error;
-    EXPECT_EQ(listed[0].id, run.recording.id);
+    const platform::Result<std::vector<history::BatchSummary>> list = journal.list();
+    const std::vector<history::BatchSummary>& listed = *list;
+    ASSERT_EQ(listed.size(), 1u) << list.error().text();
+    EXPECT_EQ(listed[0].id, run.id);
     EXPECT_EQ(listed[0].files, 6u);
     EXPECT_EQ(listed[0].tool, "tile2udim-test");
     EXPECT_EQ(listed[0].folders, (std::vector<std::string>{files.file("tex"), files.file("other\nfolder")}));
     EXPECT_FALSE(listed[0].undone);
-    EXPECT_EQ(listed[0].problem, "");
+    EXPECT_FALSE(listed[0].error.failed()) << listed[0].error.text();
     EXPECT_NEAR(double(listed[0].time), double(std::chrono::system_clock::to_time_t(before)), 2.0);
 
-    history::RecordedBatch recorded;
-    ASSERT_TRUE(journal.load(run.recording.id, recorded, error)) << error;
+    platform::Result<history::RecordedBatch> loaded = journal.load(run.id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::RecordedBatch& recorded = *loaded;
+    EXPECT_EQ(recorded.summary.id, run.id);
+    EXPECT_FALSE(recorded.summary.undone);
     ASSERT_EQ(recorded.folders.size(), 2u);
     EXPECT_EQ(recorded.folders[1].path, files.file("other\nfolder"));
     EXPECT_EQ(recorded.folders[1].id, queueFolder(files.file("other\nfolder")).id);
@@ -144,8 +147,8 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
 
 TEST_F(History, JournalOfALongBatchKeepsEveryFileInOrder)
 {
-    // Enough files that the journal's records are made in parts side by side; planned
-    // against a listing made here, so that no file need exist.
+    // A batch of many files, planned against a listing made here, so that no file need
+    // exist.
     constexpr std::size_t count = 70000;
     const auto tile = [](std::size_t i, const char* tag) { return std::string("t").append(std::to_string(i)).append(tag); };
     std::vector<std::string> names;
@@ -159,12 +162,12 @@ TEST_F(History, JournalOfALongBatchKeepsEveryFileInOrder)
     queue.append(queueFolder(files.path()), names);
     const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
     ASSERT_EQ(plan.order.size(), count);
-    const history::Recording recording = journal.record(queue, plan, disk, "tile2udim-test");
-    ASSERT_EQ(recording.problem, "");
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_EQ(id.error().text(), "");
 
-    history::RecordedBatch recorded;
-    std::string error;
-    ASSERT_TRUE(journal.load(recording.id, recorded, error)) << error;
+    platform::Result<history::RecordedBatch> loaded = journal.load(*id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::RecordedBatch& recorded = *loaded;
     ASSERT_EQ(recorded.entries.size(), count);
     for (std::size_t i = 0; i < count; ++i) {
         const history::JournalEntry& entry = recorded.entries[i];
@@ -178,7 +181,7 @@ TEST_F(History, APlanWithNothingToRenameIsNotRecorded)
 {
     files.write("notes.txt");
     const Batch run = recordAndRun(journal, queueOf(files.path(), {"notes.txt"}));
-    EXPECT_EQ(run.recording.id, "");
+    EXPECT_EQ(run.id, "");
     EXPECT_FALSE(fs::exists(state.file("tile2udim")));
 }
 
@@ -188,14 +191,14 @@ TEST_F(History, KeepsTheNewestHundredBatches)
     for (int i = 0; i < 105; ++i) {
         const std::string name = std::to_string(i) + "_u1_v1.tif";
         files.write(name);
-        ids.push_back(recordAndRun(journal, queueOf(files.path(), {name})).recording.id);
+        ids.push_back(recordAndRun(journal, queueOf(files.path(), {name})).id);
         if (i < 3) {
-            ASSERT_EQ(journal.markUndone(ids.back()), "");
+            ASSERT_EQ(journal.markUndone(ids.back()).text(), "");
         }
     }
-    std::string error;
-    const std::vector<history::BatchSummary> listed = journal.list(error);
-    ASSERT_EQ(listed.size(), history::Journal::kept) << error;
+    const platform::Result<std::vector<history::BatchSummary>> list = journal.list();
+    const std::vector<history::BatchSummary>& listed = *list;
+    ASSERT_EQ(listed.size(), history::Journal::kept) << list.error().text();
     EXPECT_EQ(listed.front().id, ids.back());
     EXPECT_EQ(listed.back().id, ids[5]);
     for (std::size_t i = 1; i < listed.size(); ++i)
@@ -219,8 +222,7 @@ TEST_F(History, LeftoversOfAStoppedWriteGoOnceTheyAreOld)
     recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"}));
     EXPECT_FALSE(state.exists("tile2udim/.01.journal.old123"));
     EXPECT_TRUE(state.exists("tile2udim/.02.journal.new123"));
-    std::string error;
-    EXPECT_EQ(journal.list(error).size(), 2u);
+    EXPECT_EQ(journal.list()->size(), 2u);
 }
 
 TEST_F(History, AStateFolderThatCannotBeCreatedStopsNoBatch)
@@ -231,13 +233,16 @@ TEST_F(History, AStateFolderThatCannotBeCreatedStopsNoBatch)
     batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
     const batch::DiskView disk = batch::lookAtDisk(queue);
     const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
-    const history::Recording recording = unwritable.record(queue, plan, disk, "tile2udim-test");
-    EXPECT_EQ(recording.id, "");
-    EXPECT_EQ(recording.cannotUndoMessage(), "This batch cannot be undone: the undo history cannot be written (cannot create " +
-                                                 state.file("afile/state") + ": not a directory)");
-    std::string error;
-    EXPECT_FALSE(unwritable.latestNotUndone(error));
-    EXPECT_NE(error, "") << "the history cannot be read either";
+    const platform::Result<std::string> recording = unwritable.record(queue, plan, disk, "tile2udim-test");
+    EXPECT_FALSE(recording.ok());
+    EXPECT_EQ(*recording, "");
+    EXPECT_EQ(history::cannotUndoMessage(recording.error()),
+              "This batch cannot be undone: the undo history cannot be written (cannot create " + state.file("afile/state")
+                  + ": not a directory)");
+    const platform::Result<std::optional<history::BatchSummary>> latest = unwritable.latestNotUndone();
+    EXPECT_FALSE(latest.ok() && *latest);
+    EXPECT_EQ(latest.error().text(), "cannot read the undo history in " + state.file("afile/state/tile2udim") + ": not a directory")
+        << "the history cannot be read either";
 }
 
 TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
@@ -262,11 +267,83 @@ TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
     EXPECT_EQ(files.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
     EXPECT_EQ(files.read("a_u1_v1.tif"), "a");
 
-    std::string error;
-    EXPECT_FALSE(restarted.latestNotUndone(error));
-    const std::vector<history::BatchSummary> listed = restarted.list(error);
+    const platform::Result<std::optional<history::BatchSummary>> latest = restarted.latestNotUndone();
+    ASSERT_TRUE(latest.ok()) << latest.error().text();
+    EXPECT_FALSE(*latest);
+    const std::vector<history::BatchSummary> listed = *restarted.list();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_TRUE(listed[0].undone && listed[1].undone);
+}
+
+TEST_F(History, ADiscardedBatchIsSkippedByUndo)
+{
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    const std::string first = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"})).id;
+    const std::string second = recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"})).id;
+    EXPECT_EQ(journal.discard(second).text(), "");
+    EXPECT_EQ((*journal.latestNotUndone())->id, first);
+    EXPECT_EQ(journal.list()->size(), 1u);
+    const std::string gone = state.file("tile2udim/" + second + ".journal");
+    EXPECT_EQ(journal.discard(second).text(), "cannot remove " + gone + ": no such file or directory");
+}
+
+TEST_F(History, ANewBatchComesAfterEveryBatchThereEvenWhenTheClockWentBack)
+{
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    // A batch recorded when the clock was far ahead.
+    const std::string ahead = "10000000000000000000";
+    state.write("tile2udim/" + ahead + ".journal", "from the future");
+    const std::string id = recordAndRun(journal, queueOf(files.path(), {"b_u1_v1.tif"})).id;
+    EXPECT_EQ(id, "10000000000000000001");
+    EXPECT_EQ((*journal.latestNotUndone())->id, id);
+}
+
+TEST_F(History, ABatchOfManyFoldersIsListedThoughItsHeaderIsLongerThanAFirstRead)
+{
+    // 400 folders of 250-byte paths: a header of some 110 KB. No folder need exist.
+    batch::RenameQueue queue;
+    batch::DiskView disk;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 400; ++i) {
+        paths.push_back("/nowhere/" + std::string(230, 'd') + std::to_string(1000 + i));
+        batch::QueueFolder folder{paths.back(), {}};
+        folder.id.inode = static_cast<ino_t>(i + 1);
+        queue.append(folder, std::vector<std::string>{"wood_u1_v1.tif"});
+        disk.folders.emplace_back().names.add("wood_u1_v1.tif", 5000 + i);
+    }
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.order.size(), paths.size());
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_TRUE(id.ok()) << id.error().text();
+
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().error.text(), "");
+    EXPECT_EQ(listed->front().files, paths.size());
+    EXPECT_EQ(listed->front().folders, paths);
+}
+
+TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
+{
+    files.write("a_u1_v1.tif");
+    const std::string good = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"})).id;
+    state.write("tile2udim/99999999999999999998.journal", "not one at all");
+    state.makeFolder("tile2udim/99999999999999999999.journal");
+
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ((*listed)[0].id, "99999999999999999999");
+    EXPECT_EQ((*listed)[0].error.text(), "cannot read " + state.file("tile2udim/99999999999999999999.journal") + ": is a directory");
+    EXPECT_EQ((*listed)[1].id, "99999999999999999998");
+    EXPECT_EQ((*listed)[1].error.text(), "it is not a tile2udim journal");
+    EXPECT_EQ((*listed)[2].id, good);
+    EXPECT_FALSE((*listed)[2].error.failed());
+    EXPECT_EQ((*journal.latestNotUndone())->id, "99999999999999999999") << "none is skipped for an older one";
 }
 
 // A chain of renames, each new name the old name of the file renamed before it
@@ -292,10 +369,9 @@ TEST_P(StoppedBatch, IsUndoneFromItsJournalAlone)
     ASSERT_EQ(run.plan.order.size(), 6u);
     ASSERT_EQ(run.result.renamed.size(), stopAfter);
 
-    std::string error;
-    history::RecordedBatch recorded;
-    ASSERT_TRUE(journal.load(run.recording.id, recorded, error)) << error;
-    const history::UndoPlan plan = history::planUndo(std::move(recorded));
+    platform::Result<history::RecordedBatch> recorded = journal.load(run.id);
+    ASSERT_TRUE(recorded.ok()) << recorded.error().text();
+    const history::UndoPlan plan = history::planUndo(std::move(*recorded));
     EXPECT_EQ(reasons(plan.problems), std::vector<std::string>{});
     EXPECT_EQ(plan.notRenamed, 6 - stopAfter);
     const history::UndoResult result = history::undo(plan, realRename);
@@ -316,7 +392,7 @@ TEST_F(History, ARenameCutShortBetweenLinkAndUnlinkIsUndone)
     files.write("wood_u1_v1.tif", "tile");
     files.write("stone_u1_v1.tif", "stone");
     const Batch run = recordAndRun(journal, queueOf(files.path(), {"wood_u1_v1.tif", "stone_u1_v1.tif"}), {}, 0);
-    ASSERT_NE(run.recording.id, "");
+    ASSERT_NE(run.id, "");
     // Killed between the two steps of the link-and-unlink rename: the file has both names.
     ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
 
@@ -397,12 +473,11 @@ TEST_F(History, AnUndoStoppedHalfWayIsNotMarkedAndGoesOnNextTime)
     for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
         files.write(name);
     recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
-    std::string error;
-    history::RecordedBatch recorded;
-    ASSERT_TRUE(journal.load(journal.latestNotUndone(error)->id, recorded, error));
+    platform::Result<history::RecordedBatch> recorded = journal.load((*journal.latestNotUndone())->id);
+    ASSERT_TRUE(recorded.ok()) << recorded.error().text();
     batch::RunCallbacks cancelAfterOne;
     cancelAfterOne.progress = [](std::size_t done, std::size_t) { return done < 1; };
-    const history::UndoResult cancelled = history::undo(history::planUndo(std::move(recorded)), realRename, cancelAfterOne);
+    const history::UndoResult cancelled = history::undo(history::planUndo(std::move(*recorded)), realRename, cancelAfterOne);
     EXPECT_FALSE(cancelled.finished());
     EXPECT_EQ(cancelled.notTried, 2u);
 
@@ -436,17 +511,16 @@ TEST_P(DamagedJournal, IsListedAndNeverUndone)
 {
     files.write("aa_u1_v1.tif");
     const Batch run = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
-    const std::string path = state.file("tile2udim/" + run.recording.id + ".journal");
-    std::string bytes = state.read("tile2udim/" + run.recording.id + ".journal");
+    const std::string path = state.file("tile2udim/" + run.id + ".journal");
+    std::string bytes = state.read("tile2udim/" + run.id + ".journal");
     GetParam().change(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    std::string error;
-    const std::optional<history::BatchSummary> latest = journal.latestNotUndone(error);
-    ASSERT_TRUE(latest) << "a damaged journal is not skipped for an older one";
-    history::RecordedBatch recorded;
-    EXPECT_FALSE(journal.load(latest->id, recorded, error));
-    EXPECT_EQ(error, "the undo history's file " + path + " cannot be used: " + GetParam().problem);
+    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
+    ASSERT_TRUE(latest.ok() && *latest) << "a damaged journal is not skipped for an older one";
+    const platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
+    EXPECT_FALSE(recorded.ok());
+    EXPECT_EQ(recorded.error().text(), "the undo history's file " + path + " cannot be used: " + GetParam().problem);
     EXPECT_TRUE(files.exists("aa.1001.tif"));
 }
 

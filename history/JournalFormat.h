@@ -1,0 +1,72 @@
+#pragma once
+
+#include "batch/RenameQueue.h"
+#include "platform/fs/Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes of a journal file of the undo history, made from a batch's plan and read
+// back, without disk, clock or environment: the store (Journal.h) gives the time and the
+// files. Names are kept as their bytes.
+namespace history {
+
+// One recorded batch, as the history lists it.
+struct BatchSummary {
+    std::string id;        // a later batch has a greater id (compared as text)
+    std::int64_t time = 0; // when it was recorded, in seconds since 1970-01-01 UTC
+    std::string tool;      // the program that ran it, "tile2udim" or "tile2udim-rename"
+    std::vector<std::string> folders; // where: each folder's absolute path, as bytes
+    std::size_t files = 0; // how many renames it planned
+    bool undone = false;
+    platform::Error error; // why its journal cannot be read; no failure when it can
+};
+
+// One planned rename: inside folder, oldName to newName (bare names, raw bytes, kept
+// in the journal's bytes that the RecordedBatch holds).
+struct JournalEntry {
+    std::uint32_t folder = 0; // an index into RecordedBatch::folders
+    std::string_view oldName;
+    std::string_view newName;
+    std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
+    bool operator==(const JournalEntry&) const = default;
+};
+
+// A batch's plan as it was recorded before its first rename, entries in the order they
+// were to run. It can be moved but not copied: the entries' names stay in its bytes.
+struct RecordedBatch {
+    BatchSummary summary;
+    std::vector<batch::QueueFolder> folders; // absolute paths, and what each folder was then
+    std::vector<JournalEntry> entries;
+    std::unique_ptr<const std::string> bytes; // the journal file as read
+};
+
+// Everything a journal says before its entries.
+struct JournalHeader {
+    std::int64_t time = 0; // seconds since 1970-01-01 UTC
+    std::string tool;
+    std::vector<batch::QueueFolder> folders; // absolute paths
+};
+
+// The bytes of a journal of header and count entries, entryAt(i) giving entry i in the
+// order they are to run; each entry is asked for once, so that a long batch need not be
+// copied into a list of entries first.
+std::string encodeJournal(const JournalHeader& header, std::size_t count,
+                          const std::function<JournalEntry(std::size_t)>& entryAt);
+
+// What the history lists of a journal (no id, not undone) from its first bytes: the
+// header alone will do, and the rest is not checked. The error says in words why the
+// header cannot be read ("it is not a tile2udim journal").
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes);
+
+// The whole journal, every byte checked; the entries' names point into bytes, which the
+// RecordedBatch keeps. The summary has no id and is not undone. The error says in words
+// why the journal cannot be used ("it is damaged").
+platform::Result<RecordedBatch> decodeJournal(std::string bytes);
+
+} // namespace history

@@ -1,0 +1,165 @@
+#include "platform/fs/StateFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error errorOf(const std::error_code& error) { return Error(error.value()); }
+
+// Reads the file at path up to limit bytes, or to its end when whole.
+Result<std::string> readUpTo(const std::string& path, std::size_t limit, bool whole)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastSystemError();
+    std::string bytes;
+    if (whole) {
+        // One byte past the size it has, so that the read that finds the end needs no room.
+        struct stat status;
+        const bool sized = ::fstat(fd, &status) == 0 && status.st_size > 0;
+        bytes.resize(sized ? static_cast<std::size_t>(status.st_size) + 1 : 4096);
+    } else {
+        bytes.resize(limit);
+    }
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (!whole)
+                break;
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const Error error = lastSystemError();
+            ::close(fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return bytes;
+}
+
+// Makes the names in the folder at path last on disk; a folder that cannot be synced is
+// left as it is, its new entry as safe as the file system makes it anyway.
+void syncNames(const std::string& path)
+{
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+Result<std::string> homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+        return std::string(home);
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384, '\0');
+    passwd entry;
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0)
+        return Error(error);
+    if (!found || !found->pw_dir || found->pw_dir[0] == '\0')
+        return Error(ENOENT);
+    return std::string(found->pw_dir);
+}
+
+Error createPrivateFolder(const std::string& path)
+{
+    std::vector<fs::path> missing; // the deepest first
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat status;
+        if (::lstat(at.c_str(), &status) == 0)
+            break;
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        if (::mkdir(at->c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue; // made meanwhile; whether it is a folder is seen below
+            return lastSystemError().within("cannot create " + at->string());
+        }
+        ::chmod(at->c_str(), 0700); // whatever the umask left
+        syncNames(at->parent_path().string());
+    }
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return lastSystemError().within("cannot use " + path);
+    if (!S_ISDIR(status.st_mode))
+        return Error(ENOTDIR).within("cannot use " + path);
+    return {};
+}
+
+Result<std::vector<std::string>> fileNamesIn(const std::string& folder)
+{
+    std::error_code error;
+    fs::directory_iterator file(folder, error);
+    std::vector<std::string> names;
+    for (; !error && file != fs::directory_iterator(); file.increment(error))
+        names.push_back(file->path().filename().string());
+    if (error)
+        return errorOf(error);
+    return names;
+}
+
+Result<std::string> readFile(const std::string& path) { return readUpTo(path, 0, true); }
+
+Result<std::string> readFileStart(const std::string& path, std::size_t limit) { return readUpTo(path, limit, false); }
+
+Error removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? Error() : lastSystemError(); }
+
+Result<bool> fileExists(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    return lastSystemError();
+}
+
+Result<std::chrono::system_clock::time_point> modificationTime(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    const auto since1970 = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
+}
+
+Result<std::string> absolutePath(const std::string& path)
+{
+    std::error_code error;
+    fs::path absolute = fs::canonical(path, error);
+    if (error)
+        absolute = fs::absolute(path, error);
+    if (error)
+        return errorOf(error);
+    return absolute.string();
+}
+
+} // namespace platform

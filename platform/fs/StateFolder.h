@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/fs/Error.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What a program needs to keep files of its own in a folder of the user's: where the
+// home folder is, a private folder made on demand, and whole small files read, listed
+// and removed. Paths and names are bytes. A function of one path fails with the bare
+// errno value, the caller knowing best what to call the path; one that walks several
+// paths says in its words which failed.
+namespace platform {
+
+// The user's home folder: HOME when set and not empty, else the password database's.
+Result<std::string> homeFolder();
+
+// Creates the folder at path and each missing folder above it, private to the user
+// (mode 0700), and syncs the folder above each one so that its name lasts on disk. A
+// folder already there is left as it is. The error says "cannot create PATH: why" or
+// "cannot use PATH: why".
+Error createPrivateFolder(const std::string& path);
+
+// The names in the folder at path (not "." or ".."), in the order the system lists them.
+Result<std::vector<std::string>> fileNamesIn(const std::string& folder);
+
+// The whole content of the file at path.
+Result<std::string> readFile(const std::string& path);
+
+// The first limit bytes of the file at path, fewer when it is shorter.
+Result<std::string> readFileStart(const std::string& path, std::size_t limit);
+
+// Removes the file at path (not a folder).
+Error removeFile(const std::string& path);
+
+// Whether anything bears the name path (a link is not followed); a missing folder on
+// the way means no.
+Result<bool> fileExists(const std::string& path);
+
+// When the file at path last changed (a link is not followed).
+Result<std::chrono::system_clock::time_point> modificationTime(const std::string& path);
+
+// path with every link resolved, or when it does not exist, made absolute against the
+// working folder.
+Result<std::string> absolutePath(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,295 @@
+#include "history/Journal.h"
+#include "history/JournalFormat.h"
+#include "history/Undo.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace history {
+
+void PrintTo(const JournalEntry& entry, std::ostream* out)
+{
+    *out << "{" << entry.folder << ", " << testing::PrintToString(std::string(entry.oldName)) << " -> "
+         << testing::PrintToString(std::string(entry.newName)) << ", inode " << entry.inode << "}";
+}
+
+} // namespace history
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// A journal as the version before the codec wrote it: three renames in two folders (a
+// third folder of the queue renamed nothing), names and a path not UTF-8.
+constexpr std::string_view golden =
+    "tile2udim journal\n\x01\x00\x00\x00<\xFD-k\x00\x00\x00\x00\x10\x00\x00\x00tile2udim-rename\x02"
+    "\x00\x00\x00\x0B\x00\x00\x00/golden/tex\x01\x08\x00\x00\x00\x00\x00\x00\x0C\x00\x00\x00\x00"
+    "\x00\x00\x00\x0D\x00\x00\x00/golden/st\xFFne\x02\x08\x00\x00\x00\x00\x00\x00\x0D\x00\x00\x00"
+    "\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC9\x00\x00\x00\x00\x00\x00"
+    "\x00\x0E\x00\x00\x00wood_u1_v1.tif\x0D\x00\x00\x00wood.1001.tif\x00\x00\x00\x00\xCA\x00\x00"
+    "\x00\x00\x00\x00\x00\x0E\x00\x00\x00"
+    "caf\xE9_u2_v1.tif\x0D\x00\x00\x00"
+    "caf\xE9.1002.tif\x01\x00\x00\x00\x08\x07\x06\x05\x04\x03\x02\x01\x0F\x00\x00\x00stone_u1_v1"
+    ".tif\x0E\x00\x00\x00stone.1001.tifrDC\x93@A\xCD\x84"sv;
+constexpr std::int64_t goldenTime = 1798176060;
+
+// Where the golden journal keeps what the damage below changes.
+constexpr std::size_t versionAt = 18;
+constexpr std::size_t toolLengthAt = 30;
+constexpr std::size_t folderCountAt = 50;
+constexpr std::size_t firstPathAt = 58;
+constexpr std::size_t entryCountAt = 118;
+constexpr std::size_t firstEntryAt = 126;
+constexpr std::size_t firstOldNameAt = 142;
+constexpr std::size_t firstNewNameAt = 160;
+
+std::uint64_t fnv1a(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    return hash;
+}
+
+// bytes with its closing hash made right again, so that only the change is wrong.
+std::string rehashed(std::string bytes)
+{
+    bytes.resize(bytes.size() - 8);
+    std::uint64_t hash = fnv1a(bytes);
+    for (int i = 0; i < 8; ++i, hash >>= 8)
+        bytes.push_back(static_cast<char>(hash & 0xFF));
+    return bytes;
+}
+
+// bytes with length of them at at replaced by with (built by append: GCC 12 warns falsely
+// on replace and + here).
+std::string spliced(const std::string& bytes, std::size_t at, std::size_t length, std::string_view with)
+{
+    return std::string(bytes, 0, at).append(with).append(bytes, at + length);
+}
+
+void putLittle(std::string& bytes, std::size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i, value >>= 8)
+        bytes[at + i] = static_cast<char>(value & 0xFF);
+}
+
+std::vector<history::JournalEntry> entriesOf(const history::RecordedBatch& batch) { return batch.entries; }
+
+std::string encode(const history::JournalHeader& header, const std::vector<history::JournalEntry>& entries)
+{
+    return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
+}
+
+TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
+{
+    ASSERT_EQ(golden.size(), 277u);
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    const history::RecordedBatch& batch = *decoded;
+    EXPECT_EQ(batch.summary.time, goldenTime);
+    EXPECT_EQ(batch.summary.tool, "tile2udim-rename");
+    EXPECT_EQ(batch.summary.files, 3u);
+    EXPECT_EQ(batch.summary.folders, (std::vector<std::string>{"/golden/tex", "/golden/st\xFFne"}));
+    ASSERT_EQ(batch.folders.size(), 2u);
+    EXPECT_EQ(batch.folders[0].id.device, 0x801u);
+    EXPECT_EQ(batch.folders[0].id.inode, 12u);
+    EXPECT_EQ(batch.folders[1].path, "/golden/st\xFFne");
+    EXPECT_EQ(batch.folders[1].id.device, 0x802u);
+    EXPECT_EQ(batch.folders[1].id.inode, 13u);
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201},
+                                                                    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202},
+                                                                    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708}}));
+    for (const history::JournalEntry& entry : batch.entries) {
+        EXPECT_GE(entry.oldName.data(), batch.bytes->data()) << "the names are views of the bytes kept";
+        EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
+    }
+
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
+    EXPECT_EQ(encode(header, batch.entries), golden);
+
+    // The header alone, as the history lists it, also from no more bytes than the header.
+    for (const std::string_view start : {golden, golden.substr(0, firstEntryAt)}) {
+        const platform::Result<history::BatchSummary> summary = history::decodeJournalHeader(start);
+        ASSERT_TRUE(summary.ok()) << summary.error().text();
+        EXPECT_EQ(summary->time, goldenTime);
+        EXPECT_EQ(summary->tool, "tile2udim-rename");
+        EXPECT_EQ(summary->folders, batch.summary.folders);
+        EXPECT_EQ(summary->files, 3u);
+        EXPECT_EQ(summary->id, "");
+        EXPECT_FALSE(summary->undone);
+    }
+}
+
+TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
+{
+    const std::string longName(4000, 'x');
+    const history::JournalHeader header{-5, "tool \xC3\x28 not UTF-8",
+                                        {{"/a/two\nlines", {1, 2}}, {"/b/\xFF\xFE", {~dev_t(0), ~ino_t(0)}}, {"/", {0, 0}}}};
+    const std::vector<history::JournalEntry> entries = {
+        {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0},
+        {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0)},
+        {2, "a -> b_u3_v1.tif", "a -> b.1003.tif", 7},
+        {0, longName, "short", 8},
+        {1, " ", "-", 9},
+    };
+    std::vector<std::size_t> asked;
+    const std::string bytes = history::encodeJournal(header, entries.size(), [&](std::size_t i) {
+        asked.push_back(i);
+        return entries[i];
+    });
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "each entry once, in order";
+
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(decoded->summary.time, -5);
+    EXPECT_EQ(decoded->summary.tool, header.tool);
+    EXPECT_EQ(decoded->summary.files, entries.size());
+    ASSERT_EQ(decoded->folders.size(), header.folders.size());
+    for (std::size_t i = 0; i < header.folders.size(); ++i) {
+        EXPECT_EQ(decoded->folders[i].path, header.folders[i].path);
+        EXPECT_EQ(decoded->folders[i].id, header.folders[i].id);
+    }
+    EXPECT_EQ(entriesOf(*decoded), entries);
+    EXPECT_EQ(encode(header, entriesOf(*decoded)), bytes);
+
+    // A batch of no renames is a journal too.
+    const platform::Result<history::RecordedBatch> none = history::decodeJournal(encode(header, {}));
+    ASSERT_TRUE(none.ok()) << none.error().text();
+    EXPECT_TRUE(none->entries.empty());
+}
+
+// A journal's bytes changed, and what each decoder says of them (empty: the header reads).
+struct Damage {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::string journalProblem;
+    std::string headerProblem;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+std::string goldenWith(const std::function<void(std::string&)>& change)
+{
+    std::string bytes(golden);
+    change(bytes);
+    return bytes;
+}
+
+class DamagedBytes : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedBytes, AreRefusedWithTheirReason)
+{
+    const std::string bytes = GetParam().bytes();
+    const platform::Result<history::RecordedBatch> journal = history::decodeJournal(bytes);
+    EXPECT_FALSE(journal.ok());
+    EXPECT_EQ(journal.error().text(), GetParam().journalProblem);
+    EXPECT_TRUE(journal->entries.empty());
+    const platform::Result<history::BatchSummary> header = history::decodeJournalHeader(bytes);
+    EXPECT_EQ(header.error().text(), GetParam().headerProblem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JournalFormat, DamagedBytes,
+    testing::Values(
+        Damage{"Empty", [] { return std::string(); }, "it is cut short", "it is not a tile2udim journal"},
+        Damage{"OnlyTheMagic", [] { return std::string(golden.substr(0, 18)); }, "it is cut short", "the journal is cut short"},
+        Damage{"CutInTheHeader", [] { return std::string(golden.substr(0, 40)); }, "the journal is cut short",
+               "the journal is cut short"},
+        Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "it is damaged", ""},
+        Damage{"LastByteGone", [] { return std::string(golden.substr(0, golden.size() - 1)); }, "it is damaged", ""},
+        Damage{"ByteFlippedInAName", [] { return goldenWith([](std::string& b) { b[firstNewNameAt] ^= 0x20; }); },
+               "it is damaged", ""},
+        Damage{"WrongMagic", [] { return goldenWith([](std::string& b) { b[0] = 'T'; }); }, "it is not a tile2udim journal",
+               "it is not a tile2udim journal"},
+        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 2, 4); })); },
+               "it was written by another version of tile2udim (format 2)",
+               "it was written by another version of tile2udim (format 2)"},
+        Damage{"HugeEntryCount",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, std::uint64_t(1) << 60, 8); })); },
+               "it is damaged", ""},
+        Damage{"EntryCountOneShort", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, 2, 8); })); },
+               "it is damaged", ""},
+        Damage{"HugeFolderCount",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, folderCountAt, 0xFFFFFFFF, 4); })); },
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"HugeTextLength",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, toolLengthAt, 0xFFFFFFF0, 4); })); },
+               "the journal is cut short", "the journal is cut short"},
+        Damage{"RelativeFolder", [] { return rehashed(goldenWith([](std::string& b) { b[firstPathAt] = 'g'; })); },
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"FolderBeyondTheFolders", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, firstEntryAt, 2, 4); })); },
+               "it is damaged", ""},
+        Damage{"NameWithASlash", [] { return rehashed(goldenWith([](std::string& b) { b[firstOldNameAt + 4] = '/'; })); },
+               "it is damaged", ""},
+        Damage{"NameWithANul", [] { return rehashed(goldenWith([](std::string& b) { b[firstOldNameAt + 4] = '\0'; })); },
+               "it is damaged", ""},
+        Damage{"NameOfDotDot",
+               [] {
+                   return rehashed(goldenWith([](std::string& b) {
+                       // "wood_u1_v1.tif" shrunk to "..", the rest of the entry moved up behind it.
+                       putLittle(b, firstOldNameAt - 4, 2, 4);
+                       b = spliced(b, firstOldNameAt, 14, "..");
+                   }));
+               },
+               "it is damaged", ""},
+        Damage{"RenameToItsOwnName",
+               [] {
+                   return rehashed(goldenWith([](std::string& b) {
+                       // The old name "wood_u1_v1.tif" made the new one, "wood.1001.tif".
+                       putLittle(b, firstOldNameAt - 4, 13, 4);
+                       b = spliced(b, firstOldNameAt, 14, "wood.1001.tif");
+                   }));
+               },
+               "it is damaged", ""},
+        Damage{"BytesAfterTheEntries", [] { return rehashed(goldenWith([](std::string& b) { b = spliced(b, b.size() - 8, 0, "x"); })); },
+               "it is damaged", ""}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(JournalFormat, NoCutAndNoChangedByteOfAJournalIsTakenForOne)
+{
+    for (std::size_t size = 0; size < golden.size(); ++size)
+        EXPECT_FALSE(history::decodeJournal(std::string(golden.substr(0, size))).ok()) << "cut to " << size << " bytes";
+    for (std::size_t at = 0; at < golden.size(); ++at) {
+        for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
+            std::string bytes(golden);
+            bytes[at] = static_cast<char>(bytes[at] ^ flip);
+            EXPECT_FALSE(history::decodeJournal(bytes).ok()) << "byte " << at << " ^ " << int(flip);
+        }
+    }
+}
+
+TEST(JournalFormat, AJournalOfTheVersionBeforeIsListedLoadedAndPlannedForUndo)
+{
+    const TempFolder state;
+    state.makeFolder("tile2udim");
+    state.write("tile2udim/00000000000000000042.journal", std::string(golden));
+    const history::Journal journal(state.file("tile2udim"));
+
+    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
+    ASSERT_TRUE(latest.ok() && *latest) << latest.error().text();
+    EXPECT_EQ((*latest)->id, "00000000000000000042");
+    EXPECT_EQ((*latest)->time, goldenTime);
+    EXPECT_EQ((*latest)->files, 3u);
+    EXPECT_FALSE((*latest)->error.failed()) << (*latest)->error.text();
+
+    platform::Result<history::RecordedBatch> loaded = journal.load((*latest)->id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    EXPECT_EQ(loaded->summary.id, "00000000000000000042");
+    EXPECT_EQ(loaded->entries.size(), 3u);
+    // Its folders are nowhere on this machine: undo leaves every file and says why.
+    const history::UndoPlan plan = history::planUndo(std::move(*loaded));
+    EXPECT_TRUE(plan.plan.order.empty());
+    ASSERT_EQ(plan.problems.size(), 3u);
+    EXPECT_EQ(plan.problems[0].name, "stone.1001.tif");
+    EXPECT_EQ(plan.problems[0].oldName, "stone_u1_v1.tif");
+    EXPECT_EQ(plan.problems[0].folder, "/golden/st\xFFne");
+}
+
+} // namespace
