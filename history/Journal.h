@@ -13,23 +13,8 @@
 
 // The undo history that the window and tile2udim-rename share: before the first rename
 // of a batch, its plan goes to a journal file of its own in the state folder; undo reads
-// it back and looks at disk. Typical use:
-//
-//   history::Journal journal;                          // $XDG_STATE_HOME/tile2udim
-//   const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim");
-//   if (!id.ok())
-//       warn(history::cannotUndoMessage(id.error()));  // the batch runs all the same
-//   ... batch::runBatch(queue, plan, ...) ...
-//
-//   const auto latest = journal.latestNotUndone();
-//   if (latest.ok() && *latest) {
-//       platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
-//       if (recorded.ok()) {
-//           const history::UndoResult result = history::undo(history::planUndo(std::move(*recorded)), rename);
-//           if (result.finished())
-//               journal.markUndone((*latest)->id);     // the next undo goes one batch further back
-//       }
-//   }
+// it back and looks at disk. actions::runBatch and actions::runUndo are the one place
+// that records, discards and marks batches.
 namespace history {
 
 // "This batch cannot be undone: the undo history cannot be written (PROBLEM)", to be said
