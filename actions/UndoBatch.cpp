@@ -25,15 +25,8 @@ UndoPreparation prepareUndo(const history::Journal& journal)
 UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options)
 {
     UndoOutcome outcome;
-    batch::RunCallbacks callbacks;
-    callbacks.progress = options.progress;
-    if (options.starting)
-        options.starting(1);
-    if (options.renamed)
-        callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(0, file.row); };
-    outcome.result = history::undo(prepared.plan, options.rename, callbacks);
-    if (options.finished)
-        options.finished(0);
+    const history::UndoPlan& plan = prepared.plan;
+    outcome.result = history::undoResultOf(plan, renameFolders(plan.queue, plan.plan, options));
     if (outcome.result.finished())
         outcome.markError = journal.markUndone(prepared.batch->id);
     return outcome;

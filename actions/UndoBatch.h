@@ -30,9 +30,9 @@ struct UndoOutcome {
     platform::Error markError; // the batch could not be marked undone
 };
 
-// Renames the prepared batch's files back as options say (one folder at a time; the
-// jobs are not used), and marks the batch undone once the undo went through to the end,
-// so that the next undo goes one batch further back.
+// Renames the prepared batch's files back as options say, as any batch's renames run
+// (renameFolders), and marks the batch undone once the undo went through to the end, so
+// that the next undo goes one batch further back.
 UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options = {});
 
 } // namespace actions

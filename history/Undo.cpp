@@ -148,12 +148,11 @@ UndoPlan planUndo(RecordedBatch recorded)
     return undo;
 }
 
-UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch::RunCallbacks& callbacks)
+UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
 {
     UndoResult result;
     result.failures = plan.problems;
     result.notRenamed = plan.notRenamed;
-    batch::BatchResult run = batch::renameRows(plan.queue, plan.plan, plan.plan.order, rename, callbacks);
     result.renamedBack.reserve(run.renamed.size());
     for (const batch::RenamedFile& file : run.renamed)
         result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),

@@ -62,8 +62,8 @@ struct UndoResult {
     bool finished() const { return !cancelled && stopReason.empty(); }
 };
 
-// Carries out plan with batch::runBatch: never replacing a file, folder by folder, each
-// folder synced after its renames; callbacks see plan.queue's rows.
-UndoResult undo(const UndoPlan& plan, const batch::RenameFn& rename, const batch::RunCallbacks& callbacks = {});
+// What undoing by plan did, from run, the outcome of running its renames (rows of
+// plan.queue, as any batch's run renames them).
+UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run);
 
 } // namespace history

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 
 const batch::RenameFn realRename = platform::renameNoReplace;
 
+// Runs plan's renames as any batch's run does, and says what the undo did.
+history::UndoResult runUndo(const history::UndoPlan& plan, const batch::RenameFn& rename, const batch::RunCallbacks& callbacks = {})
+{
+    return history::undoResultOf(plan, batch::renameRows(plan.queue, plan.plan, plan.plan.order, rename, callbacks));
+}
 
 std::uint64_t inodeOf(const std::string& path)
 {
@@ -74,7 +79,7 @@ history::UndoResult undoLatest(const history::Journal& journal, const batch::Ren
     }
     platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
     EXPECT_TRUE(recorded.ok()) << recorded.error().text();
-    history::UndoResult result = history::undo(history::planUndo(std::move(*recorded)), rename);
+    history::UndoResult result = runUndo(history::planUndo(std::move(*recorded)), rename);
     if (result.finished()) {
         EXPECT_EQ(journal.markUndone((*latest)->id).text(), "");
     }
@@ -374,7 +379,7 @@ TEST_P(StoppedBatch, IsUndoneFromItsJournalAlone)
     const history::UndoPlan plan = history::planUndo(std::move(*recorded));
     EXPECT_EQ(reasons(plan.problems), std::vector<std::string>{});
     EXPECT_EQ(plan.notRenamed, 6 - stopAfter);
-    const history::UndoResult result = history::undo(plan, realRename);
+    const history::UndoResult result = runUndo(plan, realRename);
     EXPECT_EQ(result.renamedBack.size(), stopAfter);
     EXPECT_TRUE(result.finished());
     EXPECT_EQ(files.names(), (std::set<std::string>{"apart", "f0", "f1", "f2", "f3", "f4"}));
@@ -477,7 +482,7 @@ TEST_F(History, AnUndoStoppedHalfWayIsNotMarkedAndGoesOnNextTime)
     ASSERT_TRUE(recorded.ok()) << recorded.error().text();
     batch::RunCallbacks cancelAfterOne;
     cancelAfterOne.progress = [](std::size_t done, std::size_t) { return done < 1; };
-    const history::UndoResult cancelled = history::undo(history::planUndo(std::move(*recorded)), realRename, cancelAfterOne);
+    const history::UndoResult cancelled = runUndo(history::planUndo(std::move(*recorded)), realRename, cancelAfterOne);
     EXPECT_FALSE(cancelled.finished());
     EXPECT_EQ(cancelled.notTried, 2u);
 
