@@ -155,12 +155,70 @@ DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
 
 namespace {
 
-using NameMap = std::unordered_map<NameKey, std::size_t, NameKeyHash>;
+using platform::FolderNames;
+
+// The first row queued under each name of each folder: by the name's index in the
+// folder's listing, or, for a name the listing lacks (a file gone since it was queued),
+// in a map, which stays small. An array by index is what makes a long queue quick: a
+// hash map's lookup of each of a million names waits on memory several times over.
+class FirstQueued {
+public:
+    FirstQueued(const RenameQueue& queue, const DiskView& disk) : m_byListed(queue.folders().size())
+    {
+        for (std::size_t folder = 0; folder < m_byListed.size() && folder < disk.folders.size(); ++folder)
+            m_byListed[folder].assign(disk.folders[folder].names.size(), None);
+    }
+
+    // Notes row as queued under name (listed at index, or not listed); false when an
+    // earlier row was.
+    bool note(std::uint32_t folder, std::string_view name, std::uint32_t index, std::size_t row)
+    {
+        if (index == FolderNames::NotListed)
+            return m_unlisted.try_emplace({folder, name}, row).second;
+        std::uint32_t& first = m_byListed[folder][index];
+        if (first != None)
+            return false;
+        first = static_cast<std::uint32_t>(row);
+        return true;
+    }
+    // The first row queued under the name at index of folder's listing, or NoRow.
+    std::size_t at(std::uint32_t folder, std::uint32_t index) const
+    {
+        const std::uint32_t first = m_byListed[folder][index];
+        return first == None ? NoRow : first;
+    }
+
+private:
+    static constexpr std::uint32_t None = FolderNames::NotListed; // no row; the queue is shorter
+    std::vector<std::vector<std::uint32_t>> m_byListed;
+    std::unordered_map<NameKey, std::size_t, NameKeyHash> m_unlisted;
+};
+
+// The first rename candidate to claim each new name of each folder: the names kept as a
+// folder's listing is, the row of each by its index there.
+class NewNameClaims {
+public:
+    explicit NewNameClaims(std::size_t folders) : m_names(folders), m_rows(folders) {}
+
+    // The row that claimed name in folder first; row itself when it is the first.
+    std::size_t claim(std::uint32_t folder, std::string_view name, std::size_t row)
+    {
+        if (const std::uint32_t index = m_names[folder].indexOf(name); index != FolderNames::NotListed)
+            return m_rows[folder][index];
+        m_names[folder].add(name, 0);
+        m_rows[folder].push_back(row);
+        return row;
+    }
+
+private:
+    std::vector<FolderNames> m_names;
+    std::vector<std::vector<std::size_t>> m_rows;
+};
 
 // 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
-//    folder gone, or a rename. Notes the first row queued under each name.
+//    folder gone, or a rename.
 template <typename NewNameOf>
-void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, NameMap& firstQueued)
+void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, FirstQueued& firstQueued)
 {
     for (std::size_t row = 0; row < queue.size(); ++row) {
         const QueueEntry entry = queue[row];
@@ -168,13 +226,13 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
         const std::string_view newName = newNameOf(row);
         if (entry.folder < disk.folders.size())
             planned.listed = disk.folders[entry.folder].names.indexOf(entry.name);
-        if (!firstQueued.try_emplace({entry.folder, entry.name}, row).second)
+        if (!firstQueued.note(entry.folder, entry.name, planned.listed, row))
             planned.status = Status::Repeat;
         else if (newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
             planned.status = Status::BadFolder;
-        else if (planned.listed == platform::FolderNames::NotListed)
+        else if (planned.listed == FolderNames::NotListed)
             planned.status = Status::Missing;
         else
             planned.status = Status::Rename;
@@ -187,17 +245,17 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
 //    pointing at another of them.
 void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
 {
-    NameMap firstByNewName;
+    NewNameClaims claims(queue.folders().size());
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
             continue;
-        const auto [first, isFirst] = firstByNewName.try_emplace({queue[row].folder, plan.newName(row)}, row);
-        if (isFirst)
+        const std::size_t first = claims.claim(queue[row].folder, plan.newName(row), row);
+        if (first == row)
             continue;
         planned.status = Status::SharedName;
-        planned.other = first->second;
-        PlannedEntry& firstEntry = plan.entries[first->second];
+        planned.other = first;
+        PlannedEntry& firstEntry = plan.entries[first];
         firstEntry.status = Status::SharedName;
         if (firstEntry.other == NoRow)
             firstEntry.other = row;
@@ -207,7 +265,7 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
 // 3. New names taken on disk: by the file itself (a rename cut short between its two
 //    steps, finished now), by a queued file that must move away first (its row is the
 //    blocker), or for good.
-std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const NameMap& firstQueued)
+std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const FirstQueued& firstQueued)
 {
     std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
@@ -215,15 +273,15 @@ std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, cons
         if (planned.status != Status::Rename)
             continue;
         const std::uint32_t folder = queue[row].folder;
-        const platform::FolderNames& names = disk.folders[folder].names;
+        const FolderNames& names = disk.folders[folder].names;
         const std::uint32_t taken = names.indexOf(plan.newName(row));
-        if (taken == platform::FolderNames::NotListed)
+        if (taken == FolderNames::NotListed)
             continue;
         const std::uint64_t takenBy = names.inodeAt(taken);
         if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
             continue;
-        if (const auto holder = firstQueued.find({folder, plan.newName(row)}); holder != firstQueued.end())
-            blocker[row] = holder->second;
+        if (const std::size_t holder = firstQueued.at(folder, taken); holder != NoRow)
+            blocker[row] = holder;
         else
             planned.status = Status::Taken;
     }
@@ -257,7 +315,7 @@ void countStatuses(Plan& plan)
 template <typename NewNameOf>
 void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
 {
-    if (queue.size() >= platform::FolderNames::NotListed)
+    if (queue.size() >= FolderNames::NotListed)
         throw std::length_error("too many queued files");
     plan.folderProblems.resize(queue.folders().size());
     for (std::size_t folder = 0; folder < disk.folders.size() && folder < queue.folders().size(); ++folder)
@@ -265,7 +323,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
     plan.entries.resize(queue.size());
     plan.newNames.reserve(queue.size(), queue.names().bytes());
 
-    NameMap firstQueued;
+    FirstQueued firstQueued(queue, disk);
     planEachEntry(queue, plan, disk, newNameOf, firstQueued);
     leaveSharedNamesAlone(queue, plan);
     const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, firstQueued);
