@@ -18,14 +18,16 @@ namespace {
 
 // Queues, plans (one listing of the folder), records the plan in journal when given,
 // and renames, through the actions the window and the tool use.
+// planSeconds gets the time of the look at the disk and the plan.
 double batchRun(const std::string& folder, const std::vector<std::string>& names, const history::Journal* journal,
-                double* journalSeconds = nullptr)
+                double* planSeconds, double* journalSeconds = nullptr)
 {
     actions::BatchOutcome outcome;
     const double time = bench::seconds([&] {
         batch::RenameQueue queue;
         queue.append({folder, platform::Folder::open(folder)->id()}, names);
-        actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
+        actions::PlannedBatch planned;
+        *planSeconds = bench::seconds([&] { planned = actions::planQueue(queue, naming::Conversion{}); });
         if (!journal) {
             outcome.result = actions::renameFolders(queue, planned.plan, {});
             return;
@@ -59,19 +61,22 @@ int main(int argc, char** argv)
         bench::createFiles(folder.path(), names);
         return work(folder.path(), names);
     };
-    std::vector<double> bare, plain, journalled, journalAlone;
+    std::vector<double> bare, plain, journalled, journalAlone, planAlone;
     // The two batch runs take turns at going first, so that neither gains from its place.
     for (int round = 0; round < 5; ++round) {
         bare.push_back(timed(bench::bareRenameLoop));
         const auto runPlain = [&] {
-            plain.push_back(timed([](const std::string& folder, const std::vector<std::string>& files) {
-                return batchRun(folder, files, nullptr);
+            double planTime = 0;
+            plain.push_back(timed([&](const std::string& folder, const std::vector<std::string>& files) {
+                return batchRun(folder, files, nullptr, &planTime);
             }));
+            planAlone.push_back(planTime);
         };
         const auto runJournalled = [&] {
             double recordTime = 0;
             journalled.push_back(timed([&](const std::string& folder, const std::vector<std::string>& files) {
-                return batchRun(folder, files, &journal, &recordTime);
+                double planTime = 0;
+                return batchRun(folder, files, &journal, &planTime, &recordTime);
             }));
             journalAlone.push_back(recordTime);
         };
@@ -88,7 +93,8 @@ int main(int argc, char** argv)
     const double journalTime = bench::median(journalled);
     std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
     std::printf("bare renameat2 loop: %.3f s\n", bareTime);
-    std::printf("batch run (queue, plan, rename, sync): %.3f s\n", plainTime);
+    std::printf("batch run (queue, plan, rename, sync): %.3f s, of which the look at the disk and the plan %.3f s\n",
+                plainTime, bench::median(planAlone));
     std::printf("batch run with its journal (queue, plan, journal, rename, sync): %.3f s, of which the journal %.3f s\n",
                 journalTime, bench::median(journalAlone));
     std::printf("ratio batch / bare: %.2f (target <= 1.20)\n", plainTime / bareTime);

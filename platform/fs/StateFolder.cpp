@@ -1,5 +1,7 @@
 #include "platform/fs/StateFolder.h"
 
+#include "platform/fs/Folder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,11 +61,8 @@ Result<std::string> readUpTo(const std::string& path, std::size_t limit, bool wh
 // left as it is, its new entry as safe as the file system makes it anyway.
 void syncNames(const std::string& path)
 {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (const Result<Folder> folder = Folder::open(path.empty() ? "." : path); folder.ok())
+        folder->sync();
 }
 
 } // namespace
