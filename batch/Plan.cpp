@@ -220,12 +220,18 @@ private:
 template <typename NewNameOf>
 void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, FirstQueued& firstQueued)
 {
+    static const FolderNames noNames;
+    FolderNames::indexesOf(
+        queue.size(),
+        [&](std::size_t row) {
+            const QueueEntry entry = queue[row];
+            return std::pair(entry.folder < disk.folders.size() ? &disk.folders[entry.folder].names : &noNames, entry.name);
+        },
+        [&](std::size_t row, std::uint32_t index) { plan.entries[row].listed = index; });
     for (std::size_t row = 0; row < queue.size(); ++row) {
         const QueueEntry entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
         const std::string_view newName = newNameOf(row);
-        if (entry.folder < disk.folders.size())
-            planned.listed = disk.folders[entry.folder].names.indexOf(entry.name);
         if (!firstQueued.note(entry.folder, entry.name, planned.listed, row))
             planned.status = Status::Repeat;
         else if (newName == entry.name)
@@ -268,23 +274,27 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
 std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const FirstQueued& firstQueued)
 {
     std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
-    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
-        PlannedEntry& planned = plan.entries[row];
-        if (planned.status != Status::Rename)
-            continue;
-        const std::uint32_t folder = queue[row].folder;
-        const FolderNames& names = disk.folders[folder].names;
-        const std::uint32_t taken = names.indexOf(plan.newName(row));
-        if (taken == FolderNames::NotListed)
-            continue;
-        const std::uint64_t takenBy = names.inodeAt(taken);
-        if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
-            continue;
-        if (const std::size_t holder = firstQueued.at(folder, taken); holder != NoRow)
-            blocker[row] = holder;
-        else
-            planned.status = Status::Taken;
-    }
+    static const FolderNames noNames;
+    const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
+    FolderNames::indexesOf(
+        plan.entries.size(),
+        [&](std::size_t row) {
+            return std::pair(candidate(row) ? &disk.folders[queue[row].folder].names : &noNames, plan.newName(row));
+        },
+        [&](std::size_t row, std::uint32_t taken) {
+            if (!candidate(row) || taken == FolderNames::NotListed)
+                return;
+            PlannedEntry& planned = plan.entries[row];
+            const std::uint32_t folder = queue[row].folder;
+            const FolderNames& names = disk.folders[folder].names;
+            const std::uint64_t takenBy = names.inodeAt(taken);
+            if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
+                return;
+            if (const std::size_t holder = firstQueued.at(folder, taken); holder != NoRow)
+                blocker[row] = holder;
+            else
+                planned.status = Status::Taken;
+        });
     return blocker;
 }
 

@@ -15,9 +15,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <unistd.h> // STDOUT_FILENO
 
 namespace {
 
@@ -65,9 +66,8 @@ void finishRun(const cli::Options& options, platform::Output& output, const std:
         reportOutputFailure(output, counts);
     else if (!options.quiet && options.nullSeparated)
         writeError(counts);
-    if (wasInterrupted) {
+    if (wasInterrupted)
         platform::endByInterrupt();
-    }
 }
 
 // "2026-12-22 08:45:01  12 files in /home/me/tex by tile2udim-rename, undone"
@@ -119,6 +119,9 @@ struct RunPrinting {
             };
         run.finished = [&](std::size_t part) { records->finish(part); };
     }
+    RunPrinting(const RunPrinting&) = delete; // the callbacks hold on to this one
+    RunPrinting& operator=(const RunPrinting&) = delete;
+
     // Writes what every part still holds once the renames are over.
     void finish()
     {

@@ -759,6 +759,38 @@ TEST(FolderNames, KeepsOneIndexPerNameAsItGrows)
     EXPECT_FALSE(names.contains("name" + std::to_string(count)));
 }
 
+TEST(FolderNames, LooksUpManyNamesAtOnceAsOneAtATime)
+{
+    // Two listings and an empty one; lookups that alternate between them, names that are
+    // not there, and counts on both sides of the batches the lookups go in.
+    const auto named = [](char prefix, std::uint32_t number) { return std::string(1, prefix).append(std::to_string(number)); };
+    platform::FolderNames first, second;
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        first.add(named('a', i), i + 1);
+    for (std::uint32_t i = 0; i < 40; ++i)
+        second.add(named('b', i), i + 1);
+    const platform::FolderNames empty;
+    std::vector<std::pair<const platform::FolderNames*, std::string>> lookups;
+    for (std::uint32_t i = 0; i < 3100; ++i) {
+        const platform::FolderNames* listing = i % 7 == 3 ? &second : i % 11 == 5 ? &empty : &first;
+        // Every 50th name and a few of the second listing's are not there.
+        const std::string name = listing == &second ? named('b', i % 45) : named('a', i % 50 == 0 ? i + 5000 : i % 3000);
+        lookups.emplace_back(listing, name);
+    }
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), lookups.size()}) {
+        std::vector<std::uint32_t> found;
+        platform::FolderNames::indexesOf(
+            count, [&](std::size_t i) { return std::pair(lookups[i].first, std::string_view(lookups[i].second)); },
+            [&](std::size_t i, std::uint32_t index) {
+                EXPECT_EQ(i, found.size()) << "results in order";
+                found.push_back(index);
+            });
+        ASSERT_EQ(found.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(found[i], lookups[i].first->indexOf(lookups[i].second)) << count << " lookups, " << i << ": " << lookups[i].second;
+    }
+}
+
 // Each name of list, read back through the list's views and its C strings.
 std::vector<std::string> namesOf(const platform::NameList& list)
 {

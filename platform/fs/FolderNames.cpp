@@ -37,6 +37,30 @@ std::uint32_t FolderNames::indexOf(std::string_view name, std::uint32_t hash) co
     }
 }
 
+void FolderNames::fetchSlot(std::uint32_t hash) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void FolderNames::fetchEntry(std::uint32_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[hash & (m_slots.size() - 1)];
+    if (slot.entry != 0 && slot.hash == hash)
+        __builtin_prefetch(&m_entries[slot.entry - 1]);
+}
+
+void FolderNames::fetchName(std::uint32_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[hash & (m_slots.size() - 1)];
+    if (slot.entry != 0 && slot.hash == hash)
+        __builtin_prefetch(m_bytes.data() + m_entries[slot.entry - 1].offset);
+}
+
 std::uint64_t FolderNames::inode(std::string_view name) const
 {
     const std::uint32_t index = indexOf(name);

@@ -23,6 +23,13 @@ public:
 
     // The index of name, or NotListed.
     std::uint32_t indexOf(std::string_view name) const { return indexOf(name, slotHashOf(name)); }
+    // indexOf for many names, each in a listing of its own: where(i) gives a pointer to
+    // the listing and the name for i (0 to count - 1) as a pair, found(i, index) takes
+    // the result, in order of i.
+    // A lookup in a large table is mostly waiting for memory; a batch at a time, the
+    // lookups' reads overlap instead of following one another.
+    template <typename Where, typename Found>
+    static void indexesOf(std::size_t count, Where&& where, Found&& found);
     std::uint64_t inodeAt(std::uint32_t index) const { return m_entries[index].inode; }
 
     // Adds a name not yet listed.
@@ -49,6 +56,11 @@ private:
     // The half of the hash that slots keep.
     static std::uint32_t slotHashOf(std::string_view name) { return static_cast<std::uint32_t>(hashOf(name)); }
     std::uint32_t indexOf(std::string_view name, std::uint32_t hash) const;
+    // What a lookup of hash reads first, second and third: its slot, the entry a slot of
+    // that hash points to, and the entry's name. Each step reads what the one before fetched.
+    void fetchSlot(std::uint32_t hash) const;
+    void fetchEntry(std::uint32_t hash) const;
+    void fetchName(std::uint32_t hash) const;
     std::string_view nameOf(const Entry& entry) const { return {m_bytes.data() + entry.offset, entry.length}; }
     void grow();
 
@@ -57,5 +69,31 @@ private:
     std::vector<Slot> m_slots; // a power of two in size, at most half full
     std::uint64_t m_fingerprint = 0;
 };
+
+template <typename Where, typename Found>
+void FolderNames::indexesOf(std::size_t count, Where&& where, Found&& found)
+{
+    constexpr std::size_t Batch = 16;
+    struct Lookup {
+        const FolderNames* names;
+        std::string_view name;
+        std::uint32_t hash;
+    };
+    Lookup batch[Batch];
+    for (std::size_t first = 0; first < count; first += Batch) {
+        const std::size_t size = count - first < Batch ? count - first : Batch;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto [names, name] = where(first + i);
+            batch[i] = {names, name, slotHashOf(name)};
+            batch[i].names->fetchSlot(batch[i].hash);
+        }
+        for (std::size_t i = 0; i < size; ++i)
+            batch[i].names->fetchEntry(batch[i].hash);
+        for (std::size_t i = 0; i < size; ++i)
+            batch[i].names->fetchName(batch[i].hash);
+        for (std::size_t i = 0; i < size; ++i)
+            found(first + i, batch[i].names->indexOf(batch[i].name, batch[i].hash));
+    }
+}
 
 } // namespace platform
