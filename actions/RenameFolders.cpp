@@ -50,7 +50,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
     const auto goOn = [&] {
         if (stopAll.load())
             return false;
-        if (options.progress && !options.progress(done.load(), total)) {
+        if ((options.cancelled && options.cancelled()) || (options.progress && !options.progress(done.load(), total))) {
             stopAll = true;
             return false;
         }
@@ -63,7 +63,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         batch::RunCallbacks callbacks;
         // Asked before each of the part's renames and once after its last.
         callbacks.progress = [&](std::size_t partDone, std::size_t) {
-            if (partDone > 0)
+            if (partDone > 0 && options.progress)
                 ++done;
             return goOn();
         };

@@ -20,6 +20,9 @@ struct RunOptions {
     // Asked before each rename with how many of all are done; false stops every folder
     // before its next rename. With several jobs, asked from their threads.
     std::function<bool(std::size_t done, std::size_t total)> progress = {};
+    // Asked before each rename, from any thread, by a caller that needs no counts (and
+    // so no counting shared by the threads); true stops every folder before its next one.
+    std::function<bool()> cancelled = {};
     // A batch whose plan cannot go to the undo history runs all the same; this is told
     // why, before the first rename.
     std::function<void(const platform::Error& error)> cannotRecord = {};

@@ -108,7 +108,7 @@ struct RunPrinting {
     RunPrinting(const cli::Options& options, platform::Output& output, const Printer& printer, const batch::Plan& plan)
     {
         run.jobs = options.jobs;
-        run.progress = [](std::size_t, std::size_t) { return !platform::interrupted(); };
+        run.cancelled = [] { return platform::interrupted(); };
         run.starting = [&](std::size_t parts) {
             records = std::make_unique<cli::OrderedRecords>(output, parts);
             lines.resize(parts); // each part's records are made by one thread
