@@ -42,6 +42,27 @@ bool isTemporary(const std::string& fileName)
            && (fileName.find(".journal.") != std::string::npos || fileName.find(".undone.") != std::string::npos);
 }
 
+// The state folder's files by what they are.
+struct StateFiles {
+    std::vector<std::string> journals;    // their ids
+    std::set<std::string> markers;        // the ids of the batches marked undone
+    std::vector<std::string> temporaries; // their names
+};
+
+StateFiles stateFilesOf(const std::vector<std::string>& names)
+{
+    StateFiles files;
+    for (const std::string& name : names) {
+        if (std::string id = idOf(name, journalSuffix); !id.empty())
+            files.journals.push_back(std::move(id));
+        else if (std::string marker = idOf(name, undoneSuffix); !marker.empty())
+            files.markers.insert(std::move(marker));
+        else if (isTemporary(name))
+            files.temporaries.push_back(name);
+    }
+    return files;
+}
+
 std::string idText(std::uint64_t number)
 {
     char text[24];
@@ -199,17 +220,7 @@ void Journal::prune() const
     const auto names = platform::fileNamesIn(m_folder);
     if (!names.ok())
         return;
-    std::vector<std::string> journals;
-    std::set<std::string> markers;
-    std::vector<std::string> temporaries;
-    for (const std::string& name : *names) {
-        if (std::string id = idOf(name, journalSuffix); !id.empty())
-            journals.push_back(std::move(id));
-        else if (std::string marker = idOf(name, undoneSuffix); !marker.empty())
-            markers.insert(std::move(marker));
-        else if (isTemporary(name))
-            temporaries.push_back(name);
-    }
+    auto [journals, markers, temporaries] = stateFilesOf(*names);
     std::sort(journals.begin(), journals.end(), std::greater<>());
     for (std::size_t i = kept; i < journals.size(); ++i)
         platform::removeFile(pathOf(journals[i], journalSuffix));
@@ -244,14 +255,7 @@ platform::Result<std::vector<BatchSummary>> Journal::list() const
             return std::vector<BatchSummary>();
         return names.error().within("cannot read the undo history in " + m_folder);
     }
-    std::vector<std::string> ids;
-    std::set<std::string> markers;
-    for (const std::string& name : *names) {
-        if (std::string id = idOf(name, journalSuffix); !id.empty())
-            ids.push_back(std::move(id));
-        else if (std::string marker = idOf(name, undoneSuffix); !marker.empty())
-            markers.insert(std::move(marker));
-    }
+    auto [ids, markers, temporaries] = stateFilesOf(*names);
     std::vector<BatchSummary> batches;
     for (std::string& id : ids) {
         platform::Result<BatchSummary> read = summaryOf(pathOf(id, journalSuffix));
