@@ -1,19 +1,12 @@
 #include "batch/FailureReason.h"
 
+#include "platform/fs/Error.h"
+
 #include <cerrno>
-#include <cstring>
 
 namespace batch {
 
 namespace {
-
-std::string systemText(int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
 
 // The cause of a failure that does not depend on the file's names.
 std::string causeText(int error)
@@ -38,7 +31,7 @@ std::string causeText(int error)
     case EOPNOTSUPP:
         return "the file system does not support this";
     default:
-        return systemText(error);
+        return platform::systemText(error);
     }
 }
 
@@ -81,7 +74,7 @@ std::string folderFailureReason(int error)
     case EPERM:
         return "permission denied";
     default:
-        return systemText(error);
+        return platform::systemText(error);
     }
 }
 
