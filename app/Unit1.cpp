@@ -280,11 +280,11 @@ void TForm1::UndoActionExecute()
 {
     // The latest batch not undone yet, from this window, an earlier session or the
     // command-line tool.
-    std::optional<actions::UndoPreparation> prepared = actions::prepareUndo(m_journal);
-    if (!prepared->ready()) {
-        std::string error = prepared->historyError.failed() ? prepared->historyError.text()
-                            : prepared->journalError.failed() ? "the last batch cannot be undone: " + prepared->journalError.text()
-                                                               : std::string();
+    actions::UndoPreparation prepared = actions::prepareUndo(m_journal);
+    if (!prepared.ready()) {
+        std::string error = prepared.historyError.failed() ? prepared.historyError.text()
+                            : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
+                                                              : std::string();
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
         if (!error.empty()) {
@@ -296,10 +296,10 @@ void TForm1::UndoActionExecute()
 
     actions::UndoOutcome outcome;
     renameWatched(QStringLiteral("Renaming files back…"),
-                  [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, *prepared, run); });
+                  [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.
-    prepared.reset();
+    prepared = {};
     history::UndoResult& result = outcome.result;
 
     // What was renamed back is queued again, so that it can be run again, in the order it

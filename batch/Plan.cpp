@@ -157,6 +157,8 @@ namespace {
 
 using platform::FolderNames;
 
+const FolderNames noNames; // what a folder that was not looked at lists
+
 // The first row queued under each name of each folder: by the name's index in the
 // folder's listing, or, for a name the listing lacks (a file gone since it was queued),
 // in a map, which stays small. An array by index is what makes a long queue quick: a
@@ -220,7 +222,6 @@ private:
 template <typename NewNameOf>
 void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, FirstQueued& firstQueued)
 {
-    static const FolderNames noNames;
     FolderNames::indexesOf(
         queue.size(),
         [&](std::size_t row) {
@@ -274,7 +275,6 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
 std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const FirstQueued& firstQueued)
 {
     std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
-    static const FolderNames noNames;
     const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
     FolderNames::indexesOf(
         plan.entries.size(),

@@ -96,21 +96,20 @@ void Folder::close()
 Result<Folder> Folder::open(const std::string& path, Links links)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::NoFollow ? O_NOFOLLOW : 0);
-    Folder folder;
-    folder.m_fd = ::open(path.c_str(), flags);
-    struct stat status;
-    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &status) != 0)
-        return lastSystemError();
-    folder.m_id = {status.st_dev, status.st_ino};
-    return folder;
+    return opened(::open(path.c_str(), flags));
 }
 
 Result<Folder> Folder::openSubfolder(const char* name) const
 {
+    return opened(::openat(m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+Result<Folder> Folder::opened(int fd)
+{
     Folder folder;
-    folder.m_fd = ::openat(m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder.m_fd = fd;
     struct stat status;
-    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &status) != 0)
+    if (fd < 0 || ::fstat(fd, &status) != 0)
         return lastSystemError();
     folder.m_id = {status.st_dev, status.st_ino};
     return folder;

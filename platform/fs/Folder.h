@@ -76,6 +76,8 @@ public:
     Error enter() const;
 
 private:
+    // The folder that open or openat gave fd for (or failed to, with -1, errno set).
+    static Result<Folder> opened(int fd);
     void close();
 
     int m_fd = -1;

@@ -42,19 +42,13 @@ Folder enterFolder(const QByteArray& path)
     return std::move(*folder);
 }
 
-void enterFolderOf(const std::string& path)
+void enterFolderOf(const QByteArray& path)
 {
-    const Result<PathKind> kind = kindOfPath(path);
-    if (!kind.ok())
-        return;
-    std::string folder = path;
-    if (*kind != PathKind::Folder) {
-        const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos)
-            return; // a file of the current directory
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-    }
-    if (const Result<Folder> opened = Folder::open(folder); opened.ok())
+    const Result<PathKind> kind = kindOfPath(path.toStdString());
+    if (!kind.ok() || (*kind != PathKind::Folder && !path.contains('/')))
+        return; // nothing there, or a file of the current directory
+    const QByteArray folder = *kind == PathKind::Folder ? path : parentOf(path);
+    if (const Result<Folder> opened = Folder::open(folder.toStdString()); opened.ok())
         opened->enter();
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +18,7 @@ Folder enterFolder(const QByteArray& path);
 // Makes the folder that path is, or that holds the file path names, the process's
 // current directory; anything else (a path that does not exist, an option) leaves the
 // current directory as it is.
-void enterFolderOf(const std::string& path);
+void enterFolderOf(const QByteArray& path);
 
 // The process's current directory, as bytes.
 QByteArray currentDirectory();
