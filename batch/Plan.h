@@ -3,6 +3,7 @@
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/Folder.h"
 #include "platform/fs/FolderNames.h"
 #include "platform/fs/NameList.h"
 
@@ -46,6 +47,7 @@ struct PlannedEntry {
 // How the queue's folders look on disk now: one listing of each.
 struct FolderState {
     platform::FolderNames names;
+    platform::VolumeBehaviour volume;
     platform::Error error; // the folder cannot be opened or listed
     bool replaced = false; // the path now leads to another folder than the one queued
     bool looked = false;   // the folder was looked at: the fields above say how it was

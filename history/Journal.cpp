@@ -182,7 +182,7 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     const std::string bytes = encodeJournal(*header, plan.order.size(), [&](std::size_t i) {
         const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
-        return JournalEntry{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row)};
+        return JournalEntry{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}};
     });
     if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
         return error;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ struct BatchSummary {
     platform::Error error; // why its journal cannot be read; no failure when it can
 };
 
+// What a file was when its batch was planned, beyond its inode: kept for files on a
+// volume whose listed inode numbers cannot be trusted.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since 1970-01-01 UTC
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One planned rename: inside folder, oldName to newName (bare names, raw bytes, kept
 // in the journal's bytes that the RecordedBatch holds).
 struct JournalEntry {
@@ -34,6 +43,7 @@ struct JournalEntry {
     std::string_view oldName;
     std::string_view newName;
     std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
+    std::optional<FileStamp> stamp; // where the inode alone cannot be trusted
     bool operator==(const JournalEntry&) const = default;
 };
 

@@ -103,9 +103,9 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
     EXPECT_EQ(batch.folders[1].path, "/golden/st\xFFne");
     EXPECT_EQ(batch.folders[1].id.device, 0x802u);
     EXPECT_EQ(batch.folders[1].id.inode, 13u);
-    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201},
-                                                                    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202},
-                                                                    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708}}));
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201, {}},
+                                                                    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202, {}},
+                                                                    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708, {}}}));
     for (const history::JournalEntry& entry : batch.entries) {
         EXPECT_GE(entry.oldName.data(), batch.bytes->data()) << "the names are views of the bytes kept";
         EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
@@ -133,11 +133,11 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
     const history::JournalHeader header{-5, "tool \xC3\x28 not UTF-8",
                                         {{"/a/two\nlines", {1, 2}}, {"/b/\xFF\xFE", {~dev_t(0), ~ino_t(0)}}, {"/", {0, 0}}}};
     const std::vector<history::JournalEntry> entries = {
-        {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0},
-        {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0)},
-        {2, "a -> b_u3_v1.tif", "a -> b.1003.tif", 7},
-        {0, longName, "short", 8},
-        {1, " ", "-", 9},
+        {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0, {}},
+        {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0), {}},
+        {2, "a -> b_u3_v1.tif", "a -> b.1003.tif", 7, {}},
+        {0, longName, "short", 8, {}},
+        {1, " ", "-", 9, {}},
     };
     std::vector<std::size_t> asked;
     const std::string bytes = history::encodeJournal(header, entries.size(), [&](std::size_t i) {

@@ -84,6 +84,18 @@ private:
     FolderId m_id;
 };
 
+// What a folder's volume does with names and with the identity of files, as far as a
+// listing and a few probes of it can tell; the defaults are those of a local Linux file
+// system.
+struct VolumeBehaviour {
+    std::size_t nameMax = 255; // the longest name, in bytes, that the volume takes
+    bool foldsCase = false;    // names that differ only in ASCII case name one entry
+    // The listing's inode numbers are the files' own: not a placeholder (0, 2^32 - 1),
+    // and the numbers fstatat gives. Where they are not (FAT and exFAT through FUSE,
+    // sshfs, NFS through FUSE), two names are the same file only when fstatat says so.
+    bool listedInodesTrusted = true;
+};
+
 // One listing of a folder's names, with the folder it was made of.
 struct ListedFolder {
     FolderId id;

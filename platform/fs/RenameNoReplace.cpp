@@ -1,5 +1,7 @@
 #include "platform/fs/RenameNoReplace.h"
 
+#include "platform/fs/SameFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,20 +15,6 @@ int errorOf(int returned) { return returned == 0 ? 0 : errno; }
 
 // Tells the renameByLink caller that the volume has no hard links; never an errno value.
 constexpr int noHardLinks = -1;
-
-// True when the two different names are two links of one file. A file with a single
-// link is never taken for two: on a volume that ignores case, two spellings can name
-// one and the same entry, and removing "the other" would remove the file. Either name
-// may show the count: through FUSE the kernel can keep answering for the old name with
-// the count it had cached before the new link was made.
-bool twoLinksOfOneFile(const FileSystemCalls& calls, int dirFd, const std::string& a, const std::string& b)
-{
-    struct stat first;
-    struct stat second;
-    return a != b && calls.fstatat(dirFd, a.c_str(), first, AT_SYMLINK_NOFOLLOW) == 0
-           && calls.fstatat(dirFd, b.c_str(), second, AT_SYMLINK_NOFOLLOW) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino && (first.st_nlink > 1 || second.st_nlink > 1);
-}
 
 // Called when newName is taken. A run stopped between the link and the unlink below
 // left the file under both names: the rename is finished by dropping the old name.
