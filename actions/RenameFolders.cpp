@@ -61,6 +61,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         if (!goOn())
             return;
         batch::RunCallbacks callbacks;
+        callbacks.finish = options.finish;
         // Asked before each of the part's renames and once after its last.
         callbacks.progress = [&](std::size_t partDone, std::size_t) {
             if (partDone > 0 && options.progress)

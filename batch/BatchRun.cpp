@@ -66,7 +66,8 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         const std::string_view newName = plan.newName(row);
         oldText.assign(entry.name);
         newText.assign(newName);
-        if (const int error = rename(folder->fd(), oldText, newText); error != 0) {
+        const RenameFn& step = plan.entries[row].finish ? callbacks.finish : rename;
+        if (const int error = step(folder->fd(), oldText, newText); error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
                 result.stopError = platform::Error(error);

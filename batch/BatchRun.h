@@ -3,6 +3,7 @@
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,9 @@ struct BatchResult {
 };
 
 struct RunCallbacks {
+    // Finishes the rename of a row that the plan marks finish (the file under both
+    // names): drops the old name while both still name one file; 0 or an errno value.
+    RenameFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
 };

@@ -42,6 +42,9 @@ struct PlannedEntry {
     // made against, or FolderNames::NotListed.
     std::uint32_t listed = platform::FolderNames::NotListed;
     Status status = Status::NotTile;
+    // Rename: the file stands under both names already, a rename cut short between its
+    // two steps; the run finishes it by dropping the old name.
+    bool finish = false;
 };
 
 // How the queue's folders look on disk now: one listing of each.

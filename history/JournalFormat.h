@@ -53,6 +53,9 @@ struct RecordedBatch {
     BatchSummary summary;
     std::vector<batch::QueueFolder> folders; // absolute paths, and what each folder was then
     std::vector<JournalEntry> entries;
+    // By entry: whether the batch's run renamed it, as recorded once the run ended; empty
+    // when no run recorded its end (it was killed, or is still going).
+    std::vector<bool> renamedByRun;
     std::unique_ptr<const std::string> bytes; // the journal file as read
 };
 

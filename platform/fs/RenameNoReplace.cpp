@@ -66,6 +66,17 @@ int renameIfFree(const FileSystemCalls& calls, int dirFd, const std::string& old
 
 } // namespace
 
+int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName)
+{
+    return finishCutShortRenameUsing(systemCalls(), dirFd, oldName, newName);
+}
+
+int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
+                              const std::string& newName)
+{
+    return finishIfStopped(calls, dirFd, oldName, newName);
+}
+
 const FileSystemCalls& systemCalls()
 {
     static const FileSystemCalls calls{

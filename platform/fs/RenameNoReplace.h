@@ -29,6 +29,13 @@ const FileSystemCalls& systemCalls();
 // file is renamed plainly, as `mv -n` does.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
 
+// Finishes a rename cut short between its link and its unlink, the file left under both
+// names: drops oldName, but only while oldName and newName are two links of one file
+// (twoLinksOfOneFile); EEXIST when they are not, or the errno value of the unlink.
+int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName);
+int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
+                              const std::string& newName);
+
 // The same, making its system calls through calls. A name of its own rather than an
 // overload, so that renameNoReplace still converts to a std::function.
 int renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
