@@ -344,7 +344,8 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
 
 } // namespace
 
-Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk)
+Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
+               const PlanIdentity& /*identity*/)
 {
     Plan plan;
     std::string newName;
@@ -355,7 +356,8 @@ Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, c
     return plan;
 }
 
-Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk)
+Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk,
+                 const PlanIdentity& /*identity*/)
 {
     Plan plan;
     planEntries(queue, plan, disk, [&](std::size_t row) { return newNames[row]; });

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -92,13 +93,26 @@ struct Plan {
     std::string_view newName(std::size_t row) const { return newNames[row]; }
 };
 
+// What a plan asks beyond the listings, in the few cases where they cannot tell: the
+// disk, and the undo history. Each is asked with the index of a queue folder and bare
+// names; left empty, the answer is no.
+struct PlanIdentity {
+    // Whether a and b are two names of one file now.
+    std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameFile;
+    // Whether a batch not undone yet renamed oldName to newName in folder: a file under
+    // both is that rename cut short, to be finished.
+    std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
+};
+
 // Plans the renames of conversion for every queued entry against disk. Never touches
-// the disk itself.
-Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk);
+// the disk itself, but through identity.
+Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
+               const PlanIdentity& identity = {});
 
 // The same with the new names given (one per entry), as undo needs them; an entry whose
 // new name is its own name is left alone as not a tile name.
-Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk);
+Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk,
+                 const PlanIdentity& identity = {});
 
 // Why an entry is left alone, in full words ("a file named wood.1001.tif already
 // exists"), and in a few words for a list row ("wood.1001.tif exists"); empty for a rename.
