@@ -4,8 +4,10 @@
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,15 +33,33 @@ struct UndoPlan {
     std::size_t notRenamed = 0;        // files the batch never renamed: they have their old names still
 };
 
+// How planUndo looks at the disk: one listing of each folder whose flag in used is set,
+// and the calls that look at single names in them (fstatat). The real ones unless a
+// test gives its own.
+struct UndoDisk {
+    std::function<batch::DiskView(const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used)> look =
+        [](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
+            return batch::lookAtFolders(folders, used);
+        };
+    platform::FileSystemCalls calls = platform::systemCalls();
+};
+
 // Decides for each recorded rename, going back from the last one and keeping track of
-// the names each step frees and takes: a file found under its new name with its old
-// name free goes back (also a file left under both names by a rename cut short); one
-// found under its old name alone, or under both with the old name still holding the
-// very file the batch planned to rename, was never renamed; the rest are problems
-// ("the name wood_u1_v1.tif is taken", "wood.1001.tif is no longer there", a folder
-// that is gone or was replaced). So a batch stopped at any point, even by a kill, can
-// be undone from its journal. The recorded batch is let go before the plan is made.
-UndoPlan planUndo(RecordedBatch batch);
+// the names each step frees and takes. A file goes back only when what stands under its
+// new name is the file the batch renamed: the entry's inode, and where the volume's
+// listed inodes cannot be trusted, the inode fstatat gives and the entry's size and
+// modification time as well; an entry without either is taken by its names, as journals
+// of old versions need. A file under both names, one file and the batch's, is a rename
+// cut short (by the batch's run or by an undo), finished back by dropping the new name,
+// unless the two names were one file before the batch was recorded. One found under its
+// old name alone, or under both with the old name still holding the batch's file, or
+// that the batch's run says it did not rename, was never renamed; the rest are problems
+// ("wood.1001.tif is not the file the batch renamed: it changed since the batch", "the
+// name wood_u1_v1.tif is taken", "wood.1001.tif is no longer there", a folder that is
+// gone or was replaced). So a batch stopped at any point, even by a kill, can be undone
+// from its journal, and files swapped or replaced since are left where they are. The
+// recorded batch is let go before the plan is made.
+UndoPlan planUndo(RecordedBatch batch, const UndoDisk& disk = {});
 
 // A file undo renamed: it is named oldName again.
 struct RenamedBack {
