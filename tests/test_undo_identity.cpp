@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -87,15 +88,19 @@ protected:
     // kill before the first rename leaves a batch; the journal as undo reads it back.
     history::RecordedBatch renameAndLoad(const std::vector<std::string>& names, bool run = true)
     {
+        return renameAndLoadIn(files.path(), names, run);
+    }
+    history::RecordedBatch renameAndLoadIn(const std::string& folder, const std::vector<std::string>& names, bool run)
+    {
         batch::RenameQueue queue;
-        queue.append(queueFolder(files.path()), platform::NameList(names));
+        queue.append(queueFolder(folder), platform::NameList(names));
         const batch::DiskView disk = batch::lookAtDisk(queue);
         const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
         const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
         EXPECT_EQ(id.error().text(), "");
         std::vector<history::FileStamp> stamps;
         for (const std::size_t row : plan.order)
-            stamps.push_back(stampOf(files.file(std::string(queue[row].name))));
+            stamps.push_back(stampOf(folder + "/" + std::string(queue[row].name)));
         if (run) {
             EXPECT_EQ(batch::renameRows(queue, plan, plan.order, platform::renameNoReplace).failures.size(), 0u);
         }
@@ -212,12 +217,12 @@ TEST_F(UndoIdentity, AFileAnotherBatchRenamedIsNotRenamedBack)
 TEST_F(UndoIdentity, AHardLinkPairFromBeforeTheBatchKeepsBothNames)
 {
     files.write("wood_u1_v1.tif", "wood");
-    ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
     files.write("metal_u1_v1.tif", "metal");
-    // Journalled as a rename to finish, as versions before did, and killed before its run.
+    // A batch that lists the pair's rename, and was killed before it ran: on disk the
+    // same as a rename cut short, but the two names were one file before the batch was
+    // recorded, a minute after the link was made.
     history::RecordedBatch recorded = renameAndLoad({"wood_u1_v1.tif", "metal_u1_v1.tif"}, false);
-    ASSERT_EQ(recorded.entries.size(), 2u);
-    // The batch was recorded a while after the pair was made.
+    ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
     recorded.summary.time = statusOf(files.file("wood.1001.tif")).st_ctim.tv_sec + 60;
 
     const history::UndoPlan plan = history::planUndo(std::move(recorded));
@@ -226,6 +231,26 @@ TEST_F(UndoIdentity, AHardLinkPairFromBeforeTheBatchKeepsBothNames)
     EXPECT_EQ(runUndo(plan), 0u);
     EXPECT_EQ(files.names(), (std::set<std::string>{"metal_u1_v1.tif", "wood.1001.tif", "wood_u1_v1.tif"}));
     EXPECT_EQ(statusOf(files.file("wood.1001.tif")).st_ino, statusOf(files.file("wood_u1_v1.tif")).st_ino);
+}
+
+TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
+{
+    // Journals of old versions: no inode, no stamp. A file under a renamed name goes back,
+    // whatever file it is, so that such a batch can still be undone.
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+        const TempFolder folder;
+        folder.write("wood_u1_v1.tif", "wood");
+        history::RecordedBatch recorded = renameAndLoadIn(folder.path(), {"wood_u1_v1.tif"}, true);
+        recorded.entries[0].inode = 0;
+        recorded.entries[0].stamp.reset();
+        saveAnew(folder, "wood.1001.tif", "saved anew");
+
+        const history::UndoPlan plan = history::planUndo(std::move(recorded), trusted ? history::UndoDisk{} : untrustedListings());
+        EXPECT_EQ(reasons(plan.problems), std::multiset<std::string>{});
+        EXPECT_EQ(runUndo(plan), 1u);
+        EXPECT_EQ(folder.read("wood_u1_v1.tif"), "saved anew");
+    }
 }
 
 // A rename killed between its link and its unlink, on a volume whose inodes are trusted,
@@ -253,6 +278,27 @@ TEST_P(UndoOfCutShort, KeepsTheFileUnderItsOldNameAlone)
     EXPECT_EQ(runUndo(plan), 1u);
     EXPECT_EQ(files.names(), std::set<std::string>{"wood_u1_v1.tif"});
     EXPECT_EQ(files.read("wood_u1_v1.tif"), "wood");
+}
+
+// The undo's row is one to finish (drop the batch's new name while both are one file),
+// not a rename onto a taken name: the plan is told so for that row alone. This holds
+// once the planner takes the identity it is given.
+TEST_P(UndoOfCutShort, PlansItsRowAsARenameToFinish)
+{
+    files.write("wood_u1_v1.tif", "wood");
+    files.write("metal_u1_v1.tif", "metal");
+    history::RecordedBatch recorded = renameAndLoad({"wood_u1_v1.tif", "metal_u1_v1.tif"}, false);
+    ASSERT_EQ(::rename(files.file("metal_u1_v1.tif").c_str(), files.file("metal.1001.tif").c_str()), 0);
+    ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
+
+    const history::UndoPlan plan = history::planUndo(std::move(recorded), GetParam().disk());
+    ASSERT_EQ(plan.queue.size(), 2u);
+    EXPECT_EQ(plan.queue[0].name, "metal.1001.tif");
+    EXPECT_EQ(plan.queue[1].name, "wood.1001.tif");
+    EXPECT_EQ(plan.plan.entries[0].status, batch::Status::Rename);
+    EXPECT_FALSE(plan.plan.entries[0].finish);
+    EXPECT_EQ(plan.plan.entries[1].status, batch::Status::Rename);
+    EXPECT_TRUE(plan.plan.entries[1].finish);
 }
 
 // Two different files that look alike, each with a second link elsewhere: on a volume
@@ -283,5 +329,75 @@ INSTANTIATE_TEST_SUITE_P(UndoIdentity, UndoOfCutShort,
                                          CutShort{"SecondLinkNumberedApart",
                                                   [] { return untrustedWithOwnNumber("wood.1001.tif"); }}),
                          [](const testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
+
+// A FAT volume of its own through FUSE, as a USB stick is mounted, for one test.
+class FatVolume {
+public:
+    FatVolume()
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v fusefat mkfs.vfat fusermount >/dev/null") != 0) {
+            m_skip = "needs /dev/fuse, fusefat, mkfs.vfat and fusermount";
+            return;
+        }
+        const std::string image = m_place.file("fat.img");
+        m_path = m_place.makeFolder("mnt");
+        const std::string mount = "truncate -s 32M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null && fusefat -o rw+ '" +
+                                  image + "' '" + m_path + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0)
+            m_skip = "cannot mount a FAT volume through fusefat here";
+        else
+            m_mounted = true;
+    }
+    ~FatVolume()
+    {
+        if (m_mounted)
+            std::system(("fusermount -u '" + m_path + "'").c_str());
+    }
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+
+    const std::string& skip() const { return m_skip; }
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    TempFolder m_place;
+    std::string m_path;
+    std::string m_skip;
+    bool m_mounted = false;
+};
+
+TEST_F(UndoIdentity, OnAFatVolumeOnlyUnchangedFilesGoBack)
+{
+    const FatVolume fat;
+    if (!fat.skip().empty())
+        GTEST_SKIP() << fat.skip();
+    std::ofstream(fat.file("metal_u1_v1.tif")) << "metal";
+    std::ofstream(fat.file("stone_u1_v1.tif")) << "stone";
+    std::ofstream(fat.file("wood_u1_v1.tif")) << "wood";
+    history::RecordedBatch recorded = renameAndLoadIn(fat.path(), {"metal_u1_v1.tif", "stone_u1_v1.tif", "wood_u1_v1.tif"}, true);
+    // stone saved anew under its new name, wood written over in place.
+    std::ofstream(fat.file("stone.saving")) << "";
+    fs::rename(fat.file("stone.saving"), fat.file("stone.1001.tif"));
+    std::ofstream(fat.file("wood.1001.tif")) << "wood, painted";
+
+    // The listing shows every inode as 2^32 - 1; the volume is told apart as one whose
+    // listed inodes cannot be trusted.
+    history::UndoDisk disk;
+    disk.look = [](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
+        batch::DiskView view = batch::lookAtFolders(folders, used);
+        view.folders[0].volume.listedInodesTrusted = false;
+        return view;
+    };
+    const history::UndoPlan plan = history::planUndo(std::move(recorded), disk);
+    EXPECT_EQ(reasons(plan.problems),
+              (std::multiset<std::string>{woodChanged,
+                                          "stone.1001.tif is not the file the batch renamed: it changed since the batch"}));
+    EXPECT_EQ(runUndo(plan), 1u);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fat.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"metal_u1_v1.tif", "stone.1001.tif", "wood.1001.tif"}));
+}
 
 } // namespace
