@@ -101,9 +101,10 @@ std::string folderProblem(const batch::FolderState& state)
 // The inode listings give for "unknown" where a volume has no numbers of its own.
 constexpr std::uint64_t placeholderInode = 0xFFFFFFFF;
 
-// Two names that were one file this long before the batch was recorded were a pair
-// before it: the link that a rename cut short leaves is made after the record. The
-// slack covers the coarse clock that stamps files and a share's clock a little behind.
+// A file under both names whose links last changed more than this before the batch was
+// recorded was a pair of links before the batch: the link that a rename cut short leaves
+// is made after the record. The slack covers the coarse clock that stamps files, and a
+// share's clock a little behind.
 constexpr std::int64_t recordSlackSeconds = 2;
 
 // What fstatat says of one name, as far as undo compares files.
