@@ -394,7 +394,7 @@ TEST(BatchRun, RefusedRenameChangesNothingKeepsItsEntryAndTheRunGoesOn)
     TempFolder folder;
     for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"})
         folder.write(name);
-    const auto refuseAandC = [](int dirFd, const std::string& oldName, const std::string& newName) {
+    const auto refuseAandC = [](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
         if (oldName[0] == 'a' || oldName[0] == 'c')
             return EACCES;
         return realRename(dirFd, oldName, newName);

@@ -52,7 +52,10 @@ FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
             .linkat = note("linkat", calls.linkat),
             .unlinkat = note("unlinkat", calls.unlinkat),
             .renameat = note("renameat", calls.renameat),
-            .fstatat = note("fstatat", calls.fstatat)};
+            .fstatat = note("fstatat", calls.fstatat),
+            .openat = note("openat", calls.openat),
+            .fstat = note("fstat", calls.fstat),
+            .close = note("close", calls.close)};
 }
 
 // A call that fails with error without touching the disk.
@@ -116,7 +119,7 @@ protected:
     void TearDown() override { ::close(dirFd); }
     int rename(const std::string& from, const std::string& to)
     {
-        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to).error;
     }
 
     TempFolder folder;
@@ -136,15 +139,15 @@ void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
 
 const Trace byKernel{"renameat2"};
 const Trace byLink{"renameat2", "linkat", "unlinkat"};
-const Trace byCheckAndRename{"renameat2", "linkat", "fstatat", "renameat"};
+const Trace byPlaceholder{"renameat2", "linkat", "openat", "fstat", "close", "fstatat", "renameat"};
 
 const RenamePath renamePaths[] = {
     {"Kernel", 0, 0, byKernel},
     {"FlagRefused", EINVAL, 0, byLink},
     {"NoRenameat2", ENOSYS, 0, byLink},
-    {"LinkRefusedEPERM", EINVAL, EPERM, byCheckAndRename},
-    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byCheckAndRename},
-    {"NoLinkat", ENOSYS, ENOSYS, byCheckAndRename},
+    {"LinkRefusedEPERM", EINVAL, EPERM, byPlaceholder},
+    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byPlaceholder},
+    {"NoLinkat", ENOSYS, ENOSYS, byPlaceholder},
 };
 
 class RenameNoReplaceTest : public RenameSeamTest, public testing::WithParamInterface<RenamePath> {
@@ -383,7 +386,7 @@ void PrintTo(const FuseVolume& volume, std::ostream* out) { *out << volume.name;
 // bindfs passes hard links through but not RENAME_NOREPLACE; fusefat has no hard links,
 // and its plain rename replaces.
 const FuseVolume bindfs{"bindfs", {{"bindfs", "bindfs"}}, byLink};
-const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byCheckAndRename};
+const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byPlaceholder};
 
 class FuseVolumeTest : public testing::TestWithParam<FuseVolume> {
 protected:
@@ -429,7 +432,7 @@ protected:
     }
     int rename(const std::string& from, const std::string& to)
     {
-        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
+        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to).error;
     }
 
     std::string unmounter;
