@@ -15,13 +15,13 @@ namespace actions {
 struct RunOptions {
     batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
     batch::RenameFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
-    // Folders renamed side by side, one thread each: on a network share, where each
-    // rename waits for the server, several folders at once take a fraction of the time.
-    unsigned jobs = 1;
     // Syncs each changed folder once its renames are done (tests give one that notes or fails).
     batch::SyncFn sync = platform::fsyncFolder;
     // Which volume a folder is on (tests give one that tells folders of one file system apart).
     batch::VolumeFn volumeOf = platform::volumeOf;
+    // Folders renamed side by side, one thread each: on a network share, where each
+    // rename waits for the server, several folders at once take a fraction of the time.
+    unsigned jobs = 1;
     // Asked before each rename with how many of all are done; false stops every folder
     // before its next rename. With several jobs, asked from their threads.
     std::function<bool(std::size_t done, std::size_t total)> progress = {};

@@ -425,7 +425,7 @@ TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheBatchAndKeepsTheRestQueued)
     const batch::BatchResult result = planAndRun(queue, readOnly);
 
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried");
+    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried in " + folder.path());
     EXPECT_EQ(result.notTried, 3u);
     EXPECT_EQ(queue.size(), 4u);
 }

@@ -339,6 +339,171 @@ TEST_F(RenameByLinkTest, ProtectedFileFailsAsPermissionDenied)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
 }
 
+
+// The volume has neither RENAME_NOREPLACE nor hard links, so the new name is reserved
+// with a placeholder first.
+class RenameByPlaceholderTest : public RenameSeamTest {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        calls.renameat2 = refusingTheFlag();
+        calls.linkat = refusing(EPERM);
+    }
+    platform::RenameResult renameTelling(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+    }
+    // Another program's file, put under name in place of whatever is there.
+    void theirFileAt(const std::string& name) const
+    {
+        folder.write("theirs.tmp", "theirs");
+        ASSERT_EQ(::rename(folder.file("theirs.tmp").c_str(), folder.file(name).c_str()), 0);
+    }
+};
+
+TEST_F(RenameByPlaceholderTest, SaysThatItReservedTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const platform::RenameResult result = renameTelling("wood_u1_v1.tif", "wood.1001.tif");
+    EXPECT_EQ(result.error, 0);
+    EXPECT_TRUE(result.reservedNewName);
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
+
+TEST_F(RenameSeamTest, RenamesThatCannotReplaceSayNothingOfReservedNames)
+{
+    folder.write("a_u1_v1.tif");
+    folder.write("b_u1_v1.tif");
+    const platform::RenameResult byKernelCall = platform::renameNoReplaceUsing(calls, dirFd, "a_u1_v1.tif", "a.1001.tif");
+    calls.renameat2 = refusingTheFlag();
+    const platform::RenameResult byLinkCall = platform::renameNoReplaceUsing(calls, dirFd, "b_u1_v1.tif", "b.1001.tif");
+    EXPECT_EQ(byKernelCall.error, 0);
+    EXPECT_FALSE(byKernelCall.reservedNewName);
+    EXPECT_EQ(byLinkCall.error, 0);
+    EXPECT_FALSE(byLinkCall.reservedNewName);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+}
+
+// The step after which another program puts its own file under the new name, before the
+// check that the name is still the placeholder.
+struct Intrusion {
+    const char* name;
+    const char* afterCall; // "openat", "fstat" or "close"
+    bool writesIntoPlaceholder; // it opens the placeholder and writes, instead of renaming its own file over it
+};
+void PrintTo(const Intrusion& intrusion, std::ostream* out) { *out << intrusion.name; }
+
+class PlaceholderIntrusionTest : public RenameByPlaceholderTest, public testing::WithParamInterface<Intrusion> {};
+
+TEST_P(PlaceholderIntrusionTest, NeverReplacesAFileAnotherProgramPutUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const Intrusion& intrusion = GetParam();
+    const auto intrude = [this, intrusion] {
+        if (intrusion.writesIntoPlaceholder)
+            folder.write("wood.1001.tif", "theirs");
+        else
+            theirFileAt("wood.1001.tif");
+    };
+    const std::string step = intrusion.afterCall;
+    if (step == "openat")
+        calls.openat = [real = calls.openat, intrude](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
+            const int error = real(dirFd, name, flags, mode, fd);
+            intrude();
+            return error;
+        };
+    else if (step == "fstat")
+        calls.fstat = [real = calls.fstat, intrude](int fd, struct stat& status) {
+            const int error = real(fd, status);
+            intrude();
+            return error;
+        };
+    else
+        calls.close = [real = calls.close, intrude](int fd) {
+            const int error = real(fd);
+            intrude();
+            return error;
+        };
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "renameat"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PlaceholderIntrusionTest,
+    testing::Values(Intrusion{"RenamedOverAfterCreate", "openat", false},
+                    Intrusion{"RenamedOverAfterIdentity", "fstat", false},
+                    Intrusion{"RenamedOverAfterClose", "close", false},
+                    Intrusion{"WrittenIntoAfterClose", "close", true}),
+    [](const testing::TestParamInfo<Intrusion>& info) { return info.param.name; });
+
+// A step of the placeholder path that fails, and what the rename then leaves.
+struct PlaceholderFailure {
+    const char* name;
+    const char* call; // the call that fails: "openat", "fstat", "close", "fstatat" or "renameat"
+    int error;
+    bool placeholderStays; // a check that cannot be made leaves it, not knowing whose it is
+};
+void PrintTo(const PlaceholderFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class PlaceholderFailureTest : public RenameByPlaceholderTest, public testing::WithParamInterface<PlaceholderFailure> {};
+
+TEST_P(PlaceholderFailureTest, FailsWithTheErrorAndNeverRenamesPlainly)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const PlaceholderFailure& failure = GetParam();
+    const std::string call = failure.call;
+    if (call == "openat")
+        calls.openat = refusing(failure.error);
+    else if (call == "fstat")
+        calls.fstat = [error = failure.error](int, struct stat&) { return error; };
+    else if (call == "close")
+        calls.close = [real = calls.close, error = failure.error](int fd) {
+            real(fd);
+            return error;
+        };
+    else if (call == "fstatat")
+        calls.fstatat = refusing(failure.error);
+    else
+        calls.renameat = refusing(failure.error);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), failure.error);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    const std::set<std::string> left = failure.placeholderStays ? std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}
+                                                                : std::set<std::string>{"wood_u1_v1.tif"};
+    EXPECT_EQ(folder.names(), left);
+    if (call != "renameat") {
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "renameat"), 0) << "no plain rename after a failed step";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PlaceholderFailureTest,
+    testing::Values(PlaceholderFailure{"CreateTaken", "openat", EEXIST, false},
+                    PlaceholderFailure{"CreateFailsEIO", "openat", EIO, false},
+                    PlaceholderFailure{"CreateRefusedEACCES", "openat", EACCES, false},
+                    PlaceholderFailure{"IdentityFailsEIO", "fstat", EIO, true},
+                    PlaceholderFailure{"CloseFailsEIO", "close", EIO, false},
+                    PlaceholderFailure{"CheckFailsEIO", "fstatat", EIO, true},
+                    PlaceholderFailure{"CheckRefusedEACCES", "fstatat", EACCES, true},
+                    PlaceholderFailure{"RenameFailsEBUSY", "renameat", EBUSY, false},
+                    PlaceholderFailure{"RenameFailsEIO", "renameat", EIO, false}),
+    [](const testing::TestParamInfo<PlaceholderFailure>& info) { return info.param.name; });
+
+TEST_F(RenameByPlaceholderTest, AFailedRenameLeavesAnotherProgramsFileUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    calls.renameat = [this](int, const char*, int, const char*) {
+        theirFileAt("wood.1001.tif");
+        return EBUSY;
+    };
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+}
+
 } // namespace
 
 namespace {
