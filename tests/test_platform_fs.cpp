@@ -389,8 +389,9 @@ TEST_F(RenameSeamTest, RenamesThatCannotReplaceSayNothingOfReservedNames)
 // check that the name is still the placeholder.
 struct Intrusion {
     const char* name;
-    const char* afterCall; // "openat", "fstat" or "close"
-    bool writesIntoPlaceholder; // it opens the placeholder and writes, instead of renaming its own file over it
+    const char* afterCall; // "linkat" (before the placeholder), "openat", "fstat" or "close"
+    bool writesIntoPlaceholder; // it opens the name and writes, instead of renaming its own file over it
+    const char* content;        // what it writes
 };
 void PrintTo(const Intrusion& intrusion, std::ostream* out) { *out << intrusion.name; }
 
@@ -401,13 +402,20 @@ TEST_P(PlaceholderIntrusionTest, NeverReplacesAFileAnotherProgramPutUnderTheNewN
     folder.write("wood_u1_v1.tif", "tile");
     const Intrusion& intrusion = GetParam();
     const auto intrude = [this, intrusion] {
-        if (intrusion.writesIntoPlaceholder)
-            folder.write("wood.1001.tif", "theirs");
-        else
-            theirFileAt("wood.1001.tif");
+        if (intrusion.writesIntoPlaceholder) {
+            folder.write("wood.1001.tif", intrusion.content);
+        } else {
+            folder.write("theirs.tmp", intrusion.content);
+            ::rename(folder.file("theirs.tmp").c_str(), folder.file("wood.1001.tif").c_str());
+        }
     };
     const std::string step = intrusion.afterCall;
-    if (step == "openat")
+    if (step == "linkat")
+        calls.linkat = [intrude](int, const char*, int, const char*, int) {
+            intrude();
+            return EPERM;
+        };
+    else if (step == "openat")
         calls.openat = [real = calls.openat, intrude](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
             const int error = real(dirFd, name, flags, mode, fd);
             intrude();
@@ -428,16 +436,18 @@ TEST_P(PlaceholderIntrusionTest, NeverReplacesAFileAnotherProgramPutUnderTheNewN
     EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
-    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+    EXPECT_EQ(folder.read("wood.1001.tif"), intrusion.content);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "renameat"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, PlaceholderIntrusionTest,
-    testing::Values(Intrusion{"RenamedOverAfterCreate", "openat", false},
-                    Intrusion{"RenamedOverAfterIdentity", "fstat", false},
-                    Intrusion{"RenamedOverAfterClose", "close", false},
-                    Intrusion{"WrittenIntoAfterClose", "close", true}),
+    testing::Values(Intrusion{"EmptyFileCreatedBeforeThePlaceholder", "linkat", false, ""},
+                    Intrusion{"RenamedOverAfterCreate", "openat", false, "theirs"},
+                    Intrusion{"EmptyFileRenamedOverAfterCreate", "openat", false, ""},
+                    Intrusion{"RenamedOverAfterIdentity", "fstat", false, "theirs"},
+                    Intrusion{"RenamedOverAfterClose", "close", false, "theirs"},
+                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"}),
     [](const testing::TestParamInfo<Intrusion>& info) { return info.param.name; });
 
 // A step of the placeholder path that fails, and what the rename then leaves.
