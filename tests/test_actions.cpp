@@ -7,6 +7,7 @@
 #include "batch/Plan.h"
 #include "platform/fs/Folder.h"
 #include "PrivateStateHome.h"
+#include "ReadOnlyBind.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <thread>
@@ -381,6 +383,76 @@ INSTANTIATE_TEST_SUITE_P(RenameFolders, RenameFoldersSync,
                                          SyncCase{"VolumeCannotSyncFoldersEINVAL", EINVAL, false},
                                          SyncCase{"DiskFailsEIO", EIO, true}, SyncCase{"DiskFullENOSPC", ENOSPC, true}),
                          [](const testing::TestParamInfo<SyncCase>& info) { return info.param.name; });
+
+// Four writable folders and two on a read-only bind mount of the same file system,
+// queued among them: w0, ro/r0, w1, w2, ro/r1, w3.
+struct ReadOnlyAmongWritable {
+    TempFolder root;
+    std::unique_ptr<ReadOnlyBind> bind;
+    batch::RenameQueue queue;
+    batch::Plan plan;
+    static constexpr int perFolder = 10;
+
+    ReadOnlyAmongWritable()
+    {
+        for (const char* folder : {"w0", "w1", "w2", "w3", "store/r0", "store/r1"}) {
+            root.makeFolder(folder);
+            for (int i = 0; i < perFolder; ++i)
+                root.write(std::string(folder) + "/" + numbered("t", i) + numbered("_u", i + 1) + "_v1.tif", folder);
+        }
+        root.makeFolder("ro");
+        bind = std::make_unique<ReadOnlyBind>(root.file("store"), root.file("ro"));
+        if (!bind->problem().empty())
+            return;
+        for (const char* folder : {"w0", "ro/r0", "w1", "w2", "ro/r1", "w3"}) {
+            const std::string path = root.file(folder);
+            platform::NameList names;
+            for (const std::string& name : root.names(folder))
+                names.push_back(name);
+            queue.append({path, Folder::open(path)->id()}, names);
+        }
+        plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
+    }
+    ~ReadOnlyAmongWritable() { bind.reset(); } // before the folders go
+};
+
+TEST(RenameFolders, AReadOnlyBindMountStopsItselfOnlyWhateverTheJobs)
+{
+    std::map<unsigned, std::set<std::string>> renamedByJobs;
+    for (const unsigned jobs : {1u, 8u}) {
+        ReadOnlyAmongWritable library;
+        if (!library.bind->problem().empty())
+            GTEST_SKIP() << library.bind->problem();
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, {.jobs = jobs});
+        for (const char* folder : {"w0", "w1", "w2", "w3"}) {
+            for (const std::string& name : library.root.names(folder))
+                renamedByJobs[jobs].insert(std::string(folder) + "/" + name);
+        }
+        for (const char* folder : {"store/r0", "store/r1"}) {
+            for (const std::string& name : library.root.names(folder))
+                EXPECT_TRUE(name.find("_u") != std::string::npos) << jobs << ": " << folder << "/" << name;
+        }
+        EXPECT_EQ(result.renamed.size(), 40u) << jobs;
+        EXPECT_FALSE(result.cancelled) << jobs;
+        // Every file on the read-only mount is reported, as failed or not tried.
+        EXPECT_EQ(result.failures.size() + result.notTried, 20u) << jobs;
+        for (const batch::Failure& failure : result.failures) {
+            EXPECT_EQ(failure.reason, "the disk is read-only") << jobs;
+            EXPECT_TRUE(library.queue.folder(library.queue[failure.row].folder).path.find("/ro/") != std::string::npos);
+        }
+        ASSERT_EQ(result.stopped.size(), 1u) << jobs;
+        if (jobs == 1) {
+            EXPECT_EQ(result.failures.size(), 1u);
+            EXPECT_EQ(result.stopReason, "the disk is read-only; 19 files were not tried in " + library.root.file("ro/r0") +
+                                             ", " + library.root.file("ro/r1"));
+        } else {
+            EXPECT_TRUE(result.stopReason.starts_with("the disk is read-only; ")) << result.stopReason;
+        }
+    }
+    EXPECT_EQ(renamedByJobs[1], renamedByJobs[8]);
+    EXPECT_EQ(renamedByJobs[1].size(), 40u);
+    EXPECT_TRUE(renamedByJobs[1].count("w3/t9.1010.tif"));
+}
 
 TEST(RenameFolders, CancelStopsEveryFolderBeforeItsNextRename)
 {
