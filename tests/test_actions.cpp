@@ -286,8 +286,10 @@ TEST_P(RenameFoldersLastFile, AFailureWithNothingLeftOnItsVolumeIsAFailureNotASt
         EXPECT_EQ(result.stopReason, stopped) << jobs;
         EXPECT_TRUE(result.stopped.empty() == stopped.empty()) << jobs;
         EXPECT_FALSE(result.cancelled) << jobs;
-        if (c.notTried > 0)
-            break; // with jobs, the later folder on the volume may have started before the failure
+        // With jobs, another folder on the volume may still be running when the failure
+        // comes, and stop; alone on its volume, the failing folder stops nothing.
+        if (c.onSecond != std::vector<std::string>{c.failing})
+            break;
     }
 }
 
