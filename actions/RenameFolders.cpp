@@ -1,7 +1,6 @@
 #include "actions/RenameFolders.h"
 
 #include "actions/InParallel.h"
-#include "batch/FailureReason.h"
 
 #include <atomic>
 #include <optional>
@@ -11,14 +10,16 @@ namespace actions {
 
 namespace {
 
-// The parts' results merged in part order; parts never started count as not tried.
-batch::BatchResult merged(std::vector<std::optional<batch::BatchResult>>& results,
+// The parts' results merged in part order; parts never started (for a cancel) count as
+// not tried.
+batch::BatchResult merged(const batch::RenameQueue& queue, std::vector<std::optional<batch::BatchResult>>& results,
                           const std::vector<std::vector<std::size_t>>& parts)
 {
     batch::BatchResult all;
     for (std::size_t part = 0; part < parts.size(); ++part) {
         if (!results[part]) {
             all.notTried += parts[part].size();
+            all.cancelled = true;
             continue;
         }
         batch::BatchResult& result = *results[part];
@@ -26,14 +27,13 @@ batch::BatchResult merged(std::vector<std::optional<batch::BatchResult>>& result
         all.failures.insert(all.failures.end(), std::make_move_iterator(result.failures.begin()),
                             std::make_move_iterator(result.failures.end()));
         all.notTried += result.notTried;
-        if (!all.stopError.failed())
-            all.stopError = result.stopError;
+        all.cancelled = all.cancelled || result.cancelled;
+        batch::addStoppedVolumes(all.stopped, std::move(result.stopped));
+        batch::addReservingVolumes(all.reservingVolumes, result.reservingVolumes);
         if (all.syncProblem.empty())
             all.syncProblem = std::move(result.syncProblem);
     }
-    if (all.stopError.failed() && all.notTried > 0)
-        all.stopReason = batch::stoppedBatchReason(all.stopError.code(), all.notTried);
-    all.cancelled = all.stopReason.empty() && all.notTried > 0;
+    all.stopReason = batch::stopReasonOf(queue, all.stopped);
     return all;
 }
 
@@ -46,7 +46,8 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         options.starting(parts.size());
     const std::size_t total = plan.order.size();
     std::atomic<std::size_t> done = 0; // renames tried, in every part
-    std::atomic<bool> stopAll = false; // a part met a failure every further file would meet, or was cancelled
+    std::atomic<bool> stopAll = false; // cancelled
+    batch::VolumeStops stops;
     const auto goOn = [&] {
         if (stopAll.load())
             return false;
@@ -62,6 +63,9 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
             return;
         batch::RunCallbacks callbacks;
         callbacks.finish = options.finish;
+        callbacks.sync = options.sync;
+        callbacks.volumeOf = options.volumeOf;
+        callbacks.stops = &stops;
         // Asked before each of the part's renames and once after its last.
         callbacks.progress = [&](std::size_t partDone, std::size_t) {
             if (partDone > 0 && options.progress)
@@ -71,14 +75,12 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         if (options.renamed)
             callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
         results[part] = batch::renameRows(queue, plan, parts[part], options.rename, callbacks);
-        if (results[part]->stopError.failed())
-            stopAll = true;
         if (options.finished)
             options.finished(part);
     });
     if (options.progress && !stopAll.load())
         options.progress(total, total);
-    return merged(results, parts);
+    return merged(queue, results, parts);
 }
 
 } // namespace actions

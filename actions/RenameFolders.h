@@ -13,8 +13,12 @@ namespace actions {
 
 // How a batch or an undo runs its renames.
 struct RunOptions {
-    batch::RenameFn rename = platform::renameNoReplace; // tests give one that fails on purpose
+    batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
     batch::RenameFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
+    // Syncs each changed folder once its renames are done (tests give one that notes or fails).
+    batch::SyncFn sync = platform::fsyncFolder;
+    // Which volume a folder is on (tests give one that tells folders of one file system apart).
+    batch::VolumeFn volumeOf = platform::volumeOf;
     // Folders renamed side by side, one thread each: on a network share, where each
     // rename waits for the server, several folders at once take a fraction of the time.
     unsigned jobs = 1;
@@ -38,9 +42,11 @@ struct RunOptions {
 
 // Runs the plan's renames folder by folder (batch::renamesByFolder), up to options.jobs
 // folders at the same time, each thread taking the first folder not yet started. A
-// failure that every further file would meet stops every folder before its next rename,
-// as a cancel does; folders not started count as not tried. The result is the one a run
-// of plan.order on one thread reports: renames and failures in part order.
+// failure that every further file would meet stops the folders on its volume (its mount)
+// before their next rename; folders on other volumes go on. A cancel stops every folder;
+// folders not started count as not tried. Where nothing stops, the result is the one a
+// run of plan.order on one thread reports, whatever the jobs: renames and failures in
+// part order.
 batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::Plan& plan, const RunOptions& options);
 
 } // namespace actions

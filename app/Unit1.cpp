@@ -6,6 +6,7 @@
 #include "TileMapWindow.h"
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
+#include "batch/FailureReason.h"
 #include "naming/TileName.h"
 #include "platform/fs/Folder.h"
 #include "platform/widgets/ErrorBox.h"
@@ -115,7 +116,12 @@ void reportRunEnd(const std::string& syncProblem, const platform::Error& problem
         platform::showErrorBox(decoded(problem.text()));
     if (failures.empty())
         return;
-    const QString stopped = stopReason.empty() ? QString() : QStringLiteral("%1 stopped: %2.\n\n").arg(what, decoded(stopReason));
+    // One line for each volume that a failure stopped.
+    QString stopped;
+    for (const QString& line : decoded(stopReason).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, line);
+    if (!stopped.isEmpty())
+        stopped += QLatin1Char('\n');
     reportNotDone(failures, notDone, stopped);
 }
 
@@ -216,6 +222,9 @@ void TForm1::Button1Click()
     const std::vector<NotDone> failures = notDone(queue, result);
     const std::size_t renamed = result.renamed.size();
     const std::size_t leftAlone = plan.entries.size() - plan.order.size();
+    QString reserving; // the volumes that offer no rename that cannot replace
+    for (const batch::ReservingVolume& volume : result.reservingVolumes)
+        reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
     std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
     // From here on the queue, and the plan with it, hold what stays queued.
@@ -231,6 +240,7 @@ void TForm1::Button1Click()
         if (!failures.empty())
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
+    m_resultText += reserving;
     const bool undoable = !outcome.historyError.failed() || renamed == 0;
     if (!undoable)
         m_resultText += QStringLiteral(" (cannot be undone)");

@@ -58,7 +58,7 @@ private:
     void holdWatching(bool held);
 
     QueueModel* m_queue;
-    batch::RenameFn m_rename = platform::renameNoReplace;
+    batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     QString m_resultText; // what the last batch or undo did, until the queue changes
     bool m_busy = false;  // a batch or an undo is running

@@ -20,33 +20,110 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
     return parts;
 }
 
+platform::Error VolumeStops::stopOf(const platform::VolumeId& volume) const
+{
+    if (!m_any.load())
+        return {};
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [stopped, error] : m_stopped) {
+        if (stopped == volume)
+            return error;
+    }
+    return {};
+}
+
+void VolumeStops::stop(const platform::VolumeId& volume, const platform::Error& error)
+{
+    const std::lock_guard lock(m_mutex);
+    for (const auto& stopped : m_stopped) {
+        if (stopped.first == volume)
+            return;
+    }
+    m_stopped.emplace_back(volume, error);
+    m_any = true;
+}
+
+std::string stopReasonOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped)
+{
+    std::string reason;
+    for (const StoppedVolume& volume : stopped) {
+        std::vector<std::string> folders;
+        for (const std::uint32_t folder : volume.folders)
+            folders.push_back(queue.folder(folder).path);
+        if (!reason.empty())
+            reason += '\n';
+        reason += stoppedBatchReason(volume.error.code(), volume.notTried, folders);
+    }
+    return reason;
+}
+
+void addStoppedVolumes(std::vector<StoppedVolume>& all, std::vector<StoppedVolume>&& other)
+{
+    for (StoppedVolume& volume : other) {
+        const auto same = std::find_if(all.begin(), all.end(),
+                                       [&](const StoppedVolume& known) { return known.volume == volume.volume; });
+        if (same == all.end()) {
+            all.push_back(std::move(volume));
+            continue;
+        }
+        same->notTried += volume.notTried;
+        for (const std::uint32_t folder : volume.folders) {
+            if (std::find(same->folders.begin(), same->folders.end(), folder) == same->folders.end())
+                same->folders.push_back(folder);
+        }
+    }
+}
+
+void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<ReservingVolume>& other)
+{
+    for (const ReservingVolume& volume : other) {
+        if (std::none_of(all.begin(), all.end(), [&](const ReservingVolume& known) { return known.volume == volume.volume; }))
+            all.push_back(volume);
+    }
+}
+
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
                        const RenameFn& rename, const RunCallbacks& callbacks)
 {
     BatchResult result;
     const std::size_t total = order.size();
     result.renamed.reserve(total);
+    VolumeStops ownStops;
+    VolumeStops& stops = callbacks.stops ? *callbacks.stops : ownStops;
     platform::Result<platform::Folder> folder = platform::Folder();
     bool folderLooked = false; // folder is the one of folderIndex
     std::uint32_t folderIndex = 0;
     bool folderUsable = false;
     bool folderChanged = false;
+    platform::VolumeId volume; // of a usable folder
 
     const auto finishFolder = [&] {
         if (folderUsable && folderChanged) {
-            if (const platform::Error error = folder->sync(); error.failed() && result.syncProblem.empty())
+            const platform::Error error = platform::folderSyncError(callbacks.sync(folder->fd()));
+            if (error.failed() && result.syncProblem.empty())
                 result.syncProblem = "the renames in " + queue.folder(folderIndex).path +
                                      " may not survive a crash: " + renameFailureReason(error.code(), {});
         }
         folder = platform::Folder();
         folderChanged = false;
     };
+    // The row was not tried because its volume was stopped for error.
+    const auto notTriedOnStoppedVolume = [&](const platform::Error& error) {
+        ++result.notTried;
+        auto stopped = std::find_if(result.stopped.begin(), result.stopped.end(),
+                                    [&](const StoppedVolume& known) { return known.volume == volume; });
+        if (stopped == result.stopped.end())
+            stopped = result.stopped.insert(stopped, StoppedVolume{volume, error, 0, {}});
+        ++stopped->notTried;
+        if (stopped->folders.empty() || stopped->folders.back() != folderIndex)
+            stopped->folders.push_back(folderIndex);
+    };
 
     std::string oldText, newText; // the names as rename takes them, their room kept from file to file
     for (std::size_t done = 0; done < total; ++done) {
         if (callbacks.progress && !callbacks.progress(done, total)) {
             result.cancelled = true;
-            result.notTried = total - done;
+            result.notTried += total - done;
             break;
         }
         const std::size_t row = order[done];
@@ -57,26 +134,29 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
             folder = platform::Folder::open(queue.folder(folderIndex).path);
             folderLooked = true;
             folderUsable = folder.ok() && folder->id() == queue.folder(folderIndex).id;
+            if (folderUsable)
+                volume = callbacks.volumeOf(folder->fd());
         }
         if (!folderUsable) {
             result.failures.push_back({row, folder.ok() ? "the folder was replaced since it was listed"
                                                         : folderFailureReason(folder.error().code())});
             continue;
         }
+        if (const platform::Error stop = stops.stopOf(volume); stop.failed()) {
+            notTriedOnStoppedVolume(stop);
+            continue;
+        }
         const std::string_view newName = plan.newName(row);
         oldText.assign(entry.name);
         newText.assign(newName);
         const RenameFn& step = plan.entries[row].finish ? callbacks.finish : rename;
-        if (const int error = step(folder->fd(), oldText, newText); error != 0) {
-            result.failures.push_back({row, renameFailureReason(error, newName)});
-            if (failsForEveryFile(error)) {
-                result.stopError = platform::Error(error);
-                if (done + 1 < total) {
-                    result.notTried = total - done - 1;
-                    result.stopReason = stoppedBatchReason(error, result.notTried);
-                    break;
-                }
-            }
+        const platform::RenameResult renamed = step(folder->fd(), oldText, newText);
+        if (renamed.reservedNewName)
+            addReservingVolumes(result.reservingVolumes, {{volume, folderIndex}});
+        if (renamed.error != 0) {
+            result.failures.push_back({row, renameFailureReason(renamed.error, newName)});
+            if (failsForEveryFile(renamed.error))
+                stops.stop(volume, platform::Error(renamed.error));
             continue;
         }
         folderChanged = true;
@@ -85,6 +165,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
             callbacks.renamed(result.renamed.back());
     }
     finishFolder();
+    result.stopReason = stopReasonOf(queue, result.stopped);
     if (callbacks.progress && !result.cancelled)
         callbacks.progress(total, total);
     return result;

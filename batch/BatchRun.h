@@ -3,11 +3,15 @@
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/Folder.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "platform/fs/VolumeId.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,9 +19,17 @@
 namespace batch {
 
 // Renames oldName to newName inside the folder open as dirFd without ever replacing
-// a file; returns 0 or an errno value. The window and the tool pass the platform's
-// rename, tests one that fails on purpose.
-using RenameFn = std::function<int(int dirFd, const std::string& oldName, const std::string& newName)>;
+// a file; returns 0 or an errno value, and whether the volume made it reserve the new
+// name first. The window and the tool pass the platform's rename, tests one that fails
+// on purpose.
+using RenameFn = std::function<platform::RenameResult(int dirFd, const std::string& oldName, const std::string& newName)>;
+
+// Syncs the folder open as dirFd once its renames are done: 0 or an errno value.
+using SyncFn = std::function<int(int dirFd)>;
+
+// The volume of the folder open as dirFd: a failure every further file would meet stops
+// the renames on that volume.
+using VolumeFn = std::function<platform::VolumeId(int dirFd)>;
 
 // Told how many renames are done out of how many before each one; returning false
 // stops the run there.
@@ -33,14 +45,48 @@ struct Failure {
     std::string reason; // plain words, for example "the file is no longer there"
 };
 
+// A volume that a failure every further file would meet has stopped, with the renames
+// on it that were left untried for that.
+struct StoppedVolume {
+    platform::VolumeId volume;
+    platform::Error error;
+    std::size_t notTried = 0;
+    std::vector<std::uint32_t> folders; // the queue's folders of those renames, each once
+};
+
+// A volume that offers no rename that cannot replace, so each new name on it was
+// reserved first, and the first of the queue's folders on it where that showed.
+struct ReservingVolume {
+    platform::VolumeId volume;
+    std::uint32_t folder = 0;
+};
+
 struct BatchResult {
     std::vector<RenamedFile> renamed; // in the order they were renamed
     std::vector<Failure> failures;    // in the order they were tried
     std::size_t notTried = 0;         // renames a cancel or a stop left undone
     bool cancelled = false;
-    std::string stopReason; // why the run stopped early, for an error every further file would meet
-    platform::Error stopError; // a failure every further file would meet, even with none left
+    // Each volume whose renames a failure stopped before all were tried, in the order met,
+    // and what says so: one line each, for example "the disk is read-only; 12 files were
+    // not tried in /mnt/ro". A failure with nothing left to try on its volume is no stop.
+    std::vector<StoppedVolume> stopped;
+    std::string stopReason;
+    std::vector<ReservingVolume> reservingVolumes; // each once, in the order met
     std::string syncProblem; // the renames are done but could not be made sure on disk
+};
+
+// The volumes a run has stopped, shared by the parts of a run that go side by side.
+class VolumeStops {
+public:
+    // The failure that stopped volume; no error while it goes on.
+    platform::Error stopOf(const platform::VolumeId& volume) const;
+    // Stops volume for error, unless it was stopped already.
+    void stop(const platform::VolumeId& volume, const platform::Error& error);
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_any = false; // so that a run without a stop takes no lock
+    std::vector<std::pair<platform::VolumeId, platform::Error>> m_stopped;
 };
 
 struct RunCallbacks {
@@ -49,6 +95,9 @@ struct RunCallbacks {
     RenameFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
+    SyncFn sync = platform::fsyncFolder; // each changed folder's, after its renames
+    VolumeFn volumeOf = platform::volumeOf;
+    VolumeStops* stops = nullptr; // shared with the other parts of a run; a run of its own when null
 };
 
 // The plan's renames folder by folder: one part per folder, in the order the folders
@@ -58,10 +107,19 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
 
 // Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
 // that order; progress counts them alone. A folder whose path now leads elsewhere than
-// when it was queued is reported and left untouched. After each folder's renames it is
-// synced, so a returned rename is on disk.
+// when it was queued is reported and left untouched. A failure that every further file
+// would meet stops the renames on its volume (its mount), the others go on. After each
+// folder's renames it is synced, so a returned rename is on disk.
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
+
+// The lines of BatchResult::stopReason for stopped, joined by newlines.
+std::string stopReasonOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);
+
+// Adds other's stopped volumes to all, each volume once, in the order met.
+void addStoppedVolumes(std::vector<StoppedVolume>& all, std::vector<StoppedVolume>&& other);
+// Adds other's reserving volumes to all, each volume once, in the order met.
+void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<ReservingVolume>& other);
 
 // The rows that leave the queue after a run: the renamed ones, and those the plan left
 // alone for good (not tile names, repeats); ascending. Failures, conflicts and the rows a

@@ -3,6 +3,7 @@
 #include "platform/fs/Error.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace batch {
 
@@ -83,14 +84,24 @@ bool failsForEveryFile(int error)
     return error == EROFS || error == EIO || error == ENOSPC || error == EDQUOT;
 }
 
-std::string stoppedBatchReason(int error, std::size_t notTried)
+std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders)
 {
     std::string reason = causeText(error);
-    if (notTried == 1)
-        reason += "; 1 file was not tried";
-    else if (notTried > 1)
-        reason += "; " + withThousands(notTried) + " files were not tried";
+    if (notTried == 0)
+        return reason;
+    reason += notTried == 1 ? "; 1 file was not tried" : "; " + withThousands(notTried) + " files were not tried";
+    constexpr std::size_t named = 3; // folders named before "and N more folders"
+    for (std::size_t i = 0; i < folders.size() && i < named; ++i)
+        reason += (i == 0 ? " in " : ", ") + folders[i];
+    if (folders.size() > named)
+        reason += " and " + withThousands(folders.size() - named) + (folders.size() - named == 1 ? " more folder" : " more folders");
     return reason;
+}
+
+std::string reservedNamesNote(std::string_view folder)
+{
+    return "the volume of " + std::string(folder) +
+           " offers no rename that cannot replace; tile2udim reserved each new name first";
 }
 
 } // namespace batch

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace batch {
 
@@ -20,8 +21,12 @@ std::string folderFailureReason(int error);
 bool failsForEveryFile(int error);
 
 // Says in plain words why the batch stopped at a failure and how many files it left
-// untried, for example "the disk is read-only; 99,999 files were not tried". With no
-// file left untried, only the cause.
-std::string stoppedBatchReason(int error, std::size_t notTried);
+// untried, and where, for example "the disk is read-only; 99,999 files were not tried in
+// /mnt/a, /mnt/b, /mnt/c and 2 more folders". With no file left untried, only the cause.
+std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders = {});
+
+// Says in plain words that the volume of folder offers no rename that cannot replace,
+// so each new name on it was reserved first.
+std::string reservedNamesNote(std::string_view folder);
 
 } // namespace batch

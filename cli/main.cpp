@@ -2,6 +2,7 @@
 #include "actions/PlanQueue.h"
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
+#include "batch/FailureReason.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
 #include "cli/OrderedRecords.h"
@@ -13,6 +14,7 @@
 #include "platform/fs/Output.h"
 #include "platform/fs/Signals.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +41,12 @@ std::string filesNotTried(std::size_t count)
 template <typename RunResult>
 void reportEarlyEnd(const RunResult& result)
 {
-    if (!result.stopReason.empty())
-        writeError("stopped: " + result.stopReason);
+    // One line for each volume that a failure stopped.
+    for (std::size_t start = 0; start < result.stopReason.size();) {
+        const std::size_t end = std::min(result.stopReason.find('\n', start), result.stopReason.size());
+        writeError("stopped: " + cli::lineSafe(std::string_view(result.stopReason).substr(start, end - start)));
+        start = end + 1;
+    }
     if (result.cancelled)
         writeError("stopped: interrupted; " + filesNotTried(result.notTried));
     if (!result.syncProblem.empty())
@@ -244,6 +250,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     // 3. Rename what the plan allows, printing each rename once it is done, or only say
     //    what would be renamed.
     std::size_t renamed = 0;
+    std::size_t reserving = 0; // volumes that offer no rename that cannot replace
     bool wasInterrupted = false;
     if (options.dryRun) {
         std::string line;
@@ -268,6 +275,9 @@ int renameFiles(const cli::Options& options, platform::Output& output)
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);
         reportEarlyEnd(result);
+        for (const batch::ReservingVolume& volume : result.reservingVolumes)
+            writeError(cli::lineSafe(batch::reservedNamesNote(queue.folder(volume.folder).path)));
+        reserving = result.reservingVolumes.size();
         renamed = result.renamed.size();
         failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
         wasInterrupted = result.cancelled;
@@ -279,6 +289,9 @@ int renameFiles(const cli::Options& options, platform::Output& output)
                          std::to_string(failed);
     if (!listing.problems.empty())
         counts += ", folders not read " + std::to_string(listing.problems.size());
+    if (reserving > 0)
+        counts += reserving == 1 ? "; 1 volume offers no rename that cannot replace"
+                                 : "; " + std::to_string(reserving) + " volumes offer no rename that cannot replace";
     finishRun(options, output, counts, wasInterrupted);
     if (output.failed())
         return cli::SomeFailed;

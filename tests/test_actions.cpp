@@ -3,9 +3,11 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "batch/BatchRun.h"
+#include "batch/FailureReason.h"
 #include "batch/Plan.h"
 #include "platform/fs/Folder.h"
 #include "PrivateStateHome.h"
+#include "ReadOnlyBind.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +18,15 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+using platform::Folder;
 
 // text followed by number, written out.
 std::string numbered(std::string text, std::size_t number)
@@ -61,6 +66,7 @@ struct FakeRename {
     std::map<int, std::vector<std::string>> callsByFolder; // by the folder's descriptor
     std::vector<std::string> calls;
     int running = 0, mostAtOnce = 0;
+    int lastFolder = -1; // of the call that failure is asked about
     std::function<int(const std::string&)> failure = [](const std::string&) { return 0; };
     bool slow = false;
 
@@ -79,6 +85,7 @@ struct FakeRename {
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             const std::lock_guard lock(mutex);
             --running;
+            lastFolder = static_cast<int>(status.st_ino);
             return failure(oldName);
         };
     }
@@ -165,41 +172,288 @@ TEST(RenameFolders, AnyNumberOfJobsRenamesEachFolderInPlanOrderAndReportsAsOneRu
     }
 }
 
-TEST(RenameFolders, FailureEveryFileWouldMeetStopsEveryFolderAsOneRunWould)
+// The inode of a folder open as fd, as FakeRename tells folders apart.
+int inodeOf(int fd)
 {
+    struct stat status;
+    ::fstat(fd, &status);
+    return static_cast<int>(status.st_ino);
+}
+
+// Volumes for the library's folders: those named in onSecond on volume 2, the rest on 1.
+batch::VolumeFn twoVolumes(const Library& library, const std::vector<std::string>& onSecond)
+{
+    std::set<int> second;
+    for (const std::string& folder : onSecond) {
+        struct stat status;
+        ::stat(library.root.file(folder).c_str(), &status);
+        second.insert(static_cast<int>(status.st_ino));
+    }
+    return [second](int fd) { return platform::VolumeId{second.count(inodeOf(fd)) ? 2u : 1u, 0}; };
+}
+
+TEST(RenameFolders, FailureEveryFileWouldMeetStopsItsVolumeOnly)
+{
+    // f0, f2 and f4 are on one volume, f1 and f3 on another; f2's volume fails at its
+    // fifth rename.
     Library library({30, 30, 30, 30, 30});
-    // The folders are told apart by their inodes; f2 turns read-only at its fifth rename.
-    struct stat f2;
-    ASSERT_EQ(::stat(library.root.file("f2").c_str(), &f2), 0);
+    const batch::VolumeFn volumes = twoVolumes(library, {"f1", "f3"});
+    const int f2 = Folder::open(library.root.file("f2"))->id().inode;
     const auto makeFake = [&](FakeRename& fake) {
-        fake.failure = [&fake, inode = static_cast<int>(f2.st_ino)](const std::string&) {
-            return fake.callsByFolder.count(inode) && fake.callsByFolder[inode].size() >= 5 ? EROFS : 0;
+        fake.failure = [&fake, f2](const std::string&) {
+            return fake.lastFolder == f2 && fake.callsByFolder[f2].size() == 5 ? EIO : 0;
         };
     };
-    FakeRename whole;
-    makeFake(whole);
-    const batch::BatchResult expected = batch::renameRows(library.queue, library.plan, library.plan.order, whole.fn());
-    ASSERT_EQ(expected.stopReason, "the disk is read-only; 85 files were not tried");
+    const std::string where = " in " + library.queue.folder(2).path + ", " + library.queue.folder(4).path;
 
     FakeRename one;
     makeFake(one);
-    const batch::BatchResult sequential = actions::renameFolders(library.queue, library.plan, {.rename = one.fn(), .jobs = 1});
-    EXPECT_EQ(rowsOf(sequential.renamed), rowsOf(expected.renamed));
-    EXPECT_EQ(failuresOf(sequential), failuresOf(expected));
-    EXPECT_EQ(sequential.notTried, expected.notTried);
-    EXPECT_EQ(sequential.stopReason, expected.stopReason);
+    const batch::BatchResult sequential =
+        actions::renameFolders(library.queue, library.plan, {.rename = one.fn(), .volumeOf = volumes, .jobs = 1});
+    std::vector<std::size_t> expectedRenamed;
+    for (const std::size_t part : {0, 1, 3})
+        expectedRenamed.insert(expectedRenamed.end(), library.parts[part].begin(), library.parts[part].end());
+    expectedRenamed.insert(expectedRenamed.end(), library.parts[2].begin(), library.parts[2].begin() + 4);
+    std::vector<std::size_t> actualRenamed = rowsOf(sequential.renamed);
+    std::sort(expectedRenamed.begin(), expectedRenamed.end());
+    std::sort(actualRenamed.begin(), actualRenamed.end());
+    EXPECT_EQ(actualRenamed, expectedRenamed);
+    ASSERT_EQ(sequential.failures.size(), 1u);
+    EXPECT_EQ(sequential.failures[0].row, library.parts[2][4]);
+    EXPECT_EQ(sequential.notTried, 55u);
+    EXPECT_EQ(sequential.stopReason, "the disk could not be read or written; 55 files were not tried" + where);
+    ASSERT_EQ(sequential.stopped.size(), 1u);
+    EXPECT_EQ(sequential.stopped[0].volume, (platform::VolumeId{1, 0}));
     EXPECT_FALSE(sequential.cancelled);
-    EXPECT_EQ(one.calls.size(), whole.calls.size());
 
-    FakeRename many;
-    makeFake(many);
-    many.slow = true;
-    const batch::BatchResult parallel = actions::renameFolders(library.queue, library.plan, {.rename = many.fn(), .jobs = 4});
-    EXPECT_EQ(parallel.renamed.size() + parallel.failures.size() + parallel.notTried, 150u);
-    EXPECT_EQ(many.calls.size(), parallel.renamed.size() + parallel.failures.size());
-    EXPECT_GT(parallel.notTried, 0u);
-    EXPECT_EQ(parallel.stopReason, "the disk is read-only; " + std::to_string(parallel.notTried) + " files were not tried");
-    EXPECT_FALSE(parallel.cancelled);
+    for (const unsigned jobs : {4u, 8u}) {
+        FakeRename many;
+        makeFake(many);
+        many.slow = true;
+        const batch::BatchResult parallel =
+            actions::renameFolders(library.queue, library.plan, {.rename = many.fn(), .volumeOf = volumes, .jobs = jobs});
+        // The other volume's folders are renamed whole, whatever runs beside them.
+        std::set<std::size_t> renamed;
+        for (const batch::RenamedFile& file : parallel.renamed)
+            renamed.insert(file.row);
+        for (const std::size_t part : {1, 3}) {
+            for (const std::size_t row : library.parts[part])
+                EXPECT_TRUE(renamed.count(row)) << jobs << ": row " << row << " of part " << part;
+        }
+        EXPECT_EQ(parallel.renamed.size() + parallel.failures.size() + parallel.notTried, 150u) << jobs;
+        EXPECT_GT(parallel.notTried, 0u) << jobs;
+        ASSERT_EQ(parallel.stopped.size(), 1u) << jobs;
+        EXPECT_EQ(parallel.stopped[0].volume, (platform::VolumeId{1, 0})) << jobs;
+        EXPECT_EQ(parallel.stopped[0].notTried, parallel.notTried) << jobs;
+        EXPECT_TRUE(parallel.stopReason.starts_with("the disk could not be read or written; ")) << parallel.stopReason;
+        EXPECT_FALSE(parallel.cancelled) << jobs;
+    }
+}
+
+// Where a volume fails for every further file, and whether that stops anything.
+struct LastFileCase {
+    const char* name;
+    const char* failing;               // the folder whose last file meets a read-only disk
+    std::vector<std::string> onSecond; // folders on the second volume
+    std::size_t notTried;
+    std::string stopped; // the stop's words, "" for no stop; "@4" stands for f4's path
+};
+void PrintTo(const LastFileCase& c, std::ostream* out) { *out << c.name; }
+
+class RenameFoldersLastFile : public testing::TestWithParam<LastFileCase> {};
+
+TEST_P(RenameFoldersLastFile, AFailureWithNothingLeftOnItsVolumeIsAFailureNotAStop)
+{
+    Library library({3, 3, 3, 3, 3});
+    const LastFileCase& c = GetParam();
+    const int failing = Folder::open(library.root.file(c.failing))->id().inode;
+    const std::size_t failingPart = c.failing[1] - '0';
+    FakeRename fake;
+    fake.failure = [&fake, failing](const std::string&) {
+        return fake.lastFolder == failing && fake.callsByFolder[failing].size() == 3 ? EROFS : 0;
+    };
+    for (const unsigned jobs : {1u, 3u}) {
+        fake.callsByFolder.clear();
+        const batch::BatchResult result = actions::renameFolders(
+            library.queue, library.plan, {.rename = fake.fn(), .volumeOf = twoVolumes(library, c.onSecond), .jobs = jobs});
+        ASSERT_EQ(result.failures.size(), 1u) << jobs;
+        EXPECT_EQ(result.failures[0].row, library.parts[failingPart].back()) << jobs;
+        EXPECT_EQ(result.failures[0].reason, "the disk is read-only") << jobs;
+        EXPECT_EQ(result.notTried, c.notTried) << jobs;
+        std::string stopped = c.stopped;
+        if (const std::size_t at = stopped.find("@4"); at != std::string::npos)
+            stopped.replace(at, 2, library.queue.folder(4).path);
+        EXPECT_EQ(result.stopReason, stopped) << jobs;
+        EXPECT_TRUE(result.stopped.empty() == stopped.empty()) << jobs;
+        EXPECT_FALSE(result.cancelled) << jobs;
+        // With jobs, another folder on the volume may still be running when the failure
+        // comes, and stop; alone on its volume, the failing folder stops nothing.
+        if (c.onSecond != std::vector<std::string>{c.failing})
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameFolders, RenameFoldersLastFile,
+    testing::Values(LastFileCase{"LastFileOfTheBatch", "f4", {}, 0, ""},
+                    LastFileCase{"LastFileOfItsVolume", "f2", {"f2"}, 0, ""},
+                    LastFileCase{"LaterFolderOnTheSameVolume", "f2", {"f0", "f1", "f3"}, 3,
+                                 "the disk is read-only; 3 files were not tried in @4"}),
+    [](const testing::TestParamInfo<LastFileCase>& info) { return info.param.name; });
+
+TEST(RenameFolders, SaysOncePerVolumeThatNewNamesWereReservedFirst)
+{
+    // Every rename reserves its new name; f0 and f2 share a volume, f1 has its own.
+    Library library({4, 4, 4});
+    FakeRename fake;
+    const batch::RenameFn reserving = [inner = fake.fn()](int dirFd, const std::string& oldName, const std::string& newName) {
+        return platform::RenameResult(inner(dirFd, oldName, newName).error, true);
+    };
+    for (const unsigned jobs : {1u, 3u}) {
+        const batch::BatchResult result = actions::renameFolders(
+            library.queue, library.plan, {.rename = reserving, .volumeOf = twoVolumes(library, {"f1"}), .jobs = jobs});
+        ASSERT_EQ(result.reservingVolumes.size(), 2u) << jobs;
+        EXPECT_EQ(result.reservingVolumes[0].volume, (platform::VolumeId{1, 0})) << jobs;
+        EXPECT_EQ(result.reservingVolumes[0].folder, 0u) << jobs;
+        EXPECT_EQ(result.reservingVolumes[1].volume, (platform::VolumeId{2, 0})) << jobs;
+        EXPECT_EQ(result.reservingVolumes[1].folder, 1u) << jobs;
+        EXPECT_EQ(result.renamed.size(), 12u) << jobs;
+    }
+    const batch::BatchResult plain = actions::renameFolders(library.queue, library.plan, {.rename = fake.fn()});
+    EXPECT_TRUE(plain.reservingVolumes.empty());
+}
+
+// A sync error and whether it is a problem worth telling.
+struct SyncCase {
+    const char* name;
+    int error;
+    bool told;
+};
+void PrintTo(const SyncCase& c, std::ostream* out) { *out << c.name; }
+
+class RenameFoldersSync : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(RenameFoldersSync, SyncsEachChangedFolderAfterItsRenames)
+{
+    // f1's renames all fail, so f1 is not synced.
+    Library library({3, 2, 4});
+    const int f1 = Folder::open(library.root.file("f1"))->id().inode;
+    FakeRename fake;
+    fake.failure = [](const std::string&) { return 0; };
+    std::mutex mutex;
+    std::vector<std::string> events; // "rename FOLDER" and "sync FOLDER", as they come
+    std::map<int, std::string> nameOf;
+    for (const char* folder : {"f0", "f1", "f2"})
+        nameOf[Folder::open(library.root.file(folder))->id().inode] = folder;
+    const batch::RenameFn rename = [&](int dirFd, const std::string&, const std::string&) -> platform::RenameResult {
+        const std::lock_guard lock(mutex);
+        events.push_back("rename " + nameOf[inodeOf(dirFd)]);
+        return inodeOf(dirFd) == f1 ? EACCES : 0;
+    };
+    const SyncCase& c = GetParam();
+    for (const unsigned jobs : {1u, 3u}) {
+        events.clear();
+        actions::RunOptions run{.rename = rename, .jobs = jobs};
+        run.sync = [&](int dirFd) {
+            const std::lock_guard lock(mutex);
+            events.push_back("sync " + nameOf[inodeOf(dirFd)]);
+            return c.error;
+        };
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
+        // Each folder's events in order: its renames, then its one sync when it changed.
+        std::map<std::string, std::vector<std::string>> byFolder;
+        for (const std::string& event : events)
+            byFolder[event.substr(event.find(' ') + 1)].push_back(event.substr(0, event.find(' ')));
+        EXPECT_EQ(byFolder["f0"], (std::vector<std::string>{"rename", "rename", "rename", "sync"})) << jobs;
+        EXPECT_EQ(byFolder["f1"], (std::vector<std::string>{"rename", "rename"})) << jobs;
+        EXPECT_EQ(byFolder["f2"], (std::vector<std::string>{"rename", "rename", "rename", "rename", "sync"})) << jobs;
+        EXPECT_EQ(result.renamed.size(), 7u) << jobs;
+        EXPECT_EQ(result.failures.size(), 2u) << jobs;
+        if (c.told) {
+            EXPECT_TRUE(result.syncProblem.ends_with(" may not survive a crash: " + batch::renameFailureReason(c.error, {})))
+                << result.syncProblem;
+            EXPECT_TRUE(result.syncProblem.starts_with("the renames in " + library.root.file("f")))
+                << result.syncProblem;
+        } else {
+            EXPECT_EQ(result.syncProblem, "") << jobs;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenameFolders, RenameFoldersSync,
+                         testing::Values(SyncCase{"Synced", 0, false}, SyncCase{"VolumeCannotSyncFoldersEROFS", EROFS, false},
+                                         SyncCase{"VolumeCannotSyncFoldersEINVAL", EINVAL, false},
+                                         SyncCase{"DiskFailsEIO", EIO, true}, SyncCase{"DiskFullENOSPC", ENOSPC, true}),
+                         [](const testing::TestParamInfo<SyncCase>& info) { return info.param.name; });
+
+// Four writable folders and two on a read-only bind mount of the same file system,
+// queued among them: w0, ro/r0, w1, w2, ro/r1, w3.
+struct ReadOnlyAmongWritable {
+    TempFolder root;
+    std::unique_ptr<ReadOnlyBind> bind;
+    batch::RenameQueue queue;
+    batch::Plan plan;
+    static constexpr int perFolder = 10;
+
+    ReadOnlyAmongWritable()
+    {
+        for (const char* folder : {"w0", "w1", "w2", "w3", "store/r0", "store/r1"}) {
+            root.makeFolder(folder);
+            for (int i = 0; i < perFolder; ++i)
+                root.write(std::string(folder) + "/" + numbered("t", i) + numbered("_u", i + 1) + "_v1.tif", folder);
+        }
+        root.makeFolder("ro");
+        bind = std::make_unique<ReadOnlyBind>(root.file("store"), root.file("ro"));
+        if (!bind->problem().empty())
+            return;
+        for (const char* folder : {"w0", "ro/r0", "w1", "w2", "ro/r1", "w3"}) {
+            const std::string path = root.file(folder);
+            platform::NameList names;
+            for (const std::string& name : root.names(folder))
+                names.push_back(name);
+            queue.append({path, Folder::open(path)->id()}, names);
+        }
+        plan = batch::planBatch(queue, naming::Conversion{}, batch::lookAtDisk(queue));
+    }
+    ~ReadOnlyAmongWritable() { bind.reset(); } // before the folders go
+};
+
+TEST(RenameFolders, AReadOnlyBindMountStopsItselfOnlyWhateverTheJobs)
+{
+    std::map<unsigned, std::set<std::string>> renamedByJobs;
+    for (const unsigned jobs : {1u, 8u}) {
+        ReadOnlyAmongWritable library;
+        if (!library.bind->problem().empty())
+            GTEST_SKIP() << library.bind->problem();
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, {.jobs = jobs});
+        for (const char* folder : {"w0", "w1", "w2", "w3"}) {
+            for (const std::string& name : library.root.names(folder))
+                renamedByJobs[jobs].insert(std::string(folder) + "/" + name);
+        }
+        for (const char* folder : {"store/r0", "store/r1"}) {
+            for (const std::string& name : library.root.names(folder))
+                EXPECT_TRUE(name.find("_u") != std::string::npos) << jobs << ": " << folder << "/" << name;
+        }
+        EXPECT_EQ(result.renamed.size(), 40u) << jobs;
+        EXPECT_FALSE(result.cancelled) << jobs;
+        // Every file on the read-only mount is reported, as failed or not tried.
+        EXPECT_EQ(result.failures.size() + result.notTried, 20u) << jobs;
+        for (const batch::Failure& failure : result.failures) {
+            EXPECT_EQ(failure.reason, "the disk is read-only") << jobs;
+            EXPECT_TRUE(library.queue.folder(library.queue[failure.row].folder).path.find("/ro/") != std::string::npos);
+        }
+        ASSERT_EQ(result.stopped.size(), 1u) << jobs;
+        if (jobs == 1) {
+            EXPECT_EQ(result.failures.size(), 1u);
+            EXPECT_EQ(result.stopReason, "the disk is read-only; 19 files were not tried in " + library.root.file("ro/r0") +
+                                             ", " + library.root.file("ro/r1"));
+        } else {
+            EXPECT_TRUE(result.stopReason.starts_with("the disk is read-only; ")) << result.stopReason;
+        }
+    }
+    EXPECT_EQ(renamedByJobs[1], renamedByJobs[8]);
+    EXPECT_EQ(renamedByJobs[1].size(), 40u);
+    EXPECT_TRUE(renamedByJobs[1].count("w3/t9.1010.tif"));
 }
 
 TEST(RenameFolders, CancelStopsEveryFolderBeforeItsNextRename)

@@ -269,6 +269,28 @@ TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
     EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
+TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
+{
+    // The volume has no rename that cannot replace, then turns read-only.
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
+        if (oldName[0] == 'a')
+            return {platform::renameNoReplace(dirFd, oldName, newName), true};
+        return EROFS;
+    });
+    click(Form1->Button3);
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+
+    const QString path = QString::fromStdString(folder.path());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "The batch stopped: the disk is read-only; 1 file was not tried in " + path +
+                               ".\n\n1 file was not renamed:\nb_u1_v1.tif: the disk is read-only.");
+    EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed; the volume of " + path +
+                             " offers no rename that cannot replace; tile2udim reserved each new name first");
+    EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "c_u1_v1.tif"}));
+    EXPECT_TRUE(folder.exists("a.1001.tif"));
+}
+
 TEST_F(Window, ManyFailuresListTheFirstTenAndOfferThemAll)
 {
     std::vector<std::string> files;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <sys/stat.h>
 
 #include <tuple>
 #include <unistd.h>
@@ -394,7 +396,7 @@ TEST(BatchRun, RefusedRenameChangesNothingKeepsItsEntryAndTheRunGoesOn)
     TempFolder folder;
     for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"})
         folder.write(name);
-    const auto refuseAandC = [](int dirFd, const std::string& oldName, const std::string& newName) {
+    const auto refuseAandC = [](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
         if (oldName[0] == 'a' || oldName[0] == 'c')
             return EACCES;
         return realRename(dirFd, oldName, newName);
@@ -425,9 +427,46 @@ TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheBatchAndKeepsTheRestQueued)
     const batch::BatchResult result = planAndRun(queue, readOnly);
 
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried");
+    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried in " + folder.path());
     EXPECT_EQ(result.notTried, 3u);
     EXPECT_EQ(queue.size(), 4u);
+}
+
+TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheLaterFoldersOfItsVolumeOnly)
+{
+    // One run over three folders: "ro" and "late" on one volume, "other" on another.
+    TempFolder root;
+    const std::vector<std::string> names{"a_u1_v1.tif", "b_u1_v1.tif"};
+    batch::RenameQueue queue;
+    for (const char* folder : {"ro", "other", "late"}) {
+        root.makeFolder(folder);
+        for (const std::string& name : names)
+            root.write(std::string(folder) + "/" + name);
+        queue.append(queueFolder(root.file(folder)), names);
+    }
+    const auto inodeOf = [](int fd) {
+        struct stat status;
+        ::fstat(fd, &status);
+        return status.st_ino;
+    };
+    struct stat other;
+    ASSERT_EQ(::stat(root.file("other").c_str(), &other), 0);
+    batch::RunCallbacks callbacks;
+    callbacks.volumeOf = [&](int fd) { return platform::VolumeId{inodeOf(fd) == other.st_ino ? 2u : 1u, 0}; };
+    const ino_t ro = queue.folder(0).id.inode;
+    const auto readOnly = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+        return inodeOf(dirFd) == ro ? EROFS : realRename(dirFd, oldName, newName);
+    };
+    const batch::BatchResult result = planAndRun(queue, readOnly, callbacks);
+
+    EXPECT_EQ(root.names("other"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    EXPECT_EQ(root.names("late"), (std::set<std::string>(names.begin(), names.end())));
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].row, 0u);
+    EXPECT_EQ(result.notTried, 3u);
+    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried in " + root.file("ro") + ", " + root.file("late"));
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(queue.size(), 4u) << "what was not tried stays queued";
 }
 
 TEST(BatchRun, CancelStopsBeforeTheNextRenameAndKeepsTheRestQueued)

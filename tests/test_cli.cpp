@@ -1,4 +1,6 @@
+#include "FuseMount.h"
 #include "PrivateStateHome.h"
+#include "ReadOnlyBind.h"
 #include "TempFolder.h"
 #include "cli/FileListing.h"
 
@@ -859,6 +861,63 @@ TEST(RenameTool, SeveralJobsGiveTheOutputTheCountsAndTheRenamesOfOne)
 // Starts the tool on args with its records in a pipe; once the first records are there
 // (the tool is then held up by the full pipe in its first folder), sends SIGINT, and reads
 // the rest.
+TEST(RenameTool, AReadOnlyBindMountIsStoppedAndNamedWhileTheWritableFoldersAreRenamed)
+{
+    for (const char* jobs : {"1", "8"}) {
+        TempFolder root;
+        for (const char* folder : {"w0", "w1", "w2", "w3", "store/r0", "store/r1"}) {
+            root.makeFolder(folder);
+            for (const char* name : {"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"})
+                root.write(std::string(folder) + "/" + name, folder);
+        }
+        root.makeFolder("ro");
+        const ReadOnlyBind bind(root.file("store"), root.file("ro"));
+        if (!bind.problem().empty())
+            GTEST_SKIP() << bind.problem();
+        const Outcome outcome = runRename({"-j", jobs, "w0", "ro/r0", "w1", "w2", "ro/r1", "w3"}, root.path());
+        EXPECT_EQ(outcome.status, 1) << jobs;
+        for (const char* folder : {"w0", "w1", "w2", "w3"})
+            EXPECT_EQ(root.names(folder), (std::set<std::string>{"a.1001.tif", "a.1002.tif", "a.1003.tif"})) << jobs;
+        for (const char* folder : {"store/r0", "store/r1"})
+            EXPECT_EQ(root.names(folder), (std::set<std::string>{"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"})) << jobs;
+        EXPECT_TRUE(outcome.out.ends_with("renamed 12, skipped 0, failed 6\n")) << jobs << ": " << outcome.out;
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename ro/r0/a_u1_v1.tif: the disk is read-only\n"
+                                   "tile2udim-rename: stopped: the disk is read-only; 5 files were not tried in ro/r0/, ro/r1/\n");
+        } else {
+            EXPECT_NE(outcome.err.find("tile2udim-rename: stopped: the disk is read-only; "), std::string::npos) << outcome.err;
+        }
+    }
+}
+
+TEST(RenameTool, AVolumeWithoutARenameThatCannotReplaceIsToldOnceAndItsTakenNamesAreKept)
+{
+    TempFolder root;
+    const FatVolume fat(root);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    for (const char* folder : {"volume/a", "volume/b", "local"}) {
+        root.makeFolder(folder);
+        root.write(std::string(folder) + "/s_u1_v1.tif", "one");
+        root.write(std::string(folder) + "/s_u2_v1.tif", "two");
+    }
+    root.write("volume/b/s.1002.tif", "taken");
+    const Outcome outcome = runRename({"volume/a", "volume/b", "local"}, root.path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(root.names("volume/a"), (std::set<std::string>{"s.1001.tif", "s.1002.tif"}));
+    EXPECT_EQ(root.names("volume/b"), (std::set<std::string>{"s.1001.tif", "s.1002.tif", "s_u2_v1.tif"}));
+    EXPECT_EQ(root.read("volume/b/s.1002.tif"), "taken");
+    EXPECT_EQ(root.read("volume/b/s_u2_v1.tif"), "two");
+    EXPECT_EQ(root.names("local"), (std::set<std::string>{"s.1001.tif", "s.1002.tif"}));
+    // The taken name is a failure, told by the plan or by the rename.
+    EXPECT_TRUE(outcome.out.ends_with(", failed 1; 1 volume offers no rename that cannot replace\n")) << outcome.out;
+    EXPECT_TRUE(outcome.out.starts_with("volume/a/s_u1_v1.tif -> volume/a/s.1001.tif\n")) << outcome.out;
+    const std::string note = "tile2udim-rename: the volume of volume/a/ offers no rename that cannot replace; "
+                             "tile2udim reserved each new name first\n";
+    EXPECT_TRUE(outcome.err.ends_with(note)) << outcome.err;
+    EXPECT_EQ(outcome.err.find("offers no rename"), outcome.err.rfind("offers no rename")) << "once per volume";
+}
+
 Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& root)
 {
     int pipe[2];

@@ -47,6 +47,7 @@ struct StoppedCase {
     int error;
     std::size_t notTried;
     std::string reason;
+    std::vector<std::string> folders = {};
 };
 void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.reason; }
 
@@ -59,13 +60,18 @@ const StoppedCase stoppedCases[] = {
     {EROFS, 1'234'567, "the disk is read-only; 1,234,567 files were not tried"},
     {EROFS, 100'000, "the disk is read-only; 100,000 files were not tried"},
     {ENOSPC, 0, "the disk is full"},
+    {EROFS, 12, "the disk is read-only; 12 files were not tried in /mnt/ro", {"/mnt/ro"}},
+    {EIO, 5, "the disk could not be read or written; 5 files were not tried in /a, /b, /c", {"/a", "/b", "/c"}},
+    {EROFS, 4, "the disk is read-only; 4 files were not tried in /a, /b, /c and 1 more folder", {"/a", "/b", "/c", "/d"}},
+    {EDQUOT, 1'500, "the disk quota is used up; 1,500 files were not tried in /a, /b, /c and 2 more folders",
+     {"/a", "/b", "/c", "/d", "/e"}},
 };
 
 class StoppedBatchReasonTest : public testing::TestWithParam<StoppedCase> {};
 
 TEST_P(StoppedBatchReasonTest, SaysWhyAndHowManyFilesWereLeft)
 {
-    EXPECT_EQ(batch::stoppedBatchReason(GetParam().error, GetParam().notTried), GetParam().reason);
+    EXPECT_EQ(batch::stoppedBatchReason(GetParam().error, GetParam().notTried, GetParam().folders), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedBatchReasonTest, testing::ValuesIn(stoppedCases));

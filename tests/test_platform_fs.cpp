@@ -5,6 +5,7 @@
 #include "platform/fs/NameList.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "platform/fs/VolumeEntry.h"
+#include "FuseMount.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,10 @@ FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
             .linkat = note("linkat", calls.linkat),
             .unlinkat = note("unlinkat", calls.unlinkat),
             .renameat = note("renameat", calls.renameat),
-            .fstatat = note("fstatat", calls.fstatat)};
+            .fstatat = note("fstatat", calls.fstatat),
+            .openat = note("openat", calls.openat),
+            .fstat = note("fstat", calls.fstat),
+            .close = note("close", calls.close)};
 }
 
 // A call that fails with error without touching the disk.
@@ -116,7 +120,7 @@ protected:
     void TearDown() override { ::close(dirFd); }
     int rename(const std::string& from, const std::string& to)
     {
-        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to).error;
     }
 
     TempFolder folder;
@@ -136,15 +140,15 @@ void PrintTo(const RenamePath& path, std::ostream* out) { *out << path.name; }
 
 const Trace byKernel{"renameat2"};
 const Trace byLink{"renameat2", "linkat", "unlinkat"};
-const Trace byCheckAndRename{"renameat2", "linkat", "fstatat", "renameat"};
+const Trace byPlaceholder{"renameat2", "linkat", "openat", "fstat", "close", "fstatat", "renameat"};
 
 const RenamePath renamePaths[] = {
     {"Kernel", 0, 0, byKernel},
     {"FlagRefused", EINVAL, 0, byLink},
     {"NoRenameat2", ENOSYS, 0, byLink},
-    {"LinkRefusedEPERM", EINVAL, EPERM, byCheckAndRename},
-    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byCheckAndRename},
-    {"NoLinkat", ENOSYS, ENOSYS, byCheckAndRename},
+    {"LinkRefusedEPERM", EINVAL, EPERM, byPlaceholder},
+    {"LinkRefusedEOPNOTSUPP", EINVAL, EOPNOTSUPP, byPlaceholder},
+    {"NoLinkat", ENOSYS, ENOSYS, byPlaceholder},
 };
 
 class RenameNoReplaceTest : public RenameSeamTest, public testing::WithParamInterface<RenamePath> {
@@ -336,41 +340,184 @@ TEST_F(RenameByLinkTest, ProtectedFileFailsAsPermissionDenied)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif"}));
 }
 
+
+// The volume has neither RENAME_NOREPLACE nor hard links, so the new name is reserved
+// with a placeholder first.
+class RenameByPlaceholderTest : public RenameSeamTest {
+protected:
+    void SetUp() override
+    {
+        RenameSeamTest::SetUp();
+        calls.renameat2 = refusingTheFlag();
+        calls.linkat = refusing(EPERM);
+    }
+    platform::RenameResult renameTelling(const std::string& from, const std::string& to)
+    {
+        return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
+    }
+    // Another program's file, put under name in place of whatever is there.
+    void theirFileAt(const std::string& name) const
+    {
+        folder.write("theirs.tmp", "theirs");
+        ASSERT_EQ(::rename(folder.file("theirs.tmp").c_str(), folder.file(name).c_str()), 0);
+    }
+};
+
+TEST_F(RenameByPlaceholderTest, SaysThatItReservedTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const platform::RenameResult result = renameTelling("wood_u1_v1.tif", "wood.1001.tif");
+    EXPECT_EQ(result.error, 0);
+    EXPECT_TRUE(result.reservedNewName);
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
+
+TEST_F(RenameSeamTest, RenamesThatCannotReplaceSayNothingOfReservedNames)
+{
+    folder.write("a_u1_v1.tif");
+    folder.write("b_u1_v1.tif");
+    const platform::RenameResult byKernelCall = platform::renameNoReplaceUsing(calls, dirFd, "a_u1_v1.tif", "a.1001.tif");
+    calls.renameat2 = refusingTheFlag();
+    const platform::RenameResult byLinkCall = platform::renameNoReplaceUsing(calls, dirFd, "b_u1_v1.tif", "b.1001.tif");
+    EXPECT_EQ(byKernelCall.error, 0);
+    EXPECT_FALSE(byKernelCall.reservedNewName);
+    EXPECT_EQ(byLinkCall.error, 0);
+    EXPECT_FALSE(byLinkCall.reservedNewName);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+}
+
+// The step after which another program puts its own file under the new name, before the
+// check that the name is still the placeholder.
+struct Intrusion {
+    const char* name;
+    const char* afterCall; // "linkat" (before the placeholder), "openat", "fstat" or "close"
+    bool writesIntoPlaceholder; // it opens the name and writes, instead of renaming its own file over it
+    const char* content;        // what it writes
+};
+void PrintTo(const Intrusion& intrusion, std::ostream* out) { *out << intrusion.name; }
+
+class PlaceholderIntrusionTest : public RenameByPlaceholderTest, public testing::WithParamInterface<Intrusion> {};
+
+TEST_P(PlaceholderIntrusionTest, NeverReplacesAFileAnotherProgramPutUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const Intrusion& intrusion = GetParam();
+    const auto intrude = [this, intrusion] {
+        if (intrusion.writesIntoPlaceholder) {
+            folder.write("wood.1001.tif", intrusion.content);
+        } else {
+            folder.write("theirs.tmp", intrusion.content);
+            ::rename(folder.file("theirs.tmp").c_str(), folder.file("wood.1001.tif").c_str());
+        }
+    };
+    const std::string step = intrusion.afterCall;
+    if (step == "linkat")
+        calls.linkat = [intrude](int, const char*, int, const char*, int) {
+            intrude();
+            return EPERM;
+        };
+    else if (step == "openat")
+        calls.openat = [real = calls.openat, intrude](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
+            const int error = real(dirFd, name, flags, mode, fd);
+            intrude();
+            return error;
+        };
+    else if (step == "fstat")
+        calls.fstat = [real = calls.fstat, intrude](int fd, struct stat& status) {
+            const int error = real(fd, status);
+            intrude();
+            return error;
+        };
+    else
+        calls.close = [real = calls.close, intrude](int fd) {
+            const int error = real(fd);
+            intrude();
+            return error;
+        };
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), intrusion.content);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "renameat"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PlaceholderIntrusionTest,
+    testing::Values(Intrusion{"EmptyFileCreatedBeforeThePlaceholder", "linkat", false, ""},
+                    Intrusion{"RenamedOverAfterCreate", "openat", false, "theirs"},
+                    Intrusion{"EmptyFileRenamedOverAfterCreate", "openat", false, ""},
+                    Intrusion{"RenamedOverAfterIdentity", "fstat", false, "theirs"},
+                    Intrusion{"RenamedOverAfterClose", "close", false, "theirs"},
+                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"}),
+    [](const testing::TestParamInfo<Intrusion>& info) { return info.param.name; });
+
+// A step of the placeholder path that fails, and what the rename then leaves.
+struct PlaceholderFailure {
+    const char* name;
+    const char* call; // the call that fails: "openat", "fstat", "close", "fstatat" or "renameat"
+    int error;
+    bool placeholderStays; // a check that cannot be made leaves it, not knowing whose it is
+};
+void PrintTo(const PlaceholderFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class PlaceholderFailureTest : public RenameByPlaceholderTest, public testing::WithParamInterface<PlaceholderFailure> {};
+
+TEST_P(PlaceholderFailureTest, FailsWithTheErrorAndNeverRenamesPlainly)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    const PlaceholderFailure& failure = GetParam();
+    const std::string call = failure.call;
+    if (call == "openat")
+        calls.openat = refusing(failure.error);
+    else if (call == "fstat")
+        calls.fstat = [error = failure.error](int, struct stat&) { return error; };
+    else if (call == "close")
+        calls.close = [real = calls.close, error = failure.error](int fd) {
+            real(fd);
+            return error;
+        };
+    else if (call == "fstatat")
+        calls.fstatat = refusing(failure.error);
+    else
+        calls.renameat = refusing(failure.error);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), failure.error);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    const std::set<std::string> left = failure.placeholderStays ? std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}
+                                                                : std::set<std::string>{"wood_u1_v1.tif"};
+    EXPECT_EQ(folder.names(), left);
+    if (call != "renameat") {
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "renameat"), 0) << "no plain rename after a failed step";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PlaceholderFailureTest,
+    testing::Values(PlaceholderFailure{"CreateTaken", "openat", EEXIST, false},
+                    PlaceholderFailure{"CreateFailsEIO", "openat", EIO, false},
+                    PlaceholderFailure{"CreateRefusedEACCES", "openat", EACCES, false},
+                    PlaceholderFailure{"IdentityFailsEIO", "fstat", EIO, true},
+                    PlaceholderFailure{"CloseFailsEIO", "close", EIO, false},
+                    PlaceholderFailure{"CheckFailsEIO", "fstatat", EIO, true},
+                    PlaceholderFailure{"CheckRefusedEACCES", "fstatat", EACCES, true},
+                    PlaceholderFailure{"RenameFailsEBUSY", "renameat", EBUSY, false},
+                    PlaceholderFailure{"RenameFailsEIO", "renameat", EIO, false}),
+    [](const testing::TestParamInfo<PlaceholderFailure>& info) { return info.param.name; });
+
+TEST_F(RenameByPlaceholderTest, AFailedRenameLeavesAnotherProgramsFileUnderTheNewName)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    calls.renameat = [this](int, const char*, int, const char*) {
+        theirFileAt("wood.1001.tif");
+        return EBUSY;
+    };
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EBUSY);
+    EXPECT_EQ(folder.read("wood_u1_v1.tif"), "tile");
+    EXPECT_EQ(folder.read("wood.1001.tif"), "theirs");
+}
+
 } // namespace
 
 namespace {
-
-// Runs a program, its output appended to log; true when it ends with status 0.
-bool runProgram(std::vector<std::string> arguments, const std::string& log)
-{
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return error == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Where program is installed: on the PATH, or in the system folders that a user's PATH
-// often leaves out (mkfs.vfat lives in /usr/sbin). Empty when it is nowhere.
-std::string findProgram(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return folder + "/" + program;
-    }
-    return {};
-}
 
 // A kind of FUSE volume, mounted on a fresh folder for each test.
 struct FuseVolume {
@@ -383,7 +530,7 @@ void PrintTo(const FuseVolume& volume, std::ostream* out) { *out << volume.name;
 // bindfs passes hard links through but not RENAME_NOREPLACE; fusefat has no hard links,
 // and its plain rename replaces.
 const FuseVolume bindfs{"bindfs", {{"bindfs", "bindfs"}}, byLink};
-const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byCheckAndRename};
+const FuseVolume fusefat{"fusefat", {{"fusefat", "fusefat"}, {"mkfs.vfat", "dosfstools"}}, byPlaceholder};
 
 class FuseVolumeTest : public testing::TestWithParam<FuseVolume> {
 protected:
@@ -429,7 +576,7 @@ protected:
     }
     int rename(const std::string& from, const std::string& to)
     {
-        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
+        return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to).error;
     }
 
     std::string unmounter;

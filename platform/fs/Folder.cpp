@@ -141,16 +141,16 @@ Result<FolderNames> Folder::names() const
     return std::move(entries.allNames);
 }
 
-Error Folder::sync() const
+Error Folder::sync() const { return folderSyncError(fsyncFolder(m_fd)); }
+
+int fsyncFolder(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+Error folderSyncError(int error)
 {
-    if (::fsync(m_fd) == 0)
-        return {};
-    const int error = errno;
-    // EINVAL and EROFS say that this file system cannot sync a folder at all (some
-    // network and FUSE volumes, and special files). The renames themselves are done,
-    // and nothing the caller could do makes them last any better, so that is no
-    // failure. EIO, ENOSPC and the rest say the renames may not have reached the disk.
-    if (error == EINVAL || error == EROFS)
+    // EINVAL and EROFS: this file system cannot sync a folder at all (some network and
+    // FUSE volumes, and special files). EIO, ENOSPC and the rest: the renames may not
+    // have reached the disk.
+    if (error == 0 || error == EINVAL || error == EROFS)
         return {};
     return Error(error);
 }

@@ -19,6 +19,15 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
+// The fsync of the folder open as fd: 0 or the errno value of its failure. The seam a
+// run syncs its folders through (Folder::sync calls it too).
+int fsyncFolder(int fd);
+
+// What an errno value from a folder's fsync means for the renames inside it: EINVAL and
+// EROFS say the volume cannot sync a folder at all, which is no failure, as nothing would
+// make the renames last better; the rest say they may not have reached the disk.
+Error folderSyncError(int error);
+
 // What to collect from a folder's listing.
 struct ListingRequest {
     bool files = false;      // regular files, links to regular files included

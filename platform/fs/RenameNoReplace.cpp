@@ -49,19 +49,64 @@ int renameByLink(const FileSystemCalls& calls, int dirFd, const std::string& old
     return error;
 }
 
-// For volumes without hard links, as `mv -n` does it: the new name is checked to be
-// free, then the file is renamed plainly. This leaves a small race: should another
-// program create a file under that very name between the check and the rename, the
-// rename replaces it. No call on such a volume closes that gap.
-int renameIfFree(const FileSystemCalls& calls, int dirFd, const std::string& oldName, const std::string& newName)
+// 0 while name in dirFd is still the placeholder, the empty file of the given identity;
+// EEXIST when another file has taken that name meanwhile (or removed ours); or the errno
+// value of a check that failed, which leaves it open whose the name is.
+int checkPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder)
 {
     struct stat status;
-    const int error = calls.fstatat(dirFd, newName.c_str(), status, AT_SYMLINK_NOFOLLOW);
-    if (error == 0)
-        return EEXIST;
-    if (error != ENOENT)
-        return error;
-    return calls.renameat(dirFd, oldName.c_str(), dirFd, newName.c_str());
+    if (const int error = calls.fstatat(dirFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW); error != 0)
+        return error == ENOENT ? EEXIST : error;
+    const bool ours = status.st_dev == placeholder.st_dev && status.st_ino == placeholder.st_ino &&
+                      S_ISREG(status.st_mode) && status.st_size == 0;
+    return ours ? 0 : EEXIST;
+}
+
+// Removes the placeholder, but only while name is still it: a file another program has
+// put there meanwhile stays.
+void dropPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder)
+{
+    if (checkPlaceholder(calls, dirFd, name, placeholder) == 0)
+        calls.unlinkat(dirFd, name.c_str(), 0);
+}
+
+// For volumes without hard links (FAT and exFAT through FUSE, SMB), whose plain rename
+// replaces a taken name:
+// 1. Reserve the new name with an empty file of our own; O_EXCL refuses a taken name.
+// 2. Note which file that is.
+// 3. Rename the file over the placeholder, checking just before that the name is still
+//    the placeholder. Another program that creates a file under the new name meanwhile
+//    finds it taken (on volumes that keep O_EXCL), so its file is never replaced.
+// The placeholder goes again on any failure, while it is still ours. A check that cannot
+// be made stops the rename with its error: no plain rename goes on a guess.
+RenameResult renameIfFree(const FileSystemCalls& calls, int dirFd, const std::string& oldName, const std::string& newName)
+{
+    const auto failed = [](int error) { return RenameResult(error, true); };
+    int fd = -1;
+    if (const int error = calls.openat(dirFd, newName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
+                                       0600, fd);
+        error != 0)
+        return failed(error);
+    struct stat placeholder;
+    if (const int error = calls.fstat(fd, placeholder); error != 0) {
+        // Which file the name is cannot be told, so it is left where it is.
+        calls.close(fd);
+        return failed(error);
+    }
+    if (const int error = calls.close(fd); error != 0) {
+        dropPlaceholder(calls, dirFd, newName, placeholder);
+        return failed(error);
+    }
+    if (const int error = checkPlaceholder(calls, dirFd, newName, placeholder); error != 0) {
+        if (error != EEXIST)
+            dropPlaceholder(calls, dirFd, newName, placeholder);
+        return failed(error);
+    }
+    if (const int error = calls.renameat(dirFd, oldName.c_str(), dirFd, newName.c_str()); error != 0) {
+        dropPlaceholder(calls, dirFd, newName, placeholder);
+        return failed(error);
+    }
+    return {0, true};
 }
 
 } // namespace
@@ -89,17 +134,31 @@ const FileSystemCalls& systemCalls()
                        const char* newName) { return errorOf(::renameat(oldDirFd, oldName, newDirFd, newName)); },
         .fstatat = [](int dirFd, const char* name, struct stat& status,
                       int flags) { return errorOf(::fstatat(dirFd, name, &status, flags)); },
+        .openat = [](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
+            const int opened = ::openat(dirFd, name, flags, mode);
+            if (opened < 0)
+                return errno;
+            fd = opened;
+            return 0;
+        },
+        .fstat = [](int fd, struct stat& status) { return errorOf(::fstat(fd, &status)); },
+        .close = [](int fd) { return errorOf(::close(fd)); },
     };
     return calls;
 }
 
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName)
 {
+    return renameNoReplaceUsing(systemCalls(), dirFd, oldName, newName).error;
+}
+
+RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName)
+{
     return renameNoReplaceUsing(systemCalls(), dirFd, oldName, newName);
 }
 
-int renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
-                         const std::string& newName)
+RenameResult renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
+                                  const std::string& newName)
 {
     const int error = calls.renameat2(dirFd, oldName.c_str(), dirFd, newName.c_str(), RENAME_NOREPLACE);
     // The kernel refuses a taken name before it asks the file system whether it knows

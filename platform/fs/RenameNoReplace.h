@@ -14,9 +14,26 @@ struct FileSystemCalls {
     std::function<int(int dirFd, const char* name, int flags)> unlinkat;
     std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName)> renameat;
     std::function<int(int dirFd, const char* name, struct stat& status, int flags)> fstatat;
+    // Sets fd to the new descriptor; fd is left alone on failure.
+    std::function<int(int dirFd, const char* name, int flags, mode_t mode, int& fd)> openat;
+    std::function<int(int fd, struct stat& status)> fstat;
+    std::function<int(int fd)> close;
 };
 
 const FileSystemCalls& systemCalls();
+
+// What a rename that never replaces did: 0 or the errno value of its failure, and whether
+// it had to reserve the new name first. It converts from a bare errno value, so that a
+// rename which tells only that (a test's, the cut-short finish) serves as one.
+struct RenameResult {
+    RenameResult(int error = 0, bool reservedNewName = false) : error(error), reservedNewName(reservedNewName) {}
+
+    int error = 0;
+    // The volume offers no rename that cannot replace (neither RENAME_NOREPLACE nor hard
+    // links), so the new name was reserved with an empty file of our own and the file
+    // renamed over it; also told when that failed.
+    bool reservedNewName = false;
+};
 
 // Renames oldName to newName inside the folder open as dirFd, and never replaces a
 // file that already bears newName. Returns 0, or the errno value of the failure;
@@ -25,9 +42,12 @@ const FileSystemCalls& systemCalls();
 // The kernel's RENAME_NOREPLACE is used where the file system takes it. Elsewhere
 // the file gets its new name as a hard link and then loses the old one; a file left
 // with both names by an earlier run that was stopped in between is finished. Where
-// the volume has no hard links either, the new name is checked to be free and the
-// file is renamed plainly, as `mv -n` does.
+// the volume has no hard links either, the new name is first created as an empty file
+// of our own (O_EXCL refuses a taken name), and the file is renamed over it while it is
+// still ours.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
+// The same, also telling whether the volume made it reserve the new name first.
+RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName);
 
 // Finishes a rename cut short between its link and its unlink, the file left under both
 // names: drops oldName, but only while oldName and newName are two links of one file
@@ -38,7 +58,7 @@ int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std
 
 // The same, making its system calls through calls. A name of its own rather than an
 // overload, so that renameNoReplace still converts to a std::function.
-int renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
-                         const std::string& newName);
+RenameResult renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
+                                  const std::string& newName);
 
 } // namespace platform
