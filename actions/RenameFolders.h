@@ -14,7 +14,7 @@ namespace actions {
 // How a batch or an undo runs its renames.
 struct RunOptions {
     batch::RenameFn rename = platform::renameNoReplace; // tests give one that fails on purpose
-    batch::RenameFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
+    batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
     // Folders renamed side by side, one thread each: on a network share, where each
     // rename waits for the server, several folders at once take a fraction of the time.
     unsigned jobs = 1;

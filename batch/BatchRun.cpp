@@ -66,8 +66,12 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         const std::string_view newName = plan.newName(row);
         oldText.assign(entry.name);
         newText.assign(newName);
-        const RenameFn& step = plan.entries[row].finish ? callbacks.finish : rename;
-        if (const int error = step(folder->fd(), oldText, newText); error != 0) {
+        const PlannedEntry& planned = plan.entries[row];
+        const int error = !planned.finish ? rename(folder->fd(), oldText, newText)
+                                          : callbacks.finish(folder->fd(), oldText, newText,
+                                                             planned.finishByContent ? platform::SameFileBy::Content
+                                                                                     : platform::SameFileBy::Inode);
+        if (error != 0) {
             result.failures.push_back({row, renameFailureReason(error, newName)});
             if (failsForEveryFile(error)) {
                 result.stopError = platform::Error(error);

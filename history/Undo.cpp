@@ -139,7 +139,10 @@ UndoPlan planUndo(RecordedBatch recorded)
     //    What the steps needed goes first, so that a large batch is not held twice over.
     recorded = {};
     std::vector<FolderView>().swap(views);
-    undo.plan = batch::planRenames(undo.queue, oldNames, disk);
+    // Each rename back is one the batch recorded: a file under both names is its rename cut short.
+    batch::PlanIdentity identity = batch::identityOnDisk(undo.queue.folders(), disk);
+    identity.journalled = [](std::uint32_t, std::string_view, std::string_view) { return true; };
+    undo.plan = batch::planRenames(undo.queue, oldNames, disk, identity);
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)
             undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),

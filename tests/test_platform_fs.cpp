@@ -118,6 +118,10 @@ protected:
     {
         return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to);
     }
+    int finish(const std::string& from, const std::string& to, platform::SameFileBy by = platform::SameFileBy::Inode)
+    {
+        return platform::finishCutShortRenameUsing(traced(calls, trace), dirFd, from, to, by);
+    }
 
     TempFolder folder;
     int dirFd = -1;
@@ -241,11 +245,15 @@ protected:
     }
 };
 
-TEST_P(RenameRepairTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+TEST_P(RenameRepairTest, LeavesARenameStoppedBetweenLinkAndUnlinkToTheFinishingStep)
 {
     folder.write("wood_u1_v1.tif", "tile");
     ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    // The rename itself never drops a name: only the plan knows whether the pair is a
+    // rename cut short or two names the user gave the file.
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
 }
@@ -262,7 +270,8 @@ TEST_P(RenameRepairTest, FinishesItAlsoWhenTheOldNameShowsTheCountFromBeforeTheL
             status.st_nlink = 1;
         return error;
     };
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
 }
@@ -276,6 +285,8 @@ TEST_P(RenameRepairTest, NeverTakesTwoSpellingsOfOneNameForTwoLinks)
         return real(dirFd, "Wood_u1_v1.tif", status, flags);
     };
     EXPECT_EQ(rename("Wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    for (const platform::SameFileBy by : {platform::SameFileBy::Inode, platform::SameFileBy::Content})
+        EXPECT_EQ(finish("Wood_u1_v1.tif", "wood_u1_v1.tif", by), EEXIST);
     EXPECT_EQ(folder.read("Wood_u1_v1.tif"), "tile");
 }
 
@@ -431,6 +442,10 @@ protected:
     {
         return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to);
     }
+    int finish(const std::string& from, const std::string& to)
+    {
+        return platform::finishCutShortRenameUsing(platform::systemCalls(), dirFd, from, to);
+    }
 
     std::string unmounter;
     TempFolder folder;
@@ -473,7 +488,8 @@ TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
 {
     folder.write("volume/wood_u1_v1.tif", "tile");
     ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
 }
@@ -487,7 +503,7 @@ TEST_P(FuseLinkVolumeTest, FinishesItWhileTheKernelKeepsTheOldNamesCountFromBefo
     struct stat status;
     ASSERT_EQ(::lstat(folder.file("volume/wood_u1_v1.tif").c_str(), &status), 0);
     ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
 }
