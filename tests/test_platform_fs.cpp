@@ -674,9 +674,12 @@ TEST(Folder, LooksAtHowItsVolumeBehavesFromAListingAndAFewProbes)
 {
     const BehaviourCase cases[] = {
         {"TheRealListing", {{"wood.tif", {}}, {"Stone.tif", {}}}, false, true},
-        {"PlaceholderOf32Bits", {{"wood.tif", {}}, {"Stone.tif", 0xFFFFFFFFULL}}, false, false},
-        {"PlaceholderOf64Bits", {{"wood.tif", ~std::uint64_t(0)}, {"Stone.tif", {}}}, false, false},
-        {"NoInode", {{"wood.tif", {}}, {"Stone.tif", 0}}, false, false},
+        // Of four names the first, the second and the last are probed; the third (gone
+        // since the listing) shows only in the listing.
+        {"PlaceholderOf32Bits", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 0xFFFFFFFFULL}, {"gone2.tif", 7}}, false, false},
+        {"PlaceholderOf64Bits", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", ~std::uint64_t(0)}, {"gone2.tif", 7}}, false, false},
+        {"NoInode", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 0}, {"gone2.tif", 7}}, false, false},
+        {"NamesGoneSinceTheListingSayNothing", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 6}, {"gone2.tif", 7}}, false, true},
         {"AnotherInodeThanTheFileHas", {{"wood.tif", 12345}, {"Stone.tif", {}}}, false, false},
         {"AnotherSpellingLeadsToTheFile", {{"WOOD.TIF", 12345}}, true, true},
         {"BothSpellingsListedSayNothing", {{"WOOD.TIF", 12345}, {"wood.tif", {}}}, false, true},
