@@ -365,7 +365,11 @@ std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, cons
                                                      state.names.inodeAt(taken) == state.names.inodeAt(planned.listed)));
             const std::string_view oldName = queue[row].name;
             const std::string_view newName = plan.newName(row);
-            if (mayBeSameFile && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
+            const std::size_t holder = firstQueued.at(folder, taken);
+            // A queued file that moves away frees its name, whatever file it is: the disk
+            // is asked only about names that stay.
+            const bool holderMoves = holder != NoRow && plan.entries[holder].status == Status::Rename;
+            if (mayBeSameFile && !holderMoves && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
                 if (identity.journalled && identity.journalled(folder, oldName, newName)) {
                     planned.finish = true;
                     planned.finishByContent = !trusted;
@@ -374,7 +378,7 @@ std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, cons
                 }
                 return;
             }
-            if (const std::size_t holder = firstQueued.at(folder, taken); holder != NoRow)
+            if (holder != NoRow)
                 blocker[row] = holder;
             else
                 planned.status = Status::Taken;

@@ -119,9 +119,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanOnVolume, testing::ValuesIn(listingCases),
 // Renames given by hand: the chain a → b → c, whose every listed inode is the placeholder.
 TEST(PlanOnVolume, ChainOfGivenNamesRunsFromItsFreeEndWhereInodesAreThePlaceholder)
 {
+    // Even two links of one file: b moves away, so a takes its name without a question.
+    batch::PlanIdentity oneFile;
+    oneFile.sameFile = [](std::uint32_t, std::string_view, std::string_view) { return true; };
     for (const platform::VolumeBehaviour& volume : {placeholders, fatVolume}) {
         const HandMadeFolder folder({"a", "b"}, {"a", "b"}, volume);
-        const batch::Plan plan = batch::planRenames(folder.queue, {"b", "c"}, folder.disk);
+        const batch::Plan plan = batch::planRenames(folder.queue, {"b", "c"}, folder.disk, oneFile);
         EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename}));
         EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "b moves to c before a takes b";
         EXPECT_FALSE(plan.entries[0].finish);
