@@ -461,10 +461,18 @@ TEST_F(FatVolume, ItsVolumeIsLookedAtAsItBehaves)
     folder.write("volume/Stone_u1_v1.tif");
     batch::RenameQueue queue;
     queue.append(queueFolder(mountPoint), {"Stone_u1_v1.tif"});
-    const batch::DiskView disk = batch::lookAtDisk(queue);
-    EXPECT_TRUE(disk.folders[0].volume.foldsCase);
-    EXPECT_FALSE(disk.folders[0].volume.listedInodesTrusted);
-    EXPECT_TRUE(disk.folders[0].names.contains("stone_u1_v1.tif"));
+    // Listed here, or by the caller (as the tool's listing of its PATHs does) without a
+    // look at the volume.
+    batch::DiskView listedBefore;
+    listedBefore.folders.emplace_back();
+    listedBefore.folders[0].names = *platform::Folder::open(mountPoint)->names();
+    listedBefore.folders[0].looked = true;
+    for (batch::DiskView known : {batch::DiskView(), listedBefore}) {
+        const batch::DiskView disk = batch::lookAtDisk(queue, std::move(known));
+        EXPECT_TRUE(disk.folders[0].volume.foldsCase);
+        EXPECT_FALSE(disk.folders[0].volume.listedInodesTrusted);
+        EXPECT_TRUE(disk.folders[0].names.contains("stone_u1_v1.tif"));
+    }
 }
 
 TEST_F(FatVolume, ZBrushSetConvertedInPlaceToModoNamesRenamesEveryFile)
