@@ -50,8 +50,9 @@ struct VolumeBehaviour {
     std::size_t nameMax = 255; // the longest name, in bytes, that the volume takes
     bool foldsCase = false;    // names that differ only in ASCII case name one entry
     // The listing's inode numbers are the files' own: not a placeholder (0, 2^32 - 1,
-    // 2^64 - 1), and the numbers fstatat gives. Where they are not (FAT and exFAT through FUSE,
-    // sshfs, NFS through FUSE), two names are the same file only when fstatat says so.
+    // 2^64 - 1), and the numbers fstatat gives. Where they are not (FAT and exFAT through
+    // FUSE, sshfs, NFS through FUSE), the plan never goes by them, and two names are one
+    // file only when their content says so (sameFileByContent).
     bool listedInodesTrusted = true;
 };
 
