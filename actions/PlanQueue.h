@@ -2,6 +2,7 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "history/Journal.h"
 #include "naming/TileName.h"
 
 namespace actions {
@@ -14,8 +15,11 @@ struct PlannedBatch {
 };
 
 // Looks at every folder that queued entries use (once each; a folder that known already
-// looked at is taken from there) and plans the renames of conversion. The one planner of
-// the window and the tool.
-PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {});
+// looked at is taken from there) and plans the renames of conversion. Where a new name
+// names the very file already, the disk tells (batch::identityOnDisk) and journal's
+// batches not undone say whether one of them left it so, to be finished. The one planner
+// of the window and the tool.
+PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {},
+                       const history::Journal& journal = history::Journal());
 
 } // namespace actions

@@ -14,7 +14,7 @@ namespace actions {
 // How a batch or an undo runs its renames.
 struct RunOptions {
     batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
-    batch::RenameFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
+    batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
     // Syncs each changed folder once its renames are done (tests give one that notes or fails).
     batch::SyncFn sync = platform::fsyncFolder;
     // Which volume a folder is on (tests give one that tells folders of one file system apart).

@@ -149,8 +149,12 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         const std::string_view newName = plan.newName(row);
         oldText.assign(entry.name);
         newText.assign(newName);
-        const RenameFn& step = plan.entries[row].finish ? callbacks.finish : rename;
-        const platform::RenameResult renamed = step(folder->fd(), oldText, newText);
+        const PlannedEntry& planned = plan.entries[row];
+        const platform::RenameResult renamed =
+            !planned.finish ? rename(folder->fd(), oldText, newText)
+                            : platform::RenameResult(callbacks.finish(folder->fd(), oldText, newText,
+                                                                      planned.finishByContent ? platform::SameFileBy::Content
+                                                                                              : platform::SameFileBy::Inode));
         if (renamed.reservedNewName)
             addReservingVolumes(result.reservingVolumes, {{volume, folderIndex}});
         if (renamed.error != 0) {

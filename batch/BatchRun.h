@@ -31,6 +31,11 @@ using SyncFn = std::function<int(int dirFd)>;
 // the renames on that volume.
 using VolumeFn = std::function<platform::VolumeId(int dirFd)>;
 
+// Finishes a rename cut short (the file under both names, by telling which): drops
+// oldName while both still name one file; 0 or an errno value.
+using FinishFn = std::function<int(int dirFd, const std::string& oldName, const std::string& newName,
+                                   platform::SameFileBy by)>;
+
 // Told how many renames are done out of how many before each one; returning false
 // stops the run there.
 using ProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
@@ -90,9 +95,9 @@ private:
 };
 
 struct RunCallbacks {
-    // Finishes the rename of a row that the plan marks finish (the file under both
-    // names): drops the old name while both still name one file; 0 or an errno value.
-    RenameFn finish = platform::finishCutShortRename;
+    // Finishes the rename of a row that the plan marks finish, as the plan says the
+    // file is known on its volume.
+    FinishFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
     SyncFn sync = platform::fsyncFolder; // each changed folder's, after its renames

@@ -1,8 +1,11 @@
 #include "batch/Plan.h"
 
 #include "batch/FailureReason.h"
+#include "platform/fs/SameFile.h"
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -114,20 +117,42 @@ std::uint64_t DiskView::fingerprint() const
         combined = mixed(combined ^ state.names.fingerprint());
         combined = mixed(combined ^ (std::uint64_t(state.names.size()) << 1 | (state.replaced ? 1 : 0)));
         combined = mixed(combined ^ static_cast<std::uint64_t>(static_cast<unsigned>(state.error.code())));
+        combined = mixed(combined ^ (std::uint64_t(state.volume.nameMax) << 2 | (state.volume.foldsCase ? 2 : 0) |
+                                     (state.volume.listedInodesTrusted ? 1 : 0)));
     }
     return combined;
 }
+
+namespace {
+
+// Fills in how state's volume behaves from folder and the listing state holds.
+void lookAtVolume(const platform::Folder& folder, FolderState& state)
+{
+    state.volume = folder.behaviour(state.names);
+    state.volumeLooked = true;
+    if (state.volume.foldsCase)
+        state.names = state.names.withCase(platform::FolderNames::Case::Folded);
+}
+
+} // namespace
 
 DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vector<bool>& used, DiskView known)
 {
     DiskView disk = std::move(known);
     disk.folders.resize(folders.size());
     for (std::uint32_t index = 0; index < used.size() && index < folders.size(); ++index) {
-        if (!used[index] || disk.folders[index].looked)
-            continue;
         FolderState& state = disk.folders[index];
-        state.looked = true;
+        if (!used[index] || (state.looked && (state.volumeLooked || state.error.failed() || state.replaced)))
+            continue;
         const platform::Result<platform::Folder> folder = platform::Folder::open(folders[index].path);
+        if (state.looked) {
+            // Listed already, by someone who did not look at the volume: looked at now, if
+            // the path still leads to that folder (else the next look tells).
+            if (folder.ok() && folder->id() == folders[index].id)
+                lookAtVolume(*folder, state);
+            continue;
+        }
+        state.looked = true;
         if (!folder.ok()) {
             state.error = folder.error();
             continue;
@@ -137,12 +162,44 @@ DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vecto
             continue;
         }
         platform::Result<platform::FolderNames> names = folder->names();
-        if (names.ok())
-            state.names = std::move(*names);
-        else
+        if (!names.ok()) {
             state.error = names.error();
+            continue;
+        }
+        state.names = std::move(*names);
+        lookAtVolume(*folder, state);
     }
     return disk;
+}
+
+PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskView& disk)
+{
+    struct Opened {
+        std::vector<QueueFolder> folders;
+        std::vector<bool> trusted; // by folder: its volume's listed inodes
+        std::vector<std::optional<platform::Folder>> open;
+    };
+    auto opened = std::make_shared<Opened>();
+    opened->folders = folders;
+    opened->open.resize(folders.size());
+    for (std::size_t folder = 0; folder < folders.size(); ++folder)
+        opened->trusted.push_back(folder >= disk.folders.size() || disk.folders[folder].volume.listedInodesTrusted);
+    PlanIdentity identity;
+    identity.sameFile = [opened](std::uint32_t folder, std::string_view a, std::string_view b) {
+        if (folder >= opened->folders.size())
+            return false;
+        std::optional<platform::Folder>& open = opened->open[folder];
+        if (!open) {
+            platform::Result<platform::Folder> result = platform::Folder::open(opened->folders[folder].path);
+            open = result.ok() && result->id() == opened->folders[folder].id ? std::move(*result) : platform::Folder();
+        }
+        if (!open->isOpen())
+            return false;
+        const std::string first(a), second(b);
+        return opened->trusted[folder] ? platform::twoLinksOfOneFile(platform::systemCalls(), open->fd(), first, second)
+                                       : platform::sameFileByContent(platform::systemCalls(), open->fd(), first, second);
+    };
+    return identity;
 }
 
 DiskView lookAtDisk(const RenameQueue& queue, DiskView known)
@@ -200,7 +257,15 @@ private:
 // folder's listing is, the row of each by its index there.
 class NewNameClaims {
 public:
-    explicit NewNameClaims(std::size_t folders) : m_names(folders), m_rows(folders) {}
+    // Names told apart in each folder as disk says its volume does.
+    NewNameClaims(std::size_t folders, const DiskView& disk) : m_rows(folders)
+    {
+        m_names.reserve(folders);
+        for (std::size_t folder = 0; folder < folders; ++folder) {
+            const bool folds = folder < disk.folders.size() && disk.folders[folder].volume.foldsCase;
+            m_names.emplace_back(folds ? FolderNames::Case::Folded : FolderNames::Case::Exact);
+        }
+    }
 
     // The row that claimed name in folder first; row itself when it is the first.
     std::size_t claim(std::uint32_t folder, std::string_view name, std::size_t row)
@@ -241,6 +306,8 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
             planned.status = Status::BadFolder;
         else if (planned.listed == FolderNames::NotListed)
             planned.status = Status::Missing;
+        else if (newName.size() > disk.folders[entry.folder].volume.nameMax)
+            planned.status = Status::TooLong;
         else
             planned.status = Status::Rename;
         const bool hasNewName = planned.status != Status::NotTile && planned.status != Status::Repeat;
@@ -250,9 +317,9 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
 
 // 2. Entries of one folder that would get the same name are all left alone, each
 //    pointing at another of them.
-void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
+void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan, const DiskView& disk)
 {
-    NewNameClaims claims(queue.folders().size());
+    NewNameClaims claims(queue.folders().size(), disk);
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
@@ -270,9 +337,12 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan)
 }
 
 // 3. New names taken on disk: by the file itself (a rename cut short between its two
-//    steps, finished now), by a queued file that must move away first (its row is the
-//    blocker), or for good.
-std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk, const FirstQueued& firstQueued)
+//    steps, finished now when a batch's journal says so, else a hard link left alone),
+//    by a queued file that must move away first (its row is the blocker), or for good.
+//    Where a folder's listed inodes are not trusted, the identity seam alone tells
+//    whether a name is the file's own.
+std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk,
+                                      const PlanIdentity& identity, const FirstQueued& firstQueued)
 {
     std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
     const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
@@ -286,11 +356,29 @@ std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, cons
                 return;
             PlannedEntry& planned = plan.entries[row];
             const std::uint32_t folder = queue[row].folder;
-            const FolderNames& names = disk.folders[folder].names;
-            const std::uint64_t takenBy = names.inodeAt(taken);
-            if (takenBy != 0 && takenBy == names.inodeAt(planned.listed))
+            const FolderState& state = disk.folders[folder];
+            const bool trusted = state.volume.listedInodesTrusted;
+            // The file's own entry, in another spelling on a volume that folds case, is
+            // no second name: the rename to it is refused as taken.
+            const bool mayBeSameFile = taken != planned.listed &&
+                                       (!trusted || (state.names.inodeAt(taken) != 0 &&
+                                                     state.names.inodeAt(taken) == state.names.inodeAt(planned.listed)));
+            const std::string_view oldName = queue[row].name;
+            const std::string_view newName = plan.newName(row);
+            const std::size_t holder = firstQueued.at(folder, taken);
+            // A queued file that moves away frees its name, whatever file it is: the disk
+            // is asked only about names that stay.
+            const bool holderMoves = holder != NoRow && plan.entries[holder].status == Status::Rename;
+            if (mayBeSameFile && !holderMoves && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
+                if (identity.journalled && identity.journalled(folder, oldName, newName)) {
+                    planned.finish = true;
+                    planned.finishByContent = !trusted;
+                } else {
+                    planned.status = Status::AnotherName;
+                }
                 return;
-            if (const std::size_t holder = firstQueued.at(folder, taken); holder != NoRow)
+            }
+            if (holder != NoRow)
                 blocker[row] = holder;
             else
                 planned.status = Status::Taken;
@@ -311,6 +399,8 @@ void countStatuses(Plan& plan)
             break;
         case Status::SharedName:
         case Status::Taken:
+        case Status::AnotherName:
+        case Status::TooLong:
             ++plan.counts.conflicts;
             break;
         case Status::Missing:
@@ -323,7 +413,8 @@ void countStatuses(Plan& plan)
 
 // Plans every entry, newNameOf(row) giving the new name of each row in turn.
 template <typename NewNameOf>
-void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf&& newNameOf)
+void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, const PlanIdentity& identity,
+                 NewNameOf&& newNameOf)
 {
     if (queue.size() >= FolderNames::NotListed)
         throw std::length_error("too many queued files");
@@ -335,8 +426,8 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
 
     FirstQueued firstQueued(queue, disk);
     planEachEntry(queue, plan, disk, newNameOf, firstQueued);
-    leaveSharedNamesAlone(queue, plan);
-    const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, firstQueued);
+    leaveSharedNamesAlone(queue, plan, disk);
+    const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, identity, firstQueued);
     resolveWaits(plan, blocker);
     countStatuses(plan);
     plan.order = renameOrder(queue, plan, blocker);
@@ -345,11 +436,11 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, New
 } // namespace
 
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
-               const PlanIdentity& /*identity*/)
+               const PlanIdentity& identity)
 {
     Plan plan;
     std::string newName;
-    planEntries(queue, plan, disk, [&](std::size_t row) -> std::string_view {
+    planEntries(queue, plan, disk, identity, [&](std::size_t row) -> std::string_view {
         newName = naming::convertName(queue[row].name, conversion);
         return newName;
     });
@@ -357,10 +448,10 @@ Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, c
 }
 
 Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, const DiskView& disk,
-                 const PlanIdentity& /*identity*/)
+                 const PlanIdentity& identity)
 {
     Plan plan;
-    planEntries(queue, plan, disk, [&](std::size_t row) { return newNames[row]; });
+    planEntries(queue, plan, disk, identity, [&](std::size_t row) { return newNames[row]; });
     return plan;
 }
 
@@ -378,6 +469,10 @@ std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t r
         return sharedNameReason(queue[planned.other].name, plan.newName(row));
     case Status::Taken:
         return renameFailureReason(EEXIST, plan.newName(row));
+    case Status::AnotherName:
+        return std::string(plan.newName(row)) + " is another name of this same file";
+    case Status::TooLong:
+        return renameFailureReason(ENAMETOOLONG, plan.newName(row));
     case Status::Missing:
         return renameFailureReason(ENOENT, plan.newName(row));
     case Status::BadFolder:
@@ -400,6 +495,10 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
         return "same new name as " + std::string(queue[planned.other].name);
     case Status::Taken:
         return std::string(plan.newName(row)) + " exists";
+    case Status::AnotherName:
+        return "another name of this file";
+    case Status::TooLong:
+        return "new name too long";
     case Status::Missing:
         return "no longer there";
     case Status::BadFolder:

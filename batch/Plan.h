@@ -24,6 +24,8 @@ enum class Status : std::uint8_t {
     Repeat,     // left alone: a repeat of an earlier entry
     SharedName, // left alone: another queued entry would get the same new name
     Taken,      // left alone: the new name is taken on disk
+    AnotherName, // left alone: the new name is another name (a hard link) of this very file
+    TooLong,    // left alone: the new name is longer than the folder's volume takes
     Missing,    // left alone: the file is no longer there
     BadFolder,  // left alone: its folder cannot be read, or was replaced since it was queued
 };
@@ -46,12 +48,18 @@ struct PlannedEntry {
     // Rename: the file stands under both names already, a rename cut short between its
     // two steps; the run finishes it by dropping the old name.
     bool finish = false;
+    // finish: on a volume whose inode numbers lie, the two names are known for one file
+    // by their content, and the run checks them so again.
+    bool finishByContent = false;
 };
 
 // How the queue's folders look on disk now: one listing of each.
 struct FolderState {
+    // Told apart as the volume tells names apart: with ASCII case folded where
+    // volume.foldsCase.
     platform::FolderNames names;
     platform::VolumeBehaviour volume;
+    bool volumeLooked = false; // volume comes from the folder, not from the defaults
     platform::Error error; // the folder cannot be opened or listed
     bool replaced = false; // the path now leads to another folder than the one queued
     bool looked = false;   // the folder was looked at: the fields above say how it was
@@ -64,9 +72,10 @@ struct DiskView {
     std::uint64_t fingerprint() const;
 };
 
-// Lists every folder that queued entries use, once each; folders without entries are
-// not read. A folder that known (parallel to the queue's folders, or shorter) says was
-// looked at already is taken from there instead.
+// Lists every folder that queued entries use, once each, and looks at how its volume
+// behaves; folders without entries are not read. A folder that known (parallel to the
+// queue's folders, or shorter) says was looked at already is taken from there instead,
+// its volume looked at where known did not.
 DiskView lookAtDisk(const RenameQueue& queue, DiskView known = {});
 // The same for the folders whose flag in used is set.
 DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vector<bool>& used, DiskView known = {});
@@ -95,17 +104,25 @@ struct Plan {
 
 // What a plan asks beyond the listings, in the few cases where they cannot tell: the
 // disk, and the undo history. Each is asked with the index of a queue folder and bare
-// names; left empty, the answer is no.
+// names; left empty, the answer is no. A plan asks only for a new name that is taken:
+// where the folder's listed inodes are trusted, only when its listed inode is the file's.
 struct PlanIdentity {
-    // Whether a and b are two names of one file now.
+    // Whether a and b are two names of one file now, told as a run would tell it.
     std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameFile;
     // Whether a batch not undone yet renamed oldName to newName in folder: a file under
     // both is that rename cut short, to be finished.
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
 };
 
+// The disk's half of an identity for the queue's folders as disk shows them: sameFile
+// opens a folder once, the first time it is asked, and tells two names for one file by
+// their inode (twoLinksOfOneFile) or, where the volume's listed inodes are not trusted,
+// by their content (sameFileByContent), as platform::finishCutShortRename does.
+PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskView& disk);
+
 // Plans the renames of conversion for every queued entry against disk. Never touches
-// the disk itself, but through identity.
+// the disk itself, but through identity. A new name taken by the file itself is a
+// rename to finish when identity.journalled says a batch left it so, else left alone.
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
                const PlanIdentity& identity = {});
 

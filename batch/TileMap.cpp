@@ -29,6 +29,8 @@ TileState queuedState(const batch::Plan& plan, std::size_t row)
         return TileState::Rename;
     case batch::Status::SharedName:
     case batch::Status::Taken:
+    case batch::Status::AnotherName:
+    case batch::Status::TooLong:
         return TileState::Conflict;
     case batch::Status::Missing:
     case batch::Status::BadFolder:

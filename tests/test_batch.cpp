@@ -221,7 +221,7 @@ TEST(Plan, WaitForAFileThatStaysLeavesTheNameTaken)
     EXPECT_TRUE(plan.order.empty());
 }
 
-TEST(Plan, RenameCutShortBetweenLinkAndUnlinkIsFinished)
+TEST(Plan, NewNameThatIsAnotherNameOfTheFileIsLeftAloneUnlessABatchLeftItSo)
 {
     TempFolder folder;
     folder.write("wood_u1_v1.tif", "tile");
@@ -230,9 +230,23 @@ TEST(Plan, RenameCutShortBetweenLinkAndUnlinkIsFinished)
     folder.write("stone.1001.tif", "another file");
     batch::RenameQueue queue;
     queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "stone_u1_v1.tif"});
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), disk);
 
-    const batch::Plan plan = planFor(queue);
-    EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Taken}));
+    const batch::Plan linked = batch::planBatch(queue, naming::Conversion{}, disk, identity);
+    EXPECT_EQ(statuses(linked), (std::vector<Status>{Status::AnotherName, Status::Taken}));
+    EXPECT_EQ(batch::reasonText(queue, linked, 0), "wood.1001.tif is another name of this same file");
+    EXPECT_EQ(batch::shortReasonText(queue, linked, 0), "another name of this file");
+
+    // A batch's journal names the pair: the rename was cut short between link and unlink.
+    identity.journalled = [](std::uint32_t, std::string_view oldName, std::string_view newName) {
+        return oldName == "wood_u1_v1.tif" && newName == "wood.1001.tif";
+    };
+    const batch::Plan cutShort = batch::planBatch(queue, naming::Conversion{}, disk, identity);
+    EXPECT_EQ(statuses(cutShort), (std::vector<Status>{Status::Rename, Status::Taken}));
+    EXPECT_TRUE(cutShort.entries[0].finish);
+    EXPECT_FALSE(cutShort.entries[0].finishByContent);
+    EXPECT_FALSE(cutShort.entries[1].finish);
 }
 
 TEST(Plan, FolderReplacedSinceItWasQueuedIsLeftAlone)

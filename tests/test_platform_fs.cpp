@@ -122,6 +122,10 @@ protected:
     {
         return platform::renameNoReplaceUsing(traced(calls, trace), dirFd, from, to).error;
     }
+    int finish(const std::string& from, const std::string& to, platform::SameFileBy by = platform::SameFileBy::Inode)
+    {
+        return platform::finishCutShortRenameUsing(traced(calls, trace), dirFd, from, to, by);
+    }
 
     TempFolder folder;
     int dirFd = -1;
@@ -245,11 +249,15 @@ protected:
     }
 };
 
-TEST_P(RenameRepairTest, FinishesARenameStoppedBetweenLinkAndUnlink)
+TEST_P(RenameRepairTest, LeavesARenameStoppedBetweenLinkAndUnlinkToTheFinishingStep)
 {
     folder.write("wood_u1_v1.tif", "tile");
     ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    // The rename itself never drops a name: only the plan knows whether the pair is a
+    // rename cut short or two names the user gave the file.
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
 }
@@ -266,7 +274,8 @@ TEST_P(RenameRepairTest, FinishesItAlsoWhenTheOldNameShowsTheCountFromBeforeTheL
             status.st_nlink = 1;
         return error;
     };
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
 }
@@ -280,6 +289,8 @@ TEST_P(RenameRepairTest, NeverTakesTwoSpellingsOfOneNameForTwoLinks)
         return real(dirFd, "Wood_u1_v1.tif", status, flags);
     };
     EXPECT_EQ(rename("Wood_u1_v1.tif", "wood_u1_v1.tif"), EEXIST);
+    for (const platform::SameFileBy by : {platform::SameFileBy::Inode, platform::SameFileBy::Content})
+        EXPECT_EQ(finish("Wood_u1_v1.tif", "wood_u1_v1.tif", by), EEXIST);
     EXPECT_EQ(folder.read("Wood_u1_v1.tif"), "tile");
 }
 
@@ -287,6 +298,47 @@ INSTANTIATE_TEST_SUITE_P(BothPoints, RenameRepairTest,
                          testing::Values(RepairPoint{"RenameRefusesTheName", true},
                                          RepairPoint{"LinkRefusesTheName", false}),
                          [](const testing::TestParamInfo<RepairPoint>& info) { return info.param.name; });
+
+TEST_F(RenameSeamTest, FinishNeverTakesTwoFilesWithASecondLinkEachForOne)
+{
+    // Two files of one size, time and content, each with another name of its own.
+    for (const char* name : {"a", "b"}) {
+        folder.write(name, "same");
+        ASSERT_EQ(::link(folder.file(name).c_str(), folder.file(std::string(name) + "2").c_str()), 0);
+        const struct timespec times[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(finish("a", "b"), EEXIST);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a", "a2", "b", "b2"}));
+}
+
+TEST_F(RenameSeamTest, FinishByContentDropsTheOldNameOfOneFileOnlyWhateverNumbersItShows)
+{
+    // As sshfs shows them: the two links of one file under two inode numbers.
+    calls.fstatat = [real = calls.fstatat](int dirFd, const char* name, struct stat& status, int flags) {
+        const int error = real(dirFd, name, status, flags);
+        if (error == 0 && std::string_view(name).ends_with(".1001.tif"))
+            status.st_ino += 1000003;
+        return error;
+    };
+    folder.write("other_u1_v1.tif", "tile");
+    folder.write("other.1001.tif", "tilf"); // its size and time, not its bytes
+    const struct timespec times[2] = {{1000, 0}, {1000, 0}};
+    for (const char* name : {"other_u1_v1.tif", "other.1001.tif"}) {
+        ASSERT_EQ(::link(folder.file(name).c_str(), folder.file(std::string(name) + ".bak").c_str()), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(finish("other_u1_v1.tif", "other.1001.tif", platform::SameFileBy::Content), EEXIST);
+    EXPECT_TRUE(folder.exists("other_u1_v1.tif"));
+
+    folder.write("wood_u1_v1.tif", "tile");
+    ASSERT_EQ(::link(folder.file("wood_u1_v1.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif", platform::SameFileBy::Inode), EEXIST);
+    EXPECT_TRUE(folder.exists("wood_u1_v1.tif"));
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif", platform::SameFileBy::Content), 0);
+    EXPECT_FALSE(folder.exists("wood_u1_v1.tif"));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+}
 
 // The volume refuses RENAME_NOREPLACE, so the rename goes by a hard link.
 class RenameByLinkTest : public RenameSeamTest {
@@ -578,6 +630,10 @@ protected:
     {
         return platform::renameNoReplaceUsing(traced(platform::systemCalls(), trace), dirFd, from, to).error;
     }
+    int finish(const std::string& from, const std::string& to)
+    {
+        return platform::finishCutShortRenameUsing(platform::systemCalls(), dirFd, from, to);
+    }
 
     std::string unmounter;
     TempFolder folder;
@@ -620,7 +676,8 @@ TEST_P(FuseLinkVolumeTest, FinishesARenameStoppedBetweenLinkAndUnlink)
 {
     folder.write("volume/wood_u1_v1.tif", "tile");
     ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), EEXIST);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
 }
@@ -634,7 +691,7 @@ TEST_P(FuseLinkVolumeTest, FinishesItWhileTheKernelKeepsTheOldNamesCountFromBefo
     struct stat status;
     ASSERT_EQ(::lstat(folder.file("volume/wood_u1_v1.tif").c_str(), &status), 0);
     ASSERT_EQ(::link(folder.file("volume/wood_u1_v1.tif").c_str(), folder.file("volume/wood.1001.tif").c_str()), 0);
-    EXPECT_EQ(rename("wood_u1_v1.tif", "wood.1001.tif"), 0);
+    EXPECT_EQ(finish("wood_u1_v1.tif", "wood.1001.tif"), 0);
     EXPECT_EQ(folder.names("volume"), (std::set<std::string>{"wood.1001.tif"}));
     EXPECT_EQ(folder.read("volume/wood.1001.tif"), "tile");
 }
@@ -780,6 +837,49 @@ TEST(Folder, AFolderThatCannotBeSyncedAtAllIsNoFailure)
     ASSERT_EQ(::fsync(proc->fd()), -1);
     ASSERT_EQ(errno, EINVAL);
     EXPECT_FALSE(proc->sync().failed());
+}
+
+// A listing handed to Folder::behaviour for a folder of wood.tif and Stone.tif.
+struct BehaviourCase {
+    const char* name;
+    // The listing, each name with its inode: the real one, or a number of its own.
+    std::vector<std::pair<std::string, std::optional<std::uint64_t>>> listed;
+    bool foldsCase;
+    bool listedInodesTrusted;
+};
+
+TEST(Folder, LooksAtHowItsVolumeBehavesFromAListingAndAFewProbes)
+{
+    const BehaviourCase cases[] = {
+        {"TheRealListing", {{"wood.tif", {}}, {"Stone.tif", {}}}, false, true},
+        // Of four names the first, the second and the last are probed; the third (gone
+        // since the listing) shows only in the listing.
+        {"PlaceholderOf32Bits", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 0xFFFFFFFFULL}, {"gone2.tif", 7}}, false, false},
+        {"PlaceholderOf64Bits", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", ~std::uint64_t(0)}, {"gone2.tif", 7}}, false, false},
+        {"NoInode", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 0}, {"gone2.tif", 7}}, false, false},
+        {"NamesGoneSinceTheListingSayNothing", {{"wood.tif", {}}, {"Stone.tif", {}}, {"gone.tif", 6}, {"gone2.tif", 7}}, false, true},
+        {"AnotherInodeThanTheFileHas", {{"wood.tif", 12345}, {"Stone.tif", {}}}, false, false},
+        {"AnotherSpellingLeadsToTheFile", {{"WOOD.TIF", 12345}}, true, true},
+        {"BothSpellingsListedSayNothing", {{"WOOD.TIF", 12345}, {"wood.tif", {}}}, false, true},
+        {"NoLetters", {{"1001", 12345}}, false, true},
+    };
+    TempFolder folder;
+    folder.write("wood.tif");
+    folder.write("Stone.tif");
+    const platform::Result<Folder> opened = Folder::open(folder.path());
+    ASSERT_TRUE(opened.ok());
+    for (const BehaviourCase& c : cases) {
+        platform::FolderNames listing;
+        for (const auto& [name, inode] : c.listed) {
+            struct stat status;
+            ASSERT_TRUE(inode || ::stat(folder.file(name).c_str(), &status) == 0) << c.name;
+            listing.add(name, inode ? *inode : status.st_ino);
+        }
+        const platform::VolumeBehaviour volume = opened->behaviour(listing);
+        EXPECT_EQ(volume.nameMax, static_cast<std::size_t>(::pathconf(folder.path().c_str(), _PC_NAME_MAX))) << c.name;
+        EXPECT_EQ(volume.foldsCase, c.foldsCase) << c.name;
+        EXPECT_EQ(volume.listedInodesTrusted, c.listedInodesTrusted) << c.name;
+    }
 }
 
 TEST(KindOfPath, TellsFoldersFromFilesAndSaysWhyAPathIsNeither)
@@ -935,6 +1035,51 @@ TEST(FolderNames, LooksUpManyNamesAtOnceAsOneAtATime)
         ASSERT_EQ(found.size(), count);
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ(found[i], lookups[i].first->indexOf(lookups[i].second)) << count << " lookups, " << i << ": " << lookups[i].second;
+    }
+}
+
+// A lookup in a listing of "Stone.1001.tif" and "caf\xC3\xA9.tif", with case folded or not.
+struct FoldedLookup {
+    const char* name;
+    std::string lookedUp;
+    bool foundExact;
+    bool foundFolded;
+};
+
+TEST(FolderNames, FoldedCaseMakesNamesThatDifferInASCIICaseOneName)
+{
+    const FoldedLookup lookups[] = {
+        {"SameBytes", "Stone.1001.tif", true, true},
+        {"LowerCase", "stone.1001.tif", false, true},
+        {"UpperCase", "STONE.1001.TIF", false, true},
+        {"LongerName", "stone.1001.tiff", false, false},
+        {"ShorterName", "stone.1001.ti", false, false},
+        {"OtherLetter", "stone.1002.tif", false, false},
+        {"NonASCIIByteKeepsItsCase", "CAF\xC3\x89.TIF", false, false},
+        {"NonASCIIByteItself", "CAF\xC3\xA9.TIF", false, true},
+        {"AtAndBacktickAreNoLetters", "@tone.1001.tif", false, false},
+    };
+    platform::FolderNames exact;
+    platform::FolderNames folded(platform::FolderNames::Case::Folded);
+    for (platform::FolderNames* names : {&exact, &folded}) {
+        names->add("Stone.1001.tif", 7);
+        names->add("caf\xC3\xA9.tif", 8);
+        names->add("STONE.1001.tif", 9); // one name where case folds: the first stays
+    }
+    EXPECT_EQ(exact.size(), 3u);
+    EXPECT_EQ(folded.size(), 2u);
+    EXPECT_EQ(folded.inode("stone.1001.TIF"), 7u);
+    EXPECT_EQ(exact.withCase(platform::FolderNames::Case::Folded).size(), 2u);
+    for (const FoldedLookup& lookup : lookups) {
+        EXPECT_EQ(exact.contains(lookup.lookedUp), lookup.foundExact) << lookup.name;
+        EXPECT_EQ(folded.contains(lookup.lookedUp), lookup.foundFolded) << lookup.name;
+        // Many at once find what one at a time does, in a listing of either kind.
+        std::vector<std::uint32_t> found;
+        platform::FolderNames::indexesOf(
+            2, [&](std::size_t i) { return std::pair(i == 0 ? &exact : &folded, std::string_view(lookup.lookedUp)); },
+            [&](std::size_t, std::uint32_t index) { found.push_back(index); });
+        EXPECT_EQ(found, (std::vector<std::uint32_t>{exact.indexOf(lookup.lookedUp), folded.indexOf(lookup.lookedUp)}))
+            << lookup.name;
     }
 }
 

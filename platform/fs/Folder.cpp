@@ -141,6 +141,58 @@ Result<FolderNames> Folder::names() const
     return std::move(entries.allNames);
 }
 
+VolumeBehaviour Folder::behaviour(const FolderNames& listing) const
+{
+    VolumeBehaviour volume;
+    if (const long nameMax = ::fpathconf(m_fd, _PC_NAME_MAX); nameMax > 0)
+        volume.nameMax = static_cast<std::size_t>(nameMax);
+
+    // Case: the first listed name with ASCII letters whose other spelling (each letter
+    // in the other case) is not listed itself; the volume folds case when that spelling
+    // leads to an entry all the same. A folder of names listed in both spellings (or
+    // without letters) says nothing, and is taken for one that keeps case.
+    constexpr std::uint32_t caseCandidates = 64;
+    std::string flipped;
+    struct stat status;
+    for (std::uint32_t index = 0; index < listing.size() && index < caseCandidates; ++index) {
+        flipped.assign(listing.nameAt(index));
+        bool letters = false;
+        for (char& c : flipped) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                c = static_cast<char>(c ^ 0x20);
+                letters = true;
+            }
+        }
+        if (!letters || listing.contains(flipped))
+            continue;
+        volume.foldsCase = ::fstatat(m_fd, flipped.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        break;
+    }
+
+    // Inodes: none a placeholder, and those of the first, the middle and the last name
+    // as fstatat gives them. A name of another device (a volume mounted on a subfolder)
+    // lists the inode of the folder beneath and says nothing.
+    for (std::uint32_t index = 0; index < listing.size(); ++index) {
+        const std::uint64_t inode = listing.inodeAt(index);
+        if (inode == 0 || inode == 0xFFFFFFFFULL || inode == ~std::uint64_t(0)) {
+            volume.listedInodesTrusted = false;
+            return volume;
+        }
+    }
+    if (listing.size() == 0)
+        return volume;
+    const std::uint32_t last = static_cast<std::uint32_t>(listing.size() - 1);
+    for (const std::uint32_t index : {std::uint32_t(0), last / 2, last}) {
+        const std::string name(listing.nameAt(index));
+        if (::fstatat(m_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == m_id.device
+            && static_cast<std::uint64_t>(status.st_ino) != listing.inodeAt(index)) {
+            volume.listedInodesTrusted = false;
+            break;
+        }
+    }
+    return volume;
+}
+
 Error Folder::sync() const { return folderSyncError(fsyncFolder(m_fd)); }
 
 int fsyncFolder(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }

@@ -52,6 +52,19 @@ struct FolderEntries {
     Error error;          // a listing that could not start or broke off
 };
 
+// What a folder's volume does with names and with the identity of files, as far as a
+// listing and a few probes of it can tell; the defaults are those of a local Linux file
+// system.
+struct VolumeBehaviour {
+    std::size_t nameMax = 255; // the longest name, in bytes, that the volume takes
+    bool foldsCase = false;    // names that differ only in ASCII case name one entry
+    // The listing's inode numbers are the files' own: not a placeholder (0, 2^32 - 1,
+    // 2^64 - 1), and the numbers fstatat gives. Where they are not (FAT and exFAT through
+    // FUSE, sshfs, NFS through FUSE), the plan never goes by them, and two names are one
+    // file only when their content says so (sameFileByContent).
+    bool listedInodesTrusted = true;
+};
+
 // A folder, open by descriptor for the listings and renames inside it, so that every
 // step works on the folder that was opened even when its path changes meanwhile.
 // Closed when it goes.
@@ -78,6 +91,11 @@ public:
     FolderEntries list(const ListingRequest& request) const;
     // Every name in the folder with its inode.
     Result<FolderNames> names() const;
+    // How the folder's volume behaves, from listing (names(), or allNames of a list)
+    // and a few probes: the longest name it takes, whether a listed name in the other
+    // case leads to the same entry, and whether a few listed inodes are the ones
+    // fstatat gives (and none the placeholder some volumes list for every file).
+    VolumeBehaviour behaviour(const FolderNames& listing) const;
     // Makes the renames inside the folder last on disk (fsync of the folder). A volume
     // that cannot sync a folder at all is no failure: nothing would make them last better.
     Error sync() const;
@@ -91,18 +109,6 @@ private:
 
     int m_fd = -1;
     FolderId m_id;
-};
-
-// What a folder's volume does with names and with the identity of files, as far as a
-// listing and a few probes of it can tell; the defaults are those of a local Linux file
-// system.
-struct VolumeBehaviour {
-    std::size_t nameMax = 255; // the longest name, in bytes, that the volume takes
-    bool foldsCase = false;    // names that differ only in ASCII case name one entry
-    // The listing's inode numbers are the files' own: not a placeholder (0, 2^32 - 1),
-    // and the numbers fstatat gives. Where they are not (FAT and exFAT through FUSE,
-    // sshfs, NFS through FUSE), two names are the same file only when fstatat says so.
-    bool listedInodesTrusted = true;
 };
 
 // One listing of a folder's names, with the folder it was made of.

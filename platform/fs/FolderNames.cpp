@@ -16,11 +16,45 @@ std::uint64_t mixed(std::uint64_t value)
     return value ^ (value >> 31);
 }
 
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the name with its ASCII letters in lower case, then mixed.
+std::uint64_t foldedHash(std::string_view name)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 0x100000001B3ULL;
+    return mixed(hash);
+}
+
 } // namespace
 
-std::size_t FolderNames::hashOf(std::string_view name)
+std::size_t FolderNames::hashOf(std::string_view name) const
 {
+    if (m_folded)
+        return static_cast<std::size_t>(foldedHash(name));
     return std::hash<std::string_view>()(name);
+}
+
+bool FolderNames::sameName(std::string_view listed, std::string_view name) const
+{
+    if (!m_folded)
+        return listed == name;
+    if (listed.size() != name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (lowerAscii(listed[i]) != lowerAscii(name[i]))
+            return false;
+    }
+    return true;
+}
+
+FolderNames FolderNames::withCase(Case mode) const
+{
+    FolderNames names(mode);
+    for (const Entry& entry : m_entries)
+        names.add(nameOf(entry), entry.inode);
+    return names;
 }
 
 std::uint32_t FolderNames::indexOf(std::string_view name, std::uint32_t hash) const
@@ -32,7 +66,7 @@ std::uint32_t FolderNames::indexOf(std::string_view name, std::uint32_t hash) co
         const Slot& slot = m_slots[at];
         if (slot.entry == 0)
             return NotListed;
-        if (slot.hash == hash && nameOf(m_entries[slot.entry - 1]) == name)
+        if (slot.hash == hash && sameName(nameOf(m_entries[slot.entry - 1]), name))
             return slot.entry - 1;
     }
 }
@@ -93,7 +127,7 @@ void FolderNames::add(std::string_view name, std::uint64_t inode)
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
-        if (m_slots[at].hash == hash && nameOf(m_entries[m_slots[at].entry - 1]) == name)
+        if (m_slots[at].hash == hash && sameName(nameOf(m_entries[m_slots[at].entry - 1]), name))
             return; // a listing that gave one name twice
     }
     m_slots[at] = {static_cast<std::uint32_t>(m_entries.size() + 1), hash};

@@ -16,6 +16,18 @@ class FolderNames {
 public:
     static constexpr std::uint32_t NotListed = 0xFFFFFFFF;
 
+    // How names are told apart: byte for byte, or, for a volume that ignores case,
+    // with the ASCII letters of each taken in lower case, so that "Stone.1001.tif"
+    // and "stone.1001.tif" are one name.
+    enum class Case { Exact, Folded };
+
+    FolderNames() = default;
+    explicit FolderNames(Case mode) : m_folded(mode == Case::Folded) {}
+    bool foldsCase() const { return m_folded; }
+    // The same names and inodes, told apart as mode says; of names that become one,
+    // the first listed stays.
+    FolderNames withCase(Case mode) const;
+
     bool contains(std::string_view name) const { return indexOf(name) != NotListed; }
     // The inode listed for name, or 0 when the name is not there.
     std::uint64_t inode(std::string_view name) const;
@@ -23,6 +35,8 @@ public:
 
     // The index of name, or NotListed.
     std::uint32_t indexOf(std::string_view name) const { return indexOf(name, slotHashOf(name)); }
+    // The name listed at index.
+    std::string_view nameAt(std::uint32_t index) const { return nameOf(m_entries[index]); }
     // indexOf for many names, each in a listing of its own: where(i) gives a pointer to
     // the listing and the name for i (0 to count - 1) as a pair, found(i, index) takes
     // the result, in order of i.
@@ -52,9 +66,10 @@ private:
         std::uint32_t entry = 0;
         std::uint32_t hash = 0;
     };
-    static std::size_t hashOf(std::string_view name);
+    std::size_t hashOf(std::string_view name) const;
     // The half of the hash that slots keep.
-    static std::uint32_t slotHashOf(std::string_view name) { return static_cast<std::uint32_t>(hashOf(name)); }
+    std::uint32_t slotHashOf(std::string_view name) const { return static_cast<std::uint32_t>(hashOf(name)); }
+    bool sameName(std::string_view listed, std::string_view name) const;
     std::uint32_t indexOf(std::string_view name, std::uint32_t hash) const;
     // What a lookup of hash reads first, second and third: its slot, the entry a slot of
     // that hash points to, and the entry's name. Each step reads what the one before fetched.
@@ -68,6 +83,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<Slot> m_slots; // a power of two in size, at most half full
     std::uint64_t m_fingerprint = 0;
+    bool m_folded = false;
 };
 
 template <typename Where, typename Found>
@@ -84,7 +100,7 @@ void FolderNames::indexesOf(std::size_t count, Where&& where, Found&& found)
         const std::size_t size = count - first < Batch ? count - first : Batch;
         for (std::size_t i = 0; i < size; ++i) {
             const auto [names, name] = where(first + i);
-            batch[i] = {names, name, slotHashOf(name)};
+            batch[i] = {names, name, names->slotHashOf(name)};
             batch[i].names->fetchSlot(batch[i].hash);
         }
         for (std::size_t i = 0; i < size; ++i)

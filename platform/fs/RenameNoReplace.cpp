@@ -16,16 +16,6 @@ int errorOf(int returned) { return returned == 0 ? 0 : errno; }
 // Tells the renameByLink caller that the volume has no hard links; never an errno value.
 constexpr int noHardLinks = -1;
 
-// Called when newName is taken. A run stopped between the link and the unlink below
-// left the file under both names: the rename is finished by dropping the old name.
-// Otherwise the name is taken by another file, and EEXIST says so.
-int finishIfStopped(const FileSystemCalls& calls, int dirFd, const std::string& oldName, const std::string& newName)
-{
-    if (!twoLinksOfOneFile(calls, dirFd, oldName, newName))
-        return EEXIST;
-    return calls.unlinkat(dirFd, oldName.c_str(), 0);
-}
-
 // For volumes that refuse RENAME_NOREPLACE but have hard links.
 int renameByLink(const FileSystemCalls& calls, int dirFd, const std::string& oldName, const std::string& newName)
 {
@@ -35,7 +25,7 @@ int renameByLink(const FileSystemCalls& calls, int dirFd, const std::string& old
         // gets EPERM too; the plain rename that follows then fails with EPERM itself.
         if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
             return noHardLinks;
-        return error == EEXIST ? finishIfStopped(calls, dirFd, oldName, newName) : error;
+        return error;
     }
     // 2. Drop the old name.
     const int error = calls.unlinkat(dirFd, oldName.c_str(), 0);
@@ -111,15 +101,19 @@ RenameResult renameIfFree(const FileSystemCalls& calls, int dirFd, const std::st
 
 } // namespace
 
-int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName)
+int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName, SameFileBy by)
 {
-    return finishCutShortRenameUsing(systemCalls(), dirFd, oldName, newName);
+    return finishCutShortRenameUsing(systemCalls(), dirFd, oldName, newName, by);
 }
 
 int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
-                              const std::string& newName)
+                              const std::string& newName, SameFileBy by)
 {
-    return finishIfStopped(calls, dirFd, oldName, newName);
+    const bool oneFile = by == SameFileBy::Content ? sameFileByContent(calls, dirFd, oldName, newName)
+                                                   : twoLinksOfOneFile(calls, dirFd, oldName, newName);
+    if (!oneFile)
+        return EEXIST;
+    return calls.unlinkat(dirFd, oldName.c_str(), 0);
 }
 
 const FileSystemCalls& systemCalls()
@@ -161,10 +155,6 @@ RenameResult renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const
                                   const std::string& newName)
 {
     const int error = calls.renameat2(dirFd, oldName.c_str(), dirFd, newName.c_str(), RENAME_NOREPLACE);
-    // The kernel refuses a taken name before it asks the file system whether it knows
-    // the flag, so an unfinished rename on a volume that does not shows up here.
-    if (error == EEXIST)
-        return finishIfStopped(calls, dirFd, oldName, newName);
     // EINVAL: this file system does not know the flag; ENOSYS: the kernel lacks renameat2.
     if (error != EINVAL && error != ENOSYS)
         return error;

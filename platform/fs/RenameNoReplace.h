@@ -37,24 +37,31 @@ struct RenameResult {
 
 // Renames oldName to newName inside the folder open as dirFd, and never replaces a
 // file that already bears newName. Returns 0, or the errno value of the failure;
-// a failed rename leaves the folder as it was.
+// a failed rename leaves the folder as it was. A taken newName is EEXIST, also when it
+// names the very file (a rename cut short, or a hard link): finishCutShortRename
+// decides that case, at the plan's word.
 //
 // The kernel's RENAME_NOREPLACE is used where the file system takes it. Elsewhere
-// the file gets its new name as a hard link and then loses the old one; a file left
-// with both names by an earlier run that was stopped in between is finished. Where
-// the volume has no hard links either, the new name is first created as an empty file
-// of our own (O_EXCL refuses a taken name), and the file is renamed over it while it is
+// the file gets its new name as a hard link and then loses the old one. Where the
+// volume has no hard links either, the new name is first created as an empty file of
+// our own (O_EXCL refuses a taken name), and the file is renamed over it while it is
 // still ours.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
 // The same, also telling whether the volume made it reserve the new name first.
 RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName);
 
+// How a cut-short rename is known to leave one file under both names: by the inode
+// fstatat gives, or, on a volume whose inode numbers lie, by the file's content
+// (sameFileByContent).
+enum class SameFileBy { Inode, Content };
+
 // Finishes a rename cut short between its link and its unlink, the file left under both
-// names: drops oldName, but only while oldName and newName are two links of one file
-// (twoLinksOfOneFile); EEXIST when they are not, or the errno value of the unlink.
-int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName);
+// names: drops oldName, but only while oldName and newName are one file, as by says
+// (twoLinksOfOneFile, or sameFileByContent); EEXIST when they are not, or the errno value
+// of the unlink.
+int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName, SameFileBy by);
 int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
-                              const std::string& newName);
+                              const std::string& newName, SameFileBy by = SameFileBy::Inode);
 
 // The same, making its system calls through calls. A name of its own rather than an
 // overload, so that renameNoReplace still converts to a std::function.

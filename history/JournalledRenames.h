@@ -1,0 +1,37 @@
+#pragma once
+
+#include "batch/RenameQueue.h"
+#include "history/Journal.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace history {
+
+// The renames that the batches of an undo history not undone yet recorded, for telling a
+// rename cut short (the file left under both names by one of them) from a hard link the
+// user made. Nothing is read before the first question; each folder's renames are read
+// from the journals that name it the first time it is asked about.
+class JournalledRenames {
+public:
+    explicit JournalledRenames(Journal journal) : m_journal(std::move(journal)) {}
+
+    // Whether a batch not undone yet recorded the rename of oldName to newName inside
+    // folder: the same path (made absolute) and the same folder identity. A journal that
+    // cannot be read answers no.
+    bool contains(const batch::QueueFolder& folder, std::string_view oldName, std::string_view newName);
+
+private:
+    using Pairs = std::unordered_set<std::string>; // oldName '\0' newName
+    const Pairs& pairsOf(const batch::QueueFolder& folder);
+
+    Journal m_journal;
+    std::optional<std::vector<BatchSummary>> m_batches; // not undone, newest first
+    std::map<std::string, Pairs> m_byFolder;            // by absolute path and identity
+};
+
+} // namespace history
