@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -294,28 +296,100 @@ TEST(RunBatch, ABatchThatRenamedNothingIsTakenOutOfTheHistory)
     EXPECT_FALSE(actions::prepareUndo(batch.journal).batch);
 }
 
-TEST(RunBatch, AHistoryThatCannotBeWrittenIsToldBeforeTheFirstRenameAndTheBatchRunsAllTheSame)
-{
-    Batch batch({"a_u1_v1.tif"});
-    batch.root.write("afile");
-    const history::Journal unwritable(batch.root.file("afile/tile2udim"));
-    actions::PlannedBatch planned = batch.plan();
-    std::vector<std::string> events;
-    actions::RunOptions run;
-    run.cannotRecord = [&](const platform::Error& error) { events.push_back("cannot record: " + error.text()); };
-    run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
-        events.push_back("rename " + oldName);
-        return platform::renameNoReplace(dirFd, oldName, newName);
-    };
-    const actions::BatchOutcome outcome =
-        actions::runBatch(unwritable, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+// An undo history that cannot be written: how its folder is made so, and the words of
+// the error that say why.
+struct Unwritable {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    std::string why; // with FOLDER for the folder's path
+    bool needsRoot = false;
+};
 
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_TRUE(events[0].starts_with("cannot record: ")) << events[0];
-    EXPECT_EQ(events[1], "rename a_u1_v1.tif");
-    EXPECT_TRUE(outcome.historyError.failed());
-    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a.1001.tif", "afile"}));
+void PrintTo(const Unwritable& row, std::ostream* out) { *out << row.name; }
+
+// How the caller answers the question whether to run without undo.
+enum class Answer { NotAsked, No, Yes };
+
+class UnwritableHistory : public testing::TestWithParam<Unwritable> {};
+
+TEST_P(UnwritableHistory, RenamesNothingUnlessTheCallerSaysToGoOnWithoutUndo)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    for (const Answer answer : {Answer::NotAsked, Answer::No, Answer::Yes}) {
+        Batch batch({"a_u1_v1.tif"});
+        const TempFolder home;
+        const std::string folder = home.file("tile2udim");
+        GetParam().make(folder);
+        std::string why = GetParam().why;
+        why.replace(why.find("FOLDER"), 6, folder);
+        const history::Journal unwritable(folder);
+        actions::PlannedBatch planned = batch.plan();
+        std::vector<std::string> events;
+        actions::RunOptions run;
+        if (answer != Answer::NotAsked) {
+            run.cannotRecord = [&](const platform::Error& error) {
+                events.push_back("asked: " + error.text());
+                return answer == Answer::Yes;
+            };
+        }
+        run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+            events.push_back("rename " + oldName);
+            return platform::renameNoReplace(dirFd, oldName, newName);
+        };
+        const std::set<std::string> before = home.names();
+        const actions::BatchOutcome outcome =
+            actions::runBatch(unwritable, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+
+        const int said = static_cast<int>(answer);
+        EXPECT_EQ(outcome.historyError.text(), why) << said;
+        EXPECT_EQ(home.names(), before) << "nothing written beside the folder " << said;
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(events, (std::vector<std::string>{"asked: " + why, "rename a_u1_v1.tif"}));
+            EXPECT_FALSE(outcome.refused);
+            EXPECT_EQ(batch.root.names(), std::set<std::string>{"a.1001.tif"});
+        } else {
+            EXPECT_EQ(events, answer == Answer::No ? std::vector<std::string>{"asked: " + why} : std::vector<std::string>{})
+                << said;
+            EXPECT_TRUE(outcome.refused) << said;
+            EXPECT_TRUE(outcome.result.renamed.empty()) << said;
+            EXPECT_EQ(batch.root.names(), std::set<std::string>{"a_u1_v1.tif"}) << said;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RunBatch, UnwritableHistory,
+    testing::Values(
+        Unwritable{"AFile", [](const std::string& folder) { std::ofstream(folder) << "x"; },
+                   "cannot use FOLDER: not a directory"},
+        Unwritable{"ADanglingLink", [](const std::string& folder) { ASSERT_EQ(::symlink("nowhere", folder.c_str()), 0); },
+                   "cannot use FOLDER: no such file or directory"},
+        Unwritable{"ALinkToAFolder",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir((folder + ".real").c_str(), 0700), 0);
+                       ASSERT_EQ(::symlink((folder + ".real").c_str(), folder.c_str()), 0);
+                   },
+                   "the undo history folder FOLDER is a symbolic link; tile2udim will not use it"},
+        Unwritable{"OpenToOthers",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+                   },
+                   "the undo history folder FOLDER is writable by others; tile2udim will not use it"},
+        Unwritable{"OpenToItsGroup",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+                   },
+                   "the undo history folder FOLDER is writable by others; tile2udim will not use it"},
+        Unwritable{"OwnedByAnotherUser",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chown(folder.c_str(), ::geteuid() + 1000, ::getegid()), 0);
+                   },
+                   "the undo history folder FOLDER belongs to another user; tile2udim will not use it", true}),
+    [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 TEST(UndoBatch, IsMarkedUndoneOnlyOnceItWentThrough)
 {

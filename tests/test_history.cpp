@@ -345,10 +345,10 @@ TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
     EXPECT_EQ((*listed)[0].id, "99999999999999999999");
     EXPECT_EQ((*listed)[0].error.text(), "cannot read " + state.file("tile2udim/99999999999999999999.journal") + ": is a directory");
     EXPECT_EQ((*listed)[1].id, "99999999999999999998");
-    EXPECT_EQ((*listed)[1].error.text(), "it is not a tile2udim journal");
+    EXPECT_EQ((*listed)[1].error.text(), "it is cut short");
     EXPECT_EQ((*listed)[2].id, good);
     EXPECT_FALSE((*listed)[2].error.failed());
-    EXPECT_EQ((*journal.latestNotUndone())->id, "99999999999999999999") << "none is skipped for an older one";
+    EXPECT_EQ((*journal.latestNotUndone())->id, good) << "the journals that cannot be read are passed over";
 }
 
 // A chain of renames, each new name the old name of the file renamed before it
@@ -501,7 +501,7 @@ std::uint64_t fnv1a(std::string_view bytes)
     return hash;
 }
 
-// A journal file changed after it was written, and what load says of it.
+// A journal file changed after it was written, and why the history says it is damaged.
 struct Damage {
     const char* name;
     std::function<void(std::string&)> change;
@@ -510,38 +510,84 @@ struct Damage {
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
+// bytes with its closing hash made right again, so that only the change is wrong.
+void rehash(std::string& bytes)
+{
+    bytes.resize(bytes.size() - 8);
+    std::uint64_t hash = fnv1a(bytes);
+    for (int i = 0; i < 8; ++i, hash >>= 8)
+        bytes.push_back(static_cast<char>(hash & 0xFF));
+}
+
+// The u64 count of entries sits right before the first entry's u32 folder and u64 inode;
+// these batches' folder is the journal's folder 0, so the count ends 12 bytes before
+// the first old name's length.
+std::size_t entryCountAt(const std::string& bytes) { return bytes.find("zz_u1_v1.tif") - 4 - 1 - 8 - 4 - 8; }
+
+void putCount(std::string& bytes, std::uint64_t count)
+{
+    const std::size_t at = entryCountAt(bytes);
+    for (int i = 0; i < 8; ++i, count >>= 8)
+        bytes[at + i] = static_cast<char>(count & 0xFF);
+    rehash(bytes);
+}
+
 class DamagedJournal : public History, public testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedJournal, IsListedAndNeverUndone)
+TEST_P(DamagedJournal, IsListedAsDamagedAndSkippedByUndoForTheBatchBefore)
 {
     files.write("aa_u1_v1.tif");
-    const Batch run = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
-    const std::string path = state.file("tile2udim/" + run.id + ".journal");
-    std::string bytes = state.read("tile2udim/" + run.id + ".journal");
+    files.write("zz_u1_v1.tif");
+    const Batch older = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
+    const Batch newer = recordAndRun(journal, queueOf(files.path(), {"zz_u1_v1.tif"}));
+    const std::string path = state.file("tile2udim/" + newer.id + ".journal");
+    std::string bytes = state.read("tile2udim/" + newer.id + ".journal");
     GetParam().change(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
-    ASSERT_TRUE(latest.ok() && *latest) << "a damaged journal is not skipped for an older one";
-    const platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
-    EXPECT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().text(), "the undo history's file " + path + " cannot be used: " + GetParam().problem);
-    EXPECT_TRUE(files.exists("aa.1001.tif"));
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].id, newer.id);
+    EXPECT_EQ((*listed)[0].error.text(), GetParam().problem) << "listed as damaged";
+    EXPECT_EQ((*listed)[1].error.text(), "");
+
+    std::vector<history::SkippedBatch> skipped;
+    platform::Result<std::optional<history::RecordedBatch>> latest = journal.loadLatestNotUndone(skipped);
+    ASSERT_TRUE(latest.ok() && *latest) << "a damaged journal blocks the undo of the batch before it";
+    EXPECT_EQ((*latest)->summary.id, older.id);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].id, newer.id);
+    EXPECT_NE(skipped[0].why.text().find(GetParam().problem), std::string::npos) << skipped[0].why.text();
+
+    const history::UndoResult undone = runUndo(history::planUndo(std::move(**latest)), realRename);
+    EXPECT_EQ(undone.renamedBack.size(), 1u);
+    EXPECT_EQ(files.names(), (std::set<std::string>{"aa_u1_v1.tif", "zz.1001.tif"})) << "the damaged batch's file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     History, DamagedJournal,
-    testing::Values(Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
-                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the last new name */ }, "it is damaged"},
-                    Damage{"NotAJournal", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
+    testing::Values(Damage{"Empty", [](std::string& bytes) { bytes.clear(); }, "it is cut short"},
+                    Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
+                    Damage{"CutInTheHeader", [](std::string& bytes) { bytes.resize(40); }, "the journal is cut short"},
+                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the new name */ }, "it is damaged"},
+                    Damage{"TwoBytesSwapped", [](std::string& bytes) { std::swap(bytes[bytes.size() - 10], bytes[bytes.size() - 11]); }, "it is damaged"},
+                    Damage{"WrongMagic", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
                            "it is not a tile2udim journal"},
+                    Damage{"LaterFormat",
+                           [](std::string& bytes) {
+                               bytes[18] = 9;
+                               rehash(bytes);
+                           },
+                           "it was written by another version of tile2udim (format 9)"},
+                    Damage{"HugeCount", [](std::string& bytes) { putCount(bytes, ~std::uint64_t(0)); }, "the journal is damaged"},
+                    Damage{"CountTooLargeForTheFile",
+                           [](std::string& bytes) { putCount(bytes, (bytes.size() - entryCountAt(bytes) - 16) / 21 + 1); },
+                           "the journal is damaged"},
                     Damage{"NameLeavingTheFolder",
                            [](std::string& bytes) {
-                               bytes.replace(bytes.find("aa_u1_v1.tif"), 12, "../u1_v1.tif");
-                               bytes.resize(bytes.size() - 8);
-                               std::uint64_t hash = fnv1a(bytes);
-                               for (int i = 0; i < 8; ++i, hash >>= 8)
-                                   bytes.push_back(static_cast<char>(hash & 0xFF));
+                               bytes.replace(bytes.find("zz_u1_v1.tif"), 12, "../u1_v1.tif");
+                               rehash(bytes);
                            },
                            "it is damaged"}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });

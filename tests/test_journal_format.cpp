@@ -39,6 +39,17 @@ constexpr std::string_view golden =
     ".tif\x0E\x00\x00\x00stone.1001.tifrDC\x93@A\xCD\x84"sv;
 constexpr std::int64_t goldenTime = 1798176060;
 
+// A journal of this format: two renames in two folders, the first on a volume whose listed
+// inodes mean nothing (4294967295), so its entry carries the file's size and modification
+// time, the second without them; a name not UTF-8.
+constexpr std::string_view golden2 =
+    "tile2udim journal\x0A\x02\x00\x00\x00<\xFD-k\x00\x00\x00\x00\x09\x00\x00\x00tile2udim\x02\x00\x00\x00\x0B"
+    "\x00\x00\x00/golden/fat*\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x0C\x00\x00\x00/golden/"
+    "ext4\x01\x08\x00\x00\x00\x00\x00\x00M\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x01\x00\x10\x00\x00\x00\x00\x00\x00\x15\xCD\xFD\x82\x8Bg\xF4\x18"
+    "\x0E\x00\x00\x00rock_u1_v1.tif\x0D\x00\x00\x00rock.1001.tif\x01\x00\x00\x00,\x01\x00\x00\x00\x00\x00\x00\x00"
+    "\x0F\x00\x00\x00moss\xFF_u2_v1.tif\x0E\x00\x00\x00moss\xFF.1002.tif\xA4\xEEKV7\x8D\xA1\xCE"sv;
+
 // Where the golden journal keeps what the damage below changes.
 constexpr std::size_t versionAt = 18;
 constexpr std::size_t toolLengthAt = 30;
@@ -87,7 +98,28 @@ std::string encode(const history::JournalHeader& header, const std::vector<histo
     return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
 }
 
-TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
+TEST(JournalFormat, ReadsAJournalOfThisFormatWithItsStampsAndWritesItAgainByteForByte)
+{
+    ASSERT_EQ(golden2.size(), 240u);
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden2));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    const history::RecordedBatch& batch = *decoded;
+    EXPECT_EQ(batch.summary.time, goldenTime);
+    EXPECT_EQ(batch.summary.tool, "tile2udim");
+    EXPECT_EQ(batch.summary.files, 2u);
+    ASSERT_EQ(batch.folders.size(), 2u);
+    EXPECT_EQ(batch.folders[0].path, "/golden/fat");
+    EXPECT_EQ(batch.folders[0].id.device, 42u);
+    EXPECT_EQ(batch.folders[0].id.inode, 1u);
+    EXPECT_EQ(batch.folders[1].id.inode, 77u);
+    const history::FileStamp stamp{4096, 1798176000123456789};
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp},
+                                                                    {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}}}));
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
+    EXPECT_EQ(encode(header, batch.entries), golden2);
+}
+
+TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
 {
     ASSERT_EQ(golden.size(), 277u);
     const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden));
@@ -111,12 +143,17 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
         EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
     }
 
+    // Written again, it is of this format, and reads back the same.
     const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
-    EXPECT_EQ(encode(header, batch.entries), golden);
+    const std::string again = encode(header, batch.entries);
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x02\x00\x00\x00", 4));
+    const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
+    ASSERT_TRUE(reread.ok()) << reread.error().text();
+    EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
 
     // The header alone, as the history lists it, also from no more bytes than the header.
     for (const std::string_view start : {golden, golden.substr(0, firstEntryAt)}) {
-        const platform::Result<history::BatchSummary> summary = history::decodeJournalHeader(start);
+        const platform::Result<history::BatchSummary> summary = history::decodeJournalHeader(start, golden.size());
         ASSERT_TRUE(summary.ok()) << summary.error().text();
         EXPECT_EQ(summary->time, goldenTime);
         EXPECT_EQ(summary->tool, "tile2udim-rename");
@@ -202,18 +239,25 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OnlyTheMagic", [] { return std::string(golden.substr(0, 18)); }, "it is cut short", "the journal is cut short"},
         Damage{"CutInTheHeader", [] { return std::string(golden.substr(0, 40)); }, "the journal is cut short",
                "the journal is cut short"},
-        Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "it is damaged", ""},
+        Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "the journal is damaged",
+               "the journal is damaged"},
         Damage{"LastByteGone", [] { return std::string(golden.substr(0, golden.size() - 1)); }, "it is damaged", ""},
         Damage{"ByteFlippedInAName", [] { return goldenWith([](std::string& b) { b[firstNewNameAt] ^= 0x20; }); },
                "it is damaged", ""},
         Damage{"WrongMagic", [] { return goldenWith([](std::string& b) { b[0] = 'T'; }); }, "it is not a tile2udim journal",
                "it is not a tile2udim journal"},
-        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 2, 4); })); },
-               "it was written by another version of tile2udim (format 2)",
-               "it was written by another version of tile2udim (format 2)"},
+        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 3, 4); })); },
+               "it was written by another version of tile2udim (format 3)",
+               "it was written by another version of tile2udim (format 3)"},
         Damage{"HugeEntryCount",
                [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, std::uint64_t(1) << 60, 8); })); },
-               "it is damaged", ""},
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"EntryCountOneMoreThanFits",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, (277 - 126 - 8) / 20 + 1, 8); })); },
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"AllOnesEntryCount",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, ~std::uint64_t(0), 8); })); },
+               "the journal is damaged", "the journal is damaged"},
         Damage{"EntryCountOneShort", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, 2, 8); })); },
                "it is damaged", ""},
         Damage{"HugeFolderCount",
