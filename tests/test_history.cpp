@@ -3,6 +3,7 @@
 #include "history/Journal.h"
 #include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "naming/TileName.h"
 #include "QueueFolder.h"
 #include "TempFolder.h"
 
@@ -197,8 +198,14 @@ TEST_F(History, KeepsTheNewestHundredBatches)
         const std::string name = std::to_string(i) + "_u1_v1.tif";
         files.write(name);
         ids.push_back(recordAndRun(journal, queueOf(files.path(), {name})).id);
-        if (i < 3) {
+        if (i < 3 || i == 50) {
             ASSERT_EQ(journal.markUndone(ids.back()).text(), "");
+        }
+        if (i == 4 || i == 60) {
+            ASSERT_EQ(journal.markUndoneInPart(ids.back()).text(), "");
+        }
+        if (i == 2 || i == 70) {
+            ASSERT_EQ(journal.recordEnd(ids.back(), history::RunEnd{{true}, 1, false, false}).text(), "");
         }
     }
     const platform::Result<std::vector<history::BatchSummary>> list = journal.list();
@@ -208,12 +215,20 @@ TEST_F(History, KeepsTheNewestHundredBatches)
     EXPECT_EQ(listed.back().id, ids[5]);
     for (std::size_t i = 1; i < listed.size(); ++i)
         EXPECT_GT(listed[i - 1].id, listed[i].id) << "newest first";
-    std::size_t files = 0;
+    std::set<std::string> others;
+    std::size_t journals = 0;
     for (const auto& file : fs::directory_iterator(state.file("tile2udim"))) {
-        ++files;
-        EXPECT_EQ(file.path().extension(), ".journal") << file.path() << ": the markers went with their journals";
+        if (file.path().extension() == ".journal")
+            ++journals;
+        else
+            others.insert(file.path().filename().string());
     }
-    EXPECT_EQ(files, history::Journal::kept);
+    EXPECT_EQ(journals, history::Journal::kept);
+    EXPECT_EQ(others, (std::set<std::string>{ids[50] + ".undone", ids[60] + ".part-undone", ids[70] + ".end"}))
+        << "the files beside the pruned journals went with them, those of the kept ones stay";
+    EXPECT_TRUE(listed[105 - 1 - 50].undone);
+    EXPECT_TRUE(listed[105 - 1 - 60].undoneInPart);
+    EXPECT_TRUE(listed[105 - 1 - 70].end);
 }
 
 TEST_F(History, LeftoversOfAStoppedWriteGoOnceTheyAreOld)
@@ -349,6 +364,177 @@ TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
     EXPECT_EQ((*listed)[2].id, good);
     EXPECT_FALSE((*listed)[2].error.failed());
     EXPECT_EQ((*journal.latestNotUndone())->id, good) << "the journals that cannot be read are passed over";
+}
+
+TEST_F(History, EntriesNameTheJournalsFoldersNotTheQueues)
+{
+    // The queue's first folder has nothing to rename: the journal keeps the second alone.
+    TempFolder other;
+    other.write("notes.txt");
+    files.write("wood_u1_v1.tif");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(other.path()), std::vector<std::string>{"notes.txt"});
+    queue.append(queueFolder(files.path()), std::vector<std::string>{"wood_u1_v1.tif"});
+    const Batch run = recordAndRun(journal, std::move(queue));
+    ASSERT_EQ(run.result.renamed.size(), 1u);
+
+    platform::Result<history::RecordedBatch> loaded = journal.load(run.id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    ASSERT_EQ(loaded->folders.size(), 1u);
+    EXPECT_EQ(loaded->folders[0].path, files.path());
+    ASSERT_EQ(loaded->entries.size(), 1u);
+    EXPECT_EQ(loaded->entries[0].folder, 0u);
+    EXPECT_EQ(runUndo(history::planUndo(std::move(*loaded)), realRename).renamedBack.size(), 1u);
+    EXPECT_TRUE(files.exists("wood_u1_v1.tif"));
+}
+
+// A folder's listing as a volume gives it, and what the journal keeps of its file.
+struct Listed {
+    const char* name;
+    bool trusted;            // the volume's listed inodes are the files' own
+    std::uint64_t inode;     // as listed
+    bool fromDisk;           // the journal keeps fstatat's inode and stamp
+};
+
+void PrintTo(const Listed& row, std::ostream* out) { *out << row.name; }
+
+class RecordedIdentity : public History, public testing::WithParamInterface<Listed> {};
+
+TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
+{
+    files.write("wood_u1_v1.tif", "twelve bytes");
+    batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
+    batch::DiskView disk;
+    batch::FolderState& folder = disk.folders.emplace_back();
+    folder.names.add("wood_u1_v1.tif", GetParam().inode);
+    folder.volume.listedInodesTrusted = GetParam().trusted;
+    folder.looked = true;
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.order.size(), 1u);
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_TRUE(id.ok()) << id.error().text();
+
+    const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::JournalEntry& entry = loaded->entries.at(0);
+    struct stat status;
+    ASSERT_EQ(::lstat(files.file("wood_u1_v1.tif").c_str(), &status), 0);
+    if (GetParam().fromDisk) {
+        EXPECT_EQ(entry.inode, status.st_ino);
+        ASSERT_TRUE(entry.stamp);
+        EXPECT_EQ(entry.stamp->size, 12u);
+        EXPECT_EQ(entry.stamp->modified, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
+    } else {
+        EXPECT_EQ(entry.inode, GetParam().inode);
+        EXPECT_FALSE(entry.stamp);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(History, RecordedIdentity,
+                         testing::Values(Listed{"Trusted", true, 4242, false}, Listed{"PlaceholderInodes", false, 4294967295u, true},
+                                         Listed{"RepeatedInodes", false, 7, true}),
+                         [](const testing::TestParamInfo<Listed>& info) { return std::string(info.param.name); });
+
+TEST_F(History, WhatARunRenamedIsLoadedByEntryAndAKilledRunLeavesItUnknown)
+{
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        files.write(name);
+    const Batch run = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
+    {
+        const platform::Result<history::RecordedBatch> killed = journal.load(run.id);
+        ASSERT_TRUE(killed.ok()) << killed.error().text();
+        EXPECT_TRUE(killed->renamedByRun.empty()) << "no end recorded: unknown";
+        EXPECT_FALSE(killed->summary.end);
+        EXPECT_FALSE(journal.list()->front().end);
+    }
+    ASSERT_EQ(journal.recordEnd(run.id, history::RunEnd{{true, false, true}, 2, true, false}).text(), "");
+    const platform::Result<history::RecordedBatch> ended = journal.load(run.id);
+    ASSERT_TRUE(ended.ok()) << ended.error().text();
+    EXPECT_EQ(ended->renamedByRun, (std::vector<bool>{true, false, true}));
+    const history::BatchSummary listed = journal.list()->front();
+    ASSERT_TRUE(listed.end);
+    EXPECT_EQ(listed.end->renamedCount, 2u);
+    EXPECT_TRUE(listed.end->cancelled);
+    EXPECT_FALSE(listed.end->stopped);
+
+    // A damaged record of the end is no record: the end is unknown again.
+    const std::string end = "tile2udim/" + run.id + ".end";
+    std::string bytes = state.read(end);
+    bytes[bytes.size() - 9] ^= 1; // a bit of the renamed entries
+    std::ofstream(state.file(end), std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(journal.load(run.id)->renamedByRun.empty());
+    EXPECT_FALSE(journal.list()->front().end);
+}
+
+// How a state folder can be one that others could have written to.
+struct Unsafe {
+    const char* name;
+    std::function<void(const std::string& folder)> make; // from a folder of the user's, mode 0700
+    std::string why;
+    bool needsRoot = false;
+};
+
+void PrintTo(const Unsafe& row, std::ostream* out) { *out << row.name; }
+
+class UnsafeStateFolder : public History, public testing::WithParamInterface<Unsafe> {};
+
+TEST_P(UnsafeStateFolder, IsNeitherReadNorWrittenAndTheMessageSaysWhy)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    const Batch planted = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    GetParam().make(journal.folder());
+    const std::string why = "the undo history folder " + journal.folder() + " " + GetParam().why + "; tile2udim will not use it";
+    const std::set<std::string> before = state.names("tile2udim");
+
+    EXPECT_EQ(journal.list().error().text(), why);
+    EXPECT_EQ(journal.latestNotUndone().error().text(), why);
+    EXPECT_EQ(journal.load(planted.id).error().text(), why);
+    std::vector<history::SkippedBatch> skipped;
+    EXPECT_EQ(journal.loadLatestNotUndone(skipped).error().text(), why);
+    EXPECT_EQ(journal.markUndone(planted.id).text(), why);
+    EXPECT_EQ(journal.markUndoneInPart(planted.id).text(), why);
+    EXPECT_EQ(journal.recordEnd(planted.id, history::RunEnd{{true}, 1, false, false}).text(), why);
+    EXPECT_EQ(journal.discard(planted.id).text(), why);
+    batch::RenameQueue queue = queueOf(files.path(), {"b_u1_v1.tif"});
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    EXPECT_EQ(journal.record(queue, batch::planBatch(queue, naming::Conversion{}, disk), disk, "test").error().text(), why);
+    EXPECT_EQ(state.names("tile2udim"), before) << "nothing written";
+    EXPECT_TRUE(files.exists("a.1001.tif")) << "nothing undone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, UnsafeStateFolder,
+    testing::Values(Unsafe{"WritableByAll", [](const std::string& folder) { ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); },
+                           "is writable by others"},
+                    Unsafe{"WritableByItsGroup", [](const std::string& folder) { ASSERT_EQ(::chmod(folder.c_str(), 0720), 0); },
+                           "is writable by others"},
+                    Unsafe{"OwnedByAnotherUser",
+                           [](const std::string& folder) { ASSERT_EQ(::chown(folder.c_str(), ::geteuid() + 1000, ::getegid()), 0); },
+                           "belongs to another user", true},
+                    Unsafe{"ALinkToIt",
+                           [](const std::string& folder) {
+                               fs::rename(folder, folder + ".real");
+                               fs::create_directory_symlink(folder + ".real", folder);
+                           },
+                           "is a symbolic link"}),
+    [](const testing::TestParamInfo<Unsafe>& info) { return std::string(info.param.name); });
+
+TEST_F(History, AStateFolderItMakesIsPrivate)
+{
+    const mode_t was = ::umask(0);
+    files.write("a_u1_v1.tif");
+    const history::Journal deeper(state.file("new/deeper/tile2udim"));
+    recordAndRun(deeper, queueOf(files.path(), {"a_u1_v1.tif"}));
+    ::umask(was);
+    for (const char* made : {"new", "new/deeper", "new/deeper/tile2udim"}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(state.file(made).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    EXPECT_EQ(deeper.list()->size(), 1u);
 }
 
 // A chain of renames, each new name the old name of the file renamed before it
