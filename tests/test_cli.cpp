@@ -1140,6 +1140,114 @@ TEST_F(RenameToolHistory, UndoSaysWhichFilesCannotGoBackAndRenamesTheRest)
     EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a_u1_v1.tif");
 }
 
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        names.push_back(file.path().filename().string());
+    return names;
+}
+
+// The line --history prints for its only batch, from after its time on.
+std::string historyOfOne(const TempFolder& root)
+{
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+    return listed.out.size() > 41 ? listed.out.substr(41) : listed.out;
+}
+
+TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
+{
+    const int files = 5000;
+    for (int i = 0; i < files; ++i)
+        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    const Outcome interrupted = interruptMidway({"tex"}, root);
+    ASSERT_EQ(interrupted.signal, SIGINT);
+    std::size_t renamed = 0;
+    for (const std::string& name : root.names("tex"))
+        renamed += name.ends_with(".1001.tif");
+    ASSERT_GT(renamed, 0u);
+    ASSERT_LT(renamed, std::size_t(files));
+    const std::string where = ", in " + root.path() + "/tex by tile2udim-rename";
+    EXPECT_EQ(historyOfOne(root), "  " + std::to_string(renamed) + " of 5000 files renamed, cancelled" + where + "\n");
+
+    // Killed before its end was recorded: what it renamed is not known.
+    std::string id;
+    for (const std::string& name : namesIn(stateFolder()))
+        if (name.ends_with(".end"))
+            id = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(id.empty());
+    std::filesystem::remove(stateFolder() + "/" + id + ".end");
+    EXPECT_EQ(historyOfOne(root), "  5000 files planned, end not recorded" + where + "\n");
+
+    // A count that cannot fit in the journal's size is damage, never printed.
+    const std::string journal = stateFolder() + "/" + id + ".journal";
+    std::string bytes;
+    {
+        std::ifstream in(journal, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t countAt = bytes.find("a_rather_long") - 4 - 1 - 8 - 4 - 8;
+    for (int i = 0; i < 8; ++i)
+        bytes[countAt + i] = '\xFF';
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(historyOfOne(root), "  damaged: the journal is damaged\n");
+}
+
+TEST_F(RenameToolHistory, AnUndoInterruptedByCtrlCIsNotMarkedAndTheNextFinishesIt)
+{
+    const int files = 5000;
+    for (int i = 0; i < files; ++i)
+        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+
+    const Outcome interrupted = interruptMidway({"--undo"}, root);
+    ASSERT_EQ(interrupted.signal, SIGINT);
+    std::size_t back = 0;
+    for (const std::string& name : root.names("tex"))
+        back += name.ends_with("_u1_v1.tif");
+    ASSERT_GT(back, 0u);
+    ASSERT_LT(back, std::size_t(files)) << "the undo was stopped half-way";
+    EXPECT_TRUE(historyOfOne(root).ends_with(" by tile2udim-rename, undone in part\n"));
+
+    const Outcome rest = runRename({"-q", "--undo"}, root.path());
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.err, "");
+    for (const std::string& name : root.names("tex"))
+        EXPECT_TRUE(name.ends_with("_u1_v1.tif")) << name;
+    EXPECT_EQ(root.names("tex").size(), std::size_t(files));
+    EXPECT_TRUE(historyOfOne(root).ends_with(" by tile2udim-rename, undone\n"));
+}
+
+TEST_F(RenameToolHistory, UndoSkipsADamagedNewestBatchAndSaysSo)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    ASSERT_EQ(runRename({"-q", "tex/a_u1_v1.tif"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"-q", "tex/b_u1_v1.tif"}, root.path()).status, 0);
+    std::vector<std::string> ids;
+    for (const std::string& name : namesIn(stateFolder()))
+        if (name.ends_with(".journal"))
+            ids.push_back(name.substr(0, name.size() - 8));
+    ASSERT_EQ(ids.size(), 2u);
+    std::sort(ids.begin(), ids.end());
+    std::ofstream(stateFolder() + "/" + ids[1] + ".journal", std::ios::binary | std::ios::trunc) << "tile2udim journal\n";
+
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.out.substr(0, 20), ids[1]);
+    EXPECT_EQ(listed.out.substr(41, listed.out.find('\n') - 41), "  damaged: it is cut short");
+    const Outcome undone = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_EQ(undone.err, "tile2udim-rename: skipped the damaged batch " + ids[1] + ": it is cut short\n");
+    EXPECT_EQ(undone.out, tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"}));
+
+    const Outcome chosen = runRename({"--undo", ids[1]}, root.path());
+    EXPECT_EQ(chosen.status, 1);
+    EXPECT_EQ(chosen.err, "tile2udim-rename: cannot undo batch " + ids[1] + ": it is cut short\n");
+}
+
 // A state folder that cannot hold the undo history, and the reason the tool gives.
 struct UnusableState {
     const char* name;
