@@ -591,6 +591,54 @@ TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenAsksFirstAndRunsOnlyWithYes)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
 }
 
+TEST_F(Window, FilesPutBackByUndoAreQueuedInTheirQueueOrder)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_TRUE(queued().empty());
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(summary(), "Renamed 4 files back");
+    EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
+}
+
+TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
+{
+    std::vector<std::string> files;
+    for (int v = 1; v <= 40; ++v)
+        files.push_back("slow_u1_v" + std::to_string(v) + ".tif");
+    start(files);
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_TRUE(queued().empty());
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // long enough for the progress dialog
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            dialog->cancel();
+    });
+    canceller.start();
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    canceller.stop();
+    const int back = queuedCount();
+    ASSERT_GT(back, 0);
+    ASSERT_LT(back, 40);
+    EXPECT_EQ(summary(), QString("Renamed %1 files back, cancelled").arg(back));
+
+    Form1->setRename(platform::renameNoReplace);
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(40 - back)) << "the same batch, the rest of it";
+    EXPECT_EQ(queuedCount(), 40);
+    std::set<std::string> all(files.begin(), files.end());
+    EXPECT_EQ(folder.names(), all);
+}
+
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
 {
     start({"wood_u1_v1.tif"});

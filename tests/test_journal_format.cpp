@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -117,6 +118,11 @@ TEST(JournalFormat, ReadsAJournalOfThisFormatWithItsStampsAndWritesItAgainByteFo
                                                                     {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}}}));
     const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
     EXPECT_EQ(encode(header, batch.entries), golden2);
+
+    // A stamp's marker byte is 0 or 1, nothing else.
+    std::string marker(golden2);
+    marker[golden2.find("\xFF\xFF\xFF\xFF\x00\x00\x00\x00"sv) + 8] = 2;
+    EXPECT_EQ(history::decodeJournal(rehashed(marker)).error().text(), "it is damaged");
 }
 
 TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
@@ -298,13 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalFormat, NoCutAndNoChangedByteOfAJournalIsTakenForOne)
 {
-    for (std::size_t size = 0; size < golden.size(); ++size)
-        EXPECT_FALSE(history::decodeJournal(std::string(golden.substr(0, size))).ok()) << "cut to " << size << " bytes";
-    for (std::size_t at = 0; at < golden.size(); ++at) {
-        for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
-            std::string bytes(golden);
-            bytes[at] = static_cast<char>(bytes[at] ^ flip);
-            EXPECT_FALSE(history::decodeJournal(bytes).ok()) << "byte " << at << " ^ " << int(flip);
+    for (const std::string_view journal : {golden, golden2}) {
+        for (std::size_t size = 0; size < journal.size(); ++size)
+            EXPECT_FALSE(history::decodeJournal(std::string(journal.substr(0, size))).ok()) << "cut to " << size << " bytes";
+        for (std::size_t at = 0; at < journal.size(); ++at) {
+            for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
+                std::string bytes(journal);
+                bytes[at] = static_cast<char>(bytes[at] ^ flip);
+                EXPECT_FALSE(history::decodeJournal(bytes).ok()) << "byte " << at << " ^ " << int(flip);
+            }
         }
     }
 }
@@ -334,6 +342,57 @@ TEST(JournalFormat, AJournalOfTheVersionBeforeIsListedLoadedAndPlannedForUndo)
     EXPECT_EQ(plan.problems[0].name, "stone.1001.tif");
     EXPECT_EQ(plan.problems[0].oldName, "stone_u1_v1.tif");
     EXPECT_EQ(plan.problems[0].folder, "/golden/st\xFFne");
+}
+
+TEST(RunEnd, EveryEntrysBitAndTheFlagsComeBack)
+{
+    for (const std::size_t entries : {0u, 1u, 7u, 8u, 9u, 100u}) {
+        for (const bool cancelled : {false, true}) {
+            history::RunEnd end;
+            end.renamed.resize(entries);
+            for (std::size_t i = 0; i < entries; ++i)
+                end.renamed[i] = i % 3 != 1;
+            end.renamedCount = static_cast<std::size_t>(std::count(end.renamed.begin(), end.renamed.end(), true));
+            end.cancelled = cancelled;
+            end.stopped = !cancelled;
+            const platform::Result<history::RunEnd> back = history::decodeRunEnd(history::encodeRunEnd(end), entries);
+            ASSERT_TRUE(back.ok()) << entries << ": " << back.error().text();
+            EXPECT_EQ(back->renamed, end.renamed) << entries;
+            EXPECT_EQ(back->renamedCount, end.renamedCount) << entries;
+            EXPECT_EQ(back->cancelled, cancelled) << entries;
+            EXPECT_EQ(back->stopped, !cancelled) << entries;
+        }
+    }
+}
+
+TEST(RunEnd, ACountThatDoesNotMatchItsBitsOrItsJournalIsDamaged)
+{
+    const history::RunEnd end{{true, false, true, true, false, false, true, false, true, true}, 6, false, false};
+    const std::string good = history::encodeRunEnd(end);
+    ASSERT_TRUE(history::decodeRunEnd(good, 10).ok());
+    const auto rehashedEnd = [](std::string bytes) { return rehashed(std::move(bytes)); };
+    constexpr std::size_t entriesAt = 22, countAt = 30, flagsAt = 38, bitsAt = 42;
+    std::vector<std::pair<const char*, std::string>> damaged;
+    const auto with = [&](const char* name, const std::function<void(std::string&)>& change) {
+        std::string bytes = good;
+        change(bytes);
+        damaged.emplace_back(name, bytes);
+    };
+    with("Empty", [](std::string& b) { b.clear(); });
+    with("CutShort", [](std::string& b) { b.pop_back(); });
+    with("ByteFlipped", [](std::string& b) { b[bitsAt] ^= 0x10; });
+    with("BitsSwapped", [](std::string& b) { std::swap(b[bitsAt], b[bitsAt + 1]); });
+    with("CountTooLarge", [&](std::string& b) { putLittle(b, countAt, 7, 8); b = rehashedEnd(b); });
+    with("CountHuge", [&](std::string& b) { putLittle(b, countAt, ~std::uint64_t(0), 8); b = rehashedEnd(b); });
+    with("OtherEntryCount", [&](std::string& b) { putLittle(b, entriesAt, 11, 8); b = rehashedEnd(b); });
+    with("UnknownFlag", [&](std::string& b) { putLittle(b, flagsAt, 4, 4); b = rehashedEnd(b); });
+    with("BitPastTheEntries", [&](std::string& b) { b[bitsAt + 1] = static_cast<char>(b[bitsAt + 1] | 0x80); putLittle(b, countAt, 7, 8); b = rehashedEnd(b); });
+    with("WrongMagic", [&](std::string& b) { b[0] = 'T'; b = rehashedEnd(b); });
+    for (const auto& [name, bytes] : damaged) {
+        const platform::Result<history::RunEnd> read = history::decodeRunEnd(bytes, 10);
+        EXPECT_EQ(read.error().text(), "the record of its end is damaged") << name;
+    }
+    EXPECT_FALSE(history::decodeRunEnd(good, 9).ok()) << "a journal of another count";
 }
 
 } // namespace
