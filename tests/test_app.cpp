@@ -5,6 +5,7 @@
 #include "platform/widgets/Paths.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
+#include "PrivateStateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -589,6 +591,29 @@ TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenAsksFirstAndRunsOnlyWithYes)
     EXPECT_EQ(asked, question);
     EXPECT_EQ(summary(), "Renamed 0 files, left 1 alone, 1 failed");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+}
+
+TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    std::vector<std::string> journals;
+    for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
+        if (file.path().extension() == ".journal")
+            journals.push_back(file.path().string());
+    ASSERT_EQ(journals.size(), 2u);
+    std::sort(journals.begin(), journals.end());
+    std::ofstream(journals[1], std::ios::binary | std::ios::trunc) << "damaged";
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(summary(), "Renamed 1 file back, skipped 1 damaged batch");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "the older batch is undone";
 }
 
 TEST_F(Window, FilesPutBackByUndoAreQueuedInTheirQueueOrder)
