@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <map>
@@ -419,6 +420,33 @@ TEST(UndoBatch, IsMarkedUndoneOnlyOnceItWentThrough)
     const actions::UndoPreparation none = actions::prepareUndo(batch.journal);
     EXPECT_FALSE(none.batch) << "the batch is undone";
     EXPECT_FALSE(none.historyError.failed());
+}
+
+TEST(RunBatch, AHistoryOnAFullDiskRenamesNothing)
+{
+    const TempFolder disk;
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "a small disk of its own needs root and a tmpfs mount";
+    struct Unmount {
+        const std::string& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.path()};
+    const std::string folder = disk.file("tile2udim");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    {
+        std::ofstream filler(disk.file("filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler << block;
+    }
+    Batch batch({"a_u1_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    const actions::BatchOutcome outcome =
+        actions::runBatch(history::Journal(folder), "test", batch.queue, planned.plan, std::move(planned.disk));
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_EQ(outcome.historyError.text(), "cannot write a journal in " + folder + ": no space left on device");
+    EXPECT_EQ(batch.root.names(), std::set<std::string>{"a_u1_v1.tif"});
+    EXPECT_TRUE(disk.names("tile2udim").empty()) << "no temporary is left behind";
 }
 
 // How an undo is stopped before its end: a failure every further file would meet,
