@@ -28,9 +28,10 @@ struct RunOptions {
     // Asked before each rename, from any thread, by a caller that needs no counts (and
     // so no counting shared by the threads); true stops every folder before its next one.
     std::function<bool()> cancelled = {};
-    // A batch whose plan cannot go to the undo history runs all the same; this is told
-    // why, before the first rename.
-    std::function<void(const platform::Error& error)> cannotRecord = {};
+    // Asked, before the first rename, whether a batch whose plan cannot go to the undo
+    // history (error says why) is to run all the same, without its undo; when it is not
+    // given, or says false, nothing is renamed.
+    std::function<bool(const platform::Error& error)> cannotRecord = {};
     // Told how many parts (folders, in the order of the plan) the renames run in, before
     // the first rename.
     std::function<void(std::size_t parts)> starting = {};

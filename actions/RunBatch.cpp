@@ -2,6 +2,26 @@
 
 namespace actions {
 
+namespace {
+
+// What the run of plan did, by journal entry (plan.order's order).
+history::RunEnd runEndOf(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::BatchResult& result)
+{
+    std::vector<bool> renamedRow(queue.size());
+    for (const batch::RenamedFile& file : result.renamed)
+        renamedRow[file.row] = true;
+    history::RunEnd end;
+    end.renamed.resize(plan.order.size());
+    for (std::size_t i = 0; i < plan.order.size(); ++i)
+        end.renamed[i] = renamedRow[plan.order[i]];
+    end.renamedCount = result.renamed.size();
+    end.cancelled = result.cancelled;
+    end.stopped = !result.stopped.empty();
+    return end;
+}
+
+} // namespace
+
 BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, const batch::RenameQueue& queue,
                       const batch::Plan& plan, batch::DiskView disk, const RunOptions& options)
 {
@@ -9,13 +29,19 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
     const platform::Result<std::string> id = journal.record(queue, plan, disk, tool);
     if (!id.ok()) {
         outcome.historyError = id.error();
-        if (options.cannotRecord)
-            options.cannotRecord(outcome.historyError);
+        if (!options.cannotRecord || !options.cannotRecord(outcome.historyError)) {
+            outcome.refused = true;
+            return outcome;
+        }
     }
     disk = {};
     outcome.result = renameFolders(queue, plan, options);
-    if (id.ok() && !id->empty() && outcome.result.renamed.empty())
+    if (!id.ok() || id->empty())
+        return outcome;
+    if (outcome.result.renamed.empty())
         journal.discard(*id);
+    else
+        outcome.endError = journal.recordEnd(*id, runEndOf(queue, plan, outcome.result));
     return outcome;
 }
 

@@ -1,23 +1,53 @@
 #include "actions/UndoBatch.h"
 
+#include <algorithm>
+
 namespace actions {
 
-UndoPreparation prepareUndo(const history::Journal& journal)
+namespace {
+
+// The recorded batch chosen by its id, or why it cannot be undone.
+platform::Result<history::RecordedBatch> chosenBatch(const history::Journal& journal, const std::string& chosen)
+{
+    const platform::Result<std::vector<history::BatchSummary>> batches = journal.list();
+    if (!batches.ok())
+        return batches.error();
+    const auto found = std::find_if(batches->begin(), batches->end(),
+                                    [&](const history::BatchSummary& batch) { return batch.id == chosen; });
+    if (found == batches->end())
+        return platform::Error::inWords("there is no batch " + chosen + " in the undo history");
+    if (found->error.failed())
+        return found->error;
+    if (found->undone)
+        return platform::Error::inWords("batch " + chosen + " is undone already");
+    return journal.load(chosen);
+}
+
+} // namespace
+
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
 {
     UndoPreparation prepared;
-    platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
-    if (!latest.ok()) {
-        prepared.historyError = latest.error();
-        return prepared;
+    platform::Result<history::RecordedBatch> recorded = platform::Error();
+    if (chosen.empty()) {
+        platform::Result<std::optional<history::RecordedBatch>> latest = journal.loadLatestNotUndone(prepared.skipped);
+        if (!latest.ok()) {
+            prepared.historyError = latest.error();
+            return prepared;
+        }
+        if (!*latest)
+            return prepared;
+        recorded = std::move(**latest);
+    } else {
+        recorded = chosenBatch(journal, chosen);
+        if (!recorded.ok()) {
+            prepared.batch = history::BatchSummary{};
+            prepared.batch->id = chosen;
+            prepared.journalError = recorded.error();
+            return prepared;
+        }
     }
-    prepared.batch = std::move(*latest);
-    if (!prepared.batch)
-        return prepared;
-    platform::Result<history::RecordedBatch> recorded = journal.load(prepared.batch->id);
-    if (!recorded.ok()) {
-        prepared.journalError = recorded.error();
-        return prepared;
-    }
+    prepared.batch = recorded->summary;
     prepared.plan = history::planUndo(std::move(*recorded));
     return prepared;
 }
@@ -27,8 +57,11 @@ UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prep
     UndoOutcome outcome;
     const history::UndoPlan& plan = prepared.plan;
     outcome.result = history::undoResultOf(plan, renameFolders(plan.queue, plan.plan, options));
-    if (outcome.result.finished())
+    const history::UndoResult& result = outcome.result;
+    if (result.finished() && result.failures.empty())
         outcome.markError = journal.markUndone(prepared.batch->id);
+    else if (!result.renamedBack.empty())
+        outcome.markError = journal.markUndoneInPart(prepared.batch->id);
     return outcome;
 }
 

@@ -6,15 +6,19 @@
 #include "platform/fs/Error.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace actions {
 
 // What undoing the latest batch will do, worked out from its journal and the disk;
 // nothing is renamed yet.
 struct UndoPreparation {
-    // The latest batch not undone yet, from the window or the tool; none when there is
-    // nothing to undo.
+    // The latest batch not undone yet whose journal reads (or the one chosen), from the
+    // window or the tool; none when there is nothing to undo.
     std::optional<history::BatchSummary> batch;
+    // The newer batches not undone that were passed over, their journals damaged.
+    std::vector<history::SkippedBatch> skipped;
     platform::Error historyError; // the undo history cannot be read
     platform::Error journalError; // the batch's journal cannot be used
     history::UndoPlan plan;       // what goes back, and what cannot
@@ -22,7 +26,8 @@ struct UndoPreparation {
     bool ready() const { return batch && !historyError.failed() && !journalError.failed(); }
 };
 
-UndoPreparation prepareUndo(const history::Journal& journal);
+// chosen, when not empty, is the id of the one batch to undo, as the history lists it.
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {});
 
 // What an undo did.
 struct UndoOutcome {
@@ -31,8 +36,10 @@ struct UndoOutcome {
 };
 
 // Renames the prepared batch's files back as options say, as any batch's renames run
-// (renameFolders), and marks the batch undone once the undo went through to the end, so
-// that the next undo goes one batch further back.
+// (renameFolders). The batch is marked undone once the undo went through to the end with
+// nothing left behind, so that the next undo goes one batch further back; an undo that
+// renamed some back but was stopped or left files behind marks it undone in part, and
+// the next undo tries the rest again.
 UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options = {});
 
 } // namespace actions

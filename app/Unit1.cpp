@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QUrl>
@@ -214,9 +215,22 @@ void TForm1::Button1Click()
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan();
     actions::BatchOutcome outcome;
-    renameWatched(QStringLiteral("Renaming files…"), [&](const actions::RunOptions& run) {
+    renameWatched(QStringLiteral("Renaming files…"), [&](const actions::RunOptions& watched) {
+        actions::RunOptions run = watched;
+        run.cannotRecord = [](const platform::Error& error) {
+            const QString question = QStringLiteral("The undo history cannot be written: %1. Rename without undo?")
+                                         .arg(decoded(error.text()));
+            return QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes;
+        };
         outcome = actions::runBatch(m_journal, "tile2udim", queue, plan, std::move(disk), run);
     });
+    if (outcome.refused) {
+        m_resultText = QStringLiteral("Nothing renamed: the undo history cannot be written");
+        showPlanSummary();
+        return;
+    }
     batch::BatchResult& result = outcome.result;
 
     const std::vector<NotDone> failures = notDone(queue, result);
@@ -241,14 +255,10 @@ void TForm1::Button1Click()
             m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
     }
     m_resultText += reserving;
-    const bool undoable = !outcome.historyError.failed() || renamed == 0;
-    if (!undoable)
+    // The user said yes to a batch without undo before its first rename.
+    if (outcome.historyError.failed() && renamed > 0)
         m_resultText += QStringLiteral(" (cannot be undone)");
     showPlanSummary();
-    if (!undoable && !m_saidCannotUndo) {
-        m_saidCannotUndo = true;
-        platform::showErrorBox(decoded(history::cannotUndoMessage(outcome.historyError)) + QLatin1Char('.'));
-    }
     reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
 
@@ -295,6 +305,8 @@ void TForm1::UndoActionExecute()
         std::string error = prepared.historyError.failed() ? prepared.historyError.text()
                             : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
                                                               : std::string();
+        for (const history::SkippedBatch& batch : prepared.skipped)
+            error += (error.empty() ? "" : "; ") + ("skipped the damaged batch " + batch.id + ": " + batch.why.text());
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
         if (!error.empty()) {
@@ -309,6 +321,7 @@ void TForm1::UndoActionExecute()
                   [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.
+    const std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped);
     prepared = {};
     history::UndoResult& result = outcome.result;
 
@@ -333,6 +346,8 @@ void TForm1::UndoActionExecute()
         m_resultText += QStringLiteral(", cancelled");
     if (!failures.empty())
         m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
+    if (!skipped.empty())
+        m_resultText += QStringLiteral(", skipped %1").arg(count(skipped.size(), "damaged batch", "damaged batches"));
     showPlanSummary();
     reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
                  QStringLiteral("not renamed back"));

@@ -63,7 +63,6 @@ private:
     QString m_resultText; // what the last batch or undo did, until the queue changes
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename
-    bool m_saidCannotUndo = false; // the user was told that the history cannot be written
     TileMapWindow* m_tileMap = nullptr; // made when first opened
 };
 

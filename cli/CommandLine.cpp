@@ -15,7 +15,7 @@ namespace {
 constexpr char programName[] = "tile2udim-rename";
 constexpr unsigned maxJobs = 256;
 
-enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption, UndoOption, HistoryOption };
+enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption, UndoOption, HistoryOption, NoHistoryOption };
 
 constexpr option longOptions[] = {
     {"from", required_argument, nullptr, 'f'},
@@ -27,8 +27,9 @@ constexpr option longOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"null", no_argument, nullptr, '0'},
     {"jobs", required_argument, nullptr, 'j'},
-    {"undo", no_argument, nullptr, UndoOption},
+    {"undo", optional_argument, nullptr, UndoOption},
     {"history", no_argument, nullptr, HistoryOption},
+    {"no-history", no_argument, nullptr, NoHistoryOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -97,6 +98,11 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case UndoOption:
             options.undo = true;
+            if (optarg)
+                options.undoId = optarg;
+            break;
+        case NoHistoryOption:
+            options.noHistory = true;
             break;
         case HistoryOption:
             options.history = true;
@@ -124,8 +130,15 @@ CommandLine parseCommandLine(int argc, char** argv)
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
+        // --undo ID: the one operand is the batch's id.
+        if (options.undo && options.undoId.empty() && options.paths.size() == 1) {
+            options.undoId = options.paths.front();
+            options.paths.clear();
+        }
         if (!options.paths.empty())
-            return refuse("--undo and --history take no PATH");
+            return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes no PATH");
+        if (options.undo && !std::all_of(options.undoId.begin(), options.undoId.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return refuse("invalid batch ID '" + options.undoId + "'; --history lists the IDs");
         return command;
     }
     if (options.conversion.from == options.conversion.to && !options.listSets) {
@@ -147,7 +160,7 @@ void printUsageError(std::string_view message)
 std::string_view helpText()
 {
     return "Usage: tile2udim-rename [OPTION]... PATH...\n"
-           "  or:  tile2udim-rename [-n] [-q] [-0] --undo\n"
+           "  or:  tile2udim-rename [-n] [-q] [-0] --undo [ID]\n"
            "  or:  tile2udim-rename --history\n"
            "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
            "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
@@ -173,11 +186,15 @@ std::string_view helpText()
            "  -j, --jobs=N            rename in up to N folders at the same time (default:\n"
            "                            the number of cores, at most 8); the output is the\n"
            "                            same as with -j 1\n"
-           "      --undo              rename the files of the latest batch not yet undone\n"
-           "                            back, printing each as NEW -> OLD; with -n only\n"
-           "                            print them\n"
-           "      --history           list the recent batches: when, how many files,\n"
-           "                            where, and whether they were undone\n"
+           "      --undo [ID]         rename the files of the latest batch not yet undone\n"
+           "                            back (a damaged one is skipped and said), or of\n"
+           "                            batch ID, printing each as NEW -> OLD; with -n\n"
+           "                            only print them\n"
+           "      --history           list the recent batches: ID, when, how many files\n"
+           "                            were renamed of how many planned, where, and\n"
+           "                            whether they were undone\n"
+           "      --no-history        rename even when the undo history cannot be\n"
+           "                            written; that batch cannot be undone\n"
            "  -0, --null              print each rename as OLD and NEW, each ended by a\n"
            "                            NUL byte and never quoted, and the counts on\n"
            "                            standard error; --sets lines end in a NUL too\n"
@@ -206,12 +223,16 @@ std::string_view helpText()
            "Before renaming, the plan of the batch is written to the undo history in\n"
            "$XDG_STATE_HOME/tile2udim (~/.local/state/tile2udim), which keeps the last 100\n"
            "batches of this tool and of the window tile2udim. Each --undo goes one batch\n"
-           "further back, also after a batch that was stopped half-way.\n"
+           "further back, also after a batch that was stopped half-way; a batch whose\n"
+           "files could not all go back stays to be undone. When the history cannot be\n"
+           "written (or its folder is not the user's alone), nothing is renamed unless\n"
+           "the option --no-history is given.\n"
            "\n"
            "Exit status:\n"
            " 0  if nothing failed (with --sets: every folder was read),\n"
            " 1  if a file could not be renamed (or back), or was left alone for a name\n"
            "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
+           "      or the undo history cannot be written (nothing renamed),\n"
            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
 }
 

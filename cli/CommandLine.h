@@ -17,6 +17,8 @@ struct Options {
     bool recursive = false;
     bool quiet = false;
     bool undo = false;    // rename the latest batch not undone back
+    std::string undoId;   // --undo ID: the one batch to rename back, as --history lists it
+    bool noHistory = false; // --no-history: rename also when the undo history cannot be written
     bool history = false; // list the recorded batches
     bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
     unsigned jobs = 1;          // -j: folders renamed at the same time

@@ -76,36 +76,50 @@ void finishRun(const cli::Options& options, platform::Output& output, const std:
         platform::endByInterrupt();
 }
 
-// "2026-12-22 08:45:01  12 files in /home/me/tex by tile2udim-rename, undone"
+// "1766392501000000000  2026-12-22 08:45:01  14 of 30 files renamed, cancelled, in
+// /home/me/tex by tile2udim-rename, undone in part"
 std::string historyLine(const history::BatchSummary& batch)
 {
     // The id counts nanoseconds, so a journal that cannot be read still has its time.
     const std::int64_t time = !batch.error.failed() ? batch.time
                                                     : static_cast<std::int64_t>(std::strtoull(batch.id.c_str(), nullptr, 10) / 1000000000);
-    std::string line = platform::localTimeText(time) + "  ";
+    std::string line = batch.id + "  " + platform::localTimeText(time) + "  ";
     if (batch.error.failed())
-        return line + "cannot be read: " + batch.error.text();
-    line += std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
+        return line + "damaged: " + batch.error.text();
+    const std::string planned = std::to_string(batch.files) + (batch.files == 1 ? " file" : " files");
+    if (batch.end) {
+        line += std::to_string(batch.end->renamedCount) + " of " + planned + " renamed";
+        if (batch.end->cancelled)
+            line += ", cancelled";
+        else if (batch.end->stopped)
+            line += ", stopped";
+    } else {
+        line += planned + " planned, end not recorded";
+    }
     for (std::size_t i = 0; i < batch.folders.size() && i < 3; ++i)
-        line += (i == 0 ? " in " : ", ") + batch.folders[i];
+        line += (i == 0 ? ", in " : ", ") + batch.folders[i];
     if (batch.folders.size() > 3)
         line += " and " + std::to_string(batch.folders.size() - 3) + " more folders";
     line += " by " + batch.tool;
     if (batch.undone)
         line += ", undone";
+    else if (batch.undoneInPart)
+        line += ", undone in part";
     return line;
 }
 
 int showHistory(const cli::Options&, platform::Output& output)
 {
     const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
+    if (!batches.ok()) {
+        writeError(cli::lineSafe(batches.error().text()));
+        return cli::SomeFailed;
+    }
     for (const history::BatchSummary& batch : *batches)
         output.write(cli::lineSafe(historyLine(batch)) + '\n');
-    if (!batches.ok())
-        writeError(cli::lineSafe(batches.error().text()));
     if (output.failed())
         reportOutputFailure(output);
-    return !output.failed() && batches.ok() ? cli::Success : cli::SomeFailed;
+    return output.failed() ? cli::SomeFailed : cli::Success;
 }
 
 // How the tool runs renames: as many folders at once as -j says, each rename's record
@@ -140,18 +154,20 @@ struct RunPrinting {
     std::vector<std::string> lines;
 };
 
-// Renames the files of the latest batch not undone back (with dryRun only prints them),
-// and marks that batch undone once the undo has gone through.
+// Renames the files of the latest batch not undone back, or of the one chosen (with
+// dryRun only prints them), and marks that batch undone once nothing of it is left.
 int undoLatest(const cli::Options& options, platform::Output& output)
 {
     const history::Journal journal;
-    const actions::UndoPreparation prepared = actions::prepareUndo(journal);
+    const actions::UndoPreparation prepared = actions::prepareUndo(journal, options.undoId);
+    for (const history::SkippedBatch& skipped : prepared.skipped)
+        writeError("skipped the damaged batch " + skipped.id + ": " + cli::lineSafe(skipped.why.text()));
     if (prepared.historyError.failed() || !prepared.batch) {
         writeError(prepared.historyError.failed() ? cli::lineSafe(prepared.historyError.text()) : "nothing to undo");
         return cli::SomeFailed;
     }
     if (prepared.journalError.failed()) {
-        writeError("cannot undo the latest batch: " + cli::lineSafe(prepared.journalError.text()));
+        writeError("cannot undo batch " + prepared.batch->id + ": " + cli::lineSafe(prepared.journalError.text()));
         return cli::SomeFailed;
     }
     const history::UndoPlan& undo = prepared.plan;
@@ -261,16 +277,26 @@ int renameFiles(const cli::Options& options, platform::Output& output)
         renamed = plan.order.size();
     } else {
         RunPrinting printing(options, output, printer, plan);
-        printing.run.cannotRecord = [](const platform::Error& error) {
+        printing.run.cannotRecord = [&](const platform::Error& error) {
+            if (!options.noHistory) {
+                writeError("the undo history cannot be written: " + cli::lineSafe(error.text()) +
+                           "; nothing renamed (--no-history renames without undo)");
+                return false;
+            }
             std::string message = history::cannotUndoMessage(error);
             message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-            writeError(message);
+            writeError(cli::lineSafe(message));
+            return true;
         };
         platform::catchInterrupt(true);
         const actions::BatchOutcome outcome =
             actions::runBatch(history::Journal(), toolName, queue, plan, std::move(planned.disk), printing.run);
         platform::catchInterrupt(false);
         printing.finish();
+        if (outcome.refused)
+            return cli::SomeFailed;
+        if (outcome.endError.failed())
+            writeError(cli::lineSafe(outcome.endError.text()));
         const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
             printer.failure(false, failure.row, failure.reason);

@@ -1,6 +1,8 @@
 #include "history/Journal.h"
 
 #include "platform/fs/DurableFile.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
 #include "platform/fs/StateFolder.h"
 
 #include <algorithm>
@@ -8,18 +10,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 
 // The state folder holds BATCH.journal for each batch (JournalFormat.h has its bytes),
-// beside it an empty BATCH.undone once the batch is undone, and for a moment the
-// temporaries of durable writes, ".BATCH.journal.XXXXXX".
+// beside it BATCH.end once its run is over (what it renamed), an empty BATCH.undone once
+// nothing of it is left to go back, an empty BATCH.part-undone once an undo renamed some
+// of it back, and for a moment the temporaries of durable writes, ".BATCH.journal.XXXXXX".
 namespace history {
 
 namespace {
 
 constexpr std::string_view journalSuffix = ".journal";
 constexpr std::string_view undoneSuffix = ".undone";
-constexpr std::size_t headerGuess = 64 * 1024; // bytes read first to list a batch
+constexpr std::string_view partUndoneSuffix = ".part-undone";
+constexpr std::string_view endSuffix = ".end";
 constexpr auto staleAfter = std::chrono::hours(1); // a temporary this old is of a write that was stopped
 
 bool isId(std::string_view text)
@@ -38,14 +44,21 @@ std::string idOf(const std::string& fileName, std::string_view suffix)
 
 bool isTemporary(const std::string& fileName)
 {
-    return fileName.starts_with('.')
-           && (fileName.find(".journal.") != std::string::npos || fileName.find(".undone.") != std::string::npos);
+    if (!fileName.starts_with('.'))
+        return false;
+    for (const std::string_view suffix : {journalSuffix, undoneSuffix, partUndoneSuffix, endSuffix}) {
+        if (fileName.find(std::string(suffix) + ".") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The state folder's files by what they are.
 struct StateFiles {
     std::vector<std::string> journals;    // their ids
     std::set<std::string> markers;        // the ids of the batches marked undone
+    std::set<std::string> partMarkers;    // the ids of the batches marked undone in part
+    std::set<std::string> ends;           // the ids of the batches whose run's end is recorded
     std::vector<std::string> temporaries; // their names
 };
 
@@ -57,6 +70,10 @@ StateFiles stateFilesOf(const std::vector<std::string>& names)
             files.journals.push_back(std::move(id));
         else if (std::string marker = idOf(name, undoneSuffix); !marker.empty())
             files.markers.insert(std::move(marker));
+        else if (std::string part = idOf(name, partUndoneSuffix); !part.empty())
+            files.partMarkers.insert(std::move(part));
+        else if (std::string end = idOf(name, endSuffix); !end.empty())
+            files.ends.insert(std::move(end));
         else if (isTemporary(name))
             files.temporaries.push_back(name);
     }
@@ -130,20 +147,58 @@ std::uint64_t listedInode(const batch::RenameQueue& queue, const batch::Plan& pl
     return disk.folders[folder].names.inodeAt(listed);
 }
 
-// What the history lists of the journal at path, read from its first bytes when they
-// hold its header.
+// The queue's folders whose volume's listed inodes cannot be trusted, open (by the queue's
+// folder; not open for the others, and for one whose path now leads elsewhere).
+std::vector<platform::Folder> untrustedFolders(const batch::RenameQueue& queue, const UsedFolders& used,
+                                               const batch::DiskView& disk)
+{
+    std::vector<platform::Folder> open(queue.folders().size());
+    for (const std::uint32_t folder : used.folders) {
+        if (folder >= disk.folders.size() || disk.folders[folder].volume.listedInodesTrusted)
+            continue;
+        platform::Result<platform::Folder> opened = platform::Folder::open(queue.folder(folder).path);
+        if (opened.ok() && opened->id() == queue.folder(folder).id)
+            open[folder] = std::move(*opened);
+    }
+    return open;
+}
+
+// The inode and stamp of name in folder from fstatat, the file's own; none known when
+// it cannot be looked at.
+void takeIdentity(const platform::Folder& folder, std::string_view name, JournalEntry& entry)
+{
+    entry.inode = 0;
+    struct stat status;
+    if (platform::systemCalls().fstatat(folder.fd(), std::string(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    entry.inode = static_cast<std::uint64_t>(status.st_ino);
+    entry.stamp = FileStamp{static_cast<std::uint64_t>(status.st_size),
+                            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+// What the history lists of the journal at path, every byte of it checked, so that a
+// journal damaged anywhere is listed as damaged.
 platform::Result<BatchSummary> summaryOf(const std::string& path)
 {
-    platform::Result<std::string> bytes = platform::readFileStart(path, headerGuess);
-    if (bytes.ok() && bytes->size() == headerGuess) {
-        platform::Result<BatchSummary> summary = decodeJournalHeader(*bytes);
-        if (summary.ok())
-            return summary;
-        bytes = platform::readFile(path); // a header longer than the guess
-    }
+    platform::Result<std::string> bytes = platform::readFile(path);
     if (!bytes.ok())
         return bytes.error().within("cannot read " + path);
-    return decodeJournalHeader(*bytes);
+    platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
+    if (!batch.ok())
+        return batch.error();
+    return std::move(batch->summary);
+}
+
+// The run's end recorded at path for a journal of entries, if it reads.
+std::optional<RunEnd> runEndAt(const std::string& path, std::size_t entries)
+{
+    const platform::Result<std::string> bytes = platform::readFile(path);
+    if (!bytes.ok())
+        return std::nullopt;
+    platform::Result<RunEnd> end = decodeRunEnd(*bytes, entries);
+    if (!end.ok())
+        return std::nullopt;
+    return std::move(*end);
 }
 
 } // namespace
@@ -168,6 +223,18 @@ std::string Journal::pathOf(const std::string& id, std::string_view suffix) cons
     return m_folder + "/" + id + std::string(suffix);
 }
 
+platform::Error Journal::checkFolder() const
+{
+    if (m_folder.empty())
+        return platform::Error::inWords("there is no home folder to keep it in");
+    const platform::Result<std::string> whyNot = platform::whyNotPrivate(m_folder);
+    // A folder that cannot even be looked at holds nothing to read; the call that goes on
+    // says why it cannot be used.
+    if (whyNot.ok() && !whyNot->empty())
+        return platform::Error(EPERM, "the undo history folder " + m_folder + " " + *whyNot + "; tile2udim will not use it");
+    return {};
+}
+
 platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, const batch::Plan& plan,
                                               const batch::DiskView& disk, std::string_view tool) const
 {
@@ -179,12 +246,18 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     const platform::Result<JournalHeader> header = headerOf(queue, used, tool);
     if (!header.ok())
         return header.error();
+    const std::vector<platform::Folder> untrusted = untrustedFolders(queue, used, disk);
     const std::string bytes = encodeJournal(*header, plan.order.size(), [&](std::size_t i) {
         const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
-        return JournalEntry{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}};
+        JournalEntry recorded{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}};
+        if (untrusted[entry.folder].isOpen())
+            takeIdentity(untrusted[entry.folder], entry.name, recorded);
+        return recorded;
     });
     if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
+        return error;
+    if (const platform::Error error = checkFolder(); error.failed())
         return error;
     platform::Result<std::string> id = writeNewJournal(bytes);
     if (id.ok())
@@ -220,17 +293,22 @@ void Journal::prune() const
     const auto names = platform::fileNamesIn(m_folder);
     if (!names.ok())
         return;
-    auto [journals, markers, temporaries] = stateFilesOf(*names);
+    auto [journals, markers, partMarkers, ends, temporaries] = stateFilesOf(*names);
     std::sort(journals.begin(), journals.end(), std::greater<>());
     for (std::size_t i = kept; i < journals.size(); ++i)
         platform::removeFile(pathOf(journals[i], journalSuffix));
     if (journals.size() > kept)
         journals.resize(kept);
     // A marker goes after its journal, so that no journal is ever left looking not undone.
-    for (const std::string& marker : markers) {
-        if (!std::binary_search(journals.begin(), journals.end(), marker, std::greater<>()))
-            platform::removeFile(pathOf(marker, undoneSuffix));
-    }
+    const auto removeOrphans = [&](const std::set<std::string>& ids, std::string_view suffix) {
+        for (const std::string& id : ids) {
+            if (!std::binary_search(journals.begin(), journals.end(), id, std::greater<>()))
+                platform::removeFile(pathOf(id, suffix));
+        }
+    };
+    removeOrphans(markers, undoneSuffix);
+    removeOrphans(partMarkers, partUndoneSuffix);
+    removeOrphans(ends, endSuffix);
     const auto stale = std::chrono::system_clock::now() - staleAfter;
     for (const std::string& name : temporaries) {
         const std::string path = m_folder + "/" + name;
@@ -241,30 +319,48 @@ void Journal::prune() const
 
 platform::Error Journal::discard(const std::string& id) const
 {
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
     const std::string path = pathOf(id, journalSuffix);
     if (const platform::Error error = platform::removeFile(path); error.failed())
         return error.within("cannot remove " + path);
     return {};
 }
 
+platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) const
+{
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    const int error = platform::writeFileDurably(m_folder, id + std::string(endSuffix), encodeRunEnd(end));
+    if (error != 0)
+        return platform::Error(error).within("cannot record the end of the batch in " + m_folder);
+    return {};
+}
+
 platform::Result<std::vector<BatchSummary>> Journal::list() const
 {
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
     const auto names = platform::fileNamesIn(m_folder);
     if (!names.ok()) {
         if (names.error().code() == ENOENT)
             return std::vector<BatchSummary>();
         return names.error().within("cannot read the undo history in " + m_folder);
     }
-    auto [ids, markers, temporaries] = stateFilesOf(*names);
+    auto [ids, markers, partMarkers, ends, temporaries] = stateFilesOf(*names);
     std::vector<BatchSummary> batches;
     for (std::string& id : ids) {
         platform::Result<BatchSummary> read = summaryOf(pathOf(id, journalSuffix));
         BatchSummary& batch = batches.emplace_back();
-        if (read.ok())
+        if (read.ok()) {
             batch = std::move(*read);
-        else
+            if (ends.count(id) != 0)
+                batch.end = runEndAt(pathOf(id, endSuffix), batch.files);
+        } else {
             batch.error = read.error();
+        }
         batch.undone = markers.count(id) != 0;
+        batch.undoneInPart = !batch.undone && partMarkers.count(id) != 0;
         batch.id = std::move(id);
     }
     std::sort(batches.begin(), batches.end(), [](const BatchSummary& a, const BatchSummary& b) { return a.id > b.id; });
@@ -277,14 +373,36 @@ platform::Result<std::optional<BatchSummary>> Journal::latestNotUndone() const
     if (!batches.ok())
         return batches.error();
     for (BatchSummary& batch : *batches) {
-        if (!batch.undone)
+        if (!batch.undone && !batch.error.failed())
             return std::optional<BatchSummary>(std::move(batch));
     }
     return std::optional<BatchSummary>();
 }
 
+platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const
+{
+    platform::Result<std::vector<BatchSummary>> batches = list();
+    if (!batches.ok())
+        return batches.error();
+    for (BatchSummary& batch : *batches) {
+        if (batch.undone)
+            continue;
+        if (batch.error.failed()) {
+            skipped.push_back({batch.id, batch.error});
+            continue;
+        }
+        platform::Result<RecordedBatch> loaded = load(batch.id);
+        if (loaded.ok())
+            return std::optional<RecordedBatch>(std::move(*loaded));
+        skipped.push_back({batch.id, loaded.error()});
+    }
+    return std::optional<RecordedBatch>();
+}
+
 platform::Result<RecordedBatch> Journal::load(const std::string& id) const
 {
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
     const std::string path = pathOf(id, journalSuffix);
     platform::Result<std::string> bytes = platform::readFile(path);
     if (!bytes.ok())
@@ -293,17 +411,30 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
     if (!batch.ok())
         return batch.error().within("the undo history's file " + path + " cannot be used");
     batch->summary.id = id;
-    const platform::Result<bool> undone = platform::fileExists(pathOf(id, undoneSuffix));
-    batch->summary.undone = undone.ok() && *undone;
+    const auto exists = [&](std::string_view suffix) {
+        const platform::Result<bool> there = platform::fileExists(pathOf(id, suffix));
+        return there.ok() && *there;
+    };
+    batch->summary.undone = exists(undoneSuffix);
+    batch->summary.undoneInPart = !batch->summary.undone && exists(partUndoneSuffix);
+    batch->summary.end = runEndAt(pathOf(id, endSuffix), batch->entries.size());
+    if (batch->summary.end)
+        batch->renamedByRun = batch->summary.end->renamed;
     return batch;
 }
 
-platform::Error Journal::markUndone(const std::string& id) const
+platform::Error Journal::writeMarker(const std::string& id, std::string_view suffix) const
 {
-    const int error = platform::writeFileDurably(m_folder, id + std::string(undoneSuffix), {});
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    const int error = platform::writeFileDurably(m_folder, id + std::string(suffix), {});
     if (error == 0 || error == EEXIST)
         return {};
     return platform::Error(error).within("cannot mark the batch undone in " + m_folder);
 }
+
+platform::Error Journal::markUndone(const std::string& id) const { return writeMarker(id, undoneSuffix); }
+
+platform::Error Journal::markUndoneInPart(const std::string& id) const { return writeMarker(id, partUndoneSuffix); }
 
 } // namespace history

@@ -21,6 +21,12 @@ namespace history {
 // once when Journal::record failed.
 std::string cannotUndoMessage(const platform::Error& problem);
 
+// A batch that undo passed over, newer than the one it undoes, and why.
+struct SkippedBatch {
+    std::string id;
+    platform::Error why; // its journal cannot be read
+};
+
 // The journal files in one state folder, one per batch, the newest `kept` of them kept.
 // Every write reaches the disk before the call returns (temporary file, fsync, rename
 // into place, fsync of the folder), so a crash leaves each file whole or absent.
@@ -35,8 +41,13 @@ public:
     explicit Journal(std::string folder = defaultFolder());
     const std::string& folder() const { return m_folder; }
 
+    // The state folder is used only while it is the user's own and no one else may write
+    // to it (platform::whyNotPrivate); otherwise every call below fails, reading nothing
+    // and writing nothing, with words that say why.
+
     // Records plan's renames (plan.order) before they run, with each file's inode from
-    // disk, the view the plan was made from. An empty DiskView{} will do: the inodes are
+    // disk, the view the plan was made from; in a folder whose volume's listed inodes
+    // cannot be trusted, the inode, size and modification time that fstatat gives. An empty DiskView{} will do: the inodes are
     // then unknown, and undo tells less surely which files of a chain of renames (one's
     // new name another's old) the batch never reached. Creates the state folder when
     // needed and drops the batches older than the newest `kept`. A plan with nothing to
@@ -47,22 +58,34 @@ public:
     // Removes a recorded batch that renamed nothing after all, so that undo skips it.
     platform::Error discard(const std::string& id) const;
 
+    // Records beside batch id's journal what its run did, once the run is over.
+    platform::Error recordEnd(const std::string& id, const RunEnd& end) const;
+
     // The recorded batches, newest first. A journal that cannot be read is listed with its
     // own error. The error says why the state folder cannot be read (a missing one is empty).
     platform::Result<std::vector<BatchSummary>> list() const;
 
-    // The newest batch not undone yet, if any.
+    // The newest batch not undone yet whose journal's header reads, if any.
     platform::Result<std::optional<BatchSummary>> latestNotUndone() const;
 
-    // Reads the whole journal of batch id, or says why it cannot be used.
+    // The newest batch not undone yet whose whole journal reads, loaded, if any; the
+    // newer ones not undone whose journals cannot be read are added to skipped.
+    platform::Result<std::optional<RecordedBatch>> loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const;
+
+    // Reads the whole journal of batch id, with its run's end when recorded, or says why
+    // it cannot be used.
     platform::Result<RecordedBatch> load(const std::string& id) const;
 
-    // Marks batch id undone for good.
+    // Marks batch id undone for good: nothing of it is left to go back.
     platform::Error markUndone(const std::string& id) const;
+    // Marks batch id undone in part: an undo renamed some of it back, the rest is left.
+    platform::Error markUndoneInPart(const std::string& id) const;
 
 private:
     std::string pathOf(const std::string& id, std::string_view suffix) const;
     platform::Result<std::string> writeNewJournal(const std::string& bytes) const;
+    platform::Error checkFolder() const;
+    platform::Error writeMarker(const std::string& id, std::string_view suffix) const;
     void prune() const;
 
     std::string m_folder;

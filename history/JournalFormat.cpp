@@ -4,21 +4,39 @@
 
 // A journal file, all integers little-endian, each text a u32 length and its bytes:
 //
-//   "tile2udim journal\n"  u32 version (1)
+//   "tile2udim journal\n"  u32 version (2; 1 is still read)
 //   i64 time (seconds since 1970 UTC)   text tool
 //   u32 folder count, per folder:  text absolute path, u64 device, u64 inode
-//   u64 entry count, per entry:    u32 folder, u64 inode, text old name, text new name
+//   u64 entry count, per entry:    u32 folder, u64 inode,
+//                                  u8 1 and u64 size, i64 modified (ns), or u8 0 (format 2 only),
+//                                  text old name, text new name
 //   u64 FNV-1a hash of every byte before it
 //
 // Everything before the entries is the header, all that the history's list needs.
+//
+// A run's end, in a file of its own beside the journal:
+//
+//   "tile2udim run end\n"  u32 version (1)
+//   u64 entry count   u64 renamed count   u32 flags (1 cancelled, 2 stopped)
+//   one bit per entry, set when renamed (entry i in byte i / 8, bit i % 8)
+//   u64 FNV-1a hash of every byte before it
 namespace history {
 
 namespace {
 
 constexpr std::string_view magic = "tile2udim journal\n";
-constexpr std::uint32_t formatVersion = 1;
+constexpr std::uint32_t formatVersion = 2;
+constexpr std::uint32_t firstVersion = 1; // entries without a stamp
 constexpr std::size_t longestText = 1 << 20; // longer texts mean a damaged file
-constexpr std::size_t smallestEntry = 20;    // an entry's integers and two lengths
+constexpr std::size_t hashSize = 8;
+
+// An entry's integers and two lengths, its names empty.
+constexpr std::size_t smallestEntry(std::uint32_t version) { return version == firstVersion ? 20 : 21; }
+
+constexpr std::string_view endMagic = "tile2udim run end\n";
+constexpr std::uint32_t endVersion = 1;
+constexpr std::uint32_t cancelledFlag = 1;
+constexpr std::uint32_t stoppedFlag = 2;
 
 std::uint64_t fnv1a(std::string_view bytes)
 {
@@ -32,6 +50,7 @@ std::uint64_t fnv1a(std::string_view bytes)
 
 class Writer {
 public:
+    void u8(std::uint8_t value) { put(value, 1); }
     void u32(std::uint32_t value) { put(value, 4); }
     void u64(std::uint64_t value) { put(value, 8); }
     void text(std::string_view bytes)
@@ -56,6 +75,7 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view in) : m_in(in) {}
+    std::uint8_t u8() { return static_cast<std::uint8_t>(get(1)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(get(4)); }
     std::uint64_t u64() { return get(8); }
     std::string text() { return std::string(textView()); }
@@ -81,6 +101,7 @@ public:
     }
     bool ok() const { return m_ok; }
     std::size_t left() const { return m_in.size() - m_at; }
+    std::size_t at() const { return m_at; }
 
 private:
     std::uint64_t get(int bytes)
@@ -109,16 +130,19 @@ bool isBareName(std::string_view name)
            && name.find('\0') == std::string_view::npos;
 }
 
-// Reads the header into summary (and the folders into folders, when given); the
-// words of what is wrong with it, if anything.
-std::optional<std::string> readHeader(Reader& in, BatchSummary& summary, std::vector<batch::QueueFolder>* folders)
+// Reads the header into summary (and the folders into folders, when given) and the
+// format's version into version; the words of what is wrong with it, if anything.
+// fileSize is the whole file's, to which the count of entries must fit.
+std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchSummary& summary,
+                                      std::vector<batch::QueueFolder>* folders, std::uint32_t& version)
 {
     if (!in.startsWith(magic))
         return "it is not a tile2udim journal";
-    if (const std::uint32_t version = in.u32(); version != formatVersion) {
-        return in.ok() ? "it was written by another version of tile2udim (format " + std::to_string(version) + ")"
-                       : "the journal is cut short";
-    }
+    version = in.u32();
+    if (!in.ok())
+        return "the journal is cut short";
+    if (version != formatVersion && version != firstVersion)
+        return "it was written by another version of tile2udim (format " + std::to_string(version) + ")";
     summary.time = static_cast<std::int64_t>(in.u64());
     summary.tool = in.text();
     const std::uint32_t folderCount = in.u32();
@@ -134,9 +158,12 @@ std::optional<std::string> readHeader(Reader& in, BatchSummary& summary, std::ve
         if (folders)
             folders->push_back(std::move(folder));
     }
-    summary.files = static_cast<std::size_t>(in.u64());
+    const std::uint64_t files = in.u64();
     if (!in.ok())
         return "the journal is cut short";
+    if (fileSize < in.at() + hashSize || files > (fileSize - in.at() - hashSize) / smallestEntry(version))
+        return "the journal is damaged";
+    summary.files = static_cast<std::size_t>(files);
     return std::nullopt;
 }
 
@@ -161,6 +188,11 @@ std::string encodeJournal(const JournalHeader& header, std::size_t count,
         const JournalEntry entry = entryAt(i);
         out.u32(entry.folder);
         out.u64(entry.inode);
+        out.u8(entry.stamp ? 1 : 0);
+        if (entry.stamp) {
+            out.u64(entry.stamp->size);
+            out.u64(static_cast<std::uint64_t>(entry.stamp->modified));
+        }
         out.text(entry.oldName);
         out.text(entry.newName);
     }
@@ -168,11 +200,12 @@ std::string encodeJournal(const JournalHeader& header, std::size_t count,
     return std::move(out.out);
 }
 
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes)
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize)
 {
     Reader in(bytes);
     BatchSummary summary;
-    if (std::optional<std::string> problem = readHeader(in, summary, nullptr))
+    std::uint32_t version = 0;
+    if (std::optional<std::string> problem = readHeader(in, fileSize, summary, nullptr, version))
         return platform::Error::inWords(std::move(*problem));
     return summary;
 }
@@ -187,18 +220,30 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     const std::string_view all = *batch.bytes;
     const std::string_view body = all.substr(0, all.size() - 8);
     Reader in(body);
-    if (std::optional<std::string> problem = readHeader(in, batch.summary, &batch.folders))
+    std::uint32_t version = 0;
+    if (std::optional<std::string> problem = readHeader(in, all.size(), batch.summary, &batch.folders, version)) {
+        batch.folders.clear();
         return damaged(std::move(*problem));
+    }
     if (Reader(all.substr(body.size())).u64() != fnv1a(body))
         return damaged("it is damaged");
     const std::size_t count = batch.summary.files;
-    if (count > in.left() / smallestEntry)
-        return damaged("it is damaged");
     batch.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         JournalEntry entry;
         entry.folder = in.u32();
         entry.inode = in.u64();
+        if (version != firstVersion) {
+            const std::uint8_t stamped = in.u8();
+            if (stamped > 1)
+                return damaged("it is damaged");
+            if (stamped) {
+                FileStamp stamp;
+                stamp.size = in.u64();
+                stamp.modified = static_cast<std::int64_t>(in.u64());
+                entry.stamp = stamp;
+            }
+        }
         entry.oldName = in.textView();
         entry.newName = in.textView();
         if (!in.ok() || entry.folder >= batch.folders.size() || !isBareName(entry.oldName) || !isBareName(entry.newName)
@@ -209,6 +254,57 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     if (in.left() != 0)
         return damaged("it is damaged");
     return batch;
+}
+
+std::string encodeRunEnd(const RunEnd& end)
+{
+    Writer out;
+    out.out.append(endMagic);
+    out.u32(endVersion);
+    out.u64(end.renamed.size());
+    out.u64(end.renamedCount);
+    out.u32((end.cancelled ? cancelledFlag : 0) | (end.stopped ? stoppedFlag : 0));
+    std::string bits((end.renamed.size() + 7) / 8, '\0');
+    for (std::size_t i = 0; i < end.renamed.size(); ++i) {
+        if (end.renamed[i])
+            bits[i / 8] = static_cast<char>(bits[i / 8] | (1 << (i % 8)));
+    }
+    out.out.append(bits);
+    out.u64(fnv1a(out.out));
+    return std::move(out.out);
+}
+
+platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entries)
+{
+    const auto damaged = [] { return platform::Error::inWords("the record of its end is damaged"); };
+    const std::size_t bitBytes = entries / 8 + (entries % 8 != 0);
+    const std::size_t size = endMagic.size() + 4 + 8 + 8 + 4 + bitBytes + hashSize;
+    if (bytes.size() != size || Reader(bytes.substr(size - hashSize)).u64() != fnv1a(bytes.substr(0, size - hashSize)))
+        return damaged();
+    Reader in(bytes.substr(0, size - hashSize));
+    if (!in.startsWith(endMagic) || in.u32() != endVersion || in.u64() != entries)
+        return damaged();
+    RunEnd end;
+    const std::uint64_t renamedCount = in.u64();
+    const std::uint32_t flags = in.u32();
+    if ((flags & ~(cancelledFlag | stoppedFlag)) != 0)
+        return damaged();
+    end.cancelled = (flags & cancelledFlag) != 0;
+    end.stopped = (flags & stoppedFlag) != 0;
+    const std::string_view bits = bytes.substr(in.at(), bitBytes);
+    end.renamed.resize(entries);
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        end.renamed[i] = (static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1;
+        counted += end.renamed[i];
+    }
+    // Bits past the last entry are never set.
+    if (entries % 8 != 0 && (static_cast<unsigned char>(bits.back()) >> (entries % 8)) != 0)
+        return damaged();
+    if (counted != renamedCount)
+        return damaged();
+    end.renamedCount = counted;
+    return end;
 }
 
 } // namespace history

@@ -17,6 +17,14 @@
 // files. Names are kept as their bytes.
 namespace history {
 
+// What a batch's run did, recorded beside its journal once the run ended.
+struct RunEnd {
+    std::vector<bool> renamed; // by journal entry: whether the run renamed it
+    std::size_t renamedCount = 0;
+    bool cancelled = false; // the user stopped it
+    bool stopped = false;   // a failure every further file would meet stopped it
+};
+
 // One recorded batch, as the history lists it.
 struct BatchSummary {
     std::string id;        // a later batch has a greater id (compared as text)
@@ -24,7 +32,11 @@ struct BatchSummary {
     std::string tool;      // the program that ran it, "tile2udim" or "tile2udim-rename"
     std::vector<std::string> folders; // where: each folder's absolute path, as bytes
     std::size_t files = 0; // how many renames it planned
-    bool undone = false;
+    // What its run did, once the run recorded its end; none when it was killed, is still
+    // going, or its record of the end cannot be read.
+    std::optional<RunEnd> end;
+    bool undone = false;       // nothing of it is left to go back
+    bool undoneInPart = false; // an undo renamed some of it back, and some is left
     platform::Error error; // why its journal cannot be read; no failure when it can
 };
 
@@ -75,11 +87,21 @@ std::string encodeJournal(const JournalHeader& header, std::size_t count,
 // What the history lists of a journal (no id, not undone) from its first bytes: the
 // header alone will do, and the rest is not checked. The error says in words why the
 // header cannot be read ("it is not a tile2udim journal").
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes);
+// fileSize is the whole file's: a count of entries that cannot fit in it is damage.
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize);
+inline platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes)
+{
+    return decodeJournalHeader(bytes, bytes.size());
+}
 
 // The whole journal, every byte checked; the entries' names point into bytes, which the
 // RecordedBatch keeps. The summary has no id and is not undone. The error says in words
 // why the journal cannot be used ("it is damaged").
 platform::Result<RecordedBatch> decodeJournal(std::string bytes);
+
+// The bytes of a run's end, and back: entries is the count of its journal's entries, which
+// the end must have as well. The error says in words why the bytes cannot be used.
+std::string encodeRunEnd(const RunEnd& end);
+platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entries);
 
 } // namespace history

@@ -13,6 +13,11 @@ trap 'rm -rf "$folder" "$bin"' EXIT
 mkdir "$folder/textures"
 touch "$folder/wood_u1_v1.tif" "$folder/notes.txt" "$folder/.hidden" "$folder/textures/wood_u2_v1.tif"
 ln -s "$program" "$bin/tile2udim-rename" # completion asks the program on PATH for its --help
+# An undo history of two batches, and a file beside them that is no journal.
+mkdir -p "$bin/.state/tile2udim"
+touch "$bin/.state/tile2udim/01798000000000000001.journal" "$bin/.state/tile2udim/01798000000000000002.journal" \
+  "$bin/.state/tile2udim/01798000000000000001.undone"
+export XDG_STATE_HOME=$bin/.state
 cd "$folder"
 
 PATH="$bin:$PATH" bash --norc --noprofile -c '
@@ -80,7 +85,9 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename --help "       exactly
   check "tile2udim-rename --un"          exactly --undo
   check "tile2udim-rename --hist"        exactly --history
-  check "tile2udim-rename --undo "       exactly
+  check "tile2udim-rename --undo "       exactly 01798000000000000001 01798000000000000002
+  check "tile2udim-rename --undo 017980000000000000002" exactly
+  check "tile2udim-rename -n --undo 01798000000000000002" exactly 01798000000000000002
   check "tile2udim-rename -n --undo --q" exactly --quiet
   check "tile2udim-rename --history "    exactly
   exit $((failures > 0))

@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -548,28 +551,100 @@ TEST(RunBatch, ABatchThatRenamedNothingIsTakenOutOfTheHistory)
     EXPECT_FALSE(actions::prepareUndo(batch.journal).batch);
 }
 
-TEST(RunBatch, AHistoryThatCannotBeWrittenIsToldBeforeTheFirstRenameAndTheBatchRunsAllTheSame)
-{
-    Batch batch({"a_u1_v1.tif"});
-    batch.root.write("afile");
-    const history::Journal unwritable(batch.root.file("afile/tile2udim"));
-    actions::PlannedBatch planned = batch.plan();
-    std::vector<std::string> events;
-    actions::RunOptions run;
-    run.cannotRecord = [&](const platform::Error& error) { events.push_back("cannot record: " + error.text()); };
-    run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
-        events.push_back("rename " + oldName);
-        return platform::renameNoReplace(dirFd, oldName, newName);
-    };
-    const actions::BatchOutcome outcome =
-        actions::runBatch(unwritable, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+// An undo history that cannot be written: how its folder is made so, and the words of
+// the error that say why.
+struct Unwritable {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    std::string why; // with FOLDER for the folder's path
+    bool needsRoot = false;
+};
 
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_TRUE(events[0].starts_with("cannot record: ")) << events[0];
-    EXPECT_EQ(events[1], "rename a_u1_v1.tif");
-    EXPECT_TRUE(outcome.historyError.failed());
-    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a.1001.tif", "afile"}));
+void PrintTo(const Unwritable& row, std::ostream* out) { *out << row.name; }
+
+// How the caller answers the question whether to run without undo.
+enum class Answer { NotAsked, No, Yes };
+
+class UnwritableHistory : public testing::TestWithParam<Unwritable> {};
+
+TEST_P(UnwritableHistory, RenamesNothingUnlessTheCallerSaysToGoOnWithoutUndo)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    for (const Answer answer : {Answer::NotAsked, Answer::No, Answer::Yes}) {
+        Batch batch({"a_u1_v1.tif"});
+        const TempFolder home;
+        const std::string folder = home.file("tile2udim");
+        GetParam().make(folder);
+        std::string why = GetParam().why;
+        why.replace(why.find("FOLDER"), 6, folder);
+        const history::Journal unwritable(folder);
+        actions::PlannedBatch planned = batch.plan();
+        std::vector<std::string> events;
+        actions::RunOptions run;
+        if (answer != Answer::NotAsked) {
+            run.cannotRecord = [&](const platform::Error& error) {
+                events.push_back("asked: " + error.text());
+                return answer == Answer::Yes;
+            };
+        }
+        run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+            events.push_back("rename " + oldName);
+            return platform::renameNoReplace(dirFd, oldName, newName);
+        };
+        const std::set<std::string> before = home.names();
+        const actions::BatchOutcome outcome =
+            actions::runBatch(unwritable, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+
+        const int said = static_cast<int>(answer);
+        EXPECT_EQ(outcome.historyError.text(), why) << said;
+        EXPECT_EQ(home.names(), before) << "nothing written beside the folder " << said;
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(events, (std::vector<std::string>{"asked: " + why, "rename a_u1_v1.tif"}));
+            EXPECT_FALSE(outcome.refused);
+            EXPECT_EQ(batch.root.names(), std::set<std::string>{"a.1001.tif"});
+        } else {
+            EXPECT_EQ(events, answer == Answer::No ? std::vector<std::string>{"asked: " + why} : std::vector<std::string>{})
+                << said;
+            EXPECT_TRUE(outcome.refused) << said;
+            EXPECT_TRUE(outcome.result.renamed.empty()) << said;
+            EXPECT_EQ(batch.root.names(), std::set<std::string>{"a_u1_v1.tif"}) << said;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RunBatch, UnwritableHistory,
+    testing::Values(
+        Unwritable{"AFile", [](const std::string& folder) { std::ofstream(folder) << "x"; },
+                   "cannot use FOLDER: not a directory"},
+        Unwritable{"ADanglingLink", [](const std::string& folder) { ASSERT_EQ(::symlink("nowhere", folder.c_str()), 0); },
+                   "cannot use FOLDER: no such file or directory"},
+        Unwritable{"ALinkToAFolder",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir((folder + ".real").c_str(), 0700), 0);
+                       ASSERT_EQ(::symlink((folder + ".real").c_str(), folder.c_str()), 0);
+                   },
+                   "the undo history folder FOLDER is a symbolic link; tile2udim will not use it"},
+        Unwritable{"OpenToOthers",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+                   },
+                   "the undo history folder FOLDER is writable by others; tile2udim will not use it"},
+        Unwritable{"OpenToItsGroup",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+                   },
+                   "the undo history folder FOLDER is writable by others; tile2udim will not use it"},
+        Unwritable{"OwnedByAnotherUser",
+                   [](const std::string& folder) {
+                       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                       ASSERT_EQ(::chown(folder.c_str(), ::geteuid() + 1000, ::getegid()), 0);
+                   },
+                   "the undo history folder FOLDER belongs to another user; tile2udim will not use it", true}),
+    [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 TEST(UndoBatch, IsMarkedUndoneOnlyOnceItWentThrough)
 {
@@ -599,6 +674,164 @@ TEST(UndoBatch, IsMarkedUndoneOnlyOnceItWentThrough)
     const actions::UndoPreparation none = actions::prepareUndo(batch.journal);
     EXPECT_FALSE(none.batch) << "the batch is undone";
     EXPECT_FALSE(none.historyError.failed());
+}
+
+TEST(RunBatch, AHistoryOnAFullDiskRenamesNothing)
+{
+    const TempFolder disk;
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "a small disk of its own needs root and a tmpfs mount";
+    struct Unmount {
+        const std::string& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.path()};
+    const std::string folder = disk.file("tile2udim");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    {
+        std::ofstream filler(disk.file("filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler << block;
+    }
+    Batch batch({"a_u1_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    const actions::BatchOutcome outcome =
+        actions::runBatch(history::Journal(folder), "test", batch.queue, planned.plan, std::move(planned.disk));
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_EQ(outcome.historyError.text(), "cannot write a journal in " + folder + ": no space left on device");
+    EXPECT_EQ(batch.root.names(), std::set<std::string>{"a_u1_v1.tif"});
+    EXPECT_TRUE(disk.names("tile2udim").empty()) << "no temporary is left behind";
+}
+
+// How an undo is stopped before its end: a failure every further file would meet,
+// through the rename seam, or a cancel, as the tool's Ctrl+C asks for it.
+struct UndoStop {
+    const char* name;
+    int error;      // the second rename's failure, or 0
+    bool cancelled; // stopped by options.cancelled after the first rename
+};
+
+void PrintTo(const UndoStop& row, std::ostream* out) { *out << row.name; }
+
+class StoppedUndo : public testing::TestWithParam<UndoStop> {};
+
+TEST_P(StoppedUndo, IsNotMarkedUndoneAndTheNextUndoFinishesIt)
+{
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk));
+
+    const actions::UndoPreparation first = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(first.ready());
+    int calls = 0;
+    actions::RunOptions stopping;
+    stopping.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+        return ++calls == 2 && GetParam().error != 0 ? GetParam().error : platform::renameNoReplace(dirFd, oldName, newName);
+    };
+    if (GetParam().cancelled)
+        stopping.cancelled = [&] { return calls >= 1; };
+    const actions::UndoOutcome stopped = actions::runUndo(batch.journal, first, stopping);
+    EXPECT_FALSE(stopped.result.finished());
+    EXPECT_EQ(stopped.result.renamedBack.size(), 1u);
+    EXPECT_FALSE(stopped.markError.failed());
+    EXPECT_TRUE(batch.journal.list()->front().undoneInPart);
+    EXPECT_FALSE(batch.journal.list()->front().undone);
+
+    const actions::UndoPreparation second = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(second.ready()) << "the stopped undo left its batch to undo";
+    EXPECT_EQ(second.batch->id, first.batch->id);
+    const actions::UndoOutcome finished = actions::runUndo(batch.journal, second);
+    EXPECT_TRUE(finished.result.finished());
+    EXPECT_EQ(finished.result.renamedBack.size(), 2u);
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"}));
+    EXPECT_TRUE(batch.journal.list()->front().undone);
+    EXPECT_FALSE(actions::prepareUndo(batch.journal).batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(UndoBatch, StoppedUndo,
+                         testing::Values(UndoStop{"ReadOnlyVolume", EROFS, false}, UndoStop{"InputOutputError", EIO, false},
+                                         UndoStop{"DiskFull", ENOSPC, false}, UndoStop{"Cancelled", 0, true}),
+                         [](const testing::TestParamInfo<UndoStop>& info) { return std::string(info.param.name); });
+
+TEST(UndoBatch, ABatchWithAFileLeftBehindStaysUndoableForTheRest)
+{
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk));
+    std::filesystem::rename(batch.root.file("a.1002.tif"), batch.root.file("elsewhere.tif"));
+
+    const actions::UndoOutcome part = actions::runUndo(batch.journal, actions::prepareUndo(batch.journal));
+    EXPECT_TRUE(part.result.finished());
+    EXPECT_EQ(part.result.renamedBack.size(), 1u);
+    EXPECT_EQ(part.result.failures.size(), 1u);
+    EXPECT_FALSE(batch.journal.list()->front().undone) << "a file is left to go back";
+    EXPECT_TRUE(batch.journal.list()->front().undoneInPart);
+
+    std::filesystem::rename(batch.root.file("elsewhere.tif"), batch.root.file("a.1002.tif"));
+    const actions::UndoPreparation rest = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(rest.ready());
+    const actions::UndoOutcome done = actions::runUndo(batch.journal, rest);
+    EXPECT_EQ(done.result.renamedBack.size(), 1u);
+    EXPECT_TRUE(done.result.failures.empty());
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "a_u2_v1.tif"}));
+    EXPECT_TRUE(batch.journal.list()->front().undone);
+}
+
+TEST(RunBatch, RecordsWhatItsRunRenamedBesideTheJournal)
+{
+    // Entry by entry in the plan's order; a failure and a cancel each leave theirs unrenamed.
+    Batch batch({"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif", "a_u4_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    int calls = 0;
+    actions::RunOptions run;
+    run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) {
+        ++calls;
+        return oldName == "a_u2_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
+    };
+    run.cancelled = [&] { return calls >= 3; };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+    EXPECT_TRUE(outcome.result.cancelled);
+    EXPECT_FALSE(outcome.endError.failed()) << outcome.endError.text();
+
+    const history::BatchSummary listed = batch.journal.list()->front();
+    ASSERT_TRUE(listed.end);
+    EXPECT_EQ(listed.files, 4u);
+    EXPECT_EQ(listed.end->renamedCount, 2u);
+    EXPECT_TRUE(listed.end->cancelled);
+    const platform::Result<history::RecordedBatch> loaded = batch.journal.load(listed.id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    std::vector<bool> expected;
+    for (const history::JournalEntry& entry : loaded->entries)
+        expected.push_back(batch.root.exists(std::string(entry.newName)));
+    EXPECT_EQ(expected, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(loaded->renamedByRun, expected);
+}
+
+TEST(UndoBatch, UndoesTheOneBatchChosenByItsId)
+{
+    Batch batch({"a_u1_v1.tif", "b_u1_v1.tif"});
+    const auto runOne = [&](std::size_t row) {
+        batch::RenameQueue one;
+        one.append(batch.queue.folder(0), platform::NameList{std::string(batch.queue[row].name)});
+        actions::PlannedBatch planned = actions::planQueue(one, naming::Conversion{});
+        actions::runBatch(batch.journal, "test", one, planned.plan, std::move(planned.disk));
+    };
+    runOne(0);
+    runOne(1);
+    const std::vector<history::BatchSummary> listed = *batch.journal.list();
+    ASSERT_EQ(listed.size(), 2u);
+    const std::string older = listed[1].id;
+
+    const actions::UndoPreparation chosen = actions::prepareUndo(batch.journal, older);
+    ASSERT_TRUE(chosen.ready()) << chosen.journalError.text();
+    EXPECT_EQ(chosen.batch->id, older);
+    actions::runUndo(batch.journal, chosen);
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "the newer batch is left";
+
+    EXPECT_EQ(actions::prepareUndo(batch.journal, older).journalError.text(), "batch " + older + " is undone already");
+    EXPECT_EQ(actions::prepareUndo(batch.journal, "42").journalError.text(), "there is no batch 42 in the undo history");
+    EXPECT_EQ(actions::prepareUndo(batch.journal).batch->id, listed[0].id) << "plain undo takes the newest not undone";
 }
 
 } // namespace

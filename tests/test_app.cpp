@@ -5,6 +5,7 @@
 #include "platform/widgets/Paths.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
+#include "PrivateStateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -429,10 +431,13 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     EXPECT_EQ(shown->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
     EXPECT_EQ(shownFiles(), (std::vector<QString>{"a_u1_v1.tif", "b.1001.tif", "b_u1_v1.tif"}));
 
+    // The file that could not go back keeps the batch undoable: the next undo tries it again.
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(summary(), "Nothing to undo") << "the second Ctrl+Z reached the window";
+    const std::optional<ShownBox> again = errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(again) << "the second Ctrl+Z reached the window";
+    EXPECT_EQ(again->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
+    EXPECT_EQ(summary(), "Renamed 0 files back, 1 could not be");
     EXPECT_EQ(folder.names().size(), 3u);
 }
 
@@ -553,7 +558,32 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
 }
 
-TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenRunsAndSaysOnceThatItCannotBeUndone)
+// Answers the question the window asks, once it is shown, by clicking button, and closes
+// the error boxes after it; the text of the question, if one was shown.
+std::optional<QString> answerDuring(QMessageBox::StandardButton button, const std::function<void()>& action)
+{
+    std::optional<QString> asked;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box->icon() != QMessageBox::Question) {
+            box->accept();
+            return;
+        }
+        EXPECT_FALSE(asked) << "asked once";
+        asked = box->text();
+        EXPECT_EQ(box->parentWidget(), Form1);
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+    watcher.start();
+    action();
+    return asked;
+}
+
+TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenAsksFirstAndRunsOnlyWithYes)
 {
     TempFolder home;
     home.write("afile");
@@ -561,17 +591,99 @@ TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenRunsAndSaysOnceThatItCannotBeUnd
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
     clickRow(Form1->FileListBox1, 0);
     click(Form1->Button2);
-    std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->text.startsWith("This batch cannot be undone: the undo history cannot be written (")) << shown->text.toStdString();
+    const QString question = "The undo history cannot be written: cannot create " + QString::fromStdString(home.file("afile/state")) +
+                             ": not a directory. Rename without undo?";
+
+    std::optional<QString> asked = answerDuring(QMessageBox::No, [&] { click(Form1->Button1); });
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"})) << "No renames nothing";
+    EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "and keeps the queue";
+    EXPECT_EQ(summary(), "Nothing renamed: the undo history cannot be written");
+
+    asked = answerDuring(QMessageBox::Yes, [&] { click(Form1->Button1); });
+    EXPECT_EQ(asked, question);
     EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone (cannot be undone)");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+    EXPECT_TRUE(queued().empty());
 
+    // Asked again for the next batch; one that renames nothing says no "(cannot be undone)".
     click(Form1->Button3);
-    shown = errorBoxDuring([&] { click(Form1->Button1); });
-    EXPECT_FALSE(shown) << "said once";
-    EXPECT_EQ(summary(), "Renamed 1 file, left 1 alone (cannot be undone)");
-    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    Form1->setRename([](int, const std::string&, const std::string&) { return EACCES; });
+    asked = answerDuring(QMessageBox::Yes, [&] { click(Form1->Button1); });
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(summary(), "Renamed 0 files, left 1 alone, 1 failed");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+}
+
+TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    std::vector<std::string> journals;
+    for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
+        if (file.path().extension() == ".journal")
+            journals.push_back(file.path().string());
+    ASSERT_EQ(journals.size(), 2u);
+    std::sort(journals.begin(), journals.end());
+    std::ofstream(journals[1], std::ios::binary | std::ios::trunc) << "damaged";
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(summary(), "Renamed 1 file back, skipped 1 damaged batch");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "the older batch is undone";
+}
+
+TEST_F(Window, FilesPutBackByUndoAreQueuedInTheirQueueOrder)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_TRUE(queued().empty());
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(summary(), "Renamed 4 files back");
+    EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
+}
+
+TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
+{
+    std::vector<std::string> files;
+    for (int v = 1; v <= 40; ++v)
+        files.push_back("slow_u1_v" + std::to_string(v) + ".tif");
+    start(files);
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_TRUE(queued().empty());
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // long enough for the progress dialog
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            dialog->cancel();
+    });
+    canceller.start();
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    canceller.stop();
+    const int back = queuedCount();
+    ASSERT_GT(back, 0);
+    ASSERT_LT(back, 40);
+    EXPECT_EQ(summary(), QString("Renamed %1 files back, cancelled").arg(back));
+
+    Form1->setRename(platform::renameNoReplace);
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(40 - back)) << "the same batch, the rest of it";
+    EXPECT_EQ(queuedCount(), 40);
+    std::set<std::string> all(files.begin(), files.end());
+    EXPECT_EQ(folder.names(), all);
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)

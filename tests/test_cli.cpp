@@ -1044,7 +1044,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"PathThatDoesNotExist", {"tex", "nowhere"}, 2, "tile2udim-rename: cannot read 'nowhere': No such file or directory\n" + tryHelp, false},
         ExitCase{"FileUsedAsFolder", {"tex/notes.txt/", "tex"}, 2, "tile2udim-rename: cannot read 'tex/notes.txt/': Not a directory\n" + tryHelp, false},
         ExitCase{"EmptyPath", {""}, 2, "tile2udim-rename: cannot read '': No such file or directory\n", false},
-        ExitCase{"UndoWithPath", {"--undo", "tex"}, 2, "tile2udim-rename: --undo and --history take no PATH\n" + tryHelp, false},
+        ExitCase{"UndoWithPath", {"--undo", "tex"}, 2, "tile2udim-rename: invalid batch ID 'tex'; --history lists the IDs\n" + tryHelp, false},
+        ExitCase{"UndoWithIdAndPath", {"--undo", "123", "tex"}, 2, "tile2udim-rename: --undo takes one batch ID and no PATH\n" + tryHelp, false},
+        ExitCase{"UndoOfNoSuchBatch", {"--undo=123"}, 1, "tile2udim-rename: cannot undo batch 123: there is no batch 123 in the undo history\n", false},
+        ExitCase{"HistoryWithPath", {"--history", "tex"}, 2, "tile2udim-rename: --history takes no PATH\n" + tryHelp, false},
         ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
         ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false},
 
@@ -1119,8 +1122,12 @@ TEST_F(RenameToolHistory, UndoRenamesTheLatestBatchBackAndHistoryListsIt)
     ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
     const Outcome listed = runRename({"--history"}, root.path());
     EXPECT_EQ(listed.status, 0);
-    EXPECT_TRUE(isTimestamp(listed.out.substr(0, 19))) << listed.out;
-    EXPECT_EQ(listed.out.substr(19), "  2 files in " + root.path() + "/tex by tile2udim-rename\n");
+    // The batch's id (as --undo ID takes it), when, and what it did.
+    ASSERT_GT(listed.out.size(), 42u) << listed.out;
+    EXPECT_EQ(listed.out.find_first_not_of("0123456789"), 20u) << listed.out;
+    EXPECT_EQ(listed.out.substr(20, 2), "  ");
+    EXPECT_TRUE(isTimestamp(listed.out.substr(22, 19))) << listed.out;
+    EXPECT_EQ(listed.out.substr(41), "  2 of 2 files renamed, in " + root.path() + "/tex by tile2udim-rename\n");
 
     const std::string back = tex + "b.1001.tif -> " + tex + "b_u1_v1.tif\n" + tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\n";
     const Outcome dryRun = runRename({"-n", "--undo"}, root.path());
@@ -1182,27 +1189,182 @@ TEST_F(RenameToolHistory, UndoSaysWhichFilesCannotGoBackAndRenamesTheRest)
     EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "a_u1_v1.tif", "c_u1_v1.tif"}));
     EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a newer a");
     EXPECT_EQ(root.read("tex/a.1001.tif"), "a_u1_v1.tif");
-    EXPECT_EQ(runRename({"--undo"}, root.path()).err, "tile2udim-rename: nothing to undo\n") << "the batch was undone as far as it goes";
+    EXPECT_NE(runRename({"--history"}, root.path()).out.find(" by tile2udim-rename, undone in part\n"), std::string::npos);
+
+    // What is left stays to be undone, and goes back once it can.
+    std::filesystem::remove(root.file("tex/a_u1_v1.tif"));
+    const Outcome rest = runRename({"--undo"}, root.path());
+    EXPECT_EQ(rest.status, 1) << "b.1001.tif is still missing";
+    EXPECT_EQ(rest.out, tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\nrenamed back 1, skipped 1, failed 1\n");
+    EXPECT_EQ(root.read("tex/a_u1_v1.tif"), "a_u1_v1.tif");
 }
 
-TEST_F(RenameToolHistory, AHistoryThatCannotBeWrittenStopsNoBatchAndIsSaidOnce)
+std::vector<std::string> namesIn(const std::string& folder)
 {
-    root.write("afile");
-    ::setenv("XDG_STATE_HOME", root.file("afile/state").c_str(), 1);
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        names.push_back(file.path().filename().string());
+    return names;
+}
+
+// The line --history prints for its only batch, from after its time on.
+std::string historyOfOne(const TempFolder& root)
+{
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+    return listed.out.size() > 41 ? listed.out.substr(41) : listed.out;
+}
+
+TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
+{
+    const int files = 5000;
+    for (int i = 0; i < files; ++i)
+        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    const Outcome interrupted = interruptMidway({"tex"}, root);
+    ASSERT_EQ(interrupted.signal, SIGINT);
+    std::size_t renamed = 0;
+    for (const std::string& name : root.names("tex"))
+        renamed += name.ends_with(".1001.tif");
+    ASSERT_GT(renamed, 0u);
+    ASSERT_LT(renamed, std::size_t(files));
+    const std::string where = ", in " + root.path() + "/tex by tile2udim-rename";
+    EXPECT_EQ(historyOfOne(root), "  " + std::to_string(renamed) + " of 5000 files renamed, cancelled" + where + "\n");
+
+    // Killed before its end was recorded: what it renamed is not known.
+    std::string id;
+    for (const std::string& name : namesIn(stateFolder()))
+        if (name.ends_with(".end"))
+            id = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(id.empty());
+    std::filesystem::remove(stateFolder() + "/" + id + ".end");
+    EXPECT_EQ(historyOfOne(root), "  5000 files planned, end not recorded" + where + "\n");
+
+    // A count that cannot fit in the journal's size is damage, never printed.
+    const std::string journal = stateFolder() + "/" + id + ".journal";
+    std::string bytes;
+    {
+        std::ifstream in(journal, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t countAt = bytes.find("a_rather_long") - 4 - 1 - 8 - 4 - 8;
+    for (int i = 0; i < 8; ++i)
+        bytes[countAt + i] = '\xFF';
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(historyOfOne(root), "  damaged: the journal is damaged\n");
+}
+
+TEST_F(RenameToolHistory, AnUndoInterruptedByCtrlCIsNotMarkedAndTheNextFinishesIt)
+{
+    const int files = 5000;
+    for (int i = 0; i < files; ++i)
+        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
+
+    const Outcome interrupted = interruptMidway({"--undo"}, root);
+    ASSERT_EQ(interrupted.signal, SIGINT);
+    std::size_t back = 0;
+    for (const std::string& name : root.names("tex"))
+        back += name.ends_with("_u1_v1.tif");
+    ASSERT_GT(back, 0u);
+    ASSERT_LT(back, std::size_t(files)) << "the undo was stopped half-way";
+    EXPECT_TRUE(historyOfOne(root).ends_with(" by tile2udim-rename, undone in part\n"));
+
+    const Outcome rest = runRename({"-q", "--undo"}, root.path());
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.err, "");
+    for (const std::string& name : root.names("tex"))
+        EXPECT_TRUE(name.ends_with("_u1_v1.tif")) << name;
+    EXPECT_EQ(root.names("tex").size(), std::size_t(files));
+    EXPECT_TRUE(historyOfOne(root).ends_with(" by tile2udim-rename, undone\n"));
+}
+
+TEST_F(RenameToolHistory, UndoSkipsADamagedNewestBatchAndSaysSo)
+{
     root.write("tex/a_u1_v1.tif");
     root.write("tex/b_u1_v1.tif");
-    const Outcome outcome = runRename({"tex"}, root.path());
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "tile2udim-rename: this batch cannot be undone: the undo history cannot be written (cannot create " +
-                               root.file("afile/state") + ": not a directory)\n");
-    EXPECT_EQ(outcome.out, "tex/a_u1_v1.tif -> tex/a.1001.tif\ntex/b_u1_v1.tif -> tex/b.1001.tif\nrenamed 2, skipped 0, failed 0\n");
-    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    ASSERT_EQ(runRename({"-q", "tex/a_u1_v1.tif"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"-q", "tex/b_u1_v1.tif"}, root.path()).status, 0);
+    std::vector<std::string> ids;
+    for (const std::string& name : namesIn(stateFolder()))
+        if (name.ends_with(".journal"))
+            ids.push_back(name.substr(0, name.size() - 8));
+    ASSERT_EQ(ids.size(), 2u);
+    std::sort(ids.begin(), ids.end());
+    std::ofstream(stateFolder() + "/" + ids[1] + ".journal", std::ios::binary | std::ios::trunc) << "tile2udim journal\n";
 
-    const Outcome undo = runRename({"--undo"}, root.path());
-    EXPECT_EQ(undo.status, 1);
-    EXPECT_EQ(undo.err, "tile2udim-rename: cannot read the undo history in " + root.file("afile/state/tile2udim") +
-                            ": not a directory\n");
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.out.substr(0, 20), ids[1]);
+    EXPECT_EQ(listed.out.substr(41, listed.out.find('\n') - 41), "  damaged: it is cut short");
+    const Outcome undone = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_EQ(undone.err, "tile2udim-rename: skipped the damaged batch " + ids[1] + ": it is cut short\n");
+    EXPECT_EQ(undone.out, tex + "a.1001.tif -> " + tex + "a_u1_v1.tif\nrenamed back 1, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"}));
+
+    const Outcome chosen = runRename({"--undo", ids[1]}, root.path());
+    EXPECT_EQ(chosen.status, 1);
+    EXPECT_EQ(chosen.err, "tile2udim-rename: cannot undo batch " + ids[1] + ": it is cut short\n");
 }
+
+// A state folder that cannot hold the undo history, and the reason the tool gives.
+struct UnusableState {
+    const char* name;
+    std::function<void(const TempFolder& home)> make; // XDG_STATE_HOME is home.file("state")
+    std::string reason; // FOLDER stands for the state folder's path
+};
+
+void PrintTo(const UnusableState& row, std::ostream* out) { *out << row.name; }
+
+class UnwritableHistory : public RenameToolHistory, public testing::WithParamInterface<UnusableState> {};
+
+TEST_P(UnwritableHistory, RenamesNothingAndSaysWhyUnlessNoHistoryIsGiven)
+{
+    ::setenv("XDG_STATE_HOME", root.file("state").c_str(), 1);
+    GetParam().make(root);
+    std::string reason = GetParam().reason;
+    reason.replace(reason.find("FOLDER"), 6, root.file("state/tile2udim"));
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+
+    const Outcome refused = runRename({"tex"}, root.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tile2udim-rename: the undo history cannot be written: " + reason +
+                               "; nothing renamed (--no-history renames without undo)\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+
+    const Outcome renamed = runRename({"--no-history", "tex"}, root.path());
+    EXPECT_EQ(renamed.status, 0);
+    EXPECT_EQ(renamed.err, "tile2udim-rename: this batch cannot be undone: the undo history cannot be written (" + reason + ")\n");
+    EXPECT_EQ(renamed.out, "tex/a_u1_v1.tif -> tex/a.1001.tif\ntex/b_u1_v1.tif -> tex/b.1001.tif\nrenamed 2, skipped 0, failed 0\n");
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    EXPECT_EQ(runRename({"--undo"}, root.path()).status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameToolHistory, UnwritableHistory,
+    testing::Values(UnusableState{"StateIsAFile", [](const TempFolder& home) { home.write("state"); },
+                                  "cannot create FOLDER: not a directory"},
+                    UnusableState{"FolderIsADanglingLink",
+                                  [](const TempFolder& home) {
+                                      home.makeFolder("state");
+                                      ASSERT_EQ(::symlink("gone", home.file("state/tile2udim").c_str()), 0);
+                                  },
+                                  "cannot use FOLDER: no such file or directory"},
+                    UnusableState{"FolderIsAFile",
+                                  [](const TempFolder& home) {
+                                      home.makeFolder("state");
+                                      home.write("state/tile2udim");
+                                  },
+                                  "cannot use FOLDER: not a directory"},
+                    UnusableState{"FolderIsOpenToOthers",
+                                  [](const TempFolder& home) {
+                                      home.makeFolder("state/tile2udim");
+                                      ASSERT_EQ(::chmod(home.file("state/tile2udim").c_str(), 0777), 0);
+                                  },
+                                  "the undo history folder FOLDER is writable by others; tile2udim will not use it"}),
+    [](const testing::TestParamInfo<UnusableState>& info) { return std::string(info.param.name); });
 
 TEST_F(RenameToolHistory, OnlyABatchThatRenamesIsRecorded)
 {
@@ -1212,7 +1374,9 @@ TEST_F(RenameToolHistory, OnlyABatchThatRenamesIsRecorded)
     ASSERT_EQ(runRename({"tex/notes.txt"}, root.path()).status, 0);
     EXPECT_FALSE(std::filesystem::exists(stateFolder())) << "neither a dry run nor a batch with nothing to rename";
     ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFolder()), {}), 1);
+    const auto journals = std::count_if(std::filesystem::directory_iterator(stateFolder()), {},
+                                        [](const auto& file) { return file.path().extension() == ".journal"; });
+    EXPECT_EQ(journals, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "history/Journal.h"
 #include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "naming/TileName.h"
 #include "QueueFolder.h"
 #include "TempFolder.h"
 
@@ -197,8 +198,14 @@ TEST_F(History, KeepsTheNewestHundredBatches)
         const std::string name = std::to_string(i) + "_u1_v1.tif";
         files.write(name);
         ids.push_back(recordAndRun(journal, queueOf(files.path(), {name})).id);
-        if (i < 3) {
+        if (i < 3 || i == 50) {
             ASSERT_EQ(journal.markUndone(ids.back()).text(), "");
+        }
+        if (i == 4 || i == 60) {
+            ASSERT_EQ(journal.markUndoneInPart(ids.back()).text(), "");
+        }
+        if (i == 2 || i == 70) {
+            ASSERT_EQ(journal.recordEnd(ids.back(), history::RunEnd{{true}, 1, false, false}).text(), "");
         }
     }
     const platform::Result<std::vector<history::BatchSummary>> list = journal.list();
@@ -208,12 +215,20 @@ TEST_F(History, KeepsTheNewestHundredBatches)
     EXPECT_EQ(listed.back().id, ids[5]);
     for (std::size_t i = 1; i < listed.size(); ++i)
         EXPECT_GT(listed[i - 1].id, listed[i].id) << "newest first";
-    std::size_t files = 0;
+    std::set<std::string> others;
+    std::size_t journals = 0;
     for (const auto& file : fs::directory_iterator(state.file("tile2udim"))) {
-        ++files;
-        EXPECT_EQ(file.path().extension(), ".journal") << file.path() << ": the markers went with their journals";
+        if (file.path().extension() == ".journal")
+            ++journals;
+        else
+            others.insert(file.path().filename().string());
     }
-    EXPECT_EQ(files, history::Journal::kept);
+    EXPECT_EQ(journals, history::Journal::kept);
+    EXPECT_EQ(others, (std::set<std::string>{ids[50] + ".undone", ids[60] + ".part-undone", ids[70] + ".end"}))
+        << "the files beside the pruned journals went with them, those of the kept ones stay";
+    EXPECT_TRUE(listed[105 - 1 - 50].undone);
+    EXPECT_TRUE(listed[105 - 1 - 60].undoneInPart);
+    EXPECT_TRUE(listed[105 - 1 - 70].end);
 }
 
 TEST_F(History, LeftoversOfAStoppedWriteGoOnceTheyAreOld)
@@ -345,10 +360,181 @@ TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
     EXPECT_EQ((*listed)[0].id, "99999999999999999999");
     EXPECT_EQ((*listed)[0].error.text(), "cannot read " + state.file("tile2udim/99999999999999999999.journal") + ": is a directory");
     EXPECT_EQ((*listed)[1].id, "99999999999999999998");
-    EXPECT_EQ((*listed)[1].error.text(), "it is not a tile2udim journal");
+    EXPECT_EQ((*listed)[1].error.text(), "it is cut short");
     EXPECT_EQ((*listed)[2].id, good);
     EXPECT_FALSE((*listed)[2].error.failed());
-    EXPECT_EQ((*journal.latestNotUndone())->id, "99999999999999999999") << "none is skipped for an older one";
+    EXPECT_EQ((*journal.latestNotUndone())->id, good) << "the journals that cannot be read are passed over";
+}
+
+TEST_F(History, EntriesNameTheJournalsFoldersNotTheQueues)
+{
+    // The queue's first folder has nothing to rename: the journal keeps the second alone.
+    TempFolder other;
+    other.write("notes.txt");
+    files.write("wood_u1_v1.tif");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(other.path()), std::vector<std::string>{"notes.txt"});
+    queue.append(queueFolder(files.path()), std::vector<std::string>{"wood_u1_v1.tif"});
+    const Batch run = recordAndRun(journal, std::move(queue));
+    ASSERT_EQ(run.result.renamed.size(), 1u);
+
+    platform::Result<history::RecordedBatch> loaded = journal.load(run.id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    ASSERT_EQ(loaded->folders.size(), 1u);
+    EXPECT_EQ(loaded->folders[0].path, files.path());
+    ASSERT_EQ(loaded->entries.size(), 1u);
+    EXPECT_EQ(loaded->entries[0].folder, 0u);
+    EXPECT_EQ(runUndo(history::planUndo(std::move(*loaded)), realRename).renamedBack.size(), 1u);
+    EXPECT_TRUE(files.exists("wood_u1_v1.tif"));
+}
+
+// A folder's listing as a volume gives it, and what the journal keeps of its file.
+struct Listed {
+    const char* name;
+    bool trusted;            // the volume's listed inodes are the files' own
+    std::uint64_t inode;     // as listed
+    bool fromDisk;           // the journal keeps fstatat's inode and stamp
+};
+
+void PrintTo(const Listed& row, std::ostream* out) { *out << row.name; }
+
+class RecordedIdentity : public History, public testing::WithParamInterface<Listed> {};
+
+TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
+{
+    files.write("wood_u1_v1.tif", "twelve bytes");
+    batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
+    batch::DiskView disk;
+    batch::FolderState& folder = disk.folders.emplace_back();
+    folder.names.add("wood_u1_v1.tif", GetParam().inode);
+    folder.volume.listedInodesTrusted = GetParam().trusted;
+    folder.looked = true;
+    const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+    ASSERT_EQ(plan.order.size(), 1u);
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+    ASSERT_TRUE(id.ok()) << id.error().text();
+
+    const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::JournalEntry& entry = loaded->entries.at(0);
+    struct stat status;
+    ASSERT_EQ(::lstat(files.file("wood_u1_v1.tif").c_str(), &status), 0);
+    if (GetParam().fromDisk) {
+        EXPECT_EQ(entry.inode, status.st_ino);
+        ASSERT_TRUE(entry.stamp);
+        EXPECT_EQ(entry.stamp->size, 12u);
+        EXPECT_EQ(entry.stamp->modified, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
+    } else {
+        EXPECT_EQ(entry.inode, GetParam().inode);
+        EXPECT_FALSE(entry.stamp);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(History, RecordedIdentity,
+                         testing::Values(Listed{"Trusted", true, 4242, false}, Listed{"PlaceholderInodes", false, 4294967295u, true},
+                                         Listed{"RepeatedInodes", false, 7, true}),
+                         [](const testing::TestParamInfo<Listed>& info) { return std::string(info.param.name); });
+
+TEST_F(History, WhatARunRenamedIsLoadedByEntryAndAKilledRunLeavesItUnknown)
+{
+    for (const char* name : {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"})
+        files.write(name);
+    const Batch run = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
+    {
+        const platform::Result<history::RecordedBatch> killed = journal.load(run.id);
+        ASSERT_TRUE(killed.ok()) << killed.error().text();
+        EXPECT_TRUE(killed->renamedByRun.empty()) << "no end recorded: unknown";
+        EXPECT_FALSE(killed->summary.end);
+        EXPECT_FALSE(journal.list()->front().end);
+    }
+    ASSERT_EQ(journal.recordEnd(run.id, history::RunEnd{{true, false, true}, 2, true, false}).text(), "");
+    const platform::Result<history::RecordedBatch> ended = journal.load(run.id);
+    ASSERT_TRUE(ended.ok()) << ended.error().text();
+    EXPECT_EQ(ended->renamedByRun, (std::vector<bool>{true, false, true}));
+    const history::BatchSummary listed = journal.list()->front();
+    ASSERT_TRUE(listed.end);
+    EXPECT_EQ(listed.end->renamedCount, 2u);
+    EXPECT_TRUE(listed.end->cancelled);
+    EXPECT_FALSE(listed.end->stopped);
+
+    // A damaged record of the end is no record: the end is unknown again.
+    const std::string end = "tile2udim/" + run.id + ".end";
+    std::string bytes = state.read(end);
+    bytes[bytes.size() - 9] ^= 1; // a bit of the renamed entries
+    std::ofstream(state.file(end), std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(journal.load(run.id)->renamedByRun.empty());
+    EXPECT_FALSE(journal.list()->front().end);
+}
+
+// How a state folder can be one that others could have written to.
+struct Unsafe {
+    const char* name;
+    std::function<void(const std::string& folder)> make; // from a folder of the user's, mode 0700
+    std::string why;
+    bool needsRoot = false;
+};
+
+void PrintTo(const Unsafe& row, std::ostream* out) { *out << row.name; }
+
+class UnsafeStateFolder : public History, public testing::WithParamInterface<Unsafe> {};
+
+TEST_P(UnsafeStateFolder, IsNeitherReadNorWrittenAndTheMessageSaysWhy)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    files.write("a_u1_v1.tif");
+    files.write("b_u1_v1.tif");
+    const Batch planted = recordAndRun(journal, queueOf(files.path(), {"a_u1_v1.tif"}));
+    GetParam().make(journal.folder());
+    const std::string why = "the undo history folder " + journal.folder() + " " + GetParam().why + "; tile2udim will not use it";
+    const std::set<std::string> before = state.names("tile2udim");
+
+    EXPECT_EQ(journal.list().error().text(), why);
+    EXPECT_EQ(journal.latestNotUndone().error().text(), why);
+    EXPECT_EQ(journal.load(planted.id).error().text(), why);
+    std::vector<history::SkippedBatch> skipped;
+    EXPECT_EQ(journal.loadLatestNotUndone(skipped).error().text(), why);
+    EXPECT_EQ(journal.markUndone(planted.id).text(), why);
+    EXPECT_EQ(journal.markUndoneInPart(planted.id).text(), why);
+    EXPECT_EQ(journal.recordEnd(planted.id, history::RunEnd{{true}, 1, false, false}).text(), why);
+    EXPECT_EQ(journal.discard(planted.id).text(), why);
+    batch::RenameQueue queue = queueOf(files.path(), {"b_u1_v1.tif"});
+    const batch::DiskView disk = batch::lookAtDisk(queue);
+    EXPECT_EQ(journal.record(queue, batch::planBatch(queue, naming::Conversion{}, disk), disk, "test").error().text(), why);
+    EXPECT_EQ(state.names("tile2udim"), before) << "nothing written";
+    EXPECT_TRUE(files.exists("a.1001.tif")) << "nothing undone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, UnsafeStateFolder,
+    testing::Values(Unsafe{"WritableByAll", [](const std::string& folder) { ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); },
+                           "is writable by others"},
+                    Unsafe{"WritableByItsGroup", [](const std::string& folder) { ASSERT_EQ(::chmod(folder.c_str(), 0720), 0); },
+                           "is writable by others"},
+                    Unsafe{"OwnedByAnotherUser",
+                           [](const std::string& folder) { ASSERT_EQ(::chown(folder.c_str(), ::geteuid() + 1000, ::getegid()), 0); },
+                           "belongs to another user", true},
+                    Unsafe{"ALinkToIt",
+                           [](const std::string& folder) {
+                               fs::rename(folder, folder + ".real");
+                               fs::create_directory_symlink(folder + ".real", folder);
+                           },
+                           "is a symbolic link"}),
+    [](const testing::TestParamInfo<Unsafe>& info) { return std::string(info.param.name); });
+
+TEST_F(History, AStateFolderItMakesIsPrivate)
+{
+    const mode_t was = ::umask(0);
+    files.write("a_u1_v1.tif");
+    const history::Journal deeper(state.file("new/deeper/tile2udim"));
+    recordAndRun(deeper, queueOf(files.path(), {"a_u1_v1.tif"}));
+    ::umask(was);
+    for (const char* made : {"new", "new/deeper", "new/deeper/tile2udim"}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(state.file(made).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    EXPECT_EQ(deeper.list()->size(), 1u);
 }
 
 // A chain of renames, each new name the old name of the file renamed before it
@@ -501,7 +687,7 @@ std::uint64_t fnv1a(std::string_view bytes)
     return hash;
 }
 
-// A journal file changed after it was written, and what load says of it.
+// A journal file changed after it was written, and why the history says it is damaged.
 struct Damage {
     const char* name;
     std::function<void(std::string&)> change;
@@ -510,38 +696,84 @@ struct Damage {
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
+// bytes with its closing hash made right again, so that only the change is wrong.
+void rehash(std::string& bytes)
+{
+    bytes.resize(bytes.size() - 8);
+    std::uint64_t hash = fnv1a(bytes);
+    for (int i = 0; i < 8; ++i, hash >>= 8)
+        bytes.push_back(static_cast<char>(hash & 0xFF));
+}
+
+// The u64 count of entries sits right before the first entry's u32 folder and u64 inode;
+// these batches' folder is the journal's folder 0, so the count ends 12 bytes before
+// the first old name's length.
+std::size_t entryCountAt(const std::string& bytes) { return bytes.find("zz_u1_v1.tif") - 4 - 1 - 8 - 4 - 8; }
+
+void putCount(std::string& bytes, std::uint64_t count)
+{
+    const std::size_t at = entryCountAt(bytes);
+    for (int i = 0; i < 8; ++i, count >>= 8)
+        bytes[at + i] = static_cast<char>(count & 0xFF);
+    rehash(bytes);
+}
+
 class DamagedJournal : public History, public testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedJournal, IsListedAndNeverUndone)
+TEST_P(DamagedJournal, IsListedAsDamagedAndSkippedByUndoForTheBatchBefore)
 {
     files.write("aa_u1_v1.tif");
-    const Batch run = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
-    const std::string path = state.file("tile2udim/" + run.id + ".journal");
-    std::string bytes = state.read("tile2udim/" + run.id + ".journal");
+    files.write("zz_u1_v1.tif");
+    const Batch older = recordAndRun(journal, queueOf(files.path(), {"aa_u1_v1.tif"}));
+    const Batch newer = recordAndRun(journal, queueOf(files.path(), {"zz_u1_v1.tif"}));
+    const std::string path = state.file("tile2udim/" + newer.id + ".journal");
+    std::string bytes = state.read("tile2udim/" + newer.id + ".journal");
     GetParam().change(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    const platform::Result<std::optional<history::BatchSummary>> latest = journal.latestNotUndone();
-    ASSERT_TRUE(latest.ok() && *latest) << "a damaged journal is not skipped for an older one";
-    const platform::Result<history::RecordedBatch> recorded = journal.load((*latest)->id);
-    EXPECT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().text(), "the undo history's file " + path + " cannot be used: " + GetParam().problem);
-    EXPECT_TRUE(files.exists("aa.1001.tif"));
+    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
+    ASSERT_TRUE(listed.ok()) << listed.error().text();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].id, newer.id);
+    EXPECT_EQ((*listed)[0].error.text(), GetParam().problem) << "listed as damaged";
+    EXPECT_EQ((*listed)[1].error.text(), "");
+
+    std::vector<history::SkippedBatch> skipped;
+    platform::Result<std::optional<history::RecordedBatch>> latest = journal.loadLatestNotUndone(skipped);
+    ASSERT_TRUE(latest.ok() && *latest) << "a damaged journal blocks the undo of the batch before it";
+    EXPECT_EQ((*latest)->summary.id, older.id);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].id, newer.id);
+    EXPECT_NE(skipped[0].why.text().find(GetParam().problem), std::string::npos) << skipped[0].why.text();
+
+    const history::UndoResult undone = runUndo(history::planUndo(std::move(**latest)), realRename);
+    EXPECT_EQ(undone.renamedBack.size(), 1u);
+    EXPECT_EQ(files.names(), (std::set<std::string>{"aa_u1_v1.tif", "zz.1001.tif"})) << "the damaged batch's file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     History, DamagedJournal,
-    testing::Values(Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
-                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the last new name */ }, "it is damaged"},
-                    Damage{"NotAJournal", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
+    testing::Values(Damage{"Empty", [](std::string& bytes) { bytes.clear(); }, "it is cut short"},
+                    Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
+                    Damage{"CutInTheHeader", [](std::string& bytes) { bytes.resize(40); }, "the journal is cut short"},
+                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the new name */ }, "it is damaged"},
+                    Damage{"TwoBytesSwapped", [](std::string& bytes) { std::swap(bytes[bytes.size() - 10], bytes[bytes.size() - 11]); }, "it is damaged"},
+                    Damage{"WrongMagic", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
                            "it is not a tile2udim journal"},
+                    Damage{"LaterFormat",
+                           [](std::string& bytes) {
+                               bytes[18] = 9;
+                               rehash(bytes);
+                           },
+                           "it was written by another version of tile2udim (format 9)"},
+                    Damage{"HugeCount", [](std::string& bytes) { putCount(bytes, ~std::uint64_t(0)); }, "the journal is damaged"},
+                    Damage{"CountTooLargeForTheFile",
+                           [](std::string& bytes) { putCount(bytes, (bytes.size() - entryCountAt(bytes) - 16) / 21 + 1); },
+                           "the journal is damaged"},
                     Damage{"NameLeavingTheFolder",
                            [](std::string& bytes) {
-                               bytes.replace(bytes.find("aa_u1_v1.tif"), 12, "../u1_v1.tif");
-                               bytes.resize(bytes.size() - 8);
-                               std::uint64_t hash = fnv1a(bytes);
-                               for (int i = 0; i < 8; ++i, hash >>= 8)
-                                   bytes.push_back(static_cast<char>(hash & 0xFF));
+                               bytes.replace(bytes.find("zz_u1_v1.tif"), 12, "../u1_v1.tif");
+                               rehash(bytes);
                            },
                            "it is damaged"}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });

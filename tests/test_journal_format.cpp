@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,17 @@ constexpr std::string_view golden =
     "caf\xE9.1002.tif\x01\x00\x00\x00\x08\x07\x06\x05\x04\x03\x02\x01\x0F\x00\x00\x00stone_u1_v1"
     ".tif\x0E\x00\x00\x00stone.1001.tifrDC\x93@A\xCD\x84"sv;
 constexpr std::int64_t goldenTime = 1798176060;
+
+// A journal of this format: two renames in two folders, the first on a volume whose listed
+// inodes mean nothing (4294967295), so its entry carries the file's size and modification
+// time, the second without them; a name not UTF-8.
+constexpr std::string_view golden2 =
+    "tile2udim journal\x0A\x02\x00\x00\x00<\xFD-k\x00\x00\x00\x00\x09\x00\x00\x00tile2udim\x02\x00\x00\x00\x0B"
+    "\x00\x00\x00/golden/fat*\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x0C\x00\x00\x00/golden/"
+    "ext4\x01\x08\x00\x00\x00\x00\x00\x00M\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x01\x00\x10\x00\x00\x00\x00\x00\x00\x15\xCD\xFD\x82\x8Bg\xF4\x18"
+    "\x0E\x00\x00\x00rock_u1_v1.tif\x0D\x00\x00\x00rock.1001.tif\x01\x00\x00\x00,\x01\x00\x00\x00\x00\x00\x00\x00"
+    "\x0F\x00\x00\x00moss\xFF_u2_v1.tif\x0E\x00\x00\x00moss\xFF.1002.tif\xA4\xEEKV7\x8D\xA1\xCE"sv;
 
 // Where the golden journal keeps what the damage below changes.
 constexpr std::size_t versionAt = 18;
@@ -87,7 +99,33 @@ std::string encode(const history::JournalHeader& header, const std::vector<histo
     return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
 }
 
-TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
+TEST(JournalFormat, ReadsAJournalOfThisFormatWithItsStampsAndWritesItAgainByteForByte)
+{
+    ASSERT_EQ(golden2.size(), 240u);
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden2));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    const history::RecordedBatch& batch = *decoded;
+    EXPECT_EQ(batch.summary.time, goldenTime);
+    EXPECT_EQ(batch.summary.tool, "tile2udim");
+    EXPECT_EQ(batch.summary.files, 2u);
+    ASSERT_EQ(batch.folders.size(), 2u);
+    EXPECT_EQ(batch.folders[0].path, "/golden/fat");
+    EXPECT_EQ(batch.folders[0].id.device, 42u);
+    EXPECT_EQ(batch.folders[0].id.inode, 1u);
+    EXPECT_EQ(batch.folders[1].id.inode, 77u);
+    const history::FileStamp stamp{4096, 1798176000123456789};
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp},
+                                                                    {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}}}));
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
+    EXPECT_EQ(encode(header, batch.entries), golden2);
+
+    // A stamp's marker byte is 0 or 1, nothing else.
+    std::string marker(golden2);
+    marker[golden2.find("\xFF\xFF\xFF\xFF\x00\x00\x00\x00"sv) + 8] = 2;
+    EXPECT_EQ(history::decodeJournal(rehashed(marker)).error().text(), "it is damaged");
+}
+
+TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
 {
     ASSERT_EQ(golden.size(), 277u);
     const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden));
@@ -111,12 +149,17 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItAgainByteForByte)
         EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
     }
 
+    // Written again, it is of this format, and reads back the same.
     const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
-    EXPECT_EQ(encode(header, batch.entries), golden);
+    const std::string again = encode(header, batch.entries);
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x02\x00\x00\x00", 4));
+    const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
+    ASSERT_TRUE(reread.ok()) << reread.error().text();
+    EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
 
     // The header alone, as the history lists it, also from no more bytes than the header.
     for (const std::string_view start : {golden, golden.substr(0, firstEntryAt)}) {
-        const platform::Result<history::BatchSummary> summary = history::decodeJournalHeader(start);
+        const platform::Result<history::BatchSummary> summary = history::decodeJournalHeader(start, golden.size());
         ASSERT_TRUE(summary.ok()) << summary.error().text();
         EXPECT_EQ(summary->time, goldenTime);
         EXPECT_EQ(summary->tool, "tile2udim-rename");
@@ -202,18 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OnlyTheMagic", [] { return std::string(golden.substr(0, 18)); }, "it is cut short", "the journal is cut short"},
         Damage{"CutInTheHeader", [] { return std::string(golden.substr(0, 40)); }, "the journal is cut short",
                "the journal is cut short"},
-        Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "it is damaged", ""},
+        Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "the journal is damaged",
+               "the journal is damaged"},
         Damage{"LastByteGone", [] { return std::string(golden.substr(0, golden.size() - 1)); }, "it is damaged", ""},
         Damage{"ByteFlippedInAName", [] { return goldenWith([](std::string& b) { b[firstNewNameAt] ^= 0x20; }); },
                "it is damaged", ""},
         Damage{"WrongMagic", [] { return goldenWith([](std::string& b) { b[0] = 'T'; }); }, "it is not a tile2udim journal",
                "it is not a tile2udim journal"},
-        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 2, 4); })); },
-               "it was written by another version of tile2udim (format 2)",
-               "it was written by another version of tile2udim (format 2)"},
+        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 3, 4); })); },
+               "it was written by another version of tile2udim (format 3)",
+               "it was written by another version of tile2udim (format 3)"},
         Damage{"HugeEntryCount",
                [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, std::uint64_t(1) << 60, 8); })); },
-               "it is damaged", ""},
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"EntryCountOneMoreThanFits",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, (277 - 126 - 8) / 20 + 1, 8); })); },
+               "the journal is damaged", "the journal is damaged"},
+        Damage{"AllOnesEntryCount",
+               [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, ~std::uint64_t(0), 8); })); },
+               "the journal is damaged", "the journal is damaged"},
         Damage{"EntryCountOneShort", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, 2, 8); })); },
                "it is damaged", ""},
         Damage{"HugeFolderCount",
@@ -254,13 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalFormat, NoCutAndNoChangedByteOfAJournalIsTakenForOne)
 {
-    for (std::size_t size = 0; size < golden.size(); ++size)
-        EXPECT_FALSE(history::decodeJournal(std::string(golden.substr(0, size))).ok()) << "cut to " << size << " bytes";
-    for (std::size_t at = 0; at < golden.size(); ++at) {
-        for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
-            std::string bytes(golden);
-            bytes[at] = static_cast<char>(bytes[at] ^ flip);
-            EXPECT_FALSE(history::decodeJournal(bytes).ok()) << "byte " << at << " ^ " << int(flip);
+    for (const std::string_view journal : {golden, golden2}) {
+        for (std::size_t size = 0; size < journal.size(); ++size)
+            EXPECT_FALSE(history::decodeJournal(std::string(journal.substr(0, size))).ok()) << "cut to " << size << " bytes";
+        for (std::size_t at = 0; at < journal.size(); ++at) {
+            for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
+                std::string bytes(journal);
+                bytes[at] = static_cast<char>(bytes[at] ^ flip);
+                EXPECT_FALSE(history::decodeJournal(bytes).ok()) << "byte " << at << " ^ " << int(flip);
+            }
         }
     }
 }
@@ -290,6 +342,57 @@ TEST(JournalFormat, AJournalOfTheVersionBeforeIsListedLoadedAndPlannedForUndo)
     EXPECT_EQ(plan.problems[0].name, "stone.1001.tif");
     EXPECT_EQ(plan.problems[0].oldName, "stone_u1_v1.tif");
     EXPECT_EQ(plan.problems[0].folder, "/golden/st\xFFne");
+}
+
+TEST(RunEnd, EveryEntrysBitAndTheFlagsComeBack)
+{
+    for (const std::size_t entries : {0u, 1u, 7u, 8u, 9u, 100u}) {
+        for (const bool cancelled : {false, true}) {
+            history::RunEnd end;
+            end.renamed.resize(entries);
+            for (std::size_t i = 0; i < entries; ++i)
+                end.renamed[i] = i % 3 != 1;
+            end.renamedCount = static_cast<std::size_t>(std::count(end.renamed.begin(), end.renamed.end(), true));
+            end.cancelled = cancelled;
+            end.stopped = !cancelled;
+            const platform::Result<history::RunEnd> back = history::decodeRunEnd(history::encodeRunEnd(end), entries);
+            ASSERT_TRUE(back.ok()) << entries << ": " << back.error().text();
+            EXPECT_EQ(back->renamed, end.renamed) << entries;
+            EXPECT_EQ(back->renamedCount, end.renamedCount) << entries;
+            EXPECT_EQ(back->cancelled, cancelled) << entries;
+            EXPECT_EQ(back->stopped, !cancelled) << entries;
+        }
+    }
+}
+
+TEST(RunEnd, ACountThatDoesNotMatchItsBitsOrItsJournalIsDamaged)
+{
+    const history::RunEnd end{{true, false, true, true, false, false, true, false, true, true}, 6, false, false};
+    const std::string good = history::encodeRunEnd(end);
+    ASSERT_TRUE(history::decodeRunEnd(good, 10).ok());
+    const auto rehashedEnd = [](std::string bytes) { return rehashed(std::move(bytes)); };
+    constexpr std::size_t entriesAt = 22, countAt = 30, flagsAt = 38, bitsAt = 42;
+    std::vector<std::pair<const char*, std::string>> damaged;
+    const auto with = [&](const char* name, const std::function<void(std::string&)>& change) {
+        std::string bytes = good;
+        change(bytes);
+        damaged.emplace_back(name, bytes);
+    };
+    with("Empty", [](std::string& b) { b.clear(); });
+    with("CutShort", [](std::string& b) { b.pop_back(); });
+    with("ByteFlipped", [](std::string& b) { b[bitsAt] ^= 0x10; });
+    with("BitsSwapped", [](std::string& b) { std::swap(b[bitsAt], b[bitsAt + 1]); });
+    with("CountTooLarge", [&](std::string& b) { putLittle(b, countAt, 7, 8); b = rehashedEnd(b); });
+    with("CountHuge", [&](std::string& b) { putLittle(b, countAt, ~std::uint64_t(0), 8); b = rehashedEnd(b); });
+    with("OtherEntryCount", [&](std::string& b) { putLittle(b, entriesAt, 11, 8); b = rehashedEnd(b); });
+    with("UnknownFlag", [&](std::string& b) { putLittle(b, flagsAt, 4, 4); b = rehashedEnd(b); });
+    with("BitPastTheEntries", [&](std::string& b) { b[bitsAt + 1] = static_cast<char>(b[bitsAt + 1] | 0x80); putLittle(b, countAt, 7, 8); b = rehashedEnd(b); });
+    with("WrongMagic", [&](std::string& b) { b[0] = 'T'; b = rehashedEnd(b); });
+    for (const auto& [name, bytes] : damaged) {
+        const platform::Result<history::RunEnd> read = history::decodeRunEnd(bytes, 10);
+        EXPECT_EQ(read.error().text(), "the record of its end is damaged") << name;
+    }
+    EXPECT_FALSE(history::decodeRunEnd(good, 9).ok()) << "a journal of another count";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <pwd.h>
 #include <set>
@@ -74,6 +76,62 @@ TEST(StateFolder, SaysWhichFolderCannotBeCreatedOrUsed)
     EXPECT_EQ(itself.text(), "cannot use " + temp.file("afile") + ": not a directory");
     EXPECT_FALSE(fs::exists(temp.file("afile/state")));
 }
+
+// A folder as another program may have left it, and what whyNotPrivate says of it.
+struct Privacy {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string why; // empty: private enough
+    bool needsRoot = false;
+};
+
+void PrintTo(const Privacy& row, std::ostream* out) { *out << row.name; }
+
+class FolderPrivacy : public testing::TestWithParam<Privacy> {};
+
+TEST_P(FolderPrivacy, IsJudgedOnTheFolderItselfAsSshJudgesItsOwn)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const TempFolder root;
+    const std::string path = root.file("state");
+    GetParam().make(path);
+    const platform::Result<std::string> why = platform::whyNotPrivate(path);
+    ASSERT_TRUE(why.ok()) << why.error().text();
+    EXPECT_EQ(*why, GetParam().why);
+}
+
+void folderOfMode(const std::string& path, mode_t mode)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFolder, FolderPrivacy,
+    testing::Values(Privacy{"Missing", [](const std::string&) {}, ""},
+                    Privacy{"Private", [](const std::string& path) { folderOfMode(path, 0700); }, ""},
+                    Privacy{"ReadableByAll", [](const std::string& path) { folderOfMode(path, 0755); }, ""},
+                    Privacy{"WritableByItsGroup", [](const std::string& path) { folderOfMode(path, 0770); }, "is writable by others"},
+                    Privacy{"WritableByOthersOnly", [](const std::string& path) { folderOfMode(path, 0702); }, "is writable by others"},
+                    Privacy{"WritableByAllWithTheStickyBit", [](const std::string& path) { folderOfMode(path, 01777); },
+                            "is writable by others"},
+                    Privacy{"OwnedByAnotherUser",
+                            [](const std::string& path) {
+                                folderOfMode(path, 0700);
+                                ASSERT_EQ(::chown(path.c_str(), ::geteuid() + 1000, ::getegid()), 0);
+                            },
+                            "belongs to another user", true},
+                    Privacy{"LinkToAPrivateFolder",
+                            [](const std::string& path) {
+                                folderOfMode(path + ".real", 0700);
+                                ASSERT_EQ(::symlink((path + ".real").c_str(), path.c_str()), 0);
+                            },
+                            "is a symbolic link"},
+                    Privacy{"DanglingLink", [](const std::string& path) { ASSERT_EQ(::symlink("gone", path.c_str()), 0); },
+                            "is a symbolic link"},
+                    Privacy{"AFile", [](const std::string& path) { std::ofstream(path) << "x"; }, "is not a folder"}),
+    [](const testing::TestParamInfo<Privacy>& info) { return std::string(info.param.name); });
 
 TEST(StateFolder, ReadsAWholeFileOrItsStartAsBytes)
 {

@@ -85,6 +85,22 @@ Result<std::string> homeFolder()
     return std::string(found->pw_dir);
 }
 
+Result<std::string> whyNotPrivate(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? Result<std::string>(std::string()) : Result<std::string>(lastSystemError());
+    if (S_ISLNK(status.st_mode))
+        return std::string("is a symbolic link");
+    if (!S_ISDIR(status.st_mode))
+        return std::string("is not a folder");
+    if (status.st_uid != ::geteuid())
+        return std::string("belongs to another user");
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::string("is writable by others");
+    return std::string();
+}
+
 Error createPrivateFolder(const std::string& path)
 {
     std::vector<fs::path> missing; // the deepest first

@@ -17,6 +17,13 @@ namespace platform {
 // The user's home folder: HOME when set and not empty, else the password database's.
 Result<std::string> homeFolder();
 
+// Whether the folder at path holds files that only the user can have written, as ssh
+// asks of its folder: the folder itself (a link is not followed) belongs to the
+// effective user, and no one else may write to it. Empty when it does or is missing
+// (createPrivateFolder makes it so), else why not in words: "is writable by others",
+// "belongs to another user", "is a symbolic link", "is not a folder".
+Result<std::string> whyNotPrivate(const std::string& path);
+
 // Creates the folder at path and each missing folder above it, private to the user
 // (mode 0700), and syncs the folder above each one so that its name lasts on disk. A
 // folder already there is left as it is. The error says "cannot create PATH: why" or
