@@ -1,7 +1,5 @@
 #include "actions/UndoBatch.h"
 
-#include <algorithm>
-
 namespace actions {
 
 namespace {
@@ -9,18 +7,10 @@ namespace {
 // The recorded batch chosen by its id, or why it cannot be undone.
 platform::Result<history::RecordedBatch> chosenBatch(const history::Journal& journal, const std::string& chosen)
 {
-    const platform::Result<std::vector<history::BatchSummary>> batches = journal.list();
-    if (!batches.ok())
-        return batches.error();
-    const auto found = std::find_if(batches->begin(), batches->end(),
-                                    [&](const history::BatchSummary& batch) { return batch.id == chosen; });
-    if (found == batches->end())
-        return platform::Error::inWords("there is no batch " + chosen + " in the undo history");
-    if (found->error.failed())
-        return found->error;
-    if (found->undone)
+    platform::Result<history::RecordedBatch> batch = journal.load(chosen);
+    if (batch.ok() && batch->summary.undone)
         return platform::Error::inWords("batch " + chosen + " is undone already");
-    return journal.load(chosen);
+    return batch;
 }
 
 } // namespace

@@ -381,20 +381,25 @@ platform::Result<std::optional<BatchSummary>> Journal::latestNotUndone() const
 
 platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const
 {
-    platform::Result<std::vector<BatchSummary>> batches = list();
-    if (!batches.ok())
-        return batches.error();
-    for (BatchSummary& batch : *batches) {
-        if (batch.undone)
+    // Newest first, each journal read once, and no further back than the batch undone: a
+    // history of large batches is not read whole for it.
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    const auto names = platform::fileNamesIn(m_folder);
+    if (!names.ok()) {
+        if (names.error().code() == ENOENT)
+            return std::optional<RecordedBatch>();
+        return names.error().within("cannot read the undo history in " + m_folder);
+    }
+    StateFiles files = stateFilesOf(*names);
+    std::sort(files.journals.begin(), files.journals.end(), std::greater<>());
+    for (const std::string& id : files.journals) {
+        if (files.markers.count(id) != 0)
             continue;
-        if (batch.error.failed()) {
-            skipped.push_back({batch.id, batch.error});
-            continue;
-        }
-        platform::Result<RecordedBatch> loaded = load(batch.id);
+        platform::Result<RecordedBatch> loaded = load(id);
         if (loaded.ok())
             return std::optional<RecordedBatch>(std::move(*loaded));
-        skipped.push_back({batch.id, loaded.error()});
+        skipped.push_back({id, loaded.error()});
     }
     return std::optional<RecordedBatch>();
 }
@@ -403,13 +408,16 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
+    // An id is digits alone, so that it cannot lead out of the state folder.
     const std::string path = pathOf(id, journalSuffix);
-    platform::Result<std::string> bytes = platform::readFile(path);
+    platform::Result<std::string> bytes = isId(id) ? platform::readFile(path) : platform::Error(ENOENT);
+    if (!bytes.ok() && bytes.error().code() == ENOENT)
+        return platform::Error::inWords("there is no batch " + id + " in the undo history");
     if (!bytes.ok())
         return bytes.error().within("cannot read " + path);
     platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
     if (!batch.ok())
-        return batch.error().within("the undo history's file " + path + " cannot be used");
+        return batch.error();
     batch->summary.id = id;
     const auto exists = [&](std::string_view suffix) {
         const platform::Result<bool> there = platform::fileExists(pathOf(id, suffix));
