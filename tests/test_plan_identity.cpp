@@ -424,39 +424,21 @@ const OtherRecord otherRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PairNoUnfinishedBatchNames, testing::ValuesIn(otherRecords),
                          [](const testing::TestParamInfo<OtherRecord>& info) { return info.param.name; });
 
-// A FAT volume through fusefat, mounted on a fresh folder.
-class FatVolume : public testing::Test {
+// A FAT volume through fusefat, mounted on the folder "volume" of a fresh folder.
+class OnFatVolume : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            GTEST_SKIP() << "no usable /dev/fuse here, so no FUSE volume can be mounted";
-        for (const auto& [program, package] : {std::pair{"fusefat", "fusefat"}, std::pair{"mkfs.vfat", "dosfstools"},
-                                               std::pair{"fusermount", "fuse"}}) {
-            if (findProgram(program).empty())
-                GTEST_SKIP() << program << " is not installed (Debian package " << package << ")";
-        }
-        mountPoint = folder.makeFolder("volume");
-        const std::string image = folder.file("fat.img");
-        const std::string log = folder.file("mount.log");
-        mounted = runProgram({findProgram("mkfs.vfat"), "-C", image, "4096"}, log)
-                  && runProgram({findProgram("fusefat"), "-o", "rw+", image, mountPoint}, log);
-        if (!mounted)
-            GTEST_SKIP() << "fusefat could not mount a volume here: " << folder.read("mount.log");
-    }
-    void TearDown() override
-    {
-        const std::string unmount = findProgram("fusermount");
-        if (mounted && !runProgram({unmount, "-u", mountPoint}, folder.file("mount.log")))
-            runProgram({unmount, "-uz", mountPoint}, folder.file("mount.log"));
+        if (!fat.problem().empty())
+            GTEST_SKIP() << fat.problem();
     }
 
     TempFolder folder;
-    std::string mountPoint;
-    bool mounted = false;
+    FatVolume fat{folder};
+    const std::string& mountPoint = fat.path();
 };
 
-TEST_F(FatVolume, ItsVolumeIsLookedAtAsItBehaves)
+TEST_F(OnFatVolume, ItsVolumeIsLookedAtAsItBehaves)
 {
     folder.write("volume/Stone_u1_v1.tif");
     batch::RenameQueue queue;
@@ -475,7 +457,7 @@ TEST_F(FatVolume, ItsVolumeIsLookedAtAsItBehaves)
     }
 }
 
-TEST_F(FatVolume, ZBrushSetConvertedInPlaceToModoNamesRenamesEveryFile)
+TEST_F(OnFatVolume, ZBrushSetConvertedInPlaceToModoNamesRenamesEveryFile)
 {
     for (const std::string& name : zbrushSet())
         folder.write("volume/" + name, name);
@@ -493,7 +475,7 @@ TEST_F(FatVolume, ZBrushSetConvertedInPlaceToModoNamesRenamesEveryFile)
     EXPECT_EQ(folder.read("volume/zb_u1_v1.tif"), "zb_u0_v0.tif");
 }
 
-TEST_F(FatVolume, NameTakenInAnotherCaseIsTakenInTheDryRunAsInTheRun)
+TEST_F(OnFatVolume, NameTakenInAnotherCaseIsTakenInTheDryRunAsInTheRun)
 {
     folder.write("volume/stone_u1_v1.tif", "stone");
     folder.write("volume/Stone.1001.tif", "other");

@@ -3,6 +3,7 @@
 #include "history/Journal.h"
 #include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "FuseMount.h"
 #include "QueueFolder.h"
 #include "TempFolder.h"
 
@@ -330,66 +331,25 @@ INSTANTIATE_TEST_SUITE_P(UndoIdentity, UndoOfCutShort,
                                                   [] { return untrustedWithOwnNumber("wood.1001.tif"); }}),
                          [](const testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
 
-// A FAT volume of its own through FUSE, as a USB stick is mounted, for one test.
-class FatVolume {
-public:
-    FatVolume()
-    {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v fusefat mkfs.vfat fusermount >/dev/null") != 0) {
-            m_skip = "needs /dev/fuse, fusefat, mkfs.vfat and fusermount";
-            return;
-        }
-        const std::string image = m_place.file("fat.img");
-        m_path = m_place.makeFolder("mnt");
-        const std::string mount = "truncate -s 32M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null && fusefat -o rw+ '" +
-                                  image + "' '" + m_path + "' >/dev/null 2>&1";
-        if (std::system(mount.c_str()) != 0)
-            m_skip = "cannot mount a FAT volume through fusefat here";
-        else
-            m_mounted = true;
-    }
-    ~FatVolume()
-    {
-        if (m_mounted)
-            std::system(("fusermount -u '" + m_path + "'").c_str());
-    }
-    FatVolume(const FatVolume&) = delete;
-    FatVolume& operator=(const FatVolume&) = delete;
-
-    const std::string& skip() const { return m_skip; }
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    TempFolder m_place;
-    std::string m_path;
-    std::string m_skip;
-    bool m_mounted = false;
-};
-
 TEST_F(UndoIdentity, OnAFatVolumeOnlyUnchangedFilesGoBack)
 {
-    const FatVolume fat;
-    if (!fat.skip().empty())
-        GTEST_SKIP() << fat.skip();
-    std::ofstream(fat.file("metal_u1_v1.tif")) << "metal";
-    std::ofstream(fat.file("stone_u1_v1.tif")) << "stone";
-    std::ofstream(fat.file("wood_u1_v1.tif")) << "wood";
+    const TempFolder place;
+    const FatVolume fat(place);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const auto file = [&](const std::string& name) { return fat.path() + "/" + name; };
+    std::ofstream(file("metal_u1_v1.tif")) << "metal";
+    std::ofstream(file("stone_u1_v1.tif")) << "stone";
+    std::ofstream(file("wood_u1_v1.tif")) << "wood";
     history::RecordedBatch recorded = renameAndLoadIn(fat.path(), {"metal_u1_v1.tif", "stone_u1_v1.tif", "wood_u1_v1.tif"}, true);
     // stone saved anew under its new name, wood written over in place.
-    std::ofstream(fat.file("stone.saving")) << "";
-    fs::rename(fat.file("stone.saving"), fat.file("stone.1001.tif"));
-    std::ofstream(fat.file("wood.1001.tif")) << "wood, painted";
+    std::ofstream(file("stone.saving")) << "";
+    fs::rename(file("stone.saving"), file("stone.1001.tif"));
+    std::ofstream(file("wood.1001.tif")) << "wood, painted";
 
-    // The listing shows every inode as 2^32 - 1; the volume is told apart as one whose
-    // listed inodes cannot be trusted.
-    history::UndoDisk disk;
-    disk.look = [](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
-        batch::DiskView view = batch::lookAtFolders(folders, used);
-        view.folders[0].volume.listedInodesTrusted = false;
-        return view;
-    };
-    const history::UndoPlan plan = history::planUndo(std::move(recorded), disk);
+    // The listing shows every inode as 2^32 - 1: the look at the volume tells it apart as
+    // one whose listed inodes cannot be trusted.
+    const history::UndoPlan plan = history::planUndo(std::move(recorded));
     EXPECT_EQ(reasons(plan.problems),
               (std::multiset<std::string>{woodChanged,
                                           "stone.1001.tif is not the file the batch renamed: it changed since the batch"}));
