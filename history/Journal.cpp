@@ -80,6 +80,17 @@ StateFiles stateFilesOf(const std::vector<std::string>& names)
     return files;
 }
 
+// The files of the state folder, by what they are; a folder not made yet has none.
+platform::Result<StateFiles> stateFilesIn(const std::string& folder)
+{
+    const auto names = platform::fileNamesIn(folder);
+    if (!names.ok() && names.error().code() == ENOENT)
+        return StateFiles();
+    if (!names.ok())
+        return names.error().within("cannot read the undo history in " + folder);
+    return stateFilesOf(*names);
+}
+
 std::string idText(std::uint64_t number)
 {
     char text[24];
@@ -341,13 +352,10 @@ platform::Result<std::vector<BatchSummary>> Journal::list() const
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    const auto names = platform::fileNamesIn(m_folder);
-    if (!names.ok()) {
-        if (names.error().code() == ENOENT)
-            return std::vector<BatchSummary>();
-        return names.error().within("cannot read the undo history in " + m_folder);
-    }
-    auto [ids, markers, partMarkers, ends, temporaries] = stateFilesOf(*names);
+    platform::Result<StateFiles> files = stateFilesIn(m_folder);
+    if (!files.ok())
+        return files.error();
+    auto& [ids, markers, partMarkers, ends, temporaries] = *files;
     std::vector<BatchSummary> batches;
     for (std::string& id : ids) {
         platform::Result<BatchSummary> read = summaryOf(pathOf(id, journalSuffix));
@@ -385,16 +393,12 @@ platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std:
     // history of large batches is not read whole for it.
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    const auto names = platform::fileNamesIn(m_folder);
-    if (!names.ok()) {
-        if (names.error().code() == ENOENT)
-            return std::optional<RecordedBatch>();
-        return names.error().within("cannot read the undo history in " + m_folder);
-    }
-    StateFiles files = stateFilesOf(*names);
-    std::sort(files.journals.begin(), files.journals.end(), std::greater<>());
-    for (const std::string& id : files.journals) {
-        if (files.markers.count(id) != 0)
+    platform::Result<StateFiles> files = stateFilesIn(m_folder);
+    if (!files.ok())
+        return files.error();
+    std::sort(files->journals.begin(), files->journals.end(), std::greater<>());
+    for (const std::string& id : files->journals) {
+        if (files->markers.count(id) != 0)
             continue;
         platform::Result<RecordedBatch> loaded = load(id);
         if (loaded.ok())

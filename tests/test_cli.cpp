@@ -1216,11 +1216,17 @@ std::string historyOfOne(const TempFolder& root)
     return listed.out.size() > 41 ? listed.out.substr(41) : listed.out;
 }
 
+// files tile names in tex, long enough that an interrupt finds the run half-way.
+void writeLongDelivery(const TempFolder& root, int files)
+{
+    for (int i = 0; i < files; ++i)
+        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+}
+
 TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
 {
     const int files = 5000;
-    for (int i = 0; i < files; ++i)
-        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    writeLongDelivery(root, files);
     const Outcome interrupted = interruptMidway({"tex"}, root);
     ASSERT_EQ(interrupted.signal, SIGINT);
     std::size_t renamed = 0;
@@ -1257,8 +1263,7 @@ TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
 TEST_F(RenameToolHistory, AnUndoInterruptedByCtrlCIsNotMarkedAndTheNextFinishesIt)
 {
     const int files = 5000;
-    for (int i = 0; i < files; ++i)
-        root.write("tex/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
+    writeLongDelivery(root, files);
     ASSERT_EQ(runRename({"-q", "tex"}, root.path()).status, 0);
 
     const Outcome interrupted = interruptMidway({"--undo"}, root);
