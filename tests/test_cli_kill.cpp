@@ -1,6 +1,7 @@
 // tile2udim-rename killed with SIGKILL at random moments of a large batch: no file is
 // lost, doubled or changed, --undo brings every file back, and a rerun finishes the rest.
 // The seed is printed; TILE2UDIM_KILL_SEED=N repeats a run.
+#include "FuseMount.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -245,34 +246,6 @@ TEST(RenameToolKilled, LosesNoFileAndIsUndoneAndFinished)
     killAtRandomMoments(work.path(), 20000, 8, false);
 }
 
-// Where program is installed, or empty.
-std::string findProgram(const std::string& program)
-{
-    std::stringstream folders(std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return folder + "/" + program;
-    }
-    return {};
-}
-
-bool runQuietly(const std::vector<std::string>& args, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 && waitFor(pid) == 0;
-}
-
 // A bindfs mount of a fresh folder, unmounted when it goes.
 class BindfsVolume {
 public:
@@ -294,7 +267,7 @@ public:
         volume.m_unmount = fusermount;
         volume.m_log = folder.file("mount.log");
         volume.m_path = folder.makeFolder("volume");
-        if (!runQuietly({bindfs, folder.makeFolder("backing"), volume.m_path}, volume.m_log)) {
+        if (!runProgram({bindfs, folder.makeFolder("backing"), volume.m_path}, volume.m_log)) {
             why = "bindfs could not mount a volume here: " + readAll(volume.m_log);
             return std::nullopt;
         }
@@ -307,8 +280,8 @@ public:
     }
     ~BindfsVolume()
     {
-        if (m_mounted && !runQuietly({m_unmount, "-u", m_path}, m_log))
-            runQuietly({m_unmount, "-uz", m_path}, m_log);
+        if (m_mounted && !runProgram({m_unmount, "-u", m_path}, m_log))
+            runProgram({m_unmount, "-uz", m_path}, m_log);
     }
     const std::string& path() const { return m_path; }
 
