@@ -68,6 +68,7 @@ void finishRun(const cli::Options& options, platform::Output& output, const std:
 {
     if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
+    output.flush();
     if (output.failed())
         reportOutputFailure(output, counts);
     else if (!options.quiet && options.nullSeparated)
@@ -117,13 +118,14 @@ int showHistory(const cli::Options&, platform::Output& output)
     }
     for (const history::BatchSummary& batch : *batches)
         output.write(cli::lineSafe(historyLine(batch)) + '\n');
+    output.flush();
     if (output.failed())
         reportOutputFailure(output);
     return output.failed() ? cli::SomeFailed : cli::Success;
 }
 
 // How the tool runs renames: as many folders at once as -j says, each rename's record
-// printed (folder by folder) once it is done, Ctrl+C stopping them.
+// printed (folder by folder) once it is done, Ctrl+C or SIGTERM stopping them.
 struct RunPrinting {
     RunPrinting(const cli::Options& options, platform::Output& output, const Printer& printer, const batch::Plan& plan)
     {
@@ -234,6 +236,7 @@ int listSets(const cli::Options& options, platform::Output& output)
         return cli::UsageError;
     for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
         output.write(line + (options.nullSeparated ? '\0' : '\n'));
+    output.flush();
     if (output.failed()) {
         reportOutputFailure(output);
         return cli::SomeFailed;

@@ -3,12 +3,14 @@
 #include "ReadOnlyBind.h"
 #include "TempFolder.h"
 #include "cli/FileListing.h"
+#include "platform/fs/Output.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <spawn.h>
@@ -502,6 +504,85 @@ TEST(RenameTool, NullSeparatedRecordsAreTheBytesAndTheCountsGoToStandardError)
     EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
+// Runs the tool with its standard output a pipe that is read to the end, as "| cat" does.
+Outcome runThroughPipe(const std::vector<std::string>& args, const std::string& workingFolder)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    const TempFolder output;
+    const int errFd = ::open(output.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = startRename(args, workingFolder, pipe[1], errFd, false);
+    ::close(pipe[1]);
+    ::close(errFd);
+    Outcome outcome;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        outcome.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    waitFor(pid, outcome);
+    outcome.err = output.read("err");
+    return outcome;
+}
+
+struct PipeCase {
+    std::vector<std::string> options;
+    const char* stem;    // of each file's name: i plus this
+    std::string record;  // what each file's record is, with % for i
+    const char* counts;  // the last line on standard output, or "" when -0 sends it to standard error
+};
+
+void PrintTo(const PipeCase& row, std::ostream* out) { *out << row.record; }
+
+class RecordsThroughAPipe : public testing::TestWithParam<PipeCase> {};
+
+// Many more records than one block of output, each whole and as the shell reads it.
+TEST_P(RecordsThroughAPipe, AreTheSameBytesAsEver)
+{
+    const PipeCase& row = GetParam();
+    TempFolder root;
+    root.makeFolder("tex");
+    const int count = 3000;
+    std::multiset<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        root.write("tex/" + std::to_string(i) + row.stem + "_u1_v1.tif");
+        std::string record = row.record;
+        for (std::size_t at; (at = record.find('%')) != std::string::npos;)
+            record.replace(at, 1, std::to_string(i));
+        expected.insert(record);
+    }
+    std::vector<std::string> args = row.options;
+    args.push_back("tex");
+    const Outcome outcome = runThroughPipe(args, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const bool nul = std::find(row.options.begin(), row.options.end(), "-0") != row.options.end();
+    std::string out = outcome.out;
+    ASSERT_TRUE(out.ends_with(row.counts));
+    out.resize(out.size() - std::strlen(row.counts));
+    // A record is one line, or with -0 two NUL-ended paths.
+    std::multiset<std::string> printed;
+    for (std::size_t start = 0; start < out.size();) {
+        std::size_t end = out.find(nul ? '\0' : '\n', start);
+        if (nul && end != std::string::npos)
+            end = out.find('\0', end + 1);
+        ASSERT_NE(end, std::string::npos) << "a record cut short";
+        printed.insert(out.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(printed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RecordsThroughAPipe,
+    testing::Values(PipeCase{{}, "_wood", "tex/%_wood_u1_v1.tif -> tex/%_wood.1001.tif\n", "renamed 3000, skipped 0, failed 0\n"},
+                    PipeCase{{"-n"}, "_wood", "tex/%_wood_u1_v1.tif -> tex/%_wood.1001.tif\n",
+                             "would rename 3000, skipped 0, failed 0\n"},
+                    PipeCase{{}, "_it's", "'tex/%_it'\\''s_u1_v1.tif' -> 'tex/%_it'\\''s.1001.tif'\n",
+                             "renamed 3000, skipped 0, failed 0\n"},
+                    PipeCase{{"-n"}, "_new\nline", "'tex/%_new'$'\\n''line_u1_v1.tif' -> 'tex/%_new'$'\\n''line.1001.tif'\n",
+                             "would rename 3000, skipped 0, failed 0\n"},
+                    PipeCase{{"-0"}, "_new\nline", "tex/%_new\nline_u1_v1.tif\0tex/%_new\nline.1001.tif\0"s, ""}));
+
 // A folder tex of count tile files with long names, whose records run well past what a
 // pipe holds; returns the new names.
 std::set<std::string> manyTiles(const TempFolder& root, int count)
@@ -592,7 +673,10 @@ TEST(RenameTool, KilledRunHasPrintedEveryRenameItDid)
     waitFor(pid, outcome);
     ASSERT_EQ(outcome.signal, SIGKILL);
 
-    // Every record printed is a rename done, whole; at most the one rename in flight is unprinted.
+    // Every whole record printed is a rename done. Records go out in blocks, so the kill may
+    // cut the last one short and lose the block in flight: at most that block's records
+    // and the one rename in flight are unprinted.
+    out.erase(out.rfind('\n') + 1);
     std::size_t printed = 0;
     for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string record = out.substr(start, end - start);
@@ -602,12 +686,12 @@ TEST(RenameTool, KilledRunHasPrintedEveryRenameItDid)
         EXPECT_TRUE(root.exists(record.substr(arrow + 4))) << record;
         ++printed;
     }
-    EXPECT_EQ(out.back(), '\n') << "no record cut short";
     std::size_t done = 0;
     for (const std::string& name : root.names("tex"))
         done += name.ends_with(".1001.tif");
     EXPECT_LT(printed, static_cast<std::size_t>(count)) << "killed before the end";
-    EXPECT_GE(printed + 1, done);
+    const std::size_t shortestRecord = 120;
+    EXPECT_GE(printed + platform::Output::blockSize / shortestRecord + 1, done);
     EXPECT_LE(printed, done);
 }
 
@@ -918,7 +1002,7 @@ TEST(RenameTool, AVolumeWithoutARenameThatCannotReplaceIsToldOnceAndItsTakenName
     EXPECT_EQ(outcome.err.find("offers no rename"), outcome.err.rfind("offers no rename")) << "once per volume";
 }
 
-Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& root)
+Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& root, int signal = SIGINT)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -932,7 +1016,7 @@ Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& 
     char buffer[4096];
     ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
     if (got > 0)
-        ::kill(pid, SIGINT);
+        ::kill(pid, signal);
     for (; got > 0; got = ::read(pipe[0], buffer, sizeof buffer))
         outcome.out.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe[0]);
@@ -941,9 +1025,9 @@ Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& 
     return outcome;
 }
 
-TEST(RenameTool, InterruptStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
+TEST(RenameTool, InterruptOrTermStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
 {
-    for (const char* jobs : {"1", "4"}) {
+    for (const auto& [jobs, signal] : {std::pair{"1", SIGINT}, std::pair{"4", SIGINT}, std::pair{"4", SIGTERM}}) {
         TempFolder root;
         const int folders = 4, perFolder = 5000;
         std::vector<std::string> args{"-j", jobs};
@@ -954,8 +1038,8 @@ TEST(RenameTool, InterruptStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDo
             for (int i = 0; i < perFolder; ++i)
                 root.write(path + "/a_rather_long_texture_name_of_the_delivery_" + std::to_string(100000 + i) + "_u1_v1.tif");
         }
-        const Outcome outcome = interruptMidway(args, root);
-        EXPECT_EQ(outcome.signal, SIGINT) << jobs;
+        const Outcome outcome = interruptMidway(args, root, signal);
+        EXPECT_EQ(outcome.signal, signal) << jobs;
 
         // The records, in folder order, are exactly the renames on disk.
         std::vector<std::string> printed, renamedOnDisk;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,7 +34,7 @@ TEST(OrderedRecords, WritesTheFirstUnfinishedPartAtOnceAndHoldsTheLaterOnes)
 {
     TempFolder folder;
     const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    platform::Output output(fd);
+    platform::Output output(fd, platform::Output::Mode::AtOnce);
     cli::OrderedRecords records(output, 3);
     records.write(1, "b1 ");
     records.write(2, "c1 ");
@@ -55,7 +58,7 @@ TEST(OrderedRecords, PartsWrittenFromManyThreadsComeOutInPartOrder)
 {
     TempFolder folder;
     const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    platform::Output output(fd);
+    platform::Output output(fd, platform::Output::Mode::AtOnce);
     const std::size_t parts = 8;
     cli::OrderedRecords records(output, parts);
     std::string expected;
@@ -79,6 +82,119 @@ TEST(OrderedRecords, PartsWrittenFromManyThreadsComeOutInPartOrder)
     }
     EXPECT_EQ(contents(fd), expected);
     ::close(fd);
+}
+
+// What an Output handed to the write seam: each call's bytes, and a way to wait for them.
+struct Written {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> calls;
+    int failWith = 0; // errno the seam gives instead of writing
+
+    std::string text()
+    {
+        const std::lock_guard lock(mutex);
+        std::string all;
+        for (const std::string& call : calls)
+            all += call;
+        return all;
+    }
+    std::size_t count()
+    {
+        const std::lock_guard lock(mutex);
+        return calls.size();
+    }
+};
+Written* written = nullptr; // the seam below writes here
+
+ssize_t writeToSeam(int, const void* data, std::size_t size)
+{
+    const std::lock_guard lock(written->mutex);
+    if (written->failWith != 0) {
+        written->calls.emplace_back();
+        errno = written->failWith;
+        return -1;
+    }
+    // Take at most 1000 bytes a call, as a pipe may, so that partial writes are resumed.
+    const std::size_t taken = std::min<std::size_t>(size, 1000);
+    written->calls.emplace_back(static_cast<const char*>(data), taken);
+    written->arrived.notify_all();
+    return static_cast<ssize_t>(taken);
+}
+
+struct SeamCase {
+    platform::Output::Mode mode;
+    std::size_t maxCalls; // for 10,000 records of 21 bytes
+};
+
+class OutputWrites : public testing::TestWithParam<SeamCase> {};
+
+TEST_P(OutputWrites, KeepEveryByteInOrderAndBufferedGatherThemIntoFewCalls)
+{
+    Written seen;
+    written = &seen;
+    std::string expected;
+    {
+        platform::Output output(-1, GetParam().mode, writeToSeam);
+        for (std::size_t i = 0; i < 10000; ++i) {
+            const std::string record = numbered("tex/a_u1_v1.tif ", 10000 + i) + "\n";
+            output.write(record);
+            expected += record;
+        }
+        output.write(std::string(3 * platform::Output::blockSize, 'x')); // larger than a block
+        expected += std::string(3 * platform::Output::blockSize, 'x');
+        output.write("end\n");
+        expected += "end\n";
+    }
+    EXPECT_EQ(seen.text(), expected);
+    EXPECT_LE(seen.count(), GetParam().maxCalls);
+    written = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutputWrites,
+                         testing::Values(
+                             // at once: one call a record (each under 1000 bytes), the long text in pieces
+                             SeamCase{platform::Output::Mode::AtOnce, 10000 + 3 * platform::Output::blockSize / 1000 + 2},
+                             // buffered: the seam's 1000-byte calls for the whole text, and no more
+                             SeamCase{platform::Output::Mode::Buffered,
+                                      (10000 * 22 + 3 * platform::Output::blockSize) / 1000 + 12}));
+
+TEST(Output, BufferedRecordsReachTheDescriptorWhileTheWriterIsStalled)
+{
+    Written seen;
+    written = &seen;
+    {
+        platform::Output output(-1, platform::Output::Mode::Buffered, writeToSeam);
+        cli::OrderedRecords records(output, 2);
+        records.write(0, "tex/a_u1_v1.tif -> tex/a.1001.tif\n");
+        // The writer stalls here (a rename that hangs): nothing more is written nor flushed.
+        std::unique_lock lock(seen.mutex);
+        const bool arrived =
+            seen.arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !seen.calls.empty(); });
+        EXPECT_TRUE(arrived) << "the record waited in the buffer";
+        lock.unlock();
+        EXPECT_EQ(seen.text(), "tex/a_u1_v1.tif -> tex/a.1001.tif\n");
+    }
+    written = nullptr;
+}
+
+TEST(Output, AFailedWriteIsKeptAndNothingMoreIsTried)
+{
+    Written seen;
+    seen.failWith = ENOSPC;
+    written = &seen;
+    for (platform::Output::Mode mode : {platform::Output::Mode::AtOnce, platform::Output::Mode::Buffered}) {
+        seen.calls.clear();
+        platform::Output output(-1, mode, writeToSeam);
+        output.write("first\n");
+        output.flush();
+        output.write("second\n");
+        output.flush();
+        EXPECT_TRUE(output.failed());
+        EXPECT_EQ(output.error().code(), ENOSPC);
+        EXPECT_EQ(seen.count(), 1u);
+    }
+    written = nullptr;
 }
 
 } // namespace

@@ -8,26 +8,34 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> caught = false;
+std::atomic<int> caught = 0; // the first signal caught, or 0
+
+void noteSignal(int signal)
+{
+    int none = 0;
+    caught.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+}
 
 } // namespace
 
 void catchInterrupt(bool on)
 {
     struct sigaction action {};
-    action.sa_handler = on ? [](int) { caught.store(true, std::memory_order_relaxed); } : SIG_DFL;
+    action.sa_handler = on ? noteSignal : SIG_DFL;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool interrupted() { return caught.load(std::memory_order_relaxed); }
+bool interrupted() { return caught.load(std::memory_order_relaxed) != 0; }
 
 void endByInterrupt()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    std::abort(); // SIGINT blocked by the caller's parent: end all the same
+    const int signal = caught.load(std::memory_order_relaxed) != 0 ? caught.load(std::memory_order_relaxed) : SIGINT;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::abort(); // the signal blocked by the caller's parent: end all the same
 }
 
 void ignoreClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
