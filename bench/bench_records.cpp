@@ -1,0 +1,95 @@
+// Times tile2udim-rename, started as a process, with its standard output a pipe that a
+// reader drains (as "| cat > /dev/null"), and prints the ratios measured in the same run:
+//  1. FILES files renamed with their records against the same run with -q
+//     (target: at most 1.10);
+//  2. the dry run (-n) listing FILES records against the same dry run with -q.
+// Each case takes ROUNDS rounds, on a fresh folder each time; medians are printed.
+//   bench_records [FILES [ROUNDS [TOOL]]]   (default 100000 5, the tool built here)
+#include "BenchSupport.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+const char* tool = TILE2UDIM_RENAME;
+
+// Runs the tool with args, its standard output a pipe read to the end by another thread;
+// returns the seconds until it ended.
+double timeThroughPipe(std::vector<std::string> args)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    args.insert(args.begin(), tool);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int status = -1;
+    const double time = bench::seconds([&] {
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error(std::string("cannot start ") + tool);
+        ::close(pipe[1]);
+        std::jthread reader([fd = pipe[0]] {
+            static char buffer[64 * 1024];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+        });
+        ::waitpid(pid, &status, 0);
+    });
+    ::close(pipe[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("tile2udim-rename failed");
+    return time;
+}
+
+// The median of rounds runs of the tool with options on a fresh folder of names.
+double medianRun(const std::vector<std::string>& names, std::vector<std::string> options, int rounds)
+{
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        bench::Folder folder;
+        bench::createFiles(folder.path(), names);
+        options.push_back(folder.path());
+        times.push_back(timeThroughPipe(options));
+        options.pop_back();
+    }
+    return bench::median(times);
+}
+
+void compare(const std::vector<std::string>& names, const std::vector<std::string>& options, int rounds,
+             const char* what, const char* target)
+{
+    std::vector<std::string> quiet = options;
+    quiet.push_back("-q");
+    const double printed = medianRun(names, options, rounds);
+    const double silent = medianRun(names, quiet, rounds);
+    std::printf("%s: with records %.3f s, with -q %.3f s, ratio %.2f x%s\n", what, printed, silent, printed / silent, target);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t files = bench::countArgument(argc, argv, 100000);
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (argc > 3)
+        tool = argv[3];
+    // The undo history of the bench's batches goes to a folder of the bench's own.
+    const bench::Folder state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const std::vector<std::string> names = bench::tileNames(files);
+    std::printf("%zu files through a pipe, median of %d rounds, %s\n", files, rounds, tool);
+    compare(names, {}, rounds, "rename", " (target <= 1.10)");
+    compare(names, {"-n"}, rounds, "dry run (-n)", "");
+    return 0;
+}
