@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -195,6 +196,27 @@ TEST(Output, AFailedWriteIsKeptAndNothingMoreIsTried)
         EXPECT_EQ(seen.count(), 1u);
     }
     written = nullptr;
+}
+
+TEST(Output, ATerminalGetsEachWriteAtOnce)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    {
+        platform::Output output(terminal);
+        output.write("tex/a_u1_v1.tif -> tex/a.1001.tif");
+        // Written before write() returned: there to read now, with nothing flushed.
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        char buffer[256];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << "the record waited in a buffer";
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "tex/a_u1_v1.tif -> tex/a.1001.tif");
+    }
+    ::close(terminal);
+    ::close(master);
 }
 
 } // namespace
