@@ -30,8 +30,7 @@ batch::BatchResult merged(const batch::RenameQueue& queue, std::vector<std::opti
         all.cancelled = all.cancelled || result.cancelled;
         batch::addStoppedVolumes(all.stopped, std::move(result.stopped));
         batch::addReservingVolumes(all.reservingVolumes, result.reservingVolumes);
-        if (all.syncProblem.empty())
-            all.syncProblem = std::move(result.syncProblem);
+        all.changed.insert(all.changed.end(), result.changed.begin(), result.changed.end());
     }
     all.stopReason = batch::stopReasonOf(queue, all.stopped);
     return all;
@@ -63,7 +62,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
             return;
         batch::RunCallbacks callbacks;
         callbacks.finish = options.finish;
-        callbacks.sync = options.sync;
+        callbacks.sync = {}; // the volumes of all parts are synced together below
         callbacks.volumeOf = options.volumeOf;
         callbacks.stops = &stops;
         // Asked before each of the part's renames and once after its last.
@@ -78,9 +77,12 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         if (options.finished)
             options.finished(part);
     });
+    batch::BatchResult all = merged(queue, results, parts);
+    if (options.sync)
+        all.syncProblem = batch::syncVolumes(queue, all.changed, options.sync);
     if (options.progress && !stopAll.load())
         options.progress(total, total);
-    return merged(queue, results, parts);
+    return all;
 }
 
 } // namespace actions

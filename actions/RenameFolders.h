@@ -15,8 +15,9 @@ namespace actions {
 struct RunOptions {
     batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
     batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
-    // Syncs each changed folder once its renames are done (tests give one that notes or fails).
-    batch::SyncFn sync = platform::fsyncFolder;
+    // Syncs each volume renamed on once, after the last rename of every folder, also when
+    // the run was cancelled (tests give one that notes or fails).
+    batch::SyncFn sync = platform::syncVolumeOf;
     // Which volume a folder is on (tests give one that tells folders of one file system apart).
     batch::VolumeFn volumeOf = platform::volumeOf;
     // Folders renamed side by side, one thread each: on a network share, where each
@@ -47,7 +48,8 @@ struct RunOptions {
 // before their next rename; folders on other volumes go on. A cancel stops every folder;
 // folders not started count as not tried. Where nothing stops, the result is the one a
 // run of plan.order on one thread reports, whatever the jobs: renames and failures in
-// part order.
+// part order. Once every folder is done, cancelled or not, each volume renamed on is
+// synced once (options.sync), before the result is returned.
 batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::Plan& plan, const RunOptions& options);
 
 } // namespace actions

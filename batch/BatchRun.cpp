@@ -3,6 +3,7 @@
 #include "batch/FailureReason.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 namespace batch {
@@ -82,6 +83,33 @@ void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<Re
     }
 }
 
+std::string syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync)
+{
+    std::string problem;
+    std::vector<platform::VolumeId> synced;
+    for (const ChangedFolder& changedFolder : changed) {
+        if (std::find(synced.begin(), synced.end(), changedFolder.volume) != synced.end())
+            continue;
+        const QueueFolder& queued = queue.folder(changedFolder.folder);
+        const platform::Result<platform::Folder> folder = platform::Folder::open(queued.path);
+        platform::Error error;
+        if (folder.ok() && folder->id() == queued.id) {
+            synced.push_back(changedFolder.volume);
+            error = platform::folderSyncError(sync(folder->fd()));
+        } else {
+            // Another folder of the volume may still lead there; the last one's failure is told.
+            const bool another = std::any_of(&changedFolder + 1, changed.data() + changed.size(),
+                                             [&](const ChangedFolder& next) { return next.volume == changedFolder.volume; });
+            if (another)
+                continue;
+            error = folder.ok() ? platform::Error(ENOENT) : folder.error();
+        }
+        if (error.failed() && problem.empty())
+            problem = "the renames in " + queued.path + " may not survive a crash: " + renameFailureReason(error.code(), {});
+    }
+    return problem;
+}
+
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> order,
                        const RenameFn& rename, const RunCallbacks& callbacks)
 {
@@ -98,12 +126,6 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
     platform::VolumeId volume; // of a usable folder
 
     const auto finishFolder = [&] {
-        if (folderUsable && folderChanged) {
-            const platform::Error error = platform::folderSyncError(callbacks.sync(folder->fd()));
-            if (error.failed() && result.syncProblem.empty())
-                result.syncProblem = "the renames in " + queue.folder(folderIndex).path +
-                                     " may not survive a crash: " + renameFailureReason(error.code(), {});
-        }
         folder = platform::Folder();
         folderChanged = false;
     };
@@ -163,12 +185,16 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
                 stops.stop(volume, platform::Error(renamed.error));
             continue;
         }
+        if (!folderChanged)
+            result.changed.push_back({volume, folderIndex});
         folderChanged = true;
         result.renamed.push_back({row});
         if (callbacks.renamed)
             callbacks.renamed(result.renamed.back());
     }
     finishFolder();
+    if (callbacks.sync)
+        result.syncProblem = syncVolumes(queue, result.changed, callbacks.sync);
     result.stopReason = stopReasonOf(queue, result.stopped);
     if (callbacks.progress && !result.cancelled)
         callbacks.progress(total, total);

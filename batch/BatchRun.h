@@ -24,7 +24,8 @@ namespace batch {
 // on purpose.
 using RenameFn = std::function<platform::RenameResult(int dirFd, const std::string& oldName, const std::string& newName)>;
 
-// Syncs the folder open as dirFd once its renames are done: 0 or an errno value.
+// Syncs the volume of the folder open as dirFd once a run's renames on it are done: 0
+// or an errno value.
 using SyncFn = std::function<int(int dirFd)>;
 
 // The volume of the folder open as dirFd: a failure every further file would meet stops
@@ -66,6 +67,12 @@ struct ReservingVolume {
     std::uint32_t folder = 0;
 };
 
+// A folder the run renamed in, and its volume.
+struct ChangedFolder {
+    platform::VolumeId volume;
+    std::uint32_t folder = 0;
+};
+
 struct BatchResult {
     std::vector<RenamedFile> renamed; // in the order they were renamed
     std::vector<Failure> failures;    // in the order they were tried
@@ -78,6 +85,7 @@ struct BatchResult {
     std::string stopReason;
     std::vector<ReservingVolume> reservingVolumes; // each once, in the order met
     std::string syncProblem; // the renames are done but could not be made sure on disk
+    std::vector<ChangedFolder> changed; // each once, in the order their first renames came
 };
 
 // The volumes a run has stopped, shared by the parts of a run that go side by side.
@@ -100,7 +108,9 @@ struct RunCallbacks {
     FinishFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
-    SyncFn sync = platform::fsyncFolder; // each changed folder's, after its renames
+    // Each changed volume's, once after the last rename; none when empty (a caller that
+    // syncs the volumes of several runs together).
+    SyncFn sync = platform::syncVolumeOf;
     VolumeFn volumeOf = platform::volumeOf;
     VolumeStops* stops = nullptr; // shared with the other parts of a run; a run of its own when null
 };
@@ -113,10 +123,15 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
 // Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
 // that order; progress counts them alone. A folder whose path now leads elsewhere than
 // when it was queued is reported and left untouched. A failure that every further file
-// would meet stops the renames on its volume (its mount), the others go on. After each
-// folder's renames it is synced, so a returned rename is on disk.
+// would meet stops the renames on its volume (its mount), the others go on. After the
+// last rename, cancelled or not, each volume renamed on is synced, so a returned rename
+// is on disk.
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
+
+// Syncs each volume of changed once, through one of its folders that still is the one
+// queued; the first failure worth telling, in words, or "".
+std::string syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync);
 
 // The lines of BatchResult::stopReason for stopped, joined by newlines.
 std::string stopReasonOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);

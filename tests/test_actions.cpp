@@ -336,47 +336,47 @@ void PrintTo(const SyncCase& c, std::ostream* out) { *out << c.name; }
 
 class RenameFoldersSync : public testing::TestWithParam<SyncCase> {};
 
-TEST_P(RenameFoldersSync, SyncsEachChangedFolderAfterItsRenames)
+TEST_P(RenameFoldersSync, SyncsEachChangedVolumeOnceAfterTheLastRename)
 {
-    // f1's renames all fail, so f1 is not synced.
-    Library library({3, 2, 4});
-    const int f1 = Folder::open(library.root.file("f1"))->id().inode;
-    FakeRename fake;
-    fake.failure = [](const std::string&) { return 0; };
+    // Volumes as the fake tells them: f0 and f3 on 1, f1 on 2, f2 on 3. f1's renames all
+    // fail, so its volume is not synced; volume 1 is synced once, through f0.
+    Library library({3, 2, 4, 2});
     std::mutex mutex;
     std::vector<std::string> events; // "rename FOLDER" and "sync FOLDER", as they come
     std::map<int, std::string> nameOf;
-    for (const char* folder : {"f0", "f1", "f2"})
+    for (const char* folder : {"f0", "f1", "f2", "f3"})
         nameOf[Folder::open(library.root.file(folder))->id().inode] = folder;
+    const std::map<std::string, unsigned> volumeOfName{{"f0", 1}, {"f1", 2}, {"f2", 3}, {"f3", 1}};
+    const batch::VolumeFn volumes = [&](int dirFd) {
+        return platform::VolumeId{static_cast<dev_t>(volumeOfName.at(nameOf.at(inodeOf(dirFd)))), 0};
+    };
     const batch::RenameFn rename = [&](int dirFd, const std::string&, const std::string&) -> platform::RenameResult {
         const std::lock_guard lock(mutex);
         events.push_back("rename " + nameOf[inodeOf(dirFd)]);
-        return inodeOf(dirFd) == f1 ? EACCES : 0;
+        return nameOf[inodeOf(dirFd)] == "f1" ? EACCES : 0;
     };
     const SyncCase& c = GetParam();
     for (const unsigned jobs : {1u, 3u}) {
         events.clear();
-        actions::RunOptions run{.rename = rename, .jobs = jobs};
+        actions::RunOptions run{.rename = rename, .volumeOf = volumes, .jobs = jobs};
         run.sync = [&](int dirFd) {
             const std::lock_guard lock(mutex);
             events.push_back("sync " + nameOf[inodeOf(dirFd)]);
             return c.error;
         };
         const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
-        // Each folder's events in order: its renames, then its one sync when it changed.
-        std::map<std::string, std::vector<std::string>> byFolder;
-        for (const std::string& event : events)
-            byFolder[event.substr(event.find(' ') + 1)].push_back(event.substr(0, event.find(' ')));
-        EXPECT_EQ(byFolder["f0"], (std::vector<std::string>{"rename", "rename", "rename", "sync"})) << jobs;
-        EXPECT_EQ(byFolder["f1"], (std::vector<std::string>{"rename", "rename"})) << jobs;
-        EXPECT_EQ(byFolder["f2"], (std::vector<std::string>{"rename", "rename", "rename", "rename", "sync"})) << jobs;
-        EXPECT_EQ(result.renamed.size(), 7u) << jobs;
+        ASSERT_EQ(events.size(), 13u) << jobs;
+        for (std::size_t i = 0; i < 11; ++i)
+            EXPECT_TRUE(events[i].starts_with("rename ")) << jobs << " " << i << " " << events[i];
+        std::vector<std::string> syncs(events.begin() + 11, events.end());
+        std::sort(syncs.begin(), syncs.end());
+        EXPECT_EQ(syncs, (std::vector<std::string>{"sync f0", "sync f2"})) << jobs;
+        EXPECT_EQ(result.renamed.size(), 9u) << jobs;
         EXPECT_EQ(result.failures.size(), 2u) << jobs;
         if (c.told) {
-            EXPECT_TRUE(result.syncProblem.ends_with(" may not survive a crash: " + batch::renameFailureReason(c.error, {})))
-                << result.syncProblem;
-            EXPECT_TRUE(result.syncProblem.starts_with("the renames in " + library.root.file("f")))
-                << result.syncProblem;
+            EXPECT_EQ(result.syncProblem, "the renames in " + library.root.file("f0") +
+                                              "/ may not survive a crash: " + batch::renameFailureReason(c.error, {}))
+                << jobs;
         } else {
             EXPECT_EQ(result.syncProblem, "") << jobs;
         }
@@ -388,6 +388,39 @@ INSTANTIATE_TEST_SUITE_P(RenameFolders, RenameFoldersSync,
                                          SyncCase{"VolumeCannotSyncFoldersEINVAL", EINVAL, false},
                                          SyncCase{"DiskFailsEIO", EIO, true}, SyncCase{"DiskFullENOSPC", ENOSPC, true}),
                          [](const testing::TestParamInfo<SyncCase>& info) { return info.param.name; });
+
+TEST(RenameFoldersSyncCancelled, SyncsWhatWasRenamedBeforeReturning)
+{
+    for (const unsigned jobs : {1u, 3u}) {
+        Library library({4, 4, 4});
+        std::mutex mutex;
+        std::vector<std::string> events;
+        std::size_t renames = 0;
+        actions::RunOptions run{.jobs = jobs};
+        run.rename = [&](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
+            const std::lock_guard lock(mutex);
+            ++renames;
+            events.push_back("rename");
+            return platform::renameNoReplaceDetailed(dirFd, oldName, newName);
+        };
+        run.cancelled = [&] {
+            const std::lock_guard lock(mutex);
+            return renames >= 2;
+        };
+        run.sync = [&](int) {
+            const std::lock_guard lock(mutex);
+            events.push_back("sync");
+            return 0;
+        };
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
+        EXPECT_TRUE(result.cancelled) << jobs;
+        ASSERT_FALSE(result.renamed.empty()) << jobs;
+        ASSERT_FALSE(events.empty()) << jobs;
+        EXPECT_EQ(events.back(), "sync") << jobs;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "sync"), 1) << jobs;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "rename"), static_cast<long>(result.renamed.size())) << jobs;
+    }
+}
 
 // Four writable folders and two on a read-only bind mount of the same file system,
 // queued among them: w0, ro/r0, w1, w2, ro/r1, w3.

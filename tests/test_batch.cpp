@@ -616,3 +616,32 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
 }
 
 } // namespace
+
+TEST(SyncVolumes, GoesThroughAnotherChangedFolderOfTheVolumeWhenOneWasReplaced)
+{
+    TempFolder root;
+    batch::RenameQueue queue;
+    for (const char* name : {"a", "b"}) {
+        const std::string path = root.makeFolder(name);
+        queue.append({path, platform::Folder::open(path)->id()}, {});
+    }
+    const std::vector<batch::ChangedFolder> changed{{{1, 0}, 0}, {{1, 0}, 1}};
+    std::vector<ino_t> synced;
+    const batch::SyncFn sync = [&](int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        synced.push_back(info.st_ino);
+        return 0;
+    };
+    // a now leads to another folder: the volume is synced through b.
+    std::filesystem::rename(root.file("a"), root.file("a-old"));
+    root.makeFolder("a");
+    EXPECT_EQ(batch::syncVolumes(queue, changed, sync), "");
+    EXPECT_EQ(synced, (std::vector<ino_t>{queue.folder(1).id.inode}));
+    // b gone too: nothing is synced, and that is told.
+    synced.clear();
+    std::filesystem::rename(root.file("b"), root.file("b-old"));
+    EXPECT_TRUE(batch::syncVolumes(queue, changed, sync).starts_with("the renames in " + root.file("b") +
+                                                                       " may not survive a crash: "));
+    EXPECT_TRUE(synced.empty());
+}

@@ -197,6 +197,8 @@ Error Folder::sync() const { return folderSyncError(fsyncFolder(m_fd)); }
 
 int fsyncFolder(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
+int syncVolumeOf(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
+
 Error folderSyncError(int error)
 {
     // EINVAL and EROFS: this file system cannot sync a folder at all (some network and

@@ -23,6 +23,10 @@ struct FolderId {
 // run syncs its folders through (Folder::sync calls it too).
 int fsyncFolder(int fd);
 
+// The syncfs of the volume the descriptor fd is open on: every change on it, renames in
+// any of its folders included, reaches the disk in one commit. 0 or an errno value.
+int syncVolumeOf(int fd);
+
 // What an errno value from a folder's fsync means for the renames inside it: EINVAL and
 // EROFS say the volume cannot sync a folder at all, which is no failure, as nothing would
 // make the renames last better; the rest say they may not have reached the disk.
