@@ -1,8 +1,9 @@
 // The peak memory of the tool's path (list, plan, journal; nothing renamed) per file, for a
 // tree of many small folders and for one large folder, and prints it in bytes per file.
 //   bench_memory [FOLDERS FILES_PER_FOLDER LARGE_FOLDER_FILES]   (default 10000 20 1000000)
-// The peak is the process's resident high-water mark (VmHWM), reset once the files exist,
-// less what was resident then.
+// Each case runs in a process of its own, so that neither starts on the other's heap; its
+// peak is the resident high-water mark (VmHWM), reset once the files exist, less what was
+// resident then.
 #include "BenchSupport.h"
 #include "actions/PlanQueue.h"
 #include "cli/FileListing.h"
@@ -10,7 +11,10 @@
 #include "platform/fs/Memory.h"
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +58,23 @@ std::size_t argumentOr(int argc, char** argv, int at, std::size_t otherwise)
     return argc > at ? static_cast<std::size_t>(std::stoul(argv[at])) : otherwise;
 }
 
+// Runs work in a child process and waits for it.
+void inChild(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measurement failed");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +85,7 @@ int main(int argc, char** argv)
     const std::size_t large = argumentOr(argc, argv, 3, 1000000);
     const bench::Folder state;
     const history::Journal journal(state.path() + "/tile2udim");
-    {
+    inChild([&] {
         const bench::Folder tree;
         const std::vector<std::string> names = bench::tileNames(perFolder);
         for (std::size_t i = 0; i < folders; ++i) {
@@ -74,12 +95,12 @@ int main(int argc, char** argv)
         }
         std::printf("tree of %zu folders x %zu files: %.0f B per file (target <= 250)\n", folders, perFolder,
                     bytesPerFile(tree.path(), folders * perFolder, journal));
-    }
-    {
+    });
+    inChild([&] {
         const bench::Folder one;
         bench::createFiles(one.path(), bench::tileNames(large));
         std::printf("one folder of %zu files: %.0f B per file (target <= 150)\n", large,
                     bytesPerFile(one.path(), large, journal));
-    }
+    });
     return 0;
 }
