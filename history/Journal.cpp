@@ -258,27 +258,30 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     if (!header.ok())
         return header.error();
     const std::vector<platform::Folder> untrusted = untrustedFolders(queue, used, disk);
-    const std::string bytes = encodeJournal(*header, plan.order.size(), [&](std::size_t i) {
+    const auto entryAt = [&](std::size_t i) {
         const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
         JournalEntry recorded{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}};
         if (untrusted[entry.folder].isOpen())
             takeIdentity(untrusted[entry.folder], entry.name, recorded);
         return recorded;
-    });
+    };
     if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
         return error;
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    platform::Result<std::string> id = writeNewJournal(bytes);
+    // Encoded straight into the file, so that a long batch's journal is never whole in memory.
+    platform::Result<std::string> id = writeNewJournal([&](const platform::WriteBytes& write) {
+        return writeJournal(*header, plan.order.size(), entryAt, write);
+    });
     if (id.ok())
         prune();
     return id;
 }
 
-// Writes bytes as the journal of a new batch, its id the time, made later than that of
-// every batch already there, and returns the id.
-platform::Result<std::string> Journal::writeNewJournal(const std::string& bytes) const
+// Writes what produce makes as the journal of a new batch (made anew for each id tried),
+// its id the time, made later than that of every batch already there, and returns the id.
+platform::Result<std::string> Journal::writeNewJournal(const platform::ProduceContent& produce) const
 {
     std::uint64_t number = nanosecondsNow();
     if (const auto names = platform::fileNamesIn(m_folder); names.ok()) {
@@ -289,7 +292,7 @@ platform::Result<std::string> Journal::writeNewJournal(const std::string& bytes)
     }
     for (int attempt = 0;; ++attempt, ++number) {
         std::string id = idText(number);
-        const int error = platform::writeFileDurably(m_folder, id + std::string(journalSuffix), bytes);
+        const int error = platform::streamFileDurably(m_folder, id + std::string(journalSuffix), produce);
         if (error == 0)
             return id;
         if (error != EEXIST || attempt == 100)

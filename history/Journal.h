@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/DurableFile.h"
+
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "history/JournalFormat.h"
@@ -83,7 +85,7 @@ public:
 
 private:
     std::string pathOf(const std::string& id, std::string_view suffix) const;
-    platform::Result<std::string> writeNewJournal(const std::string& bytes) const;
+    platform::Result<std::string> writeNewJournal(const platform::ProduceContent& produce) const;
     platform::Error checkFolder() const;
     platform::Error writeMarker(const std::string& id, std::string_view suffix) const;
     void prune() const;

@@ -38,9 +38,11 @@ constexpr std::uint32_t endVersion = 1;
 constexpr std::uint32_t cancelledFlag = 1;
 constexpr std::uint32_t stoppedFlag = 2;
 
-std::uint64_t fnv1a(std::string_view bytes)
+constexpr std::uint64_t fnv1aStart = 14695981039346656037ull;
+
+// The FNV-1a hash of what hash was the hash of, followed by bytes.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = fnv1aStart)
 {
-    std::uint64_t hash = 14695981039346656037ull;
     for (const char byte : bytes) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ull;
@@ -60,7 +62,7 @@ public:
     }
     std::string out;
 
-private:
+protected:
     void put(std::uint64_t value, int bytes)
     {
         char little[8]; // least significant byte first
@@ -68,6 +70,42 @@ private:
             little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
         out.append(little, static_cast<std::size_t>(bytes));
     }
+};
+
+using ChunkWrite = std::function<int(std::string_view bytes)>;
+
+// A Writer whose bytes go on to write a chunk of at most about chunkSize at a time,
+// hashed on their way; after write's first failure nothing more is written.
+class StreamWriter : public Writer {
+public:
+    static constexpr std::size_t chunkSize = 64 * 1024;
+    explicit StreamWriter(const ChunkWrite& write) : m_write(write) { out.reserve(chunkSize + 4096); }
+    // Sends what is kept once it reaches chunkSize.
+    void pass()
+    {
+        if (out.size() >= chunkSize)
+            flush();
+    }
+    // Sends what is kept, then the hash of every byte sent, and gives the first failure.
+    int finish()
+    {
+        flush();
+        u64(m_hash);
+        flush();
+        return m_error;
+    }
+
+private:
+    void flush()
+    {
+        m_hash = fnv1a(out, m_hash);
+        if (m_error == 0 && !out.empty())
+            m_error = m_write(out);
+        out.clear();
+    }
+    const ChunkWrite& m_write;
+    std::uint64_t m_hash = fnv1aStart;
+    int m_error = 0;
 };
 
 // Reads what Writer wrote; after the first read past the end (or an absurd length)
@@ -169,10 +207,10 @@ std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchS
 
 } // namespace
 
-std::string encodeJournal(const JournalHeader& header, std::size_t count,
-                          const std::function<JournalEntry(std::size_t)>& entryAt)
+int writeJournal(const JournalHeader& header, std::size_t count,
+                 const std::function<JournalEntry(std::size_t)>& entryAt, const ChunkWrite& write)
 {
-    Writer out;
+    StreamWriter out(write);
     out.out.append(magic);
     out.u32(formatVersion);
     out.u64(static_cast<std::uint64_t>(header.time));
@@ -195,9 +233,20 @@ std::string encodeJournal(const JournalHeader& header, std::size_t count,
         }
         out.text(entry.oldName);
         out.text(entry.newName);
+        out.pass();
     }
-    out.u64(fnv1a(out.out));
-    return std::move(out.out);
+    return out.finish();
+}
+
+std::string encodeJournal(const JournalHeader& header, std::size_t count,
+                          const std::function<JournalEntry(std::size_t)>& entryAt)
+{
+    std::string bytes;
+    writeJournal(header, count, entryAt, [&bytes](std::string_view chunk) {
+        bytes.append(chunk);
+        return 0;
+    });
+    return bytes;
 }
 
 platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize)

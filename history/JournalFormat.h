@@ -83,6 +83,11 @@ struct JournalHeader {
 // copied into a list of entries first.
 std::string encodeJournal(const JournalHeader& header, std::size_t count,
                           const std::function<JournalEntry(std::size_t)>& entryAt);
+// The same bytes, handed to write a bounded chunk at a time as they are made; returns the
+// first failure write gave (after which nothing more is written), or 0.
+int writeJournal(const JournalHeader& header, std::size_t count,
+                 const std::function<JournalEntry(std::size_t)>& entryAt,
+                 const std::function<int(std::string_view bytes)>& write);
 
 // What the history lists of a journal (no id, not undone) from its first bytes: the
 // header alone will do, and the rest is not checked. The error says in words why the

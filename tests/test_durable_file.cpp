@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,79 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 EROFS}),
     [](const testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
+
+// Content made as it is written: each chunk goes to the file as it comes, all before the
+// file's sync.
+TEST_F(DurableFile, StreamedContentReachesTheDiskInItsChunksBeforeItsName)
+{
+    EXPECT_EQ(platform::streamFileDurablyUsing(calls, folder.path(), "batch.journal",
+                                               [](const platform::WriteBytes& write) {
+                                                   for (const char* chunk : {"plan\n", "bytes\xFF", "\n"}) {
+                                                       if (const int error = write(chunk); error != 0)
+                                                           return error;
+                                                   }
+                                                   return 0;
+                                               }),
+              0);
+    EXPECT_EQ(trace, (Trace{"create", "write", "write", "write", "fsync file", "rename batch.journal", "fsync folder"}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"batch.journal"}));
+    EXPECT_EQ(folder.read("batch.journal"), "plan\nbytes\xFF\n");
+}
+
+// Streamed content that fails at any step, its own making included: no file under the
+// name and no temporary left.
+TEST_F(DurableFile, StreamedContentThatFailsLeavesNoFile)
+{
+    folder.write("other", "untouched");
+    const auto twoChunks = [](const platform::WriteBytes& write) {
+        const int error = write("first chunk");
+        return error != 0 ? error : write("second chunk");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(platform::DurableFileCalls&)> breakIt;
+        platform::ProduceContent produce;
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"the second chunk meets a full disk",
+         [](platform::DurableFileCalls& calls) {
+             calls.writeAll = [write = calls.writeAll, count = 0](int fd, std::string_view data) mutable {
+                 return ++count == 2 ? ENOSPC : write(fd, data);
+             };
+         },
+         twoChunks, ENOSPC},
+        {"the making fails after a chunk", [](platform::DurableFileCalls&) {},
+         [](const platform::WriteBytes& write) {
+             write("first chunk");
+             return EIO;
+         },
+         EIO},
+        {"the sync fails", [](platform::DurableFileCalls& calls) { calls.fsync = [](int) { return EIO; }; }, twoChunks,
+         EIO},
+        {"the rename fails",
+         [](platform::DurableFileCalls& calls) {
+             calls.renameNoReplace = [](int, const std::string&, const std::string&) { return EXDEV; };
+         },
+         twoChunks, EXDEV},
+    };
+    for (const Case& step : cases) {
+        platform::DurableFileCalls broken = calls;
+        step.breakIt(broken);
+        EXPECT_EQ(platform::streamFileDurablyUsing(broken, folder.path(), "batch.journal", step.produce), step.error)
+            << step.name;
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"other"})) << step.name;
+    }
+
+    // Making that throws halfway: the exception goes on, and the temporary is gone.
+    EXPECT_THROW(platform::streamFileDurablyUsing(calls, folder.path(), "batch.journal",
+                                                  [](const platform::WriteBytes& write) -> int {
+                                                      write("first chunk");
+                                                      throw std::bad_alloc();
+                                                  }),
+                 std::bad_alloc);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"other"}));
+}
 
 TEST_F(DurableFile, NeverReplacesAFileOfThatName)
 {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +209,60 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
     const platform::Result<history::RecordedBatch> none = history::decodeJournal(encode(header, {}));
     ASSERT_TRUE(none.ok()) << none.error().text();
     EXPECT_TRUE(none->entries.empty());
+}
+
+// A batch long enough to be written in many chunks, bare names of random bytes (not UTF-8, and
+// some long enough to cross a chunk's end): the chunks are bounded, and joined they are the
+// journal, its hash taken over all of them.
+TEST(JournalFormat, ALongBatchIsWrittenInBoundedChunksThatReadBackWhole)
+{
+    std::mt19937 random(20261225);
+    const auto randomName = [&random] {
+        std::string name(1 + random() % (random() % 50 == 0 ? 3000 : 40), '\0');
+        for (char& byte : name) {
+            byte = static_cast<char>(1 + random() % 255);
+            if (byte == '/' || byte == '.')
+                byte = '_'; // no path and no "." or ".."
+        }
+        return name;
+    };
+    const history::JournalHeader header{1766620800, "tile2udim-rename", {{"/tex/a", {3, 4}}, {"/tex/\xFF", {5, 6}}}};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 2 * 20000; ++i)
+        names.push_back(randomName());
+    std::vector<history::JournalEntry> entries;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        std::optional<history::FileStamp> stamp;
+        if (i % 3 == 0)
+            stamp = history::FileStamp{random(), -static_cast<std::int64_t>(random())};
+        entries.push_back({static_cast<std::uint32_t>(i % 2), names[2 * i], names[2 * i + 1], random(), stamp});
+    }
+
+    std::vector<std::string> chunks;
+    EXPECT_EQ(history::writeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; },
+                                    [&](std::string_view chunk) {
+                                        chunks.emplace_back(chunk);
+                                        return 0;
+                                    }),
+              0);
+    ASSERT_GT(chunks.size(), 10u);
+    std::string joined;
+    for (const std::string& chunk : chunks) {
+        EXPECT_FALSE(chunk.empty());
+        EXPECT_LE(chunk.size(), 80u * 1024) << "a chunk is one buffer's worth";
+        joined += chunk;
+    }
+    EXPECT_EQ(joined, encode(header, entries));
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(joined);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(entriesOf(*decoded), entries);
+
+    // The first failure of a write is the result, and nothing is written after it.
+    std::size_t writes = 0;
+    EXPECT_EQ(history::writeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; },
+                                    [&](std::string_view) { return ++writes == 2 ? ENOSPC : 0; }),
+              ENOSPC);
+    EXPECT_EQ(writes, 2u);
 }
 
 // A journal's bytes changed, and what each decoder says of them (empty: the header reads).

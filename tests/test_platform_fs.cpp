@@ -1006,6 +1006,25 @@ TEST(FolderNames, KeepsOneIndexPerNameAsItGrows)
     EXPECT_FALSE(names.contains("name" + std::to_string(count)));
 }
 
+// Tables of a few names and of ones that grew past their first size, up to one that
+// doubled many times: every name is found with its inode, and no other.
+TEST(FolderNames, FindsEveryNameAtEverySize)
+{
+    for (const std::uint32_t count : {1u, 7u, 8u, 9u, 16u, 17u, 33u, 1000u, 70000u}) {
+        platform::FolderNames names;
+        for (std::uint32_t i = 0; i < count; ++i)
+            names.add("wood_u" + std::to_string(i) + "_v1.tif", 7 + i);
+        ASSERT_EQ(names.size(), count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::string name = "wood_u" + std::to_string(i) + "_v1.tif";
+            ASSERT_EQ(names.inode(name), 7u + i) << name << " of " << count;
+            ASSERT_EQ(names.nameAt(names.indexOf(name)), name) << count;
+        }
+        EXPECT_FALSE(names.contains("wood_u" + std::to_string(count) + "_v1.tif")) << count;
+        EXPECT_FALSE(names.contains("wood_u0_v1.tiff")) << count;
+    }
+}
+
 TEST(FolderNames, LooksUpManyNamesAtOnceAsOneAtATime)
 {
     // Two listings and an empty one; lookups that alternate between them, names that are

@@ -51,6 +51,17 @@ int writeFileDurably(const std::string& folder, const std::string& name, std::st
 int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
                           std::string_view content)
 {
+    return streamFileDurablyUsing(calls, folder, name, [content](const WriteBytes& write) { return write(content); });
+}
+
+int streamFileDurably(const std::string& folder, const std::string& name, const ProduceContent& produce)
+{
+    return streamFileDurablyUsing(durableFileCalls(), folder, name, produce);
+}
+
+int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
+                           const ProduceContent& produce)
+{
     const Result<Folder> dir = Folder::open(folder);
     if (!dir.ok())
         return dir.error().code();
@@ -62,7 +73,14 @@ int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& fold
     const std::string temporary = pattern.substr(pattern.size() - temporaryStart.size() - 6);
 
     // 1. and 2.: the content, on disk.
-    int error = calls.writeAll(fd, content);
+    int error = 0;
+    try {
+        error = produce([&calls, fd](std::string_view bytes) { return calls.writeAll(fd, bytes); });
+    } catch (...) {
+        ::close(fd);
+        calls.unlink(dir->fd(), temporary);
+        throw;
+    }
     if (error == 0)
         error = syncResult(calls.fsync(fd));
     ::close(fd);

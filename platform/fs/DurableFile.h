@@ -34,4 +34,13 @@ int writeFileDurably(const std::string& folder, const std::string& name, std::st
 int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
                           std::string_view content);
 
+// The same for content made as it is written, so that it need never be whole in memory:
+// produce gets a write function taking the next bytes and returning 0 or the errno value of
+// its failure; produce returns the first failure it got, or 0 when all was written.
+using WriteBytes = std::function<int(std::string_view bytes)>;
+using ProduceContent = std::function<int(const WriteBytes& write)>;
+int streamFileDurably(const std::string& folder, const std::string& name, const ProduceContent& produce);
+int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
+                           const ProduceContent& produce);
+
 } // namespace platform

@@ -16,6 +16,10 @@ std::uint64_t mixed(std::uint64_t value)
     return value ^ (value >> 31);
 }
 
+// A small folder's table: most folders of textures hold a few dozen names, and a large one
+// doubles its way up.
+constexpr std::size_t startSlots = 16;
+
 constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // FNV-1a over the name with its ASCII letters in lower case, then mixed.
@@ -103,7 +107,7 @@ std::uint64_t FolderNames::inode(std::string_view name) const
 
 void FolderNames::grow()
 {
-    std::vector<Slot> slots(m_slots.empty() ? 1024 : 2 * m_slots.size());
+    std::vector<Slot> slots(m_slots.empty() ? startSlots : 2 * m_slots.size());
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : m_slots) {
         if (slot.entry == 0)

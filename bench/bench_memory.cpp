@@ -1,0 +1,106 @@
+// The peak memory of the tool's path (list, plan, journal; nothing renamed) per file, for a
+// tree of many small folders and for one large folder, and prints it in bytes per file.
+//   bench_memory [FOLDERS FILES_PER_FOLDER LARGE_FOLDER_FILES]   (default 10000 20 1000000)
+// Each case runs in a process of its own, so that neither starts on the other's heap; its
+// peak is the resident high-water mark (VmHWM), reset once the files exist, less what was
+// resident then.
+#include "BenchSupport.h"
+#include "actions/PlanQueue.h"
+#include "cli/FileListing.h"
+#include "history/Journal.h"
+#include "platform/fs/Memory.h"
+
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The figure in kB of field (as "VmHWM:") in /proc/self/status.
+long statusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    }
+    throw std::runtime_error("no " + field + " in /proc/self/status");
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Lists root recursively, plans and records the journal as the tool does, and returns the
+// peak bytes beyond what was resident before, per file.
+double bytesPerFile(const std::string& root, std::size_t files, const history::Journal& journal)
+{
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    {
+        cli::FileListing listing;
+        if (cli::listPaths({root}, true, 1, listing).failed() || listing.queue.size() != files)
+            throw std::runtime_error("the listing did not find every file");
+        const actions::PlannedBatch planned = actions::planQueue(listing.queue, naming::Conversion{}, listing.disk, journal);
+        if (planned.plan.order.size() != files)
+            throw std::runtime_error("the plan did not rename every file");
+        if (!journal.record(listing.queue, planned.plan, planned.disk, "bench_memory").ok())
+            throw std::runtime_error("the journal was not written");
+    }
+    return 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
+}
+
+std::size_t argumentOr(int argc, char** argv, int at, std::size_t otherwise)
+{
+    return argc > at ? static_cast<std::size_t>(std::stoul(argv[at])) : otherwise;
+}
+
+// Runs work in a child process and waits for it.
+void inChild(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measurement failed");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::giveLargeBlocksBack();
+    const std::size_t folders = argumentOr(argc, argv, 1, 10000);
+    const std::size_t perFolder = argumentOr(argc, argv, 2, 20);
+    const std::size_t large = argumentOr(argc, argv, 3, 1000000);
+    const bench::Folder state;
+    const history::Journal journal(state.path() + "/tile2udim");
+    inChild([&] {
+        const bench::Folder tree;
+        const std::vector<std::string> names = bench::tileNames(perFolder);
+        for (std::size_t i = 0; i < folders; ++i) {
+            const std::string folder = tree.path() + "/folder" + std::to_string(i);
+            ::mkdir(folder.c_str(), 0755);
+            bench::createFiles(folder, names);
+        }
+        std::printf("tree of %zu folders x %zu files: %.0f B per file (target <= 250)\n", folders, perFolder,
+                    bytesPerFile(tree.path(), folders * perFolder, journal));
+    });
+    inChild([&] {
+        const bench::Folder one;
+        bench::createFiles(one.path(), bench::tileNames(large));
+        std::printf("one folder of %zu files: %.0f B per file (target <= 150)\n", large,
+                    bytesPerFile(one.path(), large, journal));
+    });
+    return 0;
+}
