@@ -11,10 +11,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace bench {
 
@@ -81,6 +86,46 @@ double seconds(Work&& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Starts program with args, its standard output on outputFd, and returns the seconds
+// until it ended; whileRunning, when given, runs meanwhile (the reader of a pipe).
+// Throws when the program cannot start or fails.
+inline double timeProgram(const std::string& program, std::vector<std::string> args, int outputFd,
+                          const std::function<void()>& whileRunning = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int status = -1;
+    const double time = seconds([&] {
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + program);
+        if (whileRunning)
+            whileRunning();
+        ::waitpid(pid, &status, 0);
+    });
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " failed");
+    return time;
+}
+
+// The same with the program's standard output sent to /dev/null, as a script's would be.
+inline double timeProgramQuietly(const std::string& program, std::vector<std::string> args)
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        throw std::runtime_error("cannot open /dev/null");
+    const double time = timeProgram(program, std::move(args), null);
+    ::close(null);
+    return time;
 }
 
 // Lists folder with a bare readdir loop into a vector of names, hidden ones left out;

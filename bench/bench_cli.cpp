@@ -23,25 +23,7 @@ namespace {
 // script would; returns the seconds it took.
 double timeTool(std::vector<std::string> args)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    args.insert(args.begin(), TILE2UDIM_RENAME);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int status = -1;
-    const double time = bench::seconds([&] {
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " TILE2UDIM_RENAME);
-        ::waitpid(pid, &status, 0);
-    });
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("tile2udim-rename failed");
-    return time;
+    return bench::timeProgramQuietly(TILE2UDIM_RENAME, std::move(args));
 }
 
 void checkRenamed(const std::string& folder, const std::vector<std::string>& names)

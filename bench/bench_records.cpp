@@ -17,38 +17,20 @@ namespace {
 
 const char* tool = TILE2UDIM_RENAME;
 
-// Runs the tool with args, its standard output a pipe read to the end by another thread;
+// Runs the tool with args, its standard output a pipe read to the end meanwhile;
 // returns the seconds until it ended.
 double timeThroughPipe(std::vector<std::string> args)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int status = -1;
-    const double time = bench::seconds([&] {
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error(std::string("cannot start ") + tool);
+    const double time = bench::timeProgram(tool, std::move(args), pipe[1], [&] {
         ::close(pipe[1]);
-        std::jthread reader([fd = pipe[0]] {
-            static char buffer[64 * 1024];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-        });
-        ::waitpid(pid, &status, 0);
+        static char buffer[64 * 1024];
+        while (::read(pipe[0], buffer, sizeof buffer) > 0) {
+        }
     });
     ::close(pipe[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("tile2udim-rename failed");
     return time;
 }
 

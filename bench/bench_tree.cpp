@@ -102,25 +102,7 @@ double bareTree(const Tree& tree, Sync sync, unsigned jobs)
 // tile2udim-rename -r -j 1 on the tree, its records sent to /dev/null; returns its seconds.
 double toolOnTree(const Tree& tree)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{TILE2UDIM_RENAME, "-r", "-j", "1", tree.root()};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int status = -1;
-    const double time = bench::seconds([&] {
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, TILE2UDIM_RENAME, &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " TILE2UDIM_RENAME);
-        ::waitpid(pid, &status, 0);
-    });
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("tile2udim-rename failed");
-    return time;
+    return bench::timeProgramQuietly(TILE2UDIM_RENAME, {"-r", "-j", "1", tree.root()});
 }
 
 } // namespace
