@@ -390,19 +390,30 @@ platform::Result<std::optional<BatchSummary>> Journal::latestNotUndone() const
     return std::optional<BatchSummary>();
 }
 
-platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const
+platform::Result<std::vector<std::string>> Journal::idsNotUndone() const
 {
-    // Newest first, each journal read once, and no further back than the batch undone: a
-    // history of large batches is not read whole for it.
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
     platform::Result<StateFiles> files = stateFilesIn(m_folder);
     if (!files.ok())
         return files.error();
-    std::sort(files->journals.begin(), files->journals.end(), std::greater<>());
-    for (const std::string& id : files->journals) {
-        if (files->markers.count(id) != 0)
-            continue;
+    std::vector<std::string> ids;
+    for (std::string& id : files->journals) {
+        if (files->markers.count(id) == 0)
+            ids.push_back(std::move(id));
+    }
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    return ids;
+}
+
+platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const
+{
+    // Newest first, each journal read once, and no further back than the batch undone: a
+    // history of large batches is not read whole for it.
+    const platform::Result<std::vector<std::string>> ids = idsNotUndone();
+    if (!ids.ok())
+        return ids.error();
+    for (const std::string& id : *ids) {
         platform::Result<RecordedBatch> loaded = load(id);
         if (loaded.ok())
             return std::optional<RecordedBatch>(std::move(*loaded));

@@ -70,6 +70,9 @@ public:
     // The newest batch not undone yet whose journal's header reads, if any.
     platform::Result<std::optional<BatchSummary>> latestNotUndone() const;
 
+    // The ids of the batches not marked undone, newest first; their journals are not read.
+    platform::Result<std::vector<std::string>> idsNotUndone() const;
+
     // The newest batch not undone yet whose whole journal reads, loaded, if any; the
     // newer ones not undone whose journals cannot be read are added to skipped.
     platform::Result<std::optional<RecordedBatch>> loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const;

@@ -38,29 +38,33 @@ const JournalledRenames::Pairs& JournalledRenames::pairsOf(const batch::QueueFol
     if (!added)
         return at->second;
 
-    if (!m_batches) {
-        m_batches.emplace();
-        if (platform::Result<std::vector<BatchSummary>> listed = m_journal.list(); listed.ok()) {
-            for (BatchSummary& batch : *listed) {
-                if (!batch.undone && !batch.error.failed())
-                    m_batches->push_back(std::move(batch));
-            }
-        }
-    }
     Pairs& pairs = at->second;
-    for (const BatchSummary& summary : *m_batches) {
-        if (std::find(summary.folders.begin(), summary.folders.end(), *path) == summary.folders.end())
-            continue;
-        const platform::Result<RecordedBatch> batch = m_journal.load(summary.id);
-        if (!batch.ok())
-            continue;
-        for (const JournalEntry& entry : batch->entries) {
-            if (entry.folder >= batch->folders.size())
-                continue;
-            const batch::QueueFolder& recorded = batch->folders[entry.folder];
+    const auto collect = [&](const RecordedBatch& batch) {
+        for (const JournalEntry& entry : batch.entries) {
+            const batch::QueueFolder& recorded = batch.folders[entry.folder];
             if (recorded.path == *path && recorded.id == folder.id)
                 pairs.insert(pairKey(entry.oldName, entry.newName));
         }
+    };
+    if (!m_batches) {
+        // The first question reads each journal once, and notes its folders for the next.
+        m_batches.emplace();
+        if (const platform::Result<std::vector<std::string>> ids = m_journal.idsNotUndone(); ids.ok()) {
+            for (const std::string& id : *ids) {
+                const platform::Result<RecordedBatch> batch = m_journal.load(id);
+                if (!batch.ok())
+                    continue;
+                m_batches->push_back({id, batch->summary.folders});
+                collect(*batch);
+            }
+        }
+        return pairs;
+    }
+    for (const Batch& known : *m_batches) {
+        if (std::find(known.folders.begin(), known.folders.end(), *path) == known.folders.end())
+            continue;
+        if (const platform::Result<RecordedBatch> batch = m_journal.load(known.id); batch.ok())
+            collect(*batch);
     }
     return pairs;
 }

@@ -30,7 +30,11 @@ private:
     const Pairs& pairsOf(const batch::QueueFolder& folder);
 
     Journal m_journal;
-    std::optional<std::vector<BatchSummary>> m_batches; // not undone, newest first
+    struct Batch {
+        std::string id;
+        std::vector<std::string> folders; // absolute paths
+    };
+    std::optional<std::vector<Batch>> m_batches; // not undone and readable, newest first
     std::map<std::string, Pairs> m_byFolder;            // by absolute path and identity
 };
 
