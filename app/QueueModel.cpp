@@ -5,6 +5,9 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <utility>
+
 using platform::decoded;
 
 QueueModel::QueueModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -31,8 +34,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
         if (m_plan.entries[row].status == batch::Status::Rename)
             return decoded(m_plan.newName(row));
         return decoded(batch::shortReasonText(m_queue, m_plan, row));
+    case FailureRole: {
+        const std::string_view failure = failureOf(row);
+        return failure.empty() ? QVariant() : QVariant(decoded(failure));
+    }
     case Qt::ToolTipRole: {
-        const QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
+        QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
+        if (const std::string_view failure = failureOf(row); !failure.empty())
+            folder += QStringLiteral("\nThe last batch could not rename it: ") + decoded(failure);
         if (!planned)
             return folder;
         if (m_plan.entries[row].status == batch::Status::Rename)
@@ -80,6 +89,20 @@ void QueueModel::removeRows(const std::vector<std::size_t>& rows, bool planNow)
         return;
     beginResetModel();
     m_queue.removeRows(rows);
+    // The failures that stay move up by the rows removed before them.
+    std::size_t kept = 0;
+    auto removed = rows.begin();
+    for (std::size_t i = 0; i < m_failedRows.size(); ++i) {
+        while (removed != rows.end() && *removed < m_failedRows[i])
+            ++removed;
+        if (removed != rows.end() && *removed == m_failedRows[i])
+            continue;
+        m_failedRows[kept] = m_failedRows[i] - static_cast<std::size_t>(removed - rows.begin());
+        m_failureReasons[kept] = std::move(m_failureReasons[i]);
+        ++kept;
+    }
+    m_failedRows.resize(kept);
+    m_failureReasons.resize(kept);
     m_plan = {};
     m_planCurrent = false;
     endResetModel();
@@ -91,6 +114,8 @@ void QueueModel::clear()
 {
     beginResetModel();
     m_queue.clear();
+    m_failedRows.clear();
+    m_failureReasons.clear();
     m_plan = {};
     m_planCurrent = false;
     endResetModel();
@@ -121,6 +146,45 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
         emit dataChanged(index(0), index(rowCount() - 1));
     emit planChanged();
     return std::move(planned.disk);
+}
+
+std::string_view QueueModel::failureOf(std::size_t row) const
+{
+    const auto found = std::lower_bound(m_failedRows.begin(), m_failedRows.end(), row);
+    if (found == m_failedRows.end() || *found != row)
+        return {};
+    return m_failureReasons[static_cast<std::size_t>(found - m_failedRows.begin())];
+}
+
+void QueueModel::setFailures(const std::vector<batch::Failure>& failures)
+{
+    std::vector<std::pair<std::size_t, std::string>> sorted;
+    sorted.reserve(failures.size());
+    for (const batch::Failure& failure : failures) {
+        if (failure.row < m_queue.size())
+            sorted.emplace_back(failure.row, failure.reason);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_failedRows.clear();
+    m_failureReasons.clear();
+    for (auto& [row, reason] : sorted) {
+        if (!m_failedRows.empty() && m_failedRows.back() == row)
+            continue; // one reason a row
+        m_failedRows.push_back(row);
+        m_failureReasons.push_back(std::move(reason));
+    }
+    if (!m_queue.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {FailureRole, Qt::ToolTipRole});
+}
+
+void QueueModel::clearFailures()
+{
+    if (m_failedRows.empty())
+        return;
+    m_failedRows.clear();
+    m_failureReasons.clear();
+    if (!m_queue.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {FailureRole, Qt::ToolTipRole});
 }
 
 std::vector<std::string> QueueModel::usedFolders() const

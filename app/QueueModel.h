@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The rename queue as the queue list shows it: each row a queued file with what the
@@ -20,6 +22,7 @@ public:
     enum Role {
         StatusRole = Qt::UserRole, // int(batch::Status)
         PlanTextRole,              // the new name, or in a few words why the file is left alone
+        FailureRole,               // why the last batch could not rename the file, or nothing
     };
 
     explicit QueueModel(QObject* parent = nullptr);
@@ -46,6 +49,15 @@ public:
     // conversion changed since the last plan. Returns the view the plan holds for.
     batch::DiskView replan(batch::DiskView known = {});
 
+    // Why the last batch could not rename the entry of row, or empty; kept while the
+    // entry stays queued, until setFailures or clearFailures.
+    std::string_view failureOf(std::size_t row) const;
+    bool hasFailures() const { return !m_failedRows.empty(); }
+    // The rows a batch could not rename, as rows of the queue it ran, with the reasons;
+    // they replace those of the batch before.
+    void setFailures(const std::vector<batch::Failure>& failures);
+    void clearFailures();
+
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;
 
@@ -57,6 +69,9 @@ private:
     batch::RenameQueue m_queue;
     batch::Plan m_plan;
     naming::Conversion m_conversion;
+    // The last batch's failures: the rows ascending, and parallel to them the reasons.
+    std::vector<std::size_t> m_failedRows;
+    std::vector<std::string> m_failureReasons;
     bool m_planCurrent = false;     // the plan is of the queue and conversion as they are
     std::uint64_t m_plannedDisk = 0; // the fingerprint of the folders the plan was made against
 };

@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
+#include "ReviewWindow.h"
 #include "TileMapWindow.h"
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
@@ -210,6 +211,8 @@ void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList
 
 void TForm1::Button1Click()
 {
+    // The failures of the batch before are told until this one starts.
+    m_queue->clearFailures();
     // The plan is made against the folders as they are now; the one shown is the one run.
     batch::DiskView disk = m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
@@ -241,6 +244,8 @@ void TForm1::Button1Click()
         reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
     std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
+    // The failed rows stay queued and keep their reasons until the next batch.
+    m_queue->setFailures(result.failures);
     // From here on the queue, and the plan with it, hold what stays queued.
     m_queue->removeRows(finished, false);
     readAfterRenames();
@@ -389,6 +394,15 @@ void TForm1::TileMapActionExecute()
     m_tileMap->show();
     m_tileMap->raise();
     m_tileMap->activateWindow();
+}
+
+void TForm1::ReviewActionExecute()
+{
+    if (!m_review)
+        m_review = new ReviewWindow(m_queue, ListBox1, this);
+    m_review->show();
+    m_review->raise();
+    m_review->activateWindow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QueueModel;
+class ReviewWindow;
 class TileMapWindow;
 
 // The program's one window; its controls, their settings and the bindings of their
@@ -40,6 +41,7 @@ public slots:
     void UndoActionExecute();
     void RefreshActionExecute();
     void TileMapActionExecute();
+    void ReviewActionExecute();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +66,7 @@ private:
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename
     TileMapWindow* m_tileMap = nullptr; // made when first opened
+    ReviewWindow* m_review = nullptr;   // made when first opened
 };
 
 extern TForm1* Form1;

@@ -144,4 +144,43 @@ void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
     putInOrder(names, order);
 }
 
+int compareNaturally(std::string_view a, std::string_view b)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // A number: fewer digits once its leading zeros are dropped is smaller, as
+            // many digits compare as bytes do.
+            while (i + 1 < a.size() && a[i] == '0' && isDigit(a[i + 1]))
+                ++i;
+            while (j + 1 < b.size() && b[j] == '0' && isDigit(b[j + 1]))
+                ++j;
+            std::size_t endA = i;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            std::size_t endB = j;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
+            if (endA - i != endB - j)
+                return endA - i < endB - j ? -1 : 1;
+            if (const int order = a.substr(i, endA - i).compare(b.substr(j, endB - j)); order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const unsigned char x = foldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char y = foldCase(static_cast<unsigned char>(b[j]));
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
 } // namespace platform

@@ -17,4 +17,11 @@ void sortIgnoringCase(NameList& names);
 // their bytes.
 void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes);
 
+// Orders names as a person reads them: runs of digits by their value (u2 before u10),
+// the rest without regard to ASCII case; names equal so (u01 and u1, Wood and wood)
+// keep a fixed order by their bytes. Negative, zero or positive as a is before, the
+// same as or after b.
+int compareNaturally(std::string_view a, std::string_view b);
+inline bool lessNaturally(std::string_view a, std::string_view b) { return compareNaturally(a, b) < 0; }
+
 } // namespace platform

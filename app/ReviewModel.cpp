@@ -1,0 +1,315 @@
+#include "ReviewModel.h"
+
+#include "QueueModel.h"
+#include "platform/fs/NameOrder.h"
+#include "platform/widgets/Paths.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+using platform::decoded;
+
+namespace {
+
+constexpr char foldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether text holds needle (folded already), without regard to ASCII case.
+bool holds(std::string_view text, const QByteArray& needle)
+{
+    const std::string_view folded(needle.constData(), static_cast<std::size_t>(needle.size()));
+    return std::search(text.begin(), text.end(), folded.begin(), folded.end(),
+                       [](char a, char b) { return foldCase(a) == b; })
+           != text.end();
+}
+
+} // namespace
+
+ReviewModel::ReviewModel(QueueModel* queue, QObject* parent) : QAbstractTableModel(parent), m_queue(queue)
+{
+    connect(m_queue, &QAbstractItemModel::rowsInserted, this, [this] { queueChanged(true); });
+    connect(m_queue, &QAbstractItemModel::modelReset, this, [this] { queueChanged(true); });
+    connect(m_queue, &QAbstractItemModel::dataChanged, this, [this] { queueChanged(false); });
+    // The plan is made again after each change; the table with it.
+    connect(m_queue, &QueueModel::planChanged, this, [this] {
+        if (m_sortColumn == NewNameColumn || m_sortColumn == StatusColumn)
+            m_orderCurrent = false;
+        rebuild();
+    });
+}
+
+int ReviewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ReviewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+std::size_t ReviewModel::queuedCount() const
+{
+    return m_queue->queue().size();
+}
+
+ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
+{
+    if (!m_queue->failureOf(queueRow).empty())
+        return Kind::Failed;
+    const batch::Plan& plan = m_queue->plan();
+    if (queueRow >= plan.entries.size())
+        return Kind::LeftAlone;
+    switch (plan.entries[queueRow].status) {
+    case batch::Status::Rename:
+        return Kind::ToRename;
+    case batch::Status::SharedName:
+    case batch::Status::Taken:
+    case batch::Status::AnotherName:
+    case batch::Status::TooLong:
+        return Kind::Conflict;
+    case batch::Status::NotTile:
+    case batch::Status::Repeat:
+    case batch::Status::Missing:
+    case batch::Status::BadFolder:
+        break;
+    }
+    return Kind::LeftAlone;
+}
+
+QString ReviewModel::statusText(std::size_t queueRow) const
+{
+    if (const std::string_view failure = m_queue->failureOf(queueRow); !failure.empty())
+        return QStringLiteral("failed: ") + decoded(failure);
+    const batch::Plan& plan = m_queue->plan();
+    if (queueRow >= plan.entries.size())
+        return QStringLiteral("not planned yet");
+    if (plan.entries[queueRow].status == batch::Status::Rename)
+        return QStringLiteral("to rename");
+    return decoded(batch::shortReasonText(m_queue->queue(), plan, queueRow));
+}
+
+QVariant ReviewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.size())
+        return {};
+    const std::size_t row = queueRow(index.row());
+    const batch::RenameQueue& queue = m_queue->queue();
+    if (row >= queue.size())
+        return {};
+    const batch::Plan& plan = m_queue->plan();
+    if (role == Qt::ToolTipRole)
+        return m_queue->data(m_queue->index(static_cast<int>(row)), Qt::ToolTipRole);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case FolderColumn:
+        return decoded(queue.folderOf(row).path);
+    case NameColumn:
+        return decoded(queue[row].name);
+    case NewNameColumn:
+        return row < plan.newNames.size() ? decoded(plan.newName(row)) : QString();
+    case StatusColumn:
+        return statusText(row);
+    default:
+        return {};
+    }
+}
+
+QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case FolderColumn:
+        return QStringLiteral("Folder");
+    case NameColumn:
+        return QStringLiteral("Name");
+    case NewNameColumn:
+        return QStringLiteral("New name");
+    case StatusColumn:
+        return QStringLiteral("Status");
+    default:
+        return {};
+    }
+}
+
+QString ReviewModel::rowText(int row) const
+{
+    QStringList columns;
+    for (int column = 0; column < ColumnCount; ++column)
+        columns.push_back(data(index(row, column), Qt::DisplayRole).toString());
+    return columns.join(QLatin1Char('\t'));
+}
+
+void ReviewModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    m_sortColumn = column < 0 || column >= ColumnCount ? -1 : column;
+    m_sortOrder = order;
+    m_orderCurrent = false;
+    rebuild();
+}
+
+void ReviewModel::setShown(Show show)
+{
+    if (show == m_show)
+        return;
+    m_show = show;
+    rebuild();
+}
+
+void ReviewModel::setText(const QString& text)
+{
+    QByteArray folded = text.toUtf8();
+    for (char& c : folded)
+        c = foldCase(c);
+    if (folded == m_text)
+        return;
+    m_text = folded;
+    rebuild();
+}
+
+void ReviewModel::setFollowing(bool following)
+{
+    if (following == m_following)
+        return;
+    m_following = following;
+    if (!following) {
+        // Nothing held while nobody looks.
+        m_orderCurrent = false;
+        std::vector<std::uint32_t>().swap(m_order);
+    }
+    rebuild();
+}
+
+void ReviewModel::queueChanged(bool structure)
+{
+    if (structure) {
+        m_orderCurrent = false;
+        emit queueRenumbered();
+        // The rows held may be gone: none until the table is made again.
+        if (!m_rows.empty()) {
+            beginResetModel();
+            m_rows.clear();
+            endResetModel();
+        }
+    }
+    postRebuild();
+}
+
+void ReviewModel::postRebuild()
+{
+    if (m_rebuildPosted || !m_following)
+        return;
+    m_rebuildPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_rebuildPosted)
+            rebuild();
+    }, Qt::QueuedConnection);
+}
+
+void ReviewModel::sortQueue()
+{
+    const batch::RenameQueue& queue = m_queue->queue();
+    const batch::Plan& plan = m_queue->plan();
+    m_order.resize(queue.size());
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    const auto newName = [&](std::uint32_t row) {
+        return row < plan.newNames.size() ? plan.newName(row) : std::string_view();
+    };
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) {
+        const int order = platform::compareNaturally(queue[a].name, queue[b].name);
+        return order != 0 ? order < 0 : a < b;
+    };
+    switch (m_sortColumn) {
+    case FolderColumn: {
+        // The folders ranked once, their entries then by name.
+        std::vector<std::uint32_t> folders(queue.folders().size());
+        std::iota(folders.begin(), folders.end(), 0u);
+        std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return platform::lessNaturally(queue.folder(a).path, queue.folder(b).path);
+        });
+        std::vector<std::uint32_t> rank(folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            rank[folders[i]] = static_cast<std::uint32_t>(i);
+        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t x = rank[queue[a].folder];
+            const std::uint32_t y = rank[queue[b].folder];
+            return x != y ? x < y : byName(a, b);
+        });
+        break;
+    }
+    case NameColumn:
+        std::sort(m_order.begin(), m_order.end(), byName);
+        break;
+    case NewNameColumn:
+        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int order = platform::compareNaturally(newName(a), newName(b));
+            return order != 0 ? order < 0 : a < b;
+        });
+        break;
+    case StatusColumn: {
+        // By kind, then by the plan's status, then by name.
+        std::vector<std::uint8_t> keys(queue.size());
+        for (std::uint32_t row = 0; row < keys.size(); ++row) {
+            const int status = row < plan.entries.size() ? static_cast<int>(plan.entries[row].status) : 0xF;
+            keys[row] = static_cast<std::uint8_t>(static_cast<int>(kindOf(row)) << 4 | status);
+        }
+        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
+        });
+        break;
+    }
+    default:
+        break; // the queue's order
+    }
+    if (m_sortOrder == Qt::DescendingOrder)
+        std::reverse(m_order.begin(), m_order.end());
+    m_orderCurrent = true;
+}
+
+bool ReviewModel::passes(std::size_t queueRow, const std::vector<bool>& folderMatches) const
+{
+    if (m_show != Show::All) {
+        static constexpr Show shownAs[] = {Show::ToRename, Show::Conflicts, Show::Failed, Show::LeftAlone};
+        if (shownAs[static_cast<std::size_t>(kindOf(queueRow))] != m_show)
+            return false;
+    }
+    if (m_text.isEmpty())
+        return true;
+    const batch::RenameQueue& queue = m_queue->queue();
+    const batch::Plan& plan = m_queue->plan();
+    return folderMatches[queue[queueRow].folder] || holds(queue[queueRow].name, m_text)
+           || (queueRow < plan.newNames.size() && holds(plan.newName(queueRow), m_text));
+}
+
+void ReviewModel::rebuild()
+{
+    m_rebuildPosted = false;
+    beginResetModel();
+    m_rows.clear();
+    m_counts.fill(0);
+    if (m_following) {
+        const batch::RenameQueue& queue = m_queue->queue();
+        if (!m_orderCurrent || m_order.size() != queue.size())
+            sortQueue();
+        std::vector<bool> folderMatches(queue.folders().size());
+        for (std::size_t folder = 0; folder < folderMatches.size(); ++folder)
+            folderMatches[folder] = !m_text.isEmpty() && holds(queue.folders()[folder].path, m_text);
+        for (std::size_t row = 0; row < queue.size(); ++row)
+            ++m_counts[static_cast<std::size_t>(kindOf(row))];
+        for (const std::uint32_t row : m_order) {
+            if (passes(row, folderMatches))
+                m_rows.push_back(row);
+        }
+    }
+    endResetModel();
+    emit rebuilt();
+}
