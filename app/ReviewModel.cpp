@@ -32,6 +32,15 @@ bool holds(std::string_view text, const QByteArray& needle)
 
 ReviewModel::ReviewModel(QueueModel* queue, QObject* parent) : QAbstractTableModel(parent), m_queue(queue)
 {
+    // A queue that goes first (its window's children go in the order they were made)
+    // leaves the table empty.
+    connect(m_queue, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_queue = nullptr;
+        m_rows.clear();
+        m_following = false;
+        endResetModel();
+    });
     connect(m_queue, &QAbstractItemModel::rowsInserted, this, [this] { queueChanged(true); });
     connect(m_queue, &QAbstractItemModel::modelReset, this, [this] { queueChanged(true); });
     connect(m_queue, &QAbstractItemModel::dataChanged, this, [this] { queueChanged(false); });
@@ -55,7 +64,7 @@ int ReviewModel::columnCount(const QModelIndex& parent) const
 
 std::size_t ReviewModel::queuedCount() const
 {
-    return m_queue->queue().size();
+    return m_queue ? m_queue->queue().size() : 0;
 }
 
 ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
@@ -96,7 +105,7 @@ QString ReviewModel::statusText(std::size_t queueRow) const
 
 QVariant ReviewModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.size())
+    if (!m_queue || !index.isValid() || static_cast<std::size_t>(index.row()) >= m_rows.size())
         return {};
     const std::size_t row = queueRow(index.row());
     const batch::RenameQueue& queue = m_queue->queue();
@@ -185,6 +194,7 @@ void ReviewModel::setFollowing(bool following)
         // Nothing held while nobody looks.
         m_orderCurrent = false;
         std::vector<std::uint32_t>().swap(m_order);
+        std::vector<std::uint32_t>().swap(m_byName);
     }
     rebuild();
 }
@@ -193,6 +203,7 @@ void ReviewModel::queueChanged(bool structure)
 {
     if (structure) {
         m_orderCurrent = false;
+        std::vector<std::uint32_t>().swap(m_byName);
         emit queueRenumbered();
         // The rows held may be gone: none until the table is made again.
         if (!m_rows.empty()) {
@@ -215,60 +226,75 @@ void ReviewModel::postRebuild()
     }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// order, stably regrouped by the small number key gives each of its rows.
+std::vector<std::uint32_t> groupedBy(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& key,
+                                     std::size_t keys)
+{
+    std::vector<std::size_t> start(keys + 1, 0);
+    for (const std::uint32_t row : order)
+        ++start[key[row] + 1];
+    for (std::size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<std::uint32_t> grouped(order.size());
+    for (const std::uint32_t row : order)
+        grouped[start[key[row]]++] = row;
+    return grouped;
+}
+
+} // namespace
+
 void ReviewModel::sortQueue()
 {
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan();
-    m_order.resize(queue.size());
-    std::iota(m_order.begin(), m_order.end(), 0u);
-    const auto newName = [&](std::uint32_t row) {
-        return row < plan.newNames.size() ? plan.newName(row) : std::string_view();
-    };
-    const auto byName = [&](std::uint32_t a, std::uint32_t b) {
-        const int order = platform::compareNaturally(queue[a].name, queue[b].name);
-        return order != 0 ? order < 0 : a < b;
-    };
+    // The order by name serves the folder and status columns too: they regroup it.
+    if (m_sortColumn == NameColumn || m_sortColumn == FolderColumn || m_sortColumn == StatusColumn) {
+        if (m_byName.size() != queue.size())
+            m_byName = platform::naturalOrder(queue.names());
+    }
     switch (m_sortColumn) {
     case FolderColumn: {
-        // The folders ranked once, their entries then by name.
         std::vector<std::uint32_t> folders(queue.folders().size());
         std::iota(folders.begin(), folders.end(), 0u);
         std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
             return platform::lessNaturally(queue.folder(a).path, queue.folder(b).path);
         });
-        std::vector<std::uint32_t> rank(folders.size());
+        std::vector<std::uint32_t> rankOfFolder(folders.size());
         for (std::size_t i = 0; i < folders.size(); ++i)
-            rank[folders[i]] = static_cast<std::uint32_t>(i);
-        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::uint32_t x = rank[queue[a].folder];
-            const std::uint32_t y = rank[queue[b].folder];
-            return x != y ? x < y : byName(a, b);
-        });
+            rankOfFolder[folders[i]] = static_cast<std::uint32_t>(i);
+        std::vector<std::uint32_t> rank(queue.size());
+        for (std::size_t row = 0; row < queue.size(); ++row)
+            rank[row] = rankOfFolder[queue[row].folder];
+        m_order = groupedBy(m_byName, rank, folders.size());
         break;
     }
     case NameColumn:
-        std::sort(m_order.begin(), m_order.end(), byName);
+        m_order = m_byName;
         break;
     case NewNameColumn:
-        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int order = platform::compareNaturally(newName(a), newName(b));
-            return order != 0 ? order < 0 : a < b;
-        });
+        if (plan.newNames.size() == queue.size()) {
+            m_order = platform::naturalOrder(plan.newNames);
+            break;
+        }
+        [[fallthrough]]; // not planned yet
+    default:
+        m_order.resize(queue.size());
+        std::iota(m_order.begin(), m_order.end(), 0u);
         break;
     case StatusColumn: {
         // By kind, then by the plan's status, then by name.
-        std::vector<std::uint8_t> keys(queue.size());
+        constexpr std::uint32_t statuses = 16;
+        std::vector<std::uint32_t> keys(queue.size());
         for (std::uint32_t row = 0; row < keys.size(); ++row) {
-            const int status = row < plan.entries.size() ? static_cast<int>(plan.entries[row].status) : 0xF;
-            keys[row] = static_cast<std::uint8_t>(static_cast<int>(kindOf(row)) << 4 | status);
+            const std::uint32_t status = row < plan.entries.size() ? static_cast<std::uint32_t>(plan.entries[row].status)
+                                                                   : statuses - 1;
+            keys[row] = static_cast<std::uint32_t>(kindOf(row)) * statuses + status;
         }
-        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
-        });
+        m_order = groupedBy(m_byName, keys, static_cast<std::size_t>(Kind::KindCount) * statuses);
         break;
     }
-    default:
-        break; // the queue's order
     }
     if (m_sortOrder == Qt::DescendingOrder)
         std::reverse(m_order.begin(), m_order.end());
@@ -296,7 +322,7 @@ void ReviewModel::rebuild()
     beginResetModel();
     m_rows.clear();
     m_counts.fill(0);
-    if (m_following) {
+    if (m_following && m_queue) {
         const batch::RenameQueue& queue = m_queue->queue();
         if (!m_orderCurrent || m_order.size() != queue.size())
             sortQueue();

@@ -68,6 +68,7 @@ private:
     QueueModel* m_queue;
     std::vector<std::uint32_t> m_order; // every row of the queue, in the sort order
     bool m_orderCurrent = false;        // m_order is of the queue, its plan and the sort as they are
+    std::vector<std::uint32_t> m_byName; // every row of the queue by name, once needed, until the queue changes
     std::vector<std::uint32_t> m_rows;  // the rows of m_order shown
     std::array<std::size_t, static_cast<std::size_t>(Kind::KindCount)> m_counts{};
     int m_sortColumn = -1;

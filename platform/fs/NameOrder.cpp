@@ -59,7 +59,90 @@ void putInOrder(NameList& names, const std::vector<std::uint32_t>& order)
     names = std::move(sorted);
 }
 
+// Appends the key of name to key: its bytes folded, and each run of digits as '0', the
+// count of its digits without leading zeros (one byte below 255, else 255 and four
+// bytes), and those digits; keys then compare as bytes as compareNaturally compares
+// the names, but for names it finds equal only by their bytes.
+void appendNaturalKey(std::string& key, std::string_view name)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < name.size();) {
+        if (!isDigit(name[i])) {
+            key.push_back(static_cast<char>(foldCase(static_cast<unsigned char>(name[i]))));
+            ++i;
+            continue;
+        }
+        while (i + 1 < name.size() && name[i] == '0' && isDigit(name[i + 1]))
+            ++i;
+        std::size_t end = i;
+        while (end < name.size() && isDigit(name[end]))
+            ++end;
+        const std::size_t digits = end - i;
+        key.push_back('0');
+        if (digits < 255) {
+            key.push_back(static_cast<char>(digits));
+        } else {
+            key.push_back(static_cast<char>(255));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                key.push_back(static_cast<char>((digits >> shift) & 0xFF));
+        }
+        key.append(name.substr(i, digits));
+        i = end;
+    }
+}
+
+// A natural key's first bytes as big-endian words, and where the rest waits in a buffer.
+constexpr std::size_t NaturalHeadWords = 3;
+struct NaturalKey {
+    std::uint64_t head[NaturalHeadWords];
+    std::uint32_t rest;
+    std::uint32_t restLength;
+    std::uint32_t name;
+};
+
 } // namespace
+
+std::vector<std::uint32_t> naturalOrder(const NameList& names)
+{
+    if (names.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too many names to sort");
+    constexpr std::size_t headBytes = NaturalHeadWords * sizeof(std::uint64_t);
+    std::vector<NaturalKey> keys(names.size());
+    std::vector<char> rests;
+    std::string key;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        key.clear();
+        appendNaturalKey(key, names[i]);
+        unsigned char head[headBytes] = {};
+        std::memcpy(head, key.data(), std::min(key.size(), headBytes));
+        NaturalKey& entry = keys[i];
+        std::memcpy(entry.head, head, headBytes);
+        for (std::uint64_t& word : entry.head)
+            word = bigEndian(word);
+        entry.rest = static_cast<std::uint32_t>(rests.size());
+        entry.restLength = key.size() > headBytes ? static_cast<std::uint32_t>(key.size() - headBytes) : 0;
+        if (entry.restLength > 0) {
+            if (rests.size() + entry.restLength > std::numeric_limits<std::uint32_t>::max())
+                throw std::length_error("too long names to sort");
+            rests.insert(rests.end(), key.begin() + headBytes, key.end());
+        }
+        entry.name = static_cast<std::uint32_t>(i);
+    }
+    const auto less = [&](const NaturalKey& a, const NaturalKey& b) {
+        for (std::size_t word = 0; word < NaturalHeadWords; ++word) {
+            if (a.head[word] != b.head[word])
+                return a.head[word] < b.head[word];
+        }
+        const std::string_view restA(rests.data() + a.rest, a.restLength);
+        const std::string_view restB(rests.data() + b.rest, b.restLength);
+        if (const int order = restA.compare(restB); order != 0)
+            return order < 0;
+        if (const int order = names[a.name].compare(names[b.name]); order != 0)
+            return order < 0;
+        return a.name < b.name;
+    };
+    return sortedOrder(keys, less);
+}
 
 // Folds each name once instead of at every comparison. Most comparisons are settled by
 // the keys' heads; the folded bytes after them wait in one buffer, and names equal but

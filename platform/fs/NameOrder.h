@@ -23,5 +23,9 @@ void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes);
 // same as or after b.
 int compareNaturally(std::string_view a, std::string_view b);
 inline bool lessNaturally(std::string_view a, std::string_view b) { return compareNaturally(a, b) < 0; }
+// The places of names in the order compareNaturally gives, names equal in it by their
+// places. Each name is turned once into a key that compares as bytes in that order, so
+// that a list of a million names sorts in a fraction of a second.
+std::vector<std::uint32_t> naturalOrder(const NameList& names);
 
 } // namespace platform
