@@ -98,7 +98,8 @@ void QueueModel::removeRows(const std::vector<std::size_t>& rows, bool planNow)
         if (removed != rows.end() && *removed == m_failedRows[i])
             continue;
         m_failedRows[kept] = m_failedRows[i] - static_cast<std::size_t>(removed - rows.begin());
-        m_failureReasons[kept] = std::move(m_failureReasons[i]);
+        if (kept != i)
+            m_failureReasons[kept] = std::move(m_failureReasons[i]);
         ++kept;
     }
     m_failedRows.resize(kept);

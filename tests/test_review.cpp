@@ -3,6 +3,7 @@
 #include "ReviewWindow.h"
 #include "Unit1.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "PrivateStateHome.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include <cerrno>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,7 @@ protected:
     // Opens the review with its shortcut, as a user would.
     ReviewWindow* openWithShortcut()
     {
+        activateForm();
         QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
         auto* review = Form1->findChild<ReviewWindow*>();
         EXPECT_NE(review, nullptr) << "Ctrl+R opens no review";
@@ -57,6 +61,12 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(review));
         }
         return review;
+    }
+    // Brings the main window to the front, as a click on it would, after a box closed.
+    static void activateForm()
+    {
+        Form1->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
     // The texts of one column of the review, top to bottom.
     static Rows column(ReviewWindow* review, int column)
@@ -154,6 +164,10 @@ struct SortCase {
     int clicks; // on the column's header: once ascending, twice descending
     Rows names;
 };
+void PrintTo(const SortCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class ReviewSort : public Review, public testing::WithParamInterface<SortCase> {};
 
@@ -204,5 +218,181 @@ INSTANTIATE_TEST_SUITE_P(
                  {"wood_u10_v1.tif", "wood_u2_v1.tif", "Wood_u3_v1.tif", "wood_u1_v2.tif", "wood_u1_v1.tif",
                   "rock_u1_v1.tif", "rock_u2_v1.tif"}}),
     [](const testing::TestParamInfo<SortCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A queue of each kind: two renames, a conflict over a taken name, a name left alone,
+// and one rename that fails in the batch run before the review opens.
+class ReviewFilter : public Review {
+protected:
+    void SetUp() override
+    {
+        start({"wood_u1_v1.tif", "wood_u2_v1.tif", "rock_u1_v1.tif", "rock.1001.tif", "notes.txt", "Brick_u3_v1.tif"});
+        Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+            return oldName == "Brick_u3_v1.tif" ? EACCES : platform::renameNoReplace(dirFd, oldName, newName);
+        });
+        addAll();
+        // What the batch leaves queued, queued again beside what is renamed later.
+        batchRename();
+        std::filesystem::rename(folder.file("wood.1001.tif"), folder.file("wood_u1_v1.tif"));
+        std::filesystem::rename(folder.file("wood.1002.tif"), folder.file("wood_u2_v1.tif"));
+        for (const char* name : {"wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"})
+            Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList{name});
+        review = openWithShortcut();
+        ASSERT_NE(review, nullptr);
+    }
+    ReviewWindow* review = nullptr;
+};
+
+struct FilterCase {
+    const char* what;
+    int shown;        // the index in the status filter
+    const char* text; // typed into the text filter
+    Rows names;
+};
+void PrintTo(const FilterCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class ReviewFilterCases : public ReviewFilter, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ReviewFilterCases, ShowsTheRowsOfTheChosenStatusThatHoldTheTypedText)
+{
+    const FilterCase& c = GetParam();
+    ASSERT_EQ(names(review), (Rows{"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}))
+        << "the queue before filtering";
+    review->statusFilter()->setCurrentIndex(c.shown);
+    QTest::keyClicks(review->textFilter(), QString::fromUtf8(c.text));
+    EXPECT_EQ(names(review), c.names) << c.what;
+    EXPECT_EQ(review->countLabel()->text(), QStringLiteral("%1 of 5 shown").arg(c.names.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ReviewFilterCases,
+    testing::Values(FilterCase{"all", 0, "", {"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}},
+                    FilterCase{"to rename", 1, "", {"wood_u1_v1.tif", "wood_u2_v1.tif"}},
+                    FilterCase{"conflicts", 2, "", {"rock_u1_v1.tif"}},
+                    FilterCase{"failed in the last batch", 3, "", {"Brick_u3_v1.tif"}},
+                    FilterCase{"left alone", 4, "", {"notes.txt"}},
+                    FilterCase{"a text in the name, without regard to case", 0, "U2", {"wood_u2_v1.tif"}},
+                    FilterCase{"a text in the new name", 0, ".1001", {"rock_u1_v1.tif", "wood_u1_v1.tif"}},
+                    FilterCase{"a text in the folder", 0, "tile2udim-test", {"Brick_u3_v1.tif", "rock_u1_v1.tif",
+                                                                             "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}},
+                    FilterCase{"status and text together", 1, "u1", {"wood_u1_v1.tif"}},
+                    FilterCase{"a text nothing holds", 0, "zz", {}}),
+    [](const testing::TestParamInfo<FilterCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ReviewFilter, TheStatusColumnSaysWhatTheBatchDoesAndTheFilterCountsEachKind)
+{
+    EXPECT_EQ(statuses(review),
+              (Rows{"failed: permission denied", "rock.1001.tif exists", "to rename", "to rename", "not a tile name"}));
+    QStringList choices;
+    for (int i = 0; i < review->statusFilter()->count(); ++i)
+        choices.push_back(review->statusFilter()->itemText(i));
+    EXPECT_EQ(choices, (QStringList{"All entries (5)", "To rename (2)", "Conflicts (1)", "Failed (1)", "Left alone (1)"}));
+}
+
+TEST_F(ReviewFilter, FailedRowsKeepTheirReasonThroughChangesUntilTheNextBatch)
+{
+    ASSERT_EQ(statuses(review).front(), "failed: permission denied");
+    const QModelIndex failedInQueue = Form1->queueModel()->index(0);
+    EXPECT_EQ(failedInQueue.data(QueueModel::FailureRole).toString(), "permission denied");
+    EXPECT_TRUE(failedInQueue.data(Qt::ToolTipRole).toString().contains("The last batch could not rename it: permission denied"));
+
+    // The disk changes and the plan is made again: the reason stays.
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    EXPECT_EQ(statuses(review).front(), "failed: permission denied");
+    // A row before it leaves the queue: the reason stays with its file, not its row.
+    Form1->ListBox1->selectionModel()->clearSelection();
+    clickRow(Form1->ListBox1, 1); // rock_u1_v1.tif
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    EXPECT_EQ(names(review), (Rows{"Brick_u3_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}));
+    EXPECT_EQ(statuses(review), (Rows{"failed: permission denied", "to rename", "to rename", "not a tile name"}));
+    // Queued again after it: still no reason of its own.
+    Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList{"Brick_u3_v1.tif"});
+    EXPECT_EQ(statuses(review), (Rows{"failed: permission denied", "to rename", "to rename", "not a tile name", "repeat"}));
+
+    // The next batch: its file now fails for another reason, wood_u2_v1.tif fails too
+    // and wood_u1_v1.tif is renamed.
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        return oldName == "wood_u1_v1.tif" ? platform::renameNoReplace(dirFd, oldName, newName) : EBUSY;
+    });
+    batchRename();
+    EXPECT_EQ(names(review), (Rows{"Brick_u3_v1.tif", "wood_u2_v1.tif"}));
+    EXPECT_EQ(statuses(review), (Rows{"failed: the file is in use", "failed: the file is in use"}));
+
+    // A batch that fails nothing ends the reasons.
+    Form1->setRename(platform::renameNoReplace);
+    folder.write("wood.1002.tif"); // wood_u2_v1.tif now has a conflict and is not tried
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    batchRename();
+    EXPECT_EQ(names(review), Rows{"wood_u2_v1.tif"});
+    EXPECT_EQ(statuses(review), Rows{"wood.1002.tif exists"});
+    EXPECT_FALSE(Form1->queueModel()->hasFailures());
+}
+
+TEST_F(ReviewFilter, SelectingRowsSelectsTheirEntriesInTheQueue)
+{
+    clickHeader(review, ReviewModel::NameColumn); // Brick, notes, rock, wood_u1, wood_u2
+    ASSERT_EQ(names(review), (Rows{"Brick_u3_v1.tif", "notes.txt", "rock_u1_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif"}));
+    clickRow(review->view(), 1);
+    EXPECT_EQ(selectedInQueue(), Rows{"notes.txt"});
+    EXPECT_EQ(Form1->ListBox1->currentIndex().row(), 4);
+    clickRow(review->view(), 3, Qt::ShiftModifier);
+    EXPECT_EQ(selectedInQueue(), (Rows{"rock_u1_v1.tif", "wood_u1_v1.tif", "notes.txt"})) << "in the queue's order";
+    EXPECT_EQ(Form1->ListBox1->currentIndex().row(), 2) << "the row clicked last";
+    clickRow(review->view(), 0, Qt::ControlModifier);
+    EXPECT_EQ(selectedInQueue(), (Rows{"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "notes.txt"}));
+
+    // The plan made again keeps the selection in both.
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    EXPECT_EQ(review->view()->selectionModel()->selectedRows().size(), 4);
+    EXPECT_EQ(selectedInQueue(), (Rows{"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "notes.txt"}));
+}
+
+TEST_F(ReviewFilter, CtrlCCopiesTheSelectedRowsAsTabSeparatedText)
+{
+    clickHeader(review, ReviewModel::NameColumn);
+    clickRow(review->view(), 4);
+    clickRow(review->view(), 2, Qt::ControlModifier);
+    review->view()->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(review->view(), Qt::Key_C, Qt::ControlModifier);
+    const QString path = QString::fromStdString(folder.path());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path + "\trock_u1_v1.tif\trock.1001.tif\trock.1001.tif exists\n" + path +
+                                                         "\twood_u2_v1.tif\twood.1002.tif\tto rename\n")
+        << "top to bottom, whatever order they were picked in";
+}
+
+TEST_F(Review, FollowsTheQueueTheConversionAndTheDiskLive)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif", "wood.1001.tif"});
+    ReviewWindow* review = openWithShortcut();
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(names(review).empty());
+    EXPECT_EQ(review->countLabel()->text(), "0 of 0 shown");
+
+    activateForm();
+    clickRow(Form1->FileListBox1, 1); // wood_u1_v1.tif
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    EXPECT_EQ(names(review), Rows{"wood_u1_v1.tif"});
+    EXPECT_EQ(statuses(review), Rows{"wood.1001.tif exists"});
+
+    ASSERT_EQ(::unlink(folder.file("wood.1001.tif").c_str()), 0);
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    EXPECT_EQ(statuses(review), Rows{"to rename"}) << "the plan made again after the disk changed";
+
+    Form1->ComboBox1->setCurrentText("From ZBrush to Mari");
+    EXPECT_EQ(column(review, ReviewModel::NewNameColumn), Rows{"wood.1012.tif"});
+
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    EXPECT_EQ(names(review).size(), 3u);
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    EXPECT_TRUE(names(review).empty());
+    EXPECT_EQ(review->countLabel()->text(), "0 of 0 shown");
+}
 
 } // namespace
