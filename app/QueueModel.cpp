@@ -178,16 +178,6 @@ void QueueModel::setFailures(const std::vector<batch::Failure>& failures)
         emit dataChanged(index(0), index(rowCount() - 1), {FailureRole, Qt::ToolTipRole});
 }
 
-void QueueModel::clearFailures()
-{
-    if (m_failedRows.empty())
-        return;
-    m_failedRows.clear();
-    m_failureReasons.clear();
-    if (!m_queue.empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {FailureRole, Qt::ToolTipRole});
-}
-
 std::vector<std::string> QueueModel::usedFolders() const
 {
     std::vector<bool> used(m_queue.folders().size(), false);

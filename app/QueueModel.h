@@ -50,13 +50,12 @@ public:
     batch::DiskView replan(batch::DiskView known = {});
 
     // Why the last batch could not rename the entry of row, or empty; kept while the
-    // entry stays queued, until setFailures or clearFailures.
+    // entry stays queued, until setFailures.
     std::string_view failureOf(std::size_t row) const;
     bool hasFailures() const { return !m_failedRows.empty(); }
     // The rows a batch could not rename, as rows of the queue it ran, with the reasons;
     // they replace those of the batch before.
     void setFailures(const std::vector<batch::Failure>& failures);
-    void clearFailures();
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;

@@ -211,8 +211,6 @@ void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList
 
 void TForm1::Button1Click()
 {
-    // The failures of the batch before are told until this one starts.
-    m_queue->clearFailures();
     // The plan is made against the folders as they are now; the one shown is the one run.
     batch::DiskView disk = m_queue->replan();
     const batch::RenameQueue& queue = m_queue->queue();
@@ -244,7 +242,7 @@ void TForm1::Button1Click()
         reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
     std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
-    // The failed rows stay queued and keep their reasons until the next batch.
+    // The failed rows stay queued and keep their reasons until the next batch replaces them.
     m_queue->setFailures(result.failures);
     // From here on the queue, and the plan with it, hold what stays queued.
     m_queue->removeRows(finished, false);

@@ -3,6 +3,8 @@
 // timed from the user's action until the window has laid out and painted its answer,
 // which is as long as the window stays frozen. The baseline, in the same run, is a
 // plain std::sort of the same names as std::string; each step prints its ratio to it.
+// The replan after F5 is timed with the review closed and open, so that what the review
+// adds to it shows.
 //   bench_review [FILES] [ROUNDS]   (default 1000000 files, 3 rounds)
 //
 // The folder holds FILES tile names (bench::tileNames) and, for every 20th of them, a
@@ -84,6 +86,12 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         if (static_cast<std::size_t>(Form1->queueModel()->rowCount()) != files.size())
             throw std::runtime_error("not every file was queued");
+
+        // What the window itself takes to plan again, with no review open.
+        note("plan changes (F5), no review open", bench::seconds([&] {
+            Form1->RefreshActionExecute();
+            QApplication::processEvents();
+        }));
 
         ReviewWindow* review = nullptr;
         note("open", bench::seconds([&] {
