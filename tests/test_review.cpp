@@ -345,9 +345,11 @@ TEST_F(ReviewFilter, SelectingRowsSelectsTheirEntriesInTheQueue)
     clickRow(review->view(), 0, Qt::ControlModifier);
     EXPECT_EQ(selectedInQueue(), (Rows{"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "notes.txt"}));
 
-    // The plan made again keeps the selection in both.
+    // The plan made again, as the folder changed, keeps the selection in both.
+    folder.write("wood.1002.tif");
     activateForm();
     QTest::keyClick(Form1, Qt::Key_F5);
+    ASSERT_EQ(statuses(review).back(), "wood.1002.tif exists") << "the plan was made again";
     EXPECT_EQ(review->view()->selectionModel()->selectedRows().size(), 4);
     EXPECT_EQ(selectedInQueue(), (Rows{"Brick_u3_v1.tif", "rock_u1_v1.tif", "wood_u1_v1.tif", "notes.txt"}));
 }
