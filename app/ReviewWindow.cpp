@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -132,9 +133,16 @@ ReviewWindow::ReviewWindow(QueueModel* queue, QAbstractItemView* queueList, QWid
 void ReviewWindow::showEvent(QShowEvent* event)
 {
     if (!m_placed && parentWidget()) {
-        // Beside the main window, a little lower than the tile map, so that both show.
+        // Beside the main window, a little lower than the tile map, so that both show;
+        // moved in, and made smaller where needed, so that all of it is on the screen.
         m_placed = true;
-        move(parentWidget()->frameGeometry().topRight() + QPoint(8, 40));
+        const QRect free = parentWidget()->screen()->availableGeometry();
+        const QSize decoration(16, 40); // what a window manager adds around it, about
+        resize(size().boundedTo(free.size() - decoration));
+        QPoint at = parentWidget()->frameGeometry().topRight() + QPoint(8, 40);
+        at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - width() - decoration.width())));
+        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - height() - decoration.height())));
+        move(at);
     }
     m_model->setFollowing(true);
     QWidget::showEvent(event);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTreeView>
 
 #include <cerrno>
@@ -120,6 +121,8 @@ TEST_F(Review, CtrlROpensOneWindowThatListsTheWholeQueueInItsOrder)
     EXPECT_EQ(column(review, ReviewModel::NewNameColumn), (Rows{"", "wood.1001.tif", "wood.1002.tif"}));
     EXPECT_EQ(statuses(review), (Rows{"not a tile name", "to rename", "to rename"}));
     EXPECT_EQ(review->countLabel()->text(), "3 of 3 shown");
+    const QRect screen = review->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(review->geometry())) << "all of it on the screen";
 
     review->resize(400, 300);
     EXPECT_EQ(review->size(), QSize(400, 300)) << "the window is resizable";
