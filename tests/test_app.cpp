@@ -754,7 +754,7 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
     QStringList offered;
     for (QAction* action : Form1->ListBox1->actions())
         offered << action->text() + " " + action->shortcut().toString();
-    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Remove from queue Del", "Clear list "}));
+    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Remove from queue Del", "Clear list ", "Review the batch… Ctrl+R"}));
 
     clickRow(Form1->ListBox1, 0);
     clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
