@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +25,9 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +273,36 @@ TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
     EXPECT_TRUE(folder.exists("wood.1002.tif"));
     EXPECT_EQ(queued(), std::vector<QString>{"<b>wood&_u1_v1.tif"});
     EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
+}
+
+// Sets or clears the immutable attribute of a file, as chattr +i / -i does; false where
+// the file system or the process's rights do not allow it.
+bool setImmutable(const std::string& path, bool immutable)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(Window, AnImmutableFileIsReportedAsAnOperationNotPermitted)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    if (!setImmutable(folder.file("wood_u1_v1.tif"), true))
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    const auto mutableAgain = qScopeGuard([&] { setImmutable(folder.file("wood_u1_v1.tif"), false); });
+    click(Form1->Button3);
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: operation not permitted.");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1002.tif"}));
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
 }
 
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
