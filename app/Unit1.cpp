@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -136,13 +137,15 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     ListBox1->viewport()->installEventFilter(this);
 
     // The direction box lists the conversions; typing text that names none of them
-    // leaves the conversion as it was.
+    // leaves the conversion as it was, and the box shows that conversion again once the
+    // typing ends (Enter, or the focus moving on).
     const QString startText = ComboBox1->currentText();
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (const ConversionChoice& choice : Conversions)
         ComboBox1->addItem(QString::fromLatin1(choice.caption));
     ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBox1Exit);
 
     connect(&m_watcher, &platform::FolderWatcher::changed, this, [this] {
         if (m_busy) // the queue and its plan stay as they are while they are being run
@@ -196,6 +199,23 @@ void TForm1::ComboBox1Change()
         }
         return;
     }
+}
+
+void TForm1::ComboBox1Exit()
+{
+    const QString text = ComboBox1->currentText();
+    const ConversionChoice* chosen = nullptr;
+    for (const ConversionChoice& choice : Conversions) {
+        if (text == QLatin1String(choice.caption))
+            return;
+        if (choice.conversion == m_queue->conversion())
+            chosen = &choice;
+    }
+    if (!chosen)
+        return;
+    const QString caption = QString::fromLatin1(chosen->caption);
+    ComboBox1->setCurrentIndex(ComboBox1->findText(caption));
+    ComboBox1->setEditText(caption);
 }
 
 void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList& names)

@@ -32,6 +32,7 @@ public:
 public slots:
     void FileListBox1Change();
     void ComboBox1Change();
+    void ComboBox1Exit();
     void Button1Click();
     void Button2Click();
     void Button5Click();

@@ -562,6 +562,39 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
     EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
 }
 
+TEST_F(Window, TextThatNamesNoConversionGivesWayToTheChosenOneWhenTheTypingEnds)
+{
+    start({"wood_u1_v1.tif"});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QLineEdit* edit = Form1->ComboBox1->lineEdit();
+    const std::vector<std::pair<const char*, std::function<void()>>> endings{
+        {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"the focus moving on", [&] { Form1->Button2->setFocus(Qt::TabFocusReason); }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        Form1->ComboBox1->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, "From Mari to Modo");
+        end();
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "From Mari to Modo") << "a conversion's name stays";
+
+        Form1->ComboBox1->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, "hello");
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "hello") << "while typing, the text is the user's";
+        end();
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "From Mari to Modo");
+        EXPECT_EQ(Form1->ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
+        EXPECT_EQ(Form1->ComboBox1->count(), 6);
+
+        // Back to the start conversion for the next way of ending.
+        Form1->ComboBox1->setCurrentIndex(0);
+        ASSERT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
+    }
+}
+
 TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
 {
     start({"a_u1_v1.tif"});
