@@ -132,6 +132,10 @@ void reportRunEnd(const std::string& syncProblem, const platform::Error& problem
 TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this))
 {
     setupUi(this);
+    // The preview lines hold design texts in the form; whatever the first reading of the
+    // folder does, they are blank until a file is selected.
+    for (QLabel* label : {Label2, Label3, Label4})
+        label->clear();
     ListBox1->setModel(m_queue);
     ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
     ListBox1->viewport()->installEventFilter(this);

@@ -25,7 +25,11 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -439,6 +443,56 @@ TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(platform::currentDirectory().toStdString(), folder.path());
+}
+
+// Makes a chain of folders in base whose path is longer than a path can be (PATH_MAX),
+// one level at a time, and leaves the process standing in its deepest folder: nothing
+// can open that folder by its path.
+void enterTooDeepFolder(const std::string& base)
+{
+    ASSERT_EQ(::chdir(base.c_str()), 0);
+    const std::string level(200, 'd');
+    for (std::size_t length = base.size(); length <= PATH_MAX; length += level.size() + 1) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+    }
+}
+
+// Removes the folder name of the folder dirFd with everything in it, through descriptors,
+// however deep it goes.
+void removeDeep(int dirFd, const char* name)
+{
+    if (const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        DIR* dir = ::fdopendir(fd);
+        std::vector<std::pair<std::string, bool>> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
+        }
+        for (const auto& [entry, isFolder] : entries) {
+            if (isFolder)
+                removeDeep(fd, entry.c_str());
+            else
+                ::unlinkat(fd, entry.c_str(), 0);
+        }
+        ::closedir(dir);
+    }
+    ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
+{
+    folder.makeFolder("deep");
+    enterTooDeepFolder(folder.file("deep"));
+    const auto removed = qScopeGuard([&] { removeDeep(AT_FDCWD, folder.file("deep").c_str()); });
+    Form1 = new TForm1;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] {
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    });
+    ASSERT_TRUE(shown) << "the start folder was read after all";
+    EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
+    EXPECT_EQ(preview(), blank);
 }
 
 TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
