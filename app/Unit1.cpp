@@ -227,7 +227,7 @@ void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList
     const std::string path = folder.toStdString();
     const platform::Result<platform::Folder> opened = platform::Folder::open(path);
     if (!opened.ok())
-        throw platform::EInOutError(opened.error().code());
+        throw platform::EInOutError(opened.error().code(), folder);
     m_resultText.clear();
     m_queue->append({path, opened->id()}, names);
 }
@@ -454,7 +454,7 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
             flush();
             const platform::Result<platform::Folder> opened = platform::Folder::open(path.toStdString());
             if (!opened.ok())
-                throw platform::EInOutError(opened.error().code());
+                throw platform::EInOutError(opened.error().code(), path);
             folder = path;
             names = opened->list({.files = true}).files;
             flush();

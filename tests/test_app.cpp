@@ -421,7 +421,7 @@ TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
     // The only box says that the shown folder cannot be read again; the row said the rest.
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "Invalid filename.");
+    EXPECT_EQ(shown->text, "Invalid filename: " + inFolder("sub") + ".");
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(folder.read("sub"), "a file now");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"stone_u1_v1.tif", "sub"}));
@@ -437,7 +437,7 @@ TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { doubleClickRow(folders, gone); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "File not found.");
+    EXPECT_EQ(shown->text, "File not found: " + inFolder("gone") + ".");
     EXPECT_EQ(shown->caption, platform::applicationTitle());
     EXPECT_EQ(folders->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());

@@ -60,6 +60,19 @@ TEST(ErrorBox, InOutErrorsNameTheirCause)
     EXPECT_EQ(platform::inOutErrorText(EIO), "I/O error 5");
 }
 
+TEST(ErrorBox, InOutErrorsNameTheirFolderAsItIsShown)
+{
+    EXPECT_EQ(std::string(platform::EInOutError(ENOENT, "/tex/gone").what()), "File not found: /tex/gone");
+    EXPECT_EQ(std::string(platform::EInOutError(21, "/media/disc").what()), "I/O error 21: /media/disc");
+    EXPECT_EQ(std::string(platform::EInOutError(EACCES).what()), "File access denied") << "no folder to name";
+
+    // A name that is not valid text is decoded for display, as the lists show it.
+    const QByteArray notText("/tex/caf\xe9");
+    std::optional<ShownBox> shown = errorBoxDuring([&] { platform::reportErrors([&] { throw platform::EInOutError(ENOENT, notText); }); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "File not found: " + QFile::decodeName(notText) + ".");
+}
+
 TEST(ErrorBox, ShowsTheMessageWithTheTitleAndAStopIcon)
 {
     const std::optional<ShownBox> shown = errorBoxDuring([] { platform::showErrorBox("I/O error 21"); });
@@ -167,10 +180,11 @@ TEST_F(FolderBrowser, FolderThatCannotBeEnteredChangesNothing)
     QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
     const int rows = list.count();
 
+    // Each text names the folder it is about.
     const std::pair<QByteArray, QString> cases[] = {
-        {path("gone"), "File not found."},
-        {path("plain.tif"), "Invalid filename."},
-        {path(std::string(300, 'x')), "Invalid filename."},
+        {path("gone"), "File not found: " + QFile::decodeName(path("gone")) + "."},
+        {path("plain.tif"), "Invalid filename: " + QFile::decodeName(path("plain.tif")) + "."},
+        {path(std::string(300, 'x')), "Invalid filename: " + QFile::decodeName(path(std::string(300, 'x'))) + "."},
     };
     std::filesystem::remove(folder.file("gone"));
     for (const auto& [target, text] : cases) {

@@ -100,10 +100,10 @@ void TDirectoryListBox::reread()
 {
     const Result<Folder> folder = Folder::open(m_directory.toStdString());
     if (!folder.ok())
-        throw EInOutError(folder.error().code());
+        throw EInOutError(folder.error().code(), m_directory);
     const FolderEntries entries = folder->list({.subfolders = true});
     if (entries.error.failed())
-        throw EInOutError(entries.error.code());
+        throw EInOutError(entries.error.code(), m_directory);
 
     const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
     fill(entries.subfolders);
