@@ -151,6 +151,7 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBox1Exit);
 
+    connect(DirectoryListBox1, &platform::TDirectoryListBox::directoryGone, this, &TForm1::DirectoryListBox1Gone);
     connect(&m_watcher, &platform::FolderWatcher::changed, this, [this] {
         if (m_busy) // the queue and its plan stay as they are while they are being run
             m_watcher.postpone();
@@ -288,6 +289,8 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
+    if (DirectoryListBox1->leaveIfGone())
+        return; // its files went with it, and the user has not seen those of the folder shown now
     platform::NameList names;
     for (std::size_t row : FileListBox1->selectedRows())
         names.push_back(FileListBox1->name(row));
@@ -303,6 +306,8 @@ void TForm1::Button5Click()
 
 void TForm1::Button3Click()
 {
+    if (DirectoryListBox1->leaveIfGone())
+        return;
     if (FileListBox1->count() > 0)
         queueFolderFiles(FileListBox1->directory(), FileListBox1->names());
 }
@@ -381,6 +386,10 @@ void TForm1::readAfterRenames()
 {
     // One listing of the shown folder serves the file list and the plan of the files
     // queued from it; the other queued folders are read as usual.
+    if (DirectoryListBox1->leaveIfGone()) { // the file list has read the folder shown now
+        m_queue->replan();
+        return;
+    }
     platform::ListedFolder shown;
     bool listed = false;
     platform::reportErrors([&] {
@@ -402,8 +411,26 @@ void TForm1::readAfterRenames()
 
 void TForm1::RefreshActionExecute()
 {
+    if (DirectoryListBox1->leaveIfGone()) {
+        m_queue->replan();
+        return;
+    }
     platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
+}
+
+void TForm1::DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now)
+{
+    // A note that waits for no answer: the window goes on following the disk meanwhile.
+    if (!m_goneNote) {
+        m_goneNote = new QMessageBox(QMessageBox::Warning, platform::applicationTitle(), {}, QMessageBox::Ok, this);
+        m_goneNote->setObjectName(QStringLiteral("FolderGoneNote"));
+        m_goneNote->setTextFormat(Qt::PlainText);
+        m_goneNote->setWindowModality(Qt::NonModal);
+    }
+    m_goneNote->setText(QStringLiteral("The folder %1 is no longer there; the window shows %2 instead.")
+                            .arg(QFile::decodeName(gone), QFile::decodeName(now)));
+    m_goneNote->show();
 }
 
 void TForm1::TileMapActionExecute()
@@ -501,6 +528,7 @@ void TForm1::holdWatching(bool held)
     // notice due when the hold begins is dropped with it: the plan made as the batch
     // starts, or the reading once it is done, covers what it was about.
     FileListBox1->holdRefresh(held);
+    DirectoryListBox1->holdRefresh(held);
     m_watcher.hold(held);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QueueModel;
 class TileMapWindow;
 
@@ -41,6 +42,7 @@ public slots:
     void UndoActionExecute();
     void RefreshActionExecute();
     void TileMapActionExecute();
+    void DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +67,7 @@ private:
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename
     TileMapWindow* m_tileMap = nullptr; // made when first opened
+    QMessageBox* m_goneNote = nullptr;  // says which shown folder went away; made when first needed
 };
 
 extern TForm1* Form1;

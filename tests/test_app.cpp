@@ -418,10 +418,10 @@ TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
         << "the plan follows the disk";
 
-    // The only box says that the shown folder cannot be read again; the row said the rest.
+    // No box: the row says it, and the window has left the folder that is a file now.
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "Invalid filename: " + inFolder("sub") + ".");
+    EXPECT_FALSE(shown) << shown->text.toStdString();
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(folder.read("sub"), "a file now");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"stone_u1_v1.tif", "sub"}));
@@ -493,6 +493,45 @@ TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
     ASSERT_TRUE(shown) << "the start folder was read after all";
     EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
     EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhichIsGone)
+{
+    start({"stone_u1_v1.tif"});
+    const std::vector<std::pair<const char*, std::function<void()>>> noticed{
+        {"by the window itself", [] {}},
+        {"by F5 at once", [&] { QTest::keyClick(Form1, Qt::Key_F5); }},
+        {"by Add all at once", [&] { click(Form1->Button3); }},
+        {"by Add selected at once", [&] { click(Form1->Button2); }},
+    };
+    for (const auto& [how, notice] : noticed) {
+        SCOPED_TRACE(how);
+        folder.makeFolder("tex/wood");
+        folder.write("tex/wood/wood_u1_v1.tif");
+        Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file("tex/wood")));
+        ASSERT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+        clickRow(Form1->FileListBox1, 0);
+
+        std::filesystem::remove_all(folder.file("tex"));
+        const std::optional<ShownBox> shown = errorBoxDuring([&] {
+            notice();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, 2000));
+        });
+        EXPECT_FALSE(shown) << "no bare error box: " << shown->text.toStdString();
+        EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
+        EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
+        EXPECT_EQ(platform::currentDirectory().toStdString(), folder.path());
+        EXPECT_EQ(shownFiles(), std::vector<QString>{"stone_u1_v1.tif"});
+        EXPECT_EQ(preview(), blank);
+        EXPECT_EQ(queuedCount(), 0) << "nothing the user has not seen is queued";
+        auto* note = Form1->findChild<QMessageBox*>("FolderGoneNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_FALSE(note->isModal()) << "the note waits for nobody";
+        EXPECT_EQ(note->text(), "The folder " + inFolder("tex/wood") + " is no longer there; the window shows " +
+                                    QString::fromStdString(folder.path()) + " instead.");
+        note->close();
+    }
 }
 
 TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
