@@ -851,8 +851,9 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     start({"wood_u1_v1.tif"});
     click(Form1->Button3);
     bool gaveUp = false;
+    QObject thisTest; // the timer goes with the test, not to fire in a later one
     QTimer::singleShot(0, Form1, [] { Form1->close(); });
-    QTimer::singleShot(5000, qApp, [&] {
+    QTimer::singleShot(5000, &thisTest, [&] {
         gaveUp = true;
         QApplication::quit();
     });
@@ -1125,7 +1126,8 @@ TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEnt
     });
     closer.start();
     QTimer::singleShot(0, Form1, [&] { click(Form1->Button1); });
-    QTimer::singleShot(5000, qApp, [&] {
+    QObject thisTest; // the timer goes with the test, not to fire in a later one
+    QTimer::singleShot(5000, &thisTest, [&] {
         gaveUp = true;
         QApplication::exit(1);
     });
