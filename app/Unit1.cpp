@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -50,9 +51,18 @@ const ConversionChoice Conversions[] = {
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
 };
 
+// number with the locale's group separators ("1,000,000"), also where the locale leaves
+// them out by default.
+QString grouped(std::size_t number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qulonglong>(number));
+}
+
 QString count(std::size_t number, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(grouped(number), QLatin1String(number == 1 ? one : many));
 }
 
 // text shortened by mode so that it fits label's width as the label draws it (elidedText
@@ -82,7 +92,7 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
     const auto line = [](const NotDone& failure) { return QStringLiteral("%1: %2").arg(decoded(failure.name), decoded(failure.reason)); };
     QString report = before;
     report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
-                                   : QStringLiteral("%1 files were %2:").arg(failures.size()).arg(notDone);
+                                   : QStringLiteral("%1 files were %2:").arg(grouped(failures.size()), notDone);
     QString details;
     for (std::size_t i = 0; i < failures.size(); ++i) {
         if (i < ListedFailures)
@@ -90,7 +100,7 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
         details += line(failures[i]) + QLatin1Char('\n');
     }
     if (failures.size() > ListedFailures) {
-        report += QStringLiteral("\nand %1 more").arg(failures.size() - ListedFailures);
+        report += QStringLiteral("\nand %1 more").arg(grouped(failures.size() - ListedFailures));
         platform::showErrorBox(report, details);
     } else {
         platform::showErrorBox(report);
@@ -253,6 +263,7 @@ void TForm1::Button1Click()
     });
     if (outcome.refused) {
         m_resultText = QStringLiteral("Nothing renamed: the undo history cannot be written");
+        m_resultBrief = {m_resultText, QStringLiteral("Nothing renamed: no undo history")};
         showPlanSummary();
         return;
     }
@@ -264,25 +275,34 @@ void TForm1::Button1Click()
     QString reserving; // the volumes that offer no rename that cannot replace
     for (const batch::ReservingVolume& volume : result.reservingVolumes)
         reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
+    const QString reservingBrief = reserving.isEmpty() ? QString() : QStringLiteral("; new names reserved first");
     std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
     // From here on the queue, and the plan with it, hold what stays queued.
     m_queue->removeRows(finished, false);
     readAfterRenames();
 
+    QString brief;
     if (result.cancelled) {
-        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
-                           .arg(count(renamed, "file", "files"))
-                           .arg(m_queue->rowCount());
+        const QString queued = grouped(static_cast<std::size_t>(m_queue->rowCount()));
+        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued").arg(count(renamed, "file", "files"), queued);
+        brief = QStringLiteral("Cancelled: %1 renamed, %2 queued").arg(grouped(renamed), queued);
     } else {
-        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files")).arg(leftAlone);
-        if (!failures.empty())
-            m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
+        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files"), grouped(leftAlone));
+        brief = QStringLiteral("%1 renamed, %2 alone").arg(grouped(renamed), grouped(leftAlone));
+        if (!failures.empty()) {
+            m_resultText += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
+            brief += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
+        }
     }
     m_resultText += reserving;
+    brief += reservingBrief;
     // The user said yes to a batch without undo before its first rename.
-    if (outcome.historyError.failed() && renamed > 0)
+    if (outcome.historyError.failed() && renamed > 0) {
         m_resultText += QStringLiteral(" (cannot be undone)");
+        brief += QStringLiteral(" (no undo)");
+    }
+    m_resultBrief = {m_resultText, brief};
     showPlanSummary();
     reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
@@ -371,12 +391,20 @@ void TForm1::UndoActionExecute()
     for (const history::UndoProblem& problem : result.failures)
         failures.push_back({problem.name, problem.reason});
     m_resultText = QStringLiteral("Renamed %1 back").arg(count(renamedBack, "file", "files"));
-    if (result.cancelled)
+    QString brief = QStringLiteral("%1 renamed back").arg(grouped(renamedBack));
+    if (result.cancelled) {
         m_resultText += QStringLiteral(", cancelled");
-    if (!failures.empty())
-        m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
-    if (!skipped.empty())
+        brief += QStringLiteral(", cancelled");
+    }
+    if (!failures.empty()) {
+        m_resultText += QStringLiteral(", %1 could not be").arg(grouped(failures.size()));
+        brief += QStringLiteral(", %1 not").arg(grouped(failures.size()));
+    }
+    if (!skipped.empty()) {
         m_resultText += QStringLiteral(", skipped %1").arg(count(skipped.size(), "damaged batch", "damaged batches"));
+        brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped.size()));
+    }
+    m_resultBrief = {m_resultText, brief};
     showPlanSummary();
     reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
                  QStringLiteral("not renamed back"));
@@ -499,9 +527,23 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
 
 void TForm1::showPlanSummary()
 {
-    const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
+    const batch::CountText number = [](std::size_t count) { return grouped(count).toStdString(); };
+    const bool planned = m_queue->rowCount() > 0;
+    const QString plan = planned ? decoded(batch::summaryText(m_queue->plan().counts, number)) : QString();
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
+    // The line keeps its place and size: a text too long for it is said in fewer words,
+    // and cut only when even those do not fit.
+    QString brief;
+    if (!m_resultText.isEmpty())
+        brief = m_resultBrief.first == m_resultText ? m_resultBrief.second : QString();
+    else if (planned)
+        brief = decoded(batch::summaryText(m_queue->plan().counts, number, true));
+    const int room = SummaryLabel->contentsRect().width();
+    const QFontMetrics metrics = SummaryLabel->fontMetrics();
+    QString shown = text;
+    if (metrics.horizontalAdvance(text) > room && !brief.isEmpty())
+        shown = brief;
+    SummaryLabel->setText(elidedToFit(SummaryLabel, shown, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMessageBox;
@@ -64,6 +65,9 @@ private:
     batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     QString m_resultText; // what the last batch or undo did, until the queue changes
+    // A shorter wording of a result text, for a summary line too narrow for it: the text
+    // it shortens, and its own.
+    std::pair<QString, QString> m_resultBrief;
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename
     TileMapWindow* m_tileMap = nullptr; // made when first opened

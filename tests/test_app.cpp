@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -307,6 +310,68 @@ TEST_F(Window, AnImmutableFileIsReportedAsAnOperationNotPermitted)
     EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: operation not permitted.");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1002.tif"}));
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+// The pixel size at which text no longer fits label but brief still does; 0 when there is none.
+int sizeWhereOnlyTheBriefFits(const QLabel* label, const QString& text, const QString& brief)
+{
+    for (int pixels = 6; pixels < 60; ++pixels) {
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const int room = label->contentsRect().width();
+        if (metrics.horizontalAdvance(text) > room)
+            return metrics.horizontalAdvance(brief) <= room ? pixels : 0;
+    }
+    return 0;
+}
+
+TEST_F(Window, SummaryGroupsItsCountsAsTheLocaleDoesAndSaysLessRatherThanCutItsLine)
+{
+    std::vector<std::string> files;
+    for (int tile = 1; tile <= 1234; ++tile)
+        files.push_back("set" + std::to_string(tile) + "_u1_v1.tif");
+    start(files);
+    QLabel* line = Form1->SummaryLabel;
+    const QRect place = line->geometry();
+    const QLocale before;
+    const auto localeBack = qScopeGuard([&] { QLocale::setDefault(before); });
+    const auto queueAll = [&] {
+        click(Form1->Button5);
+        click(Form1->Button3);
+    };
+
+    const std::vector<std::pair<QLocale, QString>> locales{
+        {QLocale::c(), "1,234 to rename, 0 left alone, 0 conflicts"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234 to rename, 0 left alone, 0 conflicts"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234 to rename, 0 left alone, 0 conflicts"},
+    };
+    for (const auto& [locale, text] : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        queueAll();
+        EXPECT_EQ(line->text(), text);
+        EXPECT_EQ(summary(), text);
+    }
+    QLocale::setDefault(QLocale::c());
+
+    // Too narrow for the whole line (a larger font in the same place): fewer words, not a cut.
+    const std::vector<std::tuple<const char*, std::function<void()>, QString, QString>> lines{
+        {"the plan", queueAll, "1,234 to rename, 0 left alone, 0 conflicts", "1,234 to rename, 0 alone, 0 conflicts"},
+        {"a batch's result", [&] { click(Form1->Button1); }, "Renamed 1,234 files, left 0 alone", "1,234 renamed, 0 alone"},
+    };
+    for (const auto& [what, show, text, brief] : lines) {
+        SCOPED_TRACE(what);
+        const int pixels = sizeWhereOnlyTheBriefFits(line, text, brief);
+        ASSERT_GT(pixels, 0) << "no font size lets only the shorter wording fit";
+        QFont font = line->font();
+        font.setPixelSize(pixels);
+        line->setFont(font);
+        show();
+        EXPECT_EQ(line->text(), brief);
+        EXPECT_EQ(summary(), text) << "the whole text in the tooltip";
+        EXPECT_EQ(line->geometry(), place);
+    }
 }
 
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
