@@ -17,7 +17,7 @@ std::string causeText(int error)
         return "the file is no longer there";
     case EACCES:
         return "permission denied";
-    case EPERM: // an immutable or append-only file, or a sealed folder
+    case EPERM: // an immutable or append-only file (chattr +i, +a)
         return "operation not permitted";
     case EROFS:
         return "the disk is read-only";
