@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <string_view>
@@ -123,6 +124,10 @@ void TileMapWindow::refresh()
             names.push_back(m_files->name(row));
         m_canvas->setMap(tileMapOfFolder(m_files->directory().toStdString(), names, from));
     }
+    // Wide enough for the canvas beside the vertical scroll bar, so that no column is cut
+    // off when the sets are taller than the window.
+    m_scroll->setMinimumWidth(m_canvas->width() + m_scroll->verticalScrollBar()->sizeHint().width() +
+                              2 * m_scroll->frameWidth());
     for (QWidget* entry : m_queuedLegend)
         entry->setVisible(queued);
     for (QWidget* entry : m_folderLegend)

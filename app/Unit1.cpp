@@ -16,6 +16,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLocale>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -50,9 +52,18 @@ const ConversionChoice Conversions[] = {
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
 };
 
+// number with the locale's group separators ("1,000,000"), also where the locale leaves
+// them out by default.
+QString grouped(std::size_t number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qulonglong>(number));
+}
+
 QString count(std::size_t number, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(grouped(number), QLatin1String(number == 1 ? one : many));
 }
 
 // text shortened by mode so that it fits label's width as the label draws it (elidedText
@@ -82,7 +93,7 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
     const auto line = [](const NotDone& failure) { return QStringLiteral("%1: %2").arg(decoded(failure.name), decoded(failure.reason)); };
     QString report = before;
     report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
-                                   : QStringLiteral("%1 files were %2:").arg(failures.size()).arg(notDone);
+                                   : QStringLiteral("%1 files were %2:").arg(grouped(failures.size()), notDone);
     QString details;
     for (std::size_t i = 0; i < failures.size(); ++i) {
         if (i < ListedFailures)
@@ -90,7 +101,7 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
         details += line(failures[i]) + QLatin1Char('\n');
     }
     if (failures.size() > ListedFailures) {
-        report += QStringLiteral("\nand %1 more").arg(failures.size() - ListedFailures);
+        report += QStringLiteral("\nand %1 more").arg(grouped(failures.size() - ListedFailures));
         platform::showErrorBox(report, details);
     } else {
         platform::showErrorBox(report);
@@ -132,19 +143,26 @@ void reportRunEnd(const std::string& syncProblem, const platform::Error& problem
 TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this))
 {
     setupUi(this);
+    // The preview lines hold design texts in the form; whatever the first reading of the
+    // folder does, they are blank until a file is selected.
+    for (QLabel* label : {Label2, Label3, Label4})
+        label->clear();
     ListBox1->setModel(m_queue);
     ListBox1->setItemDelegate(new QueueRowDelegate(ListBox1->property("itemHeight").toInt(), ListBox1));
     ListBox1->viewport()->installEventFilter(this);
 
     // The direction box lists the conversions; typing text that names none of them
-    // leaves the conversion as it was.
+    // leaves the conversion as it was, and the box shows that conversion again once the
+    // typing ends (Enter, or the focus moving on).
     const QString startText = ComboBox1->currentText();
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (const ConversionChoice& choice : Conversions)
         ComboBox1->addItem(QString::fromLatin1(choice.caption));
     ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBox1Exit);
 
+    connect(DirectoryListBox1, &platform::TDirectoryListBox::directoryGone, this, &TForm1::DirectoryListBox1Gone);
     connect(&m_watcher, &platform::FolderWatcher::changed, this, [this] {
         if (m_busy) // the queue and its plan stay as they are while they are being run
             m_watcher.postpone();
@@ -199,12 +217,29 @@ void TForm1::ComboBox1Change()
     }
 }
 
+void TForm1::ComboBox1Exit()
+{
+    const QString text = ComboBox1->currentText();
+    const ConversionChoice* chosen = nullptr;
+    for (const ConversionChoice& choice : Conversions) {
+        if (text == QLatin1String(choice.caption))
+            return;
+        if (choice.conversion == m_queue->conversion())
+            chosen = &choice;
+    }
+    if (!chosen)
+        return;
+    const QString caption = QString::fromLatin1(chosen->caption);
+    ComboBox1->setCurrentIndex(ComboBox1->findText(caption));
+    ComboBox1->setEditText(caption);
+}
+
 void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList& names)
 {
     const std::string path = folder.toStdString();
     const platform::Result<platform::Folder> opened = platform::Folder::open(path);
     if (!opened.ok())
-        throw platform::EInOutError(opened.error().code());
+        throw platform::EInOutError(opened.error().code(), folder);
     m_resultText.clear();
     m_queue->append({path, opened->id()}, names);
 }
@@ -229,6 +264,7 @@ void TForm1::Button1Click()
     });
     if (outcome.refused) {
         m_resultText = QStringLiteral("Nothing renamed: the undo history cannot be written");
+        m_resultBrief = {m_resultText, QStringLiteral("Nothing renamed: no undo history")};
         showPlanSummary();
         return;
     }
@@ -240,6 +276,7 @@ void TForm1::Button1Click()
     QString reserving; // the volumes that offer no rename that cannot replace
     for (const batch::ReservingVolume& volume : result.reservingVolumes)
         reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
+    const QString reservingBrief = reserving.isEmpty() ? QString() : QStringLiteral("; new names reserved first");
     std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
     // The failed rows stay queued and keep their reasons until the next batch replaces them.
@@ -248,25 +285,35 @@ void TForm1::Button1Click()
     m_queue->removeRows(finished, false);
     readAfterRenames();
 
+    QString brief;
     if (result.cancelled) {
-        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued")
-                           .arg(count(renamed, "file", "files"))
-                           .arg(m_queue->rowCount());
+        const QString queued = grouped(static_cast<std::size_t>(m_queue->rowCount()));
+        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued").arg(count(renamed, "file", "files"), queued);
+        brief = QStringLiteral("Cancelled: %1 renamed, %2 queued").arg(grouped(renamed), queued);
     } else {
-        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files")).arg(leftAlone);
-        if (!failures.empty())
-            m_resultText += QStringLiteral(", %1 failed").arg(failures.size());
+        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files"), grouped(leftAlone));
+        brief = QStringLiteral("%1 renamed, %2 alone").arg(grouped(renamed), grouped(leftAlone));
+        if (!failures.empty()) {
+            m_resultText += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
+            brief += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
+        }
     }
     m_resultText += reserving;
+    brief += reservingBrief;
     // The user said yes to a batch without undo before its first rename.
-    if (outcome.historyError.failed() && renamed > 0)
+    if (outcome.historyError.failed() && renamed > 0) {
         m_resultText += QStringLiteral(" (cannot be undone)");
+        brief += QStringLiteral(" (no undo)");
+    }
+    m_resultBrief = {m_resultText, brief};
     showPlanSummary();
     reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
 
 void TForm1::Button2Click()
 {
+    if (DirectoryListBox1->leaveIfGone())
+        return; // its files went with it, and the user has not seen those of the folder shown now
     platform::NameList names;
     for (std::size_t row : FileListBox1->selectedRows())
         names.push_back(FileListBox1->name(row));
@@ -282,6 +329,8 @@ void TForm1::Button5Click()
 
 void TForm1::Button3Click()
 {
+    if (DirectoryListBox1->leaveIfGone())
+        return;
     if (FileListBox1->count() > 0)
         queueFolderFiles(FileListBox1->directory(), FileListBox1->names());
 }
@@ -345,12 +394,20 @@ void TForm1::UndoActionExecute()
     for (const history::UndoProblem& problem : result.failures)
         failures.push_back({problem.name, problem.reason});
     m_resultText = QStringLiteral("Renamed %1 back").arg(count(renamedBack, "file", "files"));
-    if (result.cancelled)
+    QString brief = QStringLiteral("%1 renamed back").arg(grouped(renamedBack));
+    if (result.cancelled) {
         m_resultText += QStringLiteral(", cancelled");
-    if (!failures.empty())
-        m_resultText += QStringLiteral(", %1 could not be").arg(failures.size());
-    if (!skipped.empty())
+        brief += QStringLiteral(", cancelled");
+    }
+    if (!failures.empty()) {
+        m_resultText += QStringLiteral(", %1 could not be").arg(grouped(failures.size()));
+        brief += QStringLiteral(", %1 not").arg(grouped(failures.size()));
+    }
+    if (!skipped.empty()) {
         m_resultText += QStringLiteral(", skipped %1").arg(count(skipped.size(), "damaged batch", "damaged batches"));
+        brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped.size()));
+    }
+    m_resultBrief = {m_resultText, brief};
     showPlanSummary();
     reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
                  QStringLiteral("not renamed back"));
@@ -360,6 +417,10 @@ void TForm1::readAfterRenames()
 {
     // One listing of the shown folder serves the file list and the plan of the files
     // queued from it; the other queued folders are read as usual.
+    if (DirectoryListBox1->leaveIfGone()) { // the file list has read the folder shown now
+        m_queue->replan();
+        return;
+    }
     platform::ListedFolder shown;
     bool listed = false;
     platform::reportErrors([&] {
@@ -381,8 +442,26 @@ void TForm1::readAfterRenames()
 
 void TForm1::RefreshActionExecute()
 {
+    if (DirectoryListBox1->leaveIfGone()) {
+        m_queue->replan();
+        return;
+    }
     platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
     m_queue->replan();
+}
+
+void TForm1::DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now)
+{
+    // A note that waits for no answer: the window goes on following the disk meanwhile.
+    if (!m_goneNote) {
+        m_goneNote = new QMessageBox(QMessageBox::Warning, platform::applicationTitle(), {}, QMessageBox::Ok, this);
+        m_goneNote->setObjectName(QStringLiteral("FolderGoneNote"));
+        m_goneNote->setTextFormat(Qt::PlainText);
+        m_goneNote->setWindowModality(Qt::NonModal);
+    }
+    m_goneNote->setText(QStringLiteral("The folder %1 is no longer there; the window shows %2 instead.")
+                            .arg(QFile::decodeName(gone), QFile::decodeName(now)));
+    m_goneNote->show();
 }
 
 void TForm1::TileMapActionExecute()
@@ -442,7 +521,7 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
             flush();
             const platform::Result<platform::Folder> opened = platform::Folder::open(path.toStdString());
             if (!opened.ok())
-                throw platform::EInOutError(opened.error().code());
+                throw platform::EInOutError(opened.error().code(), path);
             folder = path;
             names = opened->list({.files = true}).files;
             flush();
@@ -460,9 +539,23 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
 
 void TForm1::showPlanSummary()
 {
-    const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
+    const batch::CountText number = [](std::size_t count) { return grouped(count).toStdString(); };
+    const bool planned = m_queue->rowCount() > 0;
+    const QString plan = planned ? decoded(batch::summaryText(m_queue->plan().counts, number)) : QString();
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
+    // The line keeps its place and size: a text too long for it is said in fewer words,
+    // and cut only when even those do not fit.
+    QString brief;
+    if (!m_resultText.isEmpty())
+        brief = m_resultBrief.first == m_resultText ? m_resultBrief.second : QString();
+    else if (planned)
+        brief = decoded(batch::summaryText(m_queue->plan().counts, number, true));
+    const int room = SummaryLabel->contentsRect().width();
+    const QFontMetrics metrics = SummaryLabel->fontMetrics();
+    QString shown = text;
+    if (metrics.horizontalAdvance(text) > room && !brief.isEmpty())
+        shown = brief;
+    SummaryLabel->setText(elidedToFit(SummaryLabel, shown, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
     SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }
@@ -489,6 +582,7 @@ void TForm1::holdWatching(bool held)
     // notice due when the hold begins is dropped with it: the plan made as the batch
     // starts, or the reading once it is done, covers what it was about.
     FileListBox1->holdRefresh(held);
+    DirectoryListBox1->holdRefresh(held);
     m_watcher.hold(held);
 }
 

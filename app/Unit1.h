@@ -11,8 +11,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class QMessageBox;
 class QueueModel;
 class ReviewWindow;
 class TileMapWindow;
@@ -33,6 +35,7 @@ public:
 public slots:
     void FileListBox1Change();
     void ComboBox1Change();
+    void ComboBox1Exit();
     void Button1Click();
     void Button2Click();
     void Button5Click();
@@ -42,6 +45,7 @@ public slots:
     void RefreshActionExecute();
     void TileMapActionExecute();
     void ReviewActionExecute();
+    void DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,10 +67,14 @@ private:
     batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     QString m_resultText; // what the last batch or undo did, until the queue changes
+    // A shorter wording of a result text, for a summary line too narrow for it: the text
+    // it shortens, and its own.
+    std::pair<QString, QString> m_resultBrief;
     bool m_busy = false;  // a batch or an undo is running
     history::Journal m_journal;   // the undo history, shared with tile2udim-rename
     TileMapWindow* m_tileMap = nullptr; // made when first opened
     ReviewWindow* m_review = nullptr;   // made when first opened
+    QMessageBox* m_goneNote = nullptr;  // says which shown folder went away; made when first needed
 };
 
 extern TForm1* Form1;

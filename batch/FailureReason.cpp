@@ -16,8 +16,9 @@ std::string causeText(int error)
     case ENOENT:
         return "the file is no longer there";
     case EACCES:
-    case EPERM:
         return "permission denied";
+    case EPERM: // an immutable or append-only file (chattr +i, +a)
+        return "operation not permitted";
     case EROFS:
         return "the disk is read-only";
     case EBUSY:
@@ -72,8 +73,9 @@ std::string folderFailureReason(int error)
     case ENOTDIR:
         return "the folder is no longer there";
     case EACCES:
-    case EPERM:
         return "permission denied";
+    case EPERM:
+        return "operation not permitted";
     default:
         return platform::systemText(error);
     }

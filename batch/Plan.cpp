@@ -27,11 +27,6 @@ struct NameKeyHash {
     }
 };
 
-std::string plural(std::size_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string folderProblem(const FolderState& state)
 {
     if (state.replaced)
@@ -507,12 +502,14 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
     return {};
 }
 
-std::string summaryText(const PlanCounts& counts)
+std::string summaryText(const PlanCounts& counts, const CountText& number, bool brief)
 {
-    std::string text = std::to_string(counts.rename) + " to rename, " + std::to_string(counts.leftAlone) + " left alone, " +
-                       plural(counts.conflicts, "conflict", "conflicts");
+    const auto written = [&](std::size_t count) { return number ? number(count) : std::to_string(count); };
+    std::string text = written(counts.rename) + " to rename, " + written(counts.leftAlone) +
+                       (brief ? " alone, " : " left alone, ") + written(counts.conflicts) +
+                       (counts.conflicts == 1 ? " conflict" : " conflicts");
     if (counts.unavailable > 0)
-        text += ", " + std::to_string(counts.unavailable) + " missing";
+        text += ", " + written(counts.unavailable) + " missing";
     return text;
 }
 

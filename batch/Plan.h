@@ -136,7 +136,12 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
 std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 
-// "24 to rename, 3 left alone, 1 conflict".
-std::string summaryText(const PlanCounts& counts);
+// How a count is written: as plain digits when not given, or grouped as the front-end's
+// locale groups them ("1,000,000").
+using CountText = std::function<std::string(std::size_t)>;
+
+// "24 to rename, 3 left alone, 1 conflict"; brief, "24 to rename, 3 alone, 1 conflict",
+// for a line too narrow for the whole text.
+std::string summaryText(const PlanCounts& counts, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

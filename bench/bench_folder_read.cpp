@@ -1,7 +1,9 @@
 // Times reading a folder of tile files into the window's file list against a bare
 // readdir loop plus a case-insensitive sort of the same folder, in the same run, and
 // prints both and their ratio; also the folder listing alone against a bare readdir
-// loop without sorting, which shows what the listing's sort costs.
+// loop without sorting, which shows what the listing's sort costs; and what the folder
+// list adds each time the folder changes (a listing of its subfolders) against what the
+// file list spends on the same change (a listing of its files).
 //   bench_folder_read [FILES]   (default 100000)
 #include "BenchSupport.h"
 #include "platform/fs/Folder.h"
@@ -22,6 +24,17 @@ double folderListing(const std::string& folder)
     });
     if (entries.files.empty())
         throw std::runtime_error("nothing listed");
+    return time;
+}
+
+double subfolderListing(const std::string& folder)
+{
+    platform::FolderEntries entries;
+    const double time = bench::seconds([&] {
+        entries = platform::Folder::open(folder)->list({.subfolders = true});
+    });
+    if (entries.error.failed())
+        throw std::runtime_error("not listed");
     return time;
 }
 
@@ -71,12 +84,13 @@ int main(int argc, char** argv)
     platform::TFileListBox list;
     list.resize(393, 241);
     list.show();
-    std::vector<double> bare, read, unsorted, listed;
+    std::vector<double> bare, read, unsorted, listed, subfolders;
     for (int round = 0; round < 5; ++round) {
         bare.push_back(bareListing(folder.path()));
         read.push_back(fileListReading(folder.path(), list));
         unsorted.push_back(bench::bareReaddir(folder.path()));
         listed.push_back(folderListing(folder.path()));
+        subfolders.push_back(subfolderListing(folder.path()));
     }
     const double bareTime = bench::median(bare);
     const double readTime = bench::median(read);
@@ -89,5 +103,8 @@ int main(int argc, char** argv)
     std::printf("bare readdir, unsorted: %.3f s\n", unsortedTime);
     std::printf("folder listing (kinds + sort): %.3f s\n", listedTime);
     std::printf("ratio folder listing / unsorted readdir: %.2f\n", listedTime / unsortedTime);
+    const double subfolderTime = bench::median(subfolders);
+    std::printf("folder list following a change (its subfolders listed): %.3f s\n", subfolderTime);
+    std::printf("ratio folder list's / file list's listing on a change: %.2f\n", subfolderTime / listedTime);
     return 0;
 }

@@ -12,9 +12,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +27,14 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <tuple>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -271,6 +282,98 @@ TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
     EXPECT_EQ(summary(), "Renamed 1 file, left 0 alone, 1 failed");
 }
 
+// Sets or clears the immutable attribute of a file, as chattr +i / -i does; false where
+// the file system or the process's rights do not allow it.
+bool setImmutable(const std::string& path, bool immutable)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(Window, AnImmutableFileIsReportedAsAnOperationNotPermitted)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    if (!setImmutable(folder.file("wood_u1_v1.tif"), true))
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    const auto mutableAgain = qScopeGuard([&] { setImmutable(folder.file("wood_u1_v1.tif"), false); });
+    click(Form1->Button3);
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "1 file was not renamed:\nwood_u1_v1.tif: operation not permitted.");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1002.tif"}));
+    EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
+}
+
+// The pixel size at which text no longer fits label but brief still does; 0 when there is none.
+int sizeWhereOnlyTheBriefFits(const QLabel* label, const QString& text, const QString& brief)
+{
+    for (int pixels = 6; pixels < 60; ++pixels) {
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const int room = label->contentsRect().width();
+        if (metrics.horizontalAdvance(text) > room)
+            return metrics.horizontalAdvance(brief) <= room ? pixels : 0;
+    }
+    return 0;
+}
+
+TEST_F(Window, SummaryGroupsItsCountsAsTheLocaleDoesAndSaysLessRatherThanCutItsLine)
+{
+    std::vector<std::string> files;
+    for (int tile = 1; tile <= 1234; ++tile)
+        files.push_back("set" + std::to_string(tile) + "_u1_v1.tif");
+    start(files);
+    QLabel* line = Form1->SummaryLabel;
+    const QRect place = line->geometry();
+    const QLocale before;
+    const auto localeBack = qScopeGuard([&] { QLocale::setDefault(before); });
+    const auto queueAll = [&] {
+        click(Form1->Button5);
+        click(Form1->Button3);
+    };
+
+    const std::vector<std::pair<QLocale, QString>> locales{
+        {QLocale::c(), "1,234 to rename, 0 left alone, 0 conflicts"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234 to rename, 0 left alone, 0 conflicts"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234 to rename, 0 left alone, 0 conflicts"},
+    };
+    for (const auto& [locale, text] : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        queueAll();
+        EXPECT_EQ(line->text(), text);
+        EXPECT_EQ(summary(), text);
+    }
+    QLocale::setDefault(QLocale::c());
+
+    // Too narrow for the whole line (a larger font in the same place): fewer words, not a cut.
+    const std::vector<std::tuple<const char*, std::function<void()>, QString, QString>> lines{
+        {"the plan", queueAll, "1,234 to rename, 0 left alone, 0 conflicts", "1,234 to rename, 0 alone, 0 conflicts"},
+        {"a batch's result", [&] { click(Form1->Button1); }, "Renamed 1,234 files, left 0 alone", "1,234 renamed, 0 alone"},
+    };
+    for (const auto& [what, show, text, brief] : lines) {
+        SCOPED_TRACE(what);
+        const int pixels = sizeWhereOnlyTheBriefFits(line, text, brief);
+        ASSERT_GT(pixels, 0) << "no font size lets only the shorter wording fit";
+        QFont font = line->font();
+        font.setPixelSize(pixels);
+        line->setFont(font);
+        show();
+        EXPECT_EQ(line->text(), brief);
+        EXPECT_EQ(summary(), text) << "the whole text in the tooltip";
+        EXPECT_EQ(line->geometry(), place);
+    }
+}
+
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
 {
     // The volume has no rename that cannot replace, then turns read-only.
@@ -380,10 +483,10 @@ TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
     EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
         << "the plan follows the disk";
 
-    // The only box says that the shown folder cannot be read again; the row said the rest.
+    // No box: the row says it, and the window has left the folder that is a file now.
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "Invalid filename.");
+    EXPECT_FALSE(shown) << shown->text.toStdString();
+    EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(queued(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(folder.read("sub"), "a file now");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"stone_u1_v1.tif", "sub"}));
@@ -399,12 +502,101 @@ TEST_F(Window, FolderThatHasGoneAwayShowsAnErrorAndChangesNothing)
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { doubleClickRow(folders, gone); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text, "File not found.");
+    EXPECT_EQ(shown->text, "File not found: " + inFolder("gone") + ".");
     EXPECT_EQ(shown->caption, platform::applicationTitle());
     EXPECT_EQ(folders->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
     EXPECT_EQ(platform::currentDirectory().toStdString(), folder.path());
+}
+
+// Makes a chain of folders in base whose path is longer than a path can be (PATH_MAX),
+// one level at a time, and leaves the process standing in its deepest folder: nothing
+// can open that folder by its path.
+void enterTooDeepFolder(const std::string& base)
+{
+    ASSERT_EQ(::chdir(base.c_str()), 0);
+    const std::string level(200, 'd');
+    for (std::size_t length = base.size(); length <= PATH_MAX; length += level.size() + 1) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+    }
+}
+
+// Removes the folder name of the folder dirFd with everything in it, through descriptors,
+// however deep it goes.
+void removeDeep(int dirFd, const char* name)
+{
+    if (const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        DIR* dir = ::fdopendir(fd);
+        std::vector<std::pair<std::string, bool>> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
+        }
+        for (const auto& [entry, isFolder] : entries) {
+            if (isFolder)
+                removeDeep(fd, entry.c_str());
+            else
+                ::unlinkat(fd, entry.c_str(), 0);
+        }
+        ::closedir(dir);
+    }
+    ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
+{
+    folder.makeFolder("deep");
+    enterTooDeepFolder(folder.file("deep"));
+    const auto removed = qScopeGuard([&] { removeDeep(AT_FDCWD, folder.file("deep").c_str()); });
+    Form1 = new TForm1;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] {
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    });
+    ASSERT_TRUE(shown) << "the start folder was read after all";
+    EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
+    EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhichIsGone)
+{
+    start({"stone_u1_v1.tif"});
+    const std::vector<std::pair<const char*, std::function<void()>>> noticed{
+        {"by the window itself", [] {}},
+        {"by F5 at once", [&] { QTest::keyClick(Form1, Qt::Key_F5); }},
+        {"by Add all at once", [&] { click(Form1->Button3); }},
+        {"by Add selected at once", [&] { click(Form1->Button2); }},
+    };
+    for (const auto& [how, notice] : noticed) {
+        SCOPED_TRACE(how);
+        folder.makeFolder("tex/wood");
+        folder.write("tex/wood/wood_u1_v1.tif");
+        Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(folder.file("tex/wood")));
+        ASSERT_EQ(shownFiles(), std::vector<QString>{"wood_u1_v1.tif"});
+        clickRow(Form1->FileListBox1, 0);
+
+        std::filesystem::remove_all(folder.file("tex"));
+        const std::optional<ShownBox> shown = errorBoxDuring([&] {
+            notice();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, 2000));
+        });
+        EXPECT_FALSE(shown) << "no bare error box: " << shown->text.toStdString();
+        EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
+        EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
+        EXPECT_EQ(platform::currentDirectory().toStdString(), folder.path());
+        EXPECT_EQ(shownFiles(), std::vector<QString>{"stone_u1_v1.tif"});
+        EXPECT_EQ(preview(), blank);
+        EXPECT_EQ(queuedCount(), 0) << "nothing the user has not seen is queued";
+        auto* note = Form1->findChild<QMessageBox*>("FolderGoneNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_FALSE(note->isModal()) << "the note waits for nobody";
+        EXPECT_EQ(note->text(), "The folder " + inFolder("tex/wood") + " is no longer there; the window shows " +
+                                    QString::fromStdString(folder.path()) + " instead.");
+        note->close();
+    }
 }
 
 TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
@@ -526,6 +718,39 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
     EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
     clickRow(Form1->FileListBox1, 0);
     EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
+}
+
+TEST_F(Window, TextThatNamesNoConversionGivesWayToTheChosenOneWhenTheTypingEnds)
+{
+    start({"wood_u1_v1.tif"});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QLineEdit* edit = Form1->ComboBox1->lineEdit();
+    const std::vector<std::pair<const char*, std::function<void()>>> endings{
+        {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"the focus moving on", [&] { Form1->Button2->setFocus(Qt::TabFocusReason); }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        Form1->ComboBox1->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, "From Mari to Modo");
+        end();
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "From Mari to Modo") << "a conversion's name stays";
+
+        Form1->ComboBox1->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, "hello");
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "hello") << "while typing, the text is the user's";
+        end();
+        EXPECT_EQ(Form1->ComboBox1->currentText(), "From Mari to Modo");
+        EXPECT_EQ(Form1->ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
+        EXPECT_EQ(Form1->ComboBox1->count(), 6);
+
+        // Back to the start conversion for the next way of ending.
+        Form1->ComboBox1->setCurrentIndex(0);
+        ASSERT_EQ(Form1->Label1->text(), "u1_v1 => 1001");
+    }
 }
 
 TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
@@ -691,8 +916,9 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramWithoutRenaming)
     start({"wood_u1_v1.tif"});
     click(Form1->Button3);
     bool gaveUp = false;
+    QObject thisTest; // the timer goes with the test, not to fire in a later one
     QTimer::singleShot(0, Form1, [] { Form1->close(); });
-    QTimer::singleShot(5000, qApp, [&] {
+    QTimer::singleShot(5000, &thisTest, [&] {
         gaveUp = true;
         QApplication::quit();
     });
@@ -965,7 +1191,8 @@ TEST_P(ErrorBoxUnderTheEventLoop, ClosingItKeepsTheProgramRunningAndTheFailedEnt
     });
     closer.start();
     QTimer::singleShot(0, Form1, [&] { click(Form1->Button1); });
-    QTimer::singleShot(5000, qApp, [&] {
+    QObject thisTest; // the timer goes with the test, not to fire in a later one
+    QTimer::singleShot(5000, &thisTest, [&] {
         gaveUp = true;
         QApplication::exit(1);
     });

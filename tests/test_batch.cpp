@@ -383,6 +383,18 @@ TEST(Plan, SummaryCountsEachKind)
     EXPECT_EQ(batch::summaryText({0, 0, 2, 5}), "0 to rename, 0 left alone, 2 conflicts, 5 missing");
 }
 
+TEST(Plan, SummaryWritesCountsAsItIsToldAndBriefly)
+{
+    const batch::CountText bracketed = [](std::size_t count) {
+        std::string text(1, '<');
+        text.append(std::to_string(count)).push_back('>');
+        return text;
+    };
+    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 2}, bracketed), "<1000000> to rename, <3> left alone, <1> conflict, <2> missing");
+    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 0}, bracketed, true), "<1000000> to rename, <3> alone, <1> conflict");
+    EXPECT_EQ(batch::summaryText({1, 0, 2, 0}, {}, true), "1 to rename, 0 alone, 2 conflicts");
+}
+
 TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
 {
     TempFolder folder;

@@ -17,7 +17,7 @@ void PrintTo(const RenameFailureCase& c, std::ostream* out) { *out << c.what; }
 
 const RenameFailureCase renameFailureCases[] = {
     {"a taken name", EEXIST, "a file named wood.1001.tif already exists"},
-    {"an immutable file", EPERM, "permission denied"},
+    {"an immutable file", EPERM, "operation not permitted"},
     {"a folder that is not writable", EACCES, "permission denied"},
     {"a read-only disk", EROFS, "the disk is read-only"},
     {"a full disk", ENOSPC, "the disk is full"},
@@ -34,6 +34,28 @@ TEST_P(RenameFailureReasonTest, NamesTheTrueCause)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RenameFailureReasonTest, testing::ValuesIn(renameFailureCases));
+
+struct FolderFailureCase {
+    int error;
+    std::string reason;
+};
+void PrintTo(const FolderFailureCase& c, std::ostream* out) { *out << c.reason; }
+
+const FolderFailureCase folderFailureCases[] = {
+    {ENOENT, "the folder is no longer there"},
+    {ENOTDIR, "the folder is no longer there"},
+    {EACCES, "permission denied"},
+    {EPERM, "operation not permitted"},
+};
+
+class FolderFailureReasonTest : public testing::TestWithParam<FolderFailureCase> {};
+
+TEST_P(FolderFailureReasonTest, NamesTheTrueCause)
+{
+    EXPECT_EQ(batch::folderFailureReason(GetParam().error), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FolderFailureReasonTest, testing::ValuesIn(folderFailureCases));
 
 TEST(FailsForEveryFile, OnlyForADiskThatIsReadOnlyFullOrFailing)
 {

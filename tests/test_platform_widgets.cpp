@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -58,6 +61,19 @@ TEST(ErrorBox, InOutErrorsNameTheirCause)
     EXPECT_EQ(platform::inOutErrorText(EACCES), "File access denied");
     EXPECT_EQ(platform::inOutErrorText(EPERM), "File access denied");
     EXPECT_EQ(platform::inOutErrorText(EIO), "I/O error 5");
+}
+
+TEST(ErrorBox, InOutErrorsNameTheirFolderAsItIsShown)
+{
+    EXPECT_EQ(std::string(platform::EInOutError(ENOENT, "/tex/gone").what()), "File not found: /tex/gone");
+    EXPECT_EQ(std::string(platform::EInOutError(21, "/media/disc").what()), "I/O error 21: /media/disc");
+    EXPECT_EQ(std::string(platform::EInOutError(EACCES).what()), "File access denied") << "no folder to name";
+
+    // A name that is not valid text is decoded for display, as the lists show it.
+    const QByteArray notText("/tex/caf\xe9");
+    std::optional<ShownBox> shown = errorBoxDuring([&] { platform::reportErrors([&] { throw platform::EInOutError(ENOENT, notText); }); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "File not found: " + QFile::decodeName(notText) + ".");
 }
 
 TEST(ErrorBox, ShowsTheMessageWithTheTitleAndAStopIcon)
@@ -167,10 +183,11 @@ TEST_F(FolderBrowser, FolderThatCannotBeEnteredChangesNothing)
     QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
     const int rows = list.count();
 
+    // Each text names the folder it is about.
     const std::pair<QByteArray, QString> cases[] = {
-        {path("gone"), "File not found."},
-        {path("plain.tif"), "Invalid filename."},
-        {path(std::string(300, 'x')), "Invalid filename."},
+        {path("gone"), "File not found: " + QFile::decodeName(path("gone")) + "."},
+        {path("plain.tif"), "Invalid filename: " + QFile::decodeName(path("plain.tif")) + "."},
+        {path(std::string(300, 'x')), "Invalid filename: " + QFile::decodeName(path(std::string(300, 'x'))) + "."},
     };
     std::filesystem::remove(folder.file("gone"));
     for (const auto& [target, text] : cases) {
@@ -670,6 +687,74 @@ TEST_F(FolderBrowser, FolderListReadsItsFolderAgainKeepingTheHighlight)
         EXPECT_EQ(error.code(), ENOENT);
     }
     EXPECT_EQ(list.directory(), path("a"));
+}
+
+TEST_F(FolderBrowser, FolderListFollowsTheDiskKeepingTheHighlight)
+{
+    folder.makeFolder("b");
+    platform::TDirectoryListBox list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int current = list.currentRow();
+    list.setCurrentRow(current + 1);
+    QSignalSpy changes(&list, &platform::TDirectoryListBox::change);
+    const auto subfolders = [&] {
+        std::vector<QString> names;
+        for (int row = current + 1; row < list.count(); ++row)
+            names.push_back(list.item(row)->text());
+        return names;
+    };
+
+    const std::vector<std::tuple<const char*, std::function<void()>, std::vector<QString>>> steps{
+        {"a folder made", [&] { folder.makeFolder("a"); }, {"a", "b"}},
+        {"a folder renamed", [&] { std::filesystem::rename(folder.file("a"), folder.file("c")); }, {"b", "c"}},
+        {"a folder removed", [&] { std::filesystem::remove(folder.file("c")); }, {"b"}},
+        {"a folder made in a subfolder", [&] { folder.makeFolder("b/inner"); }, {"b"}},
+    };
+    for (const auto& [what, change, expected] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return subfolders() == expected; }, 2000));
+        EXPECT_EQ(list.currentItem()->text(), "b") << "the highlight stays on its folder";
+        EXPECT_EQ(list.directory(), path());
+    }
+    EXPECT_EQ(changes.count(), 0) << "the same folder: nothing entered";
+}
+
+TEST_F(FolderBrowser, FolderListLeavesACurrentFolderThatWentAwayForTheNearestAbove)
+{
+    folder.makeFolder("tex/wood/old");
+    folder.makeFolder("stone");
+    platform::TDirectoryListBox list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy gone(&list, &platform::TDirectoryListBox::directoryGone);
+    QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
+
+    const std::vector<std::tuple<const char*, std::string, std::function<void()>, std::string>> cases{
+        {"removed with the folder above it", "tex/wood/old", [&] { std::filesystem::remove_all(folder.file("tex")); }, ""},
+        {"renamed", "stone", [&] { std::filesystem::rename(folder.file("stone"), folder.file("rock")); }, ""},
+        {"replaced by a file", "rock", [&] {
+             std::filesystem::remove(folder.file("rock"));
+             folder.write("rock", "a file now");
+         }, ""},
+    };
+    for (const auto& [what, shown, change, above] : cases) {
+        SCOPED_TRACE(what);
+        list.setDirectory(path(shown));
+        ASSERT_EQ(list.directory(), path(shown));
+        gone.clear();
+        entered.clear();
+        change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() > 0; }, 2000)) << "the list stays on the dead folder";
+        EXPECT_EQ(gone.count(), 1);
+        EXPECT_EQ(gone[0][0].toByteArray(), path(shown));
+        EXPECT_EQ(gone[0][1].toByteArray(), path(above));
+        EXPECT_EQ(list.directory(), path(above));
+        EXPECT_EQ(platform::currentDirectory(), path(above));
+        ASSERT_EQ(entered.count(), 1) << "the file list is handed the folder above";
+        EXPECT_EQ(entered[0][0].toByteArray(), path(above));
+    }
 }
 
 // Drag-and-drop events as a file manager sends them, with the given URLs.

@@ -543,6 +543,31 @@ TEST_F(TileMapInTheWindow, ManySetsLieOneUnderTheOtherAndScroll)
     EXPECT_EQ(Form1->ListBox1->currentIndex().row(), queueRow("set39_u1_v1.tif"));
 }
 
+TEST_F(TileMapInTheWindow, TheTenthColumnStaysInViewBesideTheVerticalScrollBar)
+{
+    std::vector<std::string> files;
+    for (int set = 0; set < 30; ++set)
+        files.push_back("set" + std::to_string(10 + set) + "_u10_v1.tif");
+    start(files);
+    addAll();
+    TileMapWindow* window = open();
+    QScrollArea* area = window->scrollArea();
+    const std::vector<std::pair<const char*, QSize>> sizes{{"as it opens", window->size()},
+                                                           {"made as narrow as it goes", QSize(1, window->height())}};
+    for (const auto& [how, size] : sizes) {
+        SCOPED_TRACE(how);
+        window->resize(size);
+        QTest::qWait(20); // the scroll area lays out its bars from the event loop
+        ASSERT_TRUE(area->verticalScrollBar()->isVisible()) << "thirty sets are taller than the window";
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        const QRect tenth = canvas()->cellRect(0, 1010);
+        ASSERT_FALSE(tenth.isEmpty());
+        const QRect inView(area->viewport()->mapFromGlobal(canvas()->mapToGlobal(tenth.topLeft())), tenth.size());
+        EXPECT_TRUE(area->viewport()->rect().contains(inView))
+            << "tile at x " << inView.left() << " to " << inView.right() << ", view " << area->viewport()->width() << " wide";
+    }
+}
+
 TEST_F(TileMapInTheWindow, TheHighestTileNumberIsDrawnWithoutAGiantGrid)
 {
     start({"wood_u1_v1.tif", "wood.2147483647.tif"});

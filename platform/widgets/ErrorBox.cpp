@@ -72,6 +72,10 @@ std::string inOutErrorText(int code)
     }
 }
 
-EInOutError::EInOutError(int code) : std::runtime_error(inOutErrorText(code)), m_code(code) {}
+EInOutError::EInOutError(int code, const QByteArray& path)
+    : std::runtime_error(path.isEmpty() ? inOutErrorText(code) : inOutErrorText(code) + ": " + path.toStdString()),
+      m_code(code)
+{
+}
 
 } // namespace platform

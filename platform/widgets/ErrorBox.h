@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -27,10 +28,11 @@ QWidget* dialogParent();
 // can be unfolded and copied.
 void showErrorBox(const QString& message, const QString& details = {});
 
-// A folder or drive that could not be entered, with the text for its errno value.
+// A folder or drive that could not be entered, with the text for its errno value and,
+// when given, the path (as bytes) it is about: "File not found: /home/a/tex".
 class EInOutError : public std::runtime_error {
 public:
-    explicit EInOutError(int code);
+    explicit EInOutError(int code, const QByteArray& path = {});
     int code() const { return m_code; }
 
 private:

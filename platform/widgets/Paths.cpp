@@ -36,9 +36,9 @@ Folder enterFolder(const QByteArray& path)
 {
     Result<Folder> folder = Folder::open(path.toStdString());
     if (!folder.ok())
-        throw EInOutError(folder.error().code());
+        throw EInOutError(folder.error().code(), path);
     if (const Error error = folder->enter(); error.failed())
-        throw EInOutError(error.code());
+        throw EInOutError(error.code(), path);
     return std::move(*folder);
 }
 

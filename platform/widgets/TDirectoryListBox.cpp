@@ -1,6 +1,7 @@
 #include "platform/widgets/TDirectoryListBox.h"
 
 #include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/FolderWatcher.h"
 #include "platform/fs/NameOrder.h"
 #include "platform/widgets/ItemHeightDelegate.h"
 #include "platform/widgets/Paths.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
 
@@ -69,11 +71,14 @@ QByteArray firstDroppedFolder(const QMimeData* data)
 
 } // namespace
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentDirectory())
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QListWidget(parent), m_watcher(new FolderWatcher(this)), m_directory(currentDirectory())
 {
     setItemDelegate(new IndentDelegate(this));
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    connect(m_watcher, &FolderWatcher::changed, this, &TDirectoryListBox::refresh);
+    watchDirectory();
     const Result<Folder> folder = Folder::open(m_directory.toStdString());
     fill(folder.ok() ? folder->list({.subfolders = true}).subfolders : NameList());
 }
@@ -91,6 +96,8 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
         return;
 
     m_directory = entered;
+    // Watched before it is listed, so that nothing that happens in between goes unseen.
+    watchDirectory();
     fill(folder.list({.subfolders = true}).subfolders);
     emit directoryChanged(m_directory);
     emit change();
@@ -100,22 +107,84 @@ void TDirectoryListBox::reread()
 {
     const Result<Folder> folder = Folder::open(m_directory.toStdString());
     if (!folder.ok())
-        throw EInOutError(folder.error().code());
+        throw EInOutError(folder.error().code(), m_directory);
     const FolderEntries entries = folder->list({.subfolders = true});
     if (entries.error.failed())
-        throw EInOutError(entries.error.code());
+        throw EInOutError(entries.error.code(), m_directory);
 
     const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
     fill(entries.subfolders);
+    highlight(highlighted);
+}
+
+bool TDirectoryListBox::leaveIfGone()
+{
+    const Result<PathKind> kind = kindOfPath(m_directory.toStdString());
+    if (kind.ok() ? *kind == PathKind::Folder : kind.error().code() != ENOENT && kind.error().code() != ENOTDIR)
+        return false; // still there, or in a state (a folder above it unreadable) that says nothing
+    const QByteArray gone = m_directory;
+    QByteArray above = gone;
+    while (above != "/") {
+        const qsizetype slash = above.lastIndexOf('/');
+        above = slash <= 0 ? QByteArrayLiteral("/") : above.left(slash);
+        try {
+            enterDirectory(above);
+        } catch (const EInOutError&) {
+            continue;
+        }
+        emit directoryGone(gone, m_directory);
+        return true;
+    }
+    return false;
+}
+
+void TDirectoryListBox::holdRefresh(bool held)
+{
+    m_refreshHeld = held;
+    m_watcher->hold(held);
+}
+
+void TDirectoryListBox::refresh()
+{
+    if (m_refreshHeld)
+        return; // a timer that was already running when the hold began
+    watchDirectory();
+    if (leaveIfGone())
+        return;
+    const Result<Folder> folder = Folder::open(m_directory.toStdString());
+    if (!folder.ok())
+        return; // unreadable now: the list stays as it is
+    FolderEntries entries = folder->list({.subfolders = true});
+    if (entries.error.failed() || entries.subfolders == m_subfolders)
+        return; // files came or went, not folders
+    const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
+    const int scrolled = verticalScrollBar()->value();
+    fill(std::move(entries.subfolders));
+    highlight(highlighted);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void TDirectoryListBox::watchDirectory()
+{
+    // The folder that holds the current one is watched too: the current folder is the
+    // process's current directory, and a folder held so reports its own removal only once
+    // it is let go.
+    const qsizetype slash = m_directory.lastIndexOf('/');
+    const QByteArray above = slash <= 0 ? QByteArrayLiteral("/") : m_directory.left(slash);
+    m_watcher->watch(std::vector<QByteArray>{m_directory, above});
+}
+
+void TDirectoryListBox::highlight(const QByteArray& path)
+{
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->data(PathRole).toByteArray() == highlighted) {
+        if (item(row)->data(PathRole).toByteArray() == path) {
             setCurrentRow(row);
-            break;
+            return;
         }
     }
 }
 
-void TDirectoryListBox::fill(const NameList& subfolders)
+void TDirectoryListBox::fill(NameList subfolders)
 {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -142,6 +211,7 @@ void TDirectoryListBox::fill(const NameList& subfolders)
     setCurrentRow(count() - 1);
     for (const std::string_view name : subfolders)
         add(closedIcon, joinPath(m_directory, name), QByteArray(name.data(), static_cast<qsizetype>(name.size())), depth + 1);
+    m_subfolders = std::move(subfolders);
 }
 
 void TDirectoryListBox::enterHighlighted()

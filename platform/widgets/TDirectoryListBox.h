@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class FolderWatcher;
+
 // The folder list of the folder browser: the volume's root, the folders along the path,
 // the current folder, and its subfolders sorted without regard to case (hidden ones
 // left out), each entry indented by its depth. A click or an arrow key only moves the
@@ -17,6 +19,10 @@ namespace platform {
 // Entering a folder makes it the process's current directory, hands it on through
 // directoryChanged() and then raises change(). A folder that cannot be entered changes
 // nothing and shows the error box.
+// The list follows the disk: subfolders that come, go or are renamed show within a
+// fraction of a second (see FolderWatcher), the highlight staying on its folder. When the
+// current folder itself goes away, the list enters the nearest folder above it that can
+// be entered and raises directoryGone().
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 
@@ -35,6 +41,15 @@ public:
     // still listed; throws EInOutError, with nothing changed, when it cannot be read.
     void reread();
 
+    // When the current folder is no longer there (removed, moved, or replaced by a file),
+    // enters the nearest folder above it that can be entered and raises directoryGone();
+    // true when it did.
+    bool leaveIfGone();
+
+    // While held, the list does not follow the disk (as a batch of renames wants, see
+    // TFileListBox::holdRefresh).
+    void holdRefresh(bool held);
+
 public slots:
     // Enters path; errors go to the error box.
     void setDirectory(const QByteArray& path);
@@ -44,6 +59,8 @@ signals:
     void click();
     void doubleClick();
     void directoryChanged(const QByteArray& path);
+    // The folder gone went away; the list now shows the folder now, the nearest above it.
+    void directoryGone(const QByteArray& gone, const QByteArray& now);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -54,10 +71,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void fill(const NameList& subfolders);
+    void fill(NameList subfolders);
     void enterHighlighted();
+    void refresh();
+    void watchDirectory();
+    void highlight(const QByteArray& path);
 
+    FolderWatcher* m_watcher;
     QByteArray m_directory;
+    NameList m_subfolders; // those listed
+    bool m_refreshHeld = false;
 };
 
 } // namespace platform

@@ -104,11 +104,11 @@ void TFileListBox::setDirectory(const QByteArray& path)
 
 namespace {
 
-NameList filesOf(const Folder& folder, ListedFolder* all = nullptr)
+NameList filesOf(const Folder& folder, const QByteArray& path, ListedFolder* all = nullptr)
 {
     FolderEntries entries = folder.list({.files = true, .allNames = all != nullptr});
     if (entries.error.failed())
-        throw EInOutError(entries.error.code());
+        throw EInOutError(entries.error.code(), path);
     if (all)
         *all = {folder.id(), std::move(entries.allNames)};
     return std::move(entries.files);
@@ -123,7 +123,7 @@ void TFileListBox::readFolder(const QByteArray& path, ListedFolder* all)
     m_watcher->watch(path);
     NameList names;
     try {
-        names = filesOf(enterFolder(path), all);
+        names = filesOf(enterFolder(path), path, all);
     } catch (...) {
         m_watcher->watch(m_directory);
         throw;
@@ -157,7 +157,7 @@ void TFileListBox::refresh()
         const Result<Folder> folder = Folder::open(m_directory.toStdString());
         if (!folder.ok())
             return; // the folder went away: the list stays, and what the user does next says so
-        names = filesOf(*folder);
+        names = filesOf(*folder, m_directory);
     } catch (const EInOutError&) {
         return;
     }
