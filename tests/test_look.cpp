@@ -1,0 +1,200 @@
+#include "Contrast.h"
+#include "QueueModel.h"
+#include "Unit1.h"
+#include "QtTestSupport.h"
+#include "TempFolder.h"
+#include "PrivateStateHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStyle>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A dark palette as desktops give it: light text on dark grey, a blue selection.
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 53), QColor(53, 53, 53));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(group, QPalette::WindowText, QColor(238, 238, 238));
+        dark.setColor(group, QPalette::Base, QColor(35, 35, 35));
+        dark.setColor(group, QPalette::AlternateBase, QColor(45, 45, 45));
+        dark.setColor(group, QPalette::Text, QColor(238, 238, 238));
+        dark.setColor(group, QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(group, QPalette::ButtonText, QColor(238, 238, 238));
+        dark.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+        dark.setColor(group, QPalette::ToolTipBase, QColor(53, 53, 53));
+        dark.setColor(group, QPalette::ToolTipText, QColor(238, 238, 238));
+    }
+    return dark;
+}
+
+// The contrast of the text drawn in area of image: the colour met most often there is
+// the background, the pixel farthest from it is the core of a letter.
+struct TextContrast {
+    QColor background;
+    QColor text;
+    double ratio = 1;
+};
+TextContrast textContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> seen;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++seen[image.pixel(x, y)];
+    TextContrast found;
+    int most = 0;
+    for (const auto& [colour, times] : seen) {
+        if (times > most) {
+            most = times;
+            found.background = QColor::fromRgb(colour);
+        }
+    }
+    const auto distance = [&](const QColor& colour) {
+        const int red = colour.red() - found.background.red();
+        const int green = colour.green() - found.background.green();
+        const int blue = colour.blue() - found.background.blue();
+        return red * red + green * green + blue * blue;
+    };
+    found.text = found.background;
+    for (const auto& [colour, times] : seen) {
+        if (distance(QColor::fromRgb(colour)) > distance(found.text))
+            found.text = QColor::fromRgb(colour);
+    }
+    found.ratio = contrastRatio(found.text, found.background);
+    return found;
+}
+
+std::string describe(const TextContrast& found)
+{
+    return found.text.name().toStdString() + " on " + found.background.name().toStdString() + ": "
+           + std::to_string(found.ratio);
+}
+
+TEST(Contrast, MeasuresAsWcagDoes)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(118, 118, 118), Qt::white), 4.54, 0.01); // the lightest grey text WCAG lets pass
+    EXPECT_NEAR(contrastRatio(QColor(160, 160, 164), Qt::white), 2.6, 0.05);
+}
+
+struct ColourOnBackground {
+    const char* name;
+    QColor colour;
+    QColor background;
+};
+
+class ReadableOn : public testing::TestWithParam<ColourOnBackground> {};
+
+TEST_P(ReadableOn, KeepsALegibleColourAndMovesAnIllegibleOneJustFarEnough)
+{
+    const ColourOnBackground& c = GetParam();
+    const QColor shown = readableOn(c.colour, c.background);
+    EXPECT_GE(contrastRatio(shown, c.background), ReadableContrast) << shown.name().toStdString();
+    if (contrastRatio(c.colour, c.background) >= ReadableContrast)
+        EXPECT_EQ(shown, c.colour);
+    else
+        EXPECT_LT(contrastRatio(shown, c.background), ReadableContrast + 1.5) << "moved further than needed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, ReadableOn,
+    testing::Values(ColourOnBackground{"BlackOnWhite", Qt::black, Qt::white},
+                    ColourOnBackground{"OrangeOnDarkGrey", QColor(176, 64, 0), QColor(61, 61, 61)},
+                    ColourOnBackground{"OrangeOnLightGrey", QColor(176, 64, 0), QColor(202, 202, 202)},
+                    ColourOnBackground{"LightGreyOnTheFormsGrey", QColor(238, 238, 238), QColor(160, 160, 164)},
+                    ColourOnBackground{"WhiteOnBlueSelection", Qt::white, QColor(48, 140, 198)},
+                    ColourOnBackground{"GreyOnMiddleGrey", QColor(128, 128, 128), QColor(118, 118, 118)}),
+    [](const testing::TestParamInfo<ColourOnBackground>& info) { return std::string(info.param.name); });
+
+// The window drawn under a palette of the desktop's: light, or dark.
+struct PaletteCase {
+    const char* name;
+    QPalette (*palette)();
+};
+
+class ReadableWindow : public testing::TestWithParam<PaletteCase> {
+protected:
+    void SetUp() override
+    {
+        m_before = QApplication::palette();
+        QApplication::setPalette(GetParam().palette());
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        QApplication::setPalette(m_before);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+
+    TempFolder folder;
+
+private:
+    QPalette m_before;
+};
+
+TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
+{
+    // One row of each kind: to rename, not a tile name, new name taken, two that would
+    // get the same name, and one whose file is gone.
+    for (const char* name : {"wood_u1_v1.tif", "notes.txt", "rock_u1_v1.tif", "rock.1001.tif", "bark_u1_v1.tif",
+                             "bark_u01_v1.tif", "gone_u2_v1.tif"})
+        folder.write(name);
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    Form1 = new TForm1;
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    Form1->Button3Click();
+    std::filesystem::remove(folder.file("gone_u2_v1.tif"));
+    Form1->RefreshActionExecute();
+    QListView* queue = Form1->ListBox1;
+    QAbstractItemModel* model = queue->model();
+    ASSERT_EQ(model->rowCount(), 7);
+    std::set<int> statuses;
+    for (int row = 0; row < model->rowCount(); ++row)
+        statuses.insert(model->index(row, 0).data(QueueModel::StatusRole).toInt());
+    ASSERT_EQ(statuses.size(), 5u) << "each kind of row is there";
+    queue->setCurrentIndex(model->index(0, 0)); // one row selected
+    clickRow(Form1->FileListBox1, 0);           // the preview shows a file
+    ASSERT_FALSE(Form1->Label4->text().isEmpty());
+    QApplication::processEvents();
+
+    const QImage rows = queue->viewport()->grab().toImage();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect place = queue->visualRect(model->index(row, 0));
+        const int middle = place.center().x();
+        // The queued name on the left, the new name or the reason on the right.
+        for (const QRect& half : {QRect(QPoint(place.left(), place.top()), QPoint(middle - 3, place.bottom())),
+                                  QRect(QPoint(middle + 3, place.top()), place.bottomRight())}) {
+            const TextContrast found = textContrast(rows, half);
+            EXPECT_NE(found.text, found.background) << "row " << row << ": no text found";
+            EXPECT_GE(found.ratio, ReadableContrast)
+                << "row " << row << " (" << model->index(row, 0).data(QueueModel::PlanTextRole).toString().toStdString()
+                << ") " << describe(found);
+        }
+    }
+    Form1->SummaryLabel->setText(QStringLiteral("7 queued"));
+    for (QLabel* label : {Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->SummaryLabel}) {
+        const TextContrast found = textContrast(label->grab().toImage(), label->rect());
+        EXPECT_EQ(found.background, QColor(160, 160, 164)) << label->objectName().toStdString();
+        EXPECT_GE(found.ratio, ReadableContrast) << label->objectName().toStdString() << " " << describe(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ReadableWindow,
+                         testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
+                                         PaletteCase{"Dark", darkPalette}),
+                         [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+
+} // namespace
