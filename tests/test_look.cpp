@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <filesystem>
@@ -196,5 +199,75 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ReadableWindow,
                          testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
                                          PaletteCase{"Dark", darkPalette}),
                          [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+
+struct Fit {
+    const char* name;
+    QRect wanted;
+    QMargins frame;
+    QRect available;
+    QRect fitted;
+};
+
+class FittedGeometry : public testing::TestWithParam<Fit> {};
+
+TEST_P(FittedGeometry, KeepsAWindowThatFitsAndShrinksAndPlacesOneThatDoesNot)
+{
+    const Fit& fit = GetParam();
+    const QRect fitted = platform::fittedGeometry(fit.wanted, fit.frame, fit.available);
+    EXPECT_EQ(fitted, fit.fitted);
+    if (fitted != fit.wanted) {
+        EXPECT_TRUE(fit.available.contains(fitted.marginsAdded(fit.frame)));
+    }
+}
+
+const QMargins Frame(4, 24, 4, 4); // a title bar and thin borders
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FittedGeometry,
+    testing::Values(
+        Fit{"RoomyScreen", {240, 169, 575, 641}, Frame, {0, 0, 1920, 1170}, {240, 169, 575, 641}},
+        Fit{"FitsButSticksOutStaysWhereDesigned", {240, 169, 575, 641}, Frame, {0, 0, 800, 800}, {240, 169, 575, 641}},
+        Fit{"TooHighAtScaleTwo", {240, 169, 575, 641}, Frame, {0, 0, 800, 500}, {221, 24, 575, 472}},
+        Fit{"TooHighUnderATopPanel", {240, 169, 575, 641}, Frame, {0, 30, 800, 470}, {221, 54, 575, 442}},
+        Fit{"TooWideAndTooHigh", {240, 169, 575, 641}, Frame, {0, 0, 400, 400}, {4, 24, 392, 372}},
+        Fit{"TooWideOnly", {240, 169, 575, 641}, {}, {100, 0, 500, 1000}, {100, 169, 500, 641}},
+        Fit{"NoFrameYet", {240, 169, 575, 641}, {}, {0, 0, 800, 500}, {225, 0, 575, 500}}),
+    [](const testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
+
+// Run by CTest on a screen of 1600 x 1000 at a scale of 2 (tests/small_screen.json).
+TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.height(), 645) << "not a small screen: run through CTest";
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    Form1 = new TForm1;
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    QApplication::processEvents();
+    EXPECT_TRUE(available.contains(Form1->frameGeometry()))
+        << Form1->frameGeometry().height() << " high on " << available.height();
+    EXPECT_EQ(Form1->Button1->size(), QSize(545, 25)) << "the controls keep their size";
+
+    const auto bars = Form1->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* bar : bars) {
+        if (bar->orientation() == Qt::Vertical)
+            vertical = bar;
+    }
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_TRUE(vertical->isVisible());
+    vertical->setValue(vertical->maximum());
+    const QRect seen(0, 0, vertical->x(), Form1->height());
+    for (QPushButton* button : {Form1->Button1, Form1->Button5})
+        EXPECT_TRUE(seen.contains(button->geometry())) << button->text().toStdString() << " is out of sight";
+    Form1->Button3Click();
+    ASSERT_EQ(Form1->ListBox1->model()->rowCount(), 1);
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    EXPECT_EQ(Form1->ListBox1->model()->rowCount(), 0) << "Clear list was clicked";
+    delete Form1;
+    Form1 = nullptr;
+    ASSERT_EQ(::chdir("/"), 0);
+}
 
 } // namespace

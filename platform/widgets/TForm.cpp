@@ -9,11 +9,25 @@
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace platform {
+
+QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available)
+{
+    const QRect outer = wanted.marginsAdded(frame);
+    if (outer.width() <= available.width() && outer.height() <= available.height())
+        return wanted;
+    const QSize size = outer.size().boundedTo(available.size());
+    const int x = std::clamp(outer.x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(outer.y(), available.top(), available.top() + available.height() - size.height());
+    return QRect(QPoint(x, y), size).marginsRemoved(frame);
+}
 
 TForm::TForm(QWidget* parent)
     : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this))
@@ -55,6 +69,30 @@ void TForm::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_adopted)
         updateScrollBars();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_fitted || event->spontaneous())
+        return;
+    m_fitted = true;
+    fitToScreen();
+    // A window manager frames the window once it is mapped: fitted again with the frame.
+    QTimer::singleShot(0, this, &TForm::fitToScreen);
+}
+
+void TForm::fitToScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn || isMaximized() || isFullScreen())
+        return;
+    const QRect inside = geometry();
+    const QMargins frame(inside.left() - frameGeometry().left(), inside.top() - frameGeometry().top(),
+                         frameGeometry().right() - inside.right(), frameGeometry().bottom() - inside.bottom());
+    const QRect fitted = fittedGeometry(inside, frame, shownOn->availableGeometry());
+    if (fitted != inside)
+        setGeometry(fitted);
 }
 
 void TForm::adoptDesign()
