@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +37,9 @@ TForm::TForm(QWidget* parent)
     m_vertical->hide();
     m_horizontal->setFocusPolicy(Qt::NoFocus);
     m_vertical->setFocusPolicy(Qt::NoFocus);
+    // A turn of the wheel or a click on an arrow moves about a line of text.
+    m_horizontal->setSingleStep(16);
+    m_vertical->setSingleStep(16);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &TForm::placeControls);
     connect(m_vertical, &QScrollBar::valueChanged, this, &TForm::placeControls);
 }
@@ -53,6 +57,8 @@ bool TForm::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_adopted)
         adoptDesign();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_frameAwaited)
+        QTimer::singleShot(0, this, &TForm::fitToScreen);
     return QWidget::event(event);
 }
 
@@ -77,9 +83,11 @@ void TForm::showEvent(QShowEvent* event)
     if (m_fitted || event->spontaneous())
         return;
     m_fitted = true;
+    // A window manager frames the window some time after it is mapped: until the frame is
+    // known (for a second at most), each move or resize fits the window again with it.
+    m_frameAwaited = true;
+    QTimer::singleShot(1000, this, [this] { m_frameAwaited = false; });
     fitToScreen();
-    // A window manager frames the window once it is mapped: fitted again with the frame.
-    QTimer::singleShot(0, this, &TForm::fitToScreen);
 }
 
 void TForm::fitToScreen()
@@ -88,8 +96,16 @@ void TForm::fitToScreen()
     if (!shownOn || isMaximized() || isFullScreen())
         return;
     const QRect inside = geometry();
-    const QMargins frame(inside.left() - frameGeometry().left(), inside.top() - frameGeometry().top(),
-                         frameGeometry().right() - inside.right(), frameGeometry().bottom() - inside.bottom());
+    QMargins frame(inside.left() - frameGeometry().left(), inside.top() - frameGeometry().top(),
+                   frameGeometry().right() - inside.right(), frameGeometry().bottom() - inside.bottom());
+    if (!frame.isNull()) {
+        m_frameAwaited = false;
+    } else if (m_frameAwaited) {
+        // Until the window manager says, a frame as the style draws one: a title bar and
+        // borders.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), border, border);
+    }
     const QRect fitted = fittedGeometry(inside, frame, shownOn->availableGeometry());
     if (fitted != inside)
         setGeometry(fitted);

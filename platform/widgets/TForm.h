@@ -67,6 +67,7 @@ private:
     QSize m_extent;
     bool m_adopted = false;
     bool m_fitted = false; // fitted to the screen when first shown
+    bool m_frameAwaited = false; // fitted again once the window manager's frame is known
 };
 
 } // namespace platform
