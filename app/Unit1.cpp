@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BatchProgress.h"
+#include "Guide.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
 #include "TileMapWindow.h"
@@ -154,6 +155,7 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
         showPlanSummary();
         watchQueuedFolders();
     });
+    explainControls(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -199,6 +202,125 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ReadableWindow,
                          testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
                                          PaletteCase{"Dark", darkPalette}),
                          [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+
+// The window, started in a fresh folder of real files.
+class LearnedWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.write("wood_u1_v1.tif");
+        ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+        Form1 = new TForm1;
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+    // The box of that name once it shows, running the event loop for at most two seconds.
+    static QMessageBox* shownBox(const char* name)
+    {
+        QMessageBox* box = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            box = Form1->findChild<QMessageBox*>(QString::fromLatin1(name));
+            return box && box->isVisible();
+        }, 2000);
+        return shown ? box : nullptr;
+    }
+    static void closeBox(QMessageBox* box)
+    {
+        QTest::mouseClick(box->button(QMessageBox::Close), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, 2000));
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(LearnedWindow, EveryControlTakingInputHasATooltipNamingItsKeysAndEveryControlAName)
+{
+    int takingInput = 0;
+    for (QWidget* control : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow())
+            continue;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " has no name";
+        if (control->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(control))
+            continue;
+        ++takingInput;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString() << " has no tooltip";
+    }
+    EXPECT_GE(takingInput, 11) << "the buttons, the lists and the boxes";
+
+    // Where a control has keys, its tooltip names them, as menus write them ("Del").
+    const QString Delete = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
+    const std::pair<QWidget*, std::vector<QString>> keys[] = {
+        {Form1->ListBox1, {Delete, "Ctrl+Z"}},
+        {Form1->Button4, {Delete}},
+        {Form1->Button1, {"Enter", "Ctrl+Z"}},
+        {Form1->FileListBox1, {"F5"}},
+        {Form1->DirectoryListBox1, {"Enter", "Backspace", "F5"}},
+        {Form1->TileMapButton, {"Ctrl+T"}},
+    };
+    for (const auto& [control, named] : keys)
+        for (const QString& key : named)
+            EXPECT_TRUE(control->toolTip().contains(key)) << control->objectName().toStdString() << ": " << key.toStdString();
+}
+
+TEST_F(LearnedWindow, F1OpensTheHelpWhoseAboutShowsTheVersionAndLicenceAndBothClose)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QMessageBox* help = shownBox("HelpBox");
+    ASSERT_NE(help, nullptr) << "F1 opened no help";
+    EXPECT_FALSE(help->isModal()) << "the window stays usable beside the help";
+    for (const char* said : {"F5", "Ctrl+Z", "Ctrl+T", "Del", "Enter", "Backspace", "Shift+F1", "not a tile name",
+                             "repeat", "exists", "no longer there", "Green", "Red", "Amber"})
+        EXPECT_TRUE(help->text().contains(QLatin1String(said))) << said;
+
+    QPushButton* aboutButton = nullptr;
+    for (QAbstractButton* button : help->buttons()) {
+        if (button->text().startsWith("About"))
+            aboutButton = qobject_cast<QPushButton*>(button);
+    }
+    ASSERT_NE(aboutButton, nullptr);
+    QTest::mouseClick(aboutButton, Qt::LeftButton);
+    QMessageBox* about = shownBox("AboutBox");
+    ASSERT_NE(about, nullptr) << "the help's About opened nothing";
+    EXPECT_TRUE(about->text().contains(QStringLiteral("tile2udim " TILE2UDIM_VERSION)));
+    EXPECT_TRUE(about->text().contains("MIT License"));
+    EXPECT_TRUE(about->detailedText().contains("Permission is hereby granted"));
+    closeBox(about);
+    if (help->isVisible())
+        closeBox(help);
+    EXPECT_TRUE(Form1->isVisible()) << "the program goes on";
+
+    // Shift+F1 opens the About box alone, and the form's context menu offers both.
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+    about = shownBox("AboutBox");
+    ASSERT_NE(about, nullptr) << "Shift+F1 opened nothing";
+    closeBox(about);
+    EXPECT_EQ(Form1->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("HelpAction")));
+    EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("AboutAction")));
+}
+
+TEST_F(LearnedWindow, TheHelpListsAShortcutGivenToTheQueueLater)
+{
+    auto* review = new QAction("Review the batch", Form1->ListBox1);
+    review->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    Form1->ListBox1->addAction(review);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QMessageBox* help = shownBox("HelpBox");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->text().contains("Ctrl+R")) << help->text().toStdString();
+    EXPECT_TRUE(help->text().contains("Review the batch"));
+    closeBox(help);
+}
 
 struct Fit {
     const char* name;
