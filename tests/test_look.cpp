@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -320,6 +321,106 @@ TEST_F(LearnedWindow, TheHelpListsAShortcutGivenToTheQueueLater)
     EXPECT_TRUE(help->text().contains("Ctrl+R")) << help->text().toStdString();
     EXPECT_TRUE(help->text().contains("Review the batch"));
     closeBox(help);
+}
+
+// The built window started as a process, with no display and no platform it could use,
+// so that only an answer given before the window's platform starts can succeed.
+struct Started {
+    int status = -1;
+    QString out;
+    QString err;
+};
+Started runWindow(const QStringList& arguments)
+{
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "nonexistent");
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(TILE2UDIM_WINDOW), arguments);
+    if (!window.waitForFinished(10000)) {
+        window.kill();
+        window.waitForFinished();
+    }
+    const bool ended = window.exitStatus() == QProcess::NormalExit;
+    return {ended ? window.exitCode() : -1, QString::fromLocal8Bit(window.readAllStandardOutput()),
+            QString::fromLocal8Bit(window.readAllStandardError())};
+}
+
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* out; // what standard output holds
+    const char* err; // what standard error holds
+};
+
+class WindowArguments : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(WindowArguments, IsAnsweredWithoutAWindow)
+{
+    const CommandLineCase& c = GetParam();
+    const Started started = runWindow(c.arguments);
+    EXPECT_EQ(started.status, c.status) << started.err.toStdString();
+    EXPECT_TRUE(started.out.contains(QLatin1String(c.out))) << started.out.toStdString();
+    EXPECT_TRUE(started.err.contains(QLatin1String(c.err))) << started.err.toStdString();
+    if (c.status == 0)
+        EXPECT_TRUE(started.err.isEmpty()) << started.err.toStdString();
+    else
+        EXPECT_TRUE(started.out.isEmpty()) << started.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WindowArguments,
+    testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, "Usage: tile2udim [OPTION]... [FOLDER | FILE]", ""},
+        CommandLineCase{"ShortHelp", {"-h"}, 0, "--version", ""},
+        CommandLineCase{"Version", {"--version"}, 0, "tile2udim " TILE2UDIM_VERSION "\n", ""},
+        CommandLineCase{"VersionAfterQtsOptions", {"-style", "fusion", "-reverse", "--version"}, 0, "tile2udim ", ""},
+        CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "", "tile2udim: Unknown option 'frobnicate'"},
+        CommandLineCase{"UnknownShortOption", {"-q", "textures"}, 2, "", "Try 'tile2udim --help'"},
+        CommandLineCase{"TwoFolders", {"a", "b"}, 2, "", "one FOLDER or FILE at most"},
+        CommandLineCase{"QtOptionWithoutItsValue", {"-style"}, 2, "", "tile2udim: "}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowCommandLineForQt, PlatformOptionReachesQtAndIsNotTakenForTheFolder)
+{
+    // A folder named as the option's value: were "offscreen" taken for the folder to
+    // open, the window would stand in it.
+    TempFolder start;
+    start.makeFolder("offscreen");
+    const auto startIn = [&](const QStringList& arguments, QProcess& window) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.insert("QT_QPA_PLATFORM", "nonexistent");
+        environment.insert("QT_DEBUG_PLUGINS", "1"); // says which platform Qt loads
+        window.setProcessEnvironment(environment);
+        window.setWorkingDirectory(QString::fromStdString(start.path()));
+        window.start(QStringLiteral(TILE2UDIM_WINDOW), arguments);
+        return window.waitForStarted();
+    };
+
+    QProcess window;
+    ASSERT_TRUE(startIn({"-platform", "offscreen"}, window));
+    QByteArray err;
+    const bool loaded = QTest::qWaitFor([&] {
+        window.waitForReadyRead(50);
+        err += window.readAllStandardError();
+        return err.contains("libqoffscreen.so\" loaded library") || window.state() == QProcess::NotRunning;
+    }, 10000);
+    EXPECT_TRUE(loaded && window.state() == QProcess::Running) << err.right(2000).toStdString();
+    std::error_code gone;
+    const std::filesystem::path standsIn =
+        std::filesystem::read_symlink("/proc/" + std::to_string(window.processId()) + "/cwd", gone);
+    EXPECT_EQ(standsIn, std::filesystem::path(start.path()));
+    window.kill();
+    window.waitForFinished();
+
+    // Without the option Qt meets the platform it cannot load, and the window never starts.
+    QProcess without;
+    ASSERT_TRUE(startIn({}, without));
+    ASSERT_TRUE(without.waitForFinished(10000));
+    EXPECT_FALSE(without.exitStatus() == QProcess::NormalExit && without.exitCode() == 0);
 }
 
 struct Fit {
