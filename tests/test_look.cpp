@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PaletteCase {
     const char* name;
     QPalette (*palette)();
+    bool changedWhileShown = false; // the desktop changes its palette once the window shows
 };
 
 class ReadableWindow : public testing::TestWithParam<PaletteCase> {
@@ -135,7 +136,8 @@ protected:
     void SetUp() override
     {
         m_before = QApplication::palette();
-        QApplication::setPalette(GetParam().palette());
+        if (!GetParam().changedWhileShown)
+            QApplication::setPalette(GetParam().palette());
     }
     void TearDown() override
     {
@@ -162,6 +164,10 @@ TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
     Form1 = new TForm1;
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    if (GetParam().changedWhileShown) {
+        QApplication::setPalette(GetParam().palette());
+        QApplication::processEvents();
+    }
     Form1->Button3Click();
     std::filesystem::remove(folder.file("gone_u2_v1.tif"));
     Form1->RefreshActionExecute();
@@ -191,6 +197,17 @@ TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
                 << ") " << describe(found);
         }
     }
+    // The file list draws its rows as the palette says; its light background follows
+    // the palette too. (Its selected row is the palette's own pair of colours.)
+    QListView* files = Form1->FileListBox1;
+    const QImage fileRows = files->viewport()->grab().toImage();
+    for (int row = 0; row < files->model()->rowCount(); ++row) {
+        const QModelIndex index = files->model()->index(row, 0);
+        if (files->selectionModel()->isSelected(index))
+            continue;
+        const TextContrast found = textContrast(fileRows, files->visualRect(index));
+        EXPECT_GE(found.ratio, ReadableContrast) << "file row " << row << " " << describe(found);
+    }
     Form1->SummaryLabel->setText(QStringLiteral("7 queued"));
     for (QLabel* label : {Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->SummaryLabel}) {
         const TextContrast found = textContrast(label->grab().toImage(), label->rect());
@@ -201,7 +218,8 @@ TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ReadableWindow,
                          testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
-                                         PaletteCase{"Dark", darkPalette}),
+                                         PaletteCase{"Dark", darkPalette},
+                                         PaletteCase{"DarkChosenWhileShown", darkPalette, true}),
                          [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
 // The window, started in a fresh folder of real files.

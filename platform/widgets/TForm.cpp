@@ -59,6 +59,15 @@ bool TForm::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_adopted)
         adoptDesign();
+    if (event->type() == QEvent::ApplicationPaletteChange && m_adopted) {
+        // The desktop's palette changed (a dark theme chosen, say): the light colour too.
+        const bool handled = QWidget::event(event);
+        for (const auto& [control, place] : m_designPlaces) {
+            if (control->property("color").toString() == QLatin1String("cl3DLight"))
+                useLightColour(control);
+        }
+        return handled;
+    }
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_frameAwaited)
         QTimer::singleShot(0, this, &TForm::fitToScreen);
     return QWidget::event(event);
@@ -113,6 +122,17 @@ void TForm::fitToScreen()
         setGeometry(fitted);
 }
 
+void TForm::useLightColour(QWidget* control)
+{
+    // The system's 3-D light colour, whatever the palette in use makes of it; taken anew
+    // from the palette the control would have without it.
+    control->setPalette(QPalette());
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
+    palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
+    control->setPalette(palette);
+}
+
 void TForm::adoptDesign()
 {
     m_adopted = true;
@@ -121,13 +141,8 @@ void TForm::adoptDesign()
             continue;
         m_designPlaces.emplace_back(control, control->pos());
 
-        if (control->property("color").toString() == QLatin1String("cl3DLight")) {
-            // The system's 3-D light colour, whatever the palette in use makes of it.
-            QPalette palette = control->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-            palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
-            control->setPalette(palette);
-        }
+        if (control->property("color").toString() == QLatin1String("cl3DLight"))
+            useLightColour(control);
         if (auto* label = qobject_cast<QLabel*>(control); label && label->property("autoSize").toBool())
             label->adjustSize();
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {

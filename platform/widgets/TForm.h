@@ -58,6 +58,7 @@ private:
     void updateScrollBars();
     void placeControls();
     void fitToScreen();
+    static void useLightColour(QWidget* control);
 
     BorderStyle m_borderStyle = Sizeable;
     QString m_activeControl;
