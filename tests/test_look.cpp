@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -326,6 +328,25 @@ TEST_F(LearnedWindow, F1OpensTheHelpWhoseAboutShowsTheVersionAndLicenceAndBothCl
     EXPECT_EQ(Form1->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("HelpAction")));
     EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("AboutAction")));
+}
+
+TEST_F(LearnedWindow, ARightClickOnTheFormOffersTheHelpAndAbout)
+{
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        // The menu runs an event loop of its own until it closes.
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                offered += action->text();
+            menu->close();
+        }
+    });
+    const QPoint freeSpace(100, 354); // between the preview's last line and the buttons
+    ASSERT_EQ(Form1->childAt(freeSpace), nullptr);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, freeSpace, Form1->mapToGlobal(freeSpace));
+    QApplication::sendEvent(Form1, &rightClick);
+    EXPECT_TRUE(offered.contains("Help")) << offered.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains("About tile2udim")) << offered.join(", ").toStdString();
 }
 
 TEST_F(LearnedWindow, TheHelpListsAShortcutGivenToTheQueueLater)
