@@ -495,11 +495,31 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{"NoFrameYet", {240, 169, 575, 641}, {}, {0, 0, 800, 500}, {225, 0, 575, 500}}),
     [](const testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
 
-// Run by CTest on a screen of 1600 x 1000 at a scale of 2 (tests/small_screen.json).
+// On a screen of 1600 x 1000 at a scale of 2, as a laptop with a high-density display
+// has it: the test program runs this test again on such a screen, made by Qt's offscreen
+// platform from a description of it.
 TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_LT(available.height(), 645) << "not a small screen: run through CTest";
+    if (available.height() >= 645) {
+        TempFolder screens;
+        screens.write("small_screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600,
+            "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        QProcess again;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM",
+                           QString::fromStdString("offscreen:configfile=" + screens.file("small_screen.json")));
+        environment.insert("QT_SCALE_FACTOR", "2");
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=SmallScreen.TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars")});
+        ASSERT_TRUE(again.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(again.readAll());
+        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
     TempFolder folder;
     folder.write("wood_u1_v1.tif");
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
