@@ -1,5 +1,6 @@
 #include "Contrast.h"
 #include "QueueModel.h"
+#include "TileMapWindow.h"
 #include "Unit1.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -275,6 +277,15 @@ TEST_F(LearnedWindow, EveryControlTakingInputHasATooltipNamingItsKeysAndEveryCon
         EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString() << " has no tooltip";
     }
     EXPECT_GE(takingInput, 11) << "the buttons, the lists and the boxes";
+    Form1->TileMapActionExecute();
+    auto* tileMap = Form1->findChild<TileMapWindow*>();
+    ASSERT_NE(tileMap, nullptr);
+    const QList<QScrollArea*> areas = tileMap->findChildren<QScrollArea*>();
+    ASSERT_FALSE(areas.isEmpty());
+    for (const QScrollArea* shown : areas) {
+        EXPECT_FALSE(shown->accessibleName().isEmpty()) << "the tile map's scroll area has no name";
+        EXPECT_FALSE(shown->widget()->accessibleName().isEmpty()) << "the tile map's tiles have no name";
+    }
 
     // Where a control has keys, its tooltip names them, as menus write them ("Del").
     const QString Delete = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
