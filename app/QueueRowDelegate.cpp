@@ -1,5 +1,6 @@
 #include "QueueRowDelegate.h"
 
+#include "Contrast.h"
 #include "QueueModel.h"
 #include "batch/Plan.h"
 
@@ -8,17 +9,21 @@
 
 namespace {
 
-// A dark orange that stands out on the list's light background and on the selection.
-const QColor WarningColor(176, 64, 0);
+// An orange that stands out from the text: dark on a light row, light on a dark one.
+QColor warningColor(const QColor& background)
+{
+    const bool lightRow = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    return readableOn(lightRow ? QColor(176, 64, 0) : QColor(255, 150, 80), background);
+}
 
 // The text colour faded part of the way towards the background: plainly quieter than
 // the other rows, yet still easy to read.
-QColor mutedColor(const QPalette& palette)
+QColor mutedColor(const QColor& text, const QColor& background)
 {
-    const QColor text = palette.color(QPalette::Text);
-    const QColor base = palette.color(QPalette::Base);
     const auto mix = [](int from, int to) { return (from * 11 + to * 9) / 20; };
-    return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
+    const QColor muted(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                       mix(text.blue(), background.blue()));
+    return readableOn(muted, background);
 }
 
 } // namespace
@@ -32,9 +37,19 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyle* style = item.widget ? item.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
 
+    // Every text keeps its contrast against the row as the style painted it, whatever
+    // the palette's colours.
     const bool selected = item.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group = !item.state.testFlag(QStyle::State_Enabled) ? QPalette::Disabled
+                                       : item.state.testFlag(QStyle::State_Active) ? QPalette::Active
+                                                                                    : QPalette::Inactive;
     const QPalette& palette = item.palette;
-    const QColor normal = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor background = item.backgroundBrush.style() != Qt::NoBrush ? item.backgroundBrush.color()
+                              : selected ? palette.color(group, QPalette::Highlight)
+                              : item.features.testFlag(QStyleOptionViewItem::Alternate)
+                                  ? palette.color(group, QPalette::AlternateBase)
+                                  : palette.color(group, QPalette::Base);
+    const QColor normal = readableOn(palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text), background);
     const auto status = static_cast<batch::Status>(index.data(QueueModel::StatusRole).toInt());
     QColor planColour = normal;
     QString plan = index.data(QueueModel::PlanTextRole).toString();
@@ -44,10 +59,10 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         break;
     case batch::Status::NotTile:
     case batch::Status::Repeat:
-        planColour = selected ? normal : mutedColor(palette);
+        planColour = selected ? normal : mutedColor(normal, background);
         break;
     default:
-        planColour = selected ? normal : WarningColor;
+        planColour = selected ? normal : warningColor(background);
         break;
     }
 

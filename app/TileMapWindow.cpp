@@ -71,6 +71,8 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_canvas->setDescribe([this](const TileMapSet& set, int udim) { return describe(set, udim); });
+    m_canvas->setAccessibleName(QStringLiteral("Tiles"));
+    m_scroll->setAccessibleName(QStringLiteral("Texture sets"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BatchProgress.h"
+#include "Guide.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
 #include "ReviewWindow.h"
@@ -173,6 +174,7 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
         showPlanSummary();
         watchQueuedFolders();
     });
+    explainControls(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "WindowCommandLine.h"
 
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -6,12 +7,15 @@
 
 int main(int argc, char** argv)
 {
-    // The command line is not read, except for the folder to open (a file manager starts
-    // the program on a folder or on a file in it): Qt sees the program's name alone.
-    if (argc > 1)
-        platform::enterFolderOf(argv[1]);
-    int qtArgc = argc > 0 ? 1 : 0;
-    platform::TApplication application(qtArgc, argv);
+    // A file manager starts the program on a folder or on a file in it; --help, --version
+    // and a wrong command line are answered before any window.
+    const WindowCommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+    if (!commandLine.folder.isEmpty())
+        platform::enterFolderOf(commandLine.folder);
+    // Qt reads its own options (-style, -platform, ...) from the whole command line.
+    platform::TApplication application(argc, argv);
     platform::reportErrors([] { Form1 = new TForm1; });
     if (Form1) {
         Form1->show();

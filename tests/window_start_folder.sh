@@ -40,7 +40,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   check wood_u1_v1.tif                   "$root/start"
   check "$root/missing"                  "$root/start"
   check "$root/missing/wood_u1_v1.tif"   "$root/start"
-  check --help                           "$root/start"
+  check -reverse                         "$root/start"
   check "$root/$odd"                     "$root/$odd"
   exit $((failures > 0))
 ' start_folder "$root" "$executable" "$odd"

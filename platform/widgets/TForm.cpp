@@ -9,11 +9,26 @@
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace platform {
+
+QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available)
+{
+    const QRect outer = wanted.marginsAdded(frame);
+    if (outer.width() <= available.width() && outer.height() <= available.height())
+        return wanted;
+    const QSize size = outer.size().boundedTo(available.size());
+    const int x = std::clamp(outer.x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(outer.y(), available.top(), available.top() + available.height() - size.height());
+    return QRect(QPoint(x, y), size).marginsRemoved(frame);
+}
 
 TForm::TForm(QWidget* parent)
     : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this))
@@ -22,6 +37,11 @@ TForm::TForm(QWidget* parent)
     m_vertical->hide();
     m_horizontal->setFocusPolicy(Qt::NoFocus);
     m_vertical->setFocusPolicy(Qt::NoFocus);
+    m_horizontal->setAccessibleName(QStringLiteral("Scroll the form sideways"));
+    m_vertical->setAccessibleName(QStringLiteral("Scroll the form"));
+    // A turn of the wheel or a click on an arrow moves about a line of text.
+    m_horizontal->setSingleStep(16);
+    m_vertical->setSingleStep(16);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &TForm::placeControls);
     connect(m_vertical, &QScrollBar::valueChanged, this, &TForm::placeControls);
 }
@@ -39,6 +59,17 @@ bool TForm::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_adopted)
         adoptDesign();
+    if (event->type() == QEvent::ApplicationPaletteChange && m_adopted) {
+        // The desktop's palette changed (a dark theme chosen, say): the light colour too.
+        const bool handled = QWidget::event(event);
+        for (const auto& [control, place] : m_designPlaces) {
+            if (control->property("color").toString() == QLatin1String("cl3DLight"))
+                useLightColour(control);
+        }
+        return handled;
+    }
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_frameAwaited)
+        QTimer::singleShot(0, this, &TForm::fitToScreen);
     return QWidget::event(event);
 }
 
@@ -57,6 +88,51 @@ void TForm::resizeEvent(QResizeEvent* event)
         updateScrollBars();
 }
 
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_fitted || event->spontaneous())
+        return;
+    m_fitted = true;
+    // A window manager frames the window some time after it is mapped: until the frame is
+    // known (for a second at most), each move or resize fits the window again with it.
+    m_frameAwaited = true;
+    QTimer::singleShot(1000, this, [this] { m_frameAwaited = false; });
+    fitToScreen();
+}
+
+void TForm::fitToScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn || isMaximized() || isFullScreen())
+        return;
+    const QRect inside = geometry();
+    QMargins frame(inside.left() - frameGeometry().left(), inside.top() - frameGeometry().top(),
+                   frameGeometry().right() - inside.right(), frameGeometry().bottom() - inside.bottom());
+    if (!frame.isNull()) {
+        m_frameAwaited = false;
+    } else if (m_frameAwaited) {
+        // Until the window manager says, a frame as the style draws one: a title bar and
+        // borders.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), border, border);
+    }
+    const QRect fitted = fittedGeometry(inside, frame, shownOn->availableGeometry());
+    if (fitted != inside)
+        setGeometry(fitted);
+}
+
+void TForm::useLightColour(QWidget* control)
+{
+    // The system's 3-D light colour, whatever the palette in use makes of it; taken anew
+    // from the palette the control would have without it.
+    control->setPalette(QPalette());
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
+    palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
+    control->setPalette(palette);
+}
+
 void TForm::adoptDesign()
 {
     m_adopted = true;
@@ -65,13 +141,8 @@ void TForm::adoptDesign()
             continue;
         m_designPlaces.emplace_back(control, control->pos());
 
-        if (control->property("color").toString() == QLatin1String("cl3DLight")) {
-            // The system's 3-D light colour, whatever the palette in use makes of it.
-            QPalette palette = control->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-            palette.setColor(QPalette::Button, palette.color(QPalette::Midlight));
-            control->setPalette(palette);
-        }
+        if (control->property("color").toString() == QLatin1String("cl3DLight"))
+            useLightColour(control);
         if (auto* label = qobject_cast<QLabel*>(control); label && label->property("autoSize").toBool())
             label->adjustSize();
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -12,12 +14,20 @@ class QScrollBar;
 
 namespace platform {
 
+// Where a window goes whose inside wants wanted and whose frame adds frame, on a screen
+// whose free area is available: as wanted when it is no larger than that area, else
+// made as large as the area allows and placed inside it, as near to where it wanted
+// to be as it can.
+QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available);
+
 // A window built from a form description: its controls keep their designed place and
 // size whatever the window's size, and scroll bars appear when the window is smaller
 // than the controls' extent. It also applies the form's settings that Qt has
 // no property for: the border style, the control that has the focus at start, and the
 // per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
 // (lists) and "autoSize" (labels). Closing the form ends the event loop, tool window or not.
+// A form larger than the free area of its screen is made to fit in it when it is shown,
+// and scrolls.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle)
@@ -41,11 +51,14 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void adoptDesign();
     void updateScrollBars();
     void placeControls();
+    void fitToScreen();
+    static void useLightColour(QWidget* control);
 
     BorderStyle m_borderStyle = Sizeable;
     QString m_activeControl;
@@ -54,6 +67,8 @@ private:
     std::vector<std::pair<QWidget*, QPoint>> m_designPlaces;
     QSize m_extent;
     bool m_adopted = false;
+    bool m_fitted = false; // fitted to the screen when first shown
+    bool m_frameAwaited = false; // fitted again once the window manager's frame is known
 };
 
 } // namespace platform

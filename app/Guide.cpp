@@ -1,0 +1,169 @@
+#include "Guide.h"
+
+#include "Licence.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Each action's shortcut and what it does, one item of an HTML list each; those of
+// listed already are left out.
+QString keysOf(const QList<QAction*>& actions, const QString& where, const QList<QAction*>& listed = {})
+{
+    QString items;
+    for (QAction* action : actions) {
+        if (action->shortcut().isEmpty() || listed.contains(action))
+            continue;
+        items += QStringLiteral("<li><b>%1</b>%2: %3</li>")
+                     .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(), where,
+                          action->text().remove(QLatin1Char('&')).toHtmlEscaped());
+    }
+    return items;
+}
+
+// "Delete: remove from queue; Ctrl+Z: undo last batch", for a tooltip.
+QString shortcutsOf(const QList<QAction*>& actions)
+{
+    QStringList keys;
+    for (const QAction* action : actions) {
+        if (!action->shortcut().isEmpty())
+            keys += QStringLiteral("%1: %2").arg(action->shortcut().toString(QKeySequence::NativeText),
+                                                 action->text().remove(QLatin1Char('&')).toLower());
+    }
+    return keys.join(QStringLiteral("; "));
+}
+
+QString helpText(const TForm1& form)
+{
+    // The form's and the queue's own shortcuts are read from their actions, so that a
+    // shortcut added to either is listed too.
+    QString keys = keysOf(form.actions(), {}) + keysOf(form.ListBox1->actions(), QStringLiteral(" (in the queue)"), form.actions());
+    keys += QStringLiteral(
+        "<li><b>Enter</b>: presses the focused button; in the folder list, opens the folder</li>"
+        "<li><b>Backspace</b> (in the folder list): goes up one folder; typing a folder's first letters finds it</li>"
+        "<li><b>Ctrl+click</b>, <b>Shift+click</b> (in the file list): select several files</li>"
+        "<li>Drop a folder on the folder list to open it, files or folders on the queue to queue them</li>");
+    return QStringLiteral(
+               "<h3>Renaming tiles into UDIM names</h3>"
+               "<p>Pick the conversion in the box at the top left, open a folder, queue files with "
+               "<b>Add selected</b> or <b>Add all</b>, check the queue, and press <b>Batch rename!</b>. "
+               "Nothing moves before that, and a rename never replaces a file.</p>"
+               "<h4>Keys</h4><ul>%1</ul>"
+               "<h4>The queue's rows</h4><ul>"
+               "<li><b>→ new name</b>: the file will be renamed to it</li>"
+               "<li>In a quieter colour: left alone as <i>not a tile name</i>, or as a <i>repeat</i> of an "
+               "earlier entry</li>"
+               "<li>In orange: a conflict, left alone and kept queued: <i>same new name as</i> another queued "
+               "file, the new name <i>exists</i>, <i>another name of this file</i> (a hard link), the "
+               "<i>new name too long</i> for the volume, the file is <i>no longer there</i>, or its folder "
+               "cannot be read</li></ul>"
+               "<p>Hover a row for its folder and the whole reason. The line at the top right sums the queue up.</p>"
+               "<h4>The tile map</h4><ul>"
+               "<li>Green: will be renamed</li>"
+               "<li>Red: left alone, because of a conflict over the new name</li>"
+               "<li>Amber: gone, or its folder cannot be read</li>"
+               "<li>Blue: a file of the folder shown, not queued</li>"
+               "<li>Dark: a hole, no file for that tile</li></ul>"
+               "<p>UDIM numbers look like frame numbers: render.1001.exr may be a frame, not a tile.</p>")
+        .arg(keys);
+}
+
+} // namespace
+
+void explainControls(TForm1& form)
+{
+    struct Explained {
+        QWidget* control;
+        const char* name;
+        QString tip;
+    };
+    const QString queueKeys = shortcutsOf(form.ListBox1->actions());
+    const Explained controls[] = {
+        {form.ComboBox1, "Conversion", QStringLiteral("The conversion: which tile names become which")},
+        {form.Label1, "Conversion example", {}},
+        {form.DriveComboBox1, "Volume", QStringLiteral("The volume to browse")},
+        {form.DirectoryListBox1, "Folders",
+         QStringLiteral("Folders: double-click or Enter opens one, Backspace goes up, typing finds one by its first "
+                        "letters; F5 reads them again; drop a folder here to open it")},
+        {form.FileListBox1, "Files",
+         QStringLiteral("The folder's files: Ctrl+click and Shift+click select several; F5 reads them again")},
+        // The preview's lines take the whole path as their tooltip.
+        {form.Label2, "Focused file", {}},
+        {form.Label3, "Becomes", {}},
+        {form.Label4, "New name", {}},
+        {form.Button2, "Add selected", QStringLiteral("Queues the selected files (Enter when focused)")},
+        {form.Button3, "Add all", QStringLiteral("Queues every file of the folder (Enter when focused)")},
+        {form.ListBox1, "Queue",
+         QStringLiteral("The queue: each file and its new name, or why it is left alone; hover a row for more. ")
+             + queueKeys + QStringLiteral(". Drop files or folders here to queue them; right-click for more")},
+        {form.Button4, "Clear selected",
+         QStringLiteral("Takes the selected entries off the queue (Delete in the queue; Enter when focused)")},
+        {form.Button5, "Clear list", QStringLiteral("Empties the queue (Enter when focused)")},
+        {form.Button1, "Batch rename",
+         QStringLiteral("Renames the queued files as their rows say (Enter when focused); Ctrl+Z undoes it")},
+        {form.SummaryLabel, "Summary", {}},
+        {form.TileMapButton, "Tile map", {}},
+    };
+    for (const Explained& explained : controls) {
+        explained.control->setAccessibleName(QString::fromLatin1(explained.name));
+        if (!explained.tip.isEmpty())
+            explained.control->setToolTip(explained.tip);
+    }
+
+    auto* help = new QAction(QStringLiteral("Help"), &form);
+    help->setObjectName(QStringLiteral("HelpAction"));
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(help, &QAction::triggered, &form, [&form] { showHelp(form); });
+    auto* about = new QAction(QStringLiteral("About tile2udim"), &form);
+    about->setObjectName(QStringLiteral("AboutAction"));
+    about->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    about->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(about, &QAction::triggered, &form, [&form] { showAbout(&form); });
+    form.addAction(help);
+    form.addAction(about);
+    // A right click on the form, off its lists, offers its actions.
+    form.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void showHelp(TForm1& form)
+{
+    auto* box = form.findChild<QMessageBox*>(QStringLiteral("HelpBox"), Qt::FindDirectChildrenOnly);
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Information, QStringLiteral("tile2udim help"), {},
+                              QMessageBox::Close, &form);
+        box->setObjectName(QStringLiteral("HelpBox"));
+        box->setTextFormat(Qt::RichText);
+        box->setModal(false);
+        QPushButton* about = box->addButton(QStringLiteral("About…"), QMessageBox::ActionRole);
+        QObject::connect(about, &QPushButton::clicked, &form, [&form] { showAbout(&form); });
+    }
+    box->setText(helpText(form)); // the keys as they are now
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void showAbout(QWidget* parent)
+{
+    auto* box = parent->findChild<QMessageBox*>(QStringLiteral("AboutBox"), Qt::FindDirectChildrenOnly);
+    if (!box) {
+        const QString licence = QString::fromUtf8(LicenceText).trimmed();
+        box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About tile2udim"), {}, QMessageBox::Close, parent);
+        box->setObjectName(QStringLiteral("AboutBox"));
+        box->setTextFormat(Qt::RichText);
+        box->setModal(false);
+        box->setText(QStringLiteral("<h3>tile2udim %1</h3>"
+                                    "<p>Renames texture tiles between u/v and UDIM names, and back.</p>"
+                                    "<p>%2. %3</p>")
+                         .arg(QStringLiteral(TILE2UDIM_VERSION), licence.section(QLatin1Char('\n'), 0, 0).toHtmlEscaped(),
+                              licence.section(QLatin1Char('\n'), 2, 2).toHtmlEscaped()));
+        box->setDetailedText(licence);
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
