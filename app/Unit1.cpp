@@ -448,7 +448,7 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
 
 void TForm1::showPlanSummary()
 {
-    const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan().counts));
+    const QString plan = m_queue->rowCount() == 0 ? QString() : decoded(batch::summaryText(m_queue->plan()));
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
     SummaryLabel->setText(elidedToFit(SummaryLabel, text, Qt::ElideRight));
     // The whole line, then what is still queued after a batch.
