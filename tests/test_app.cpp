@@ -251,6 +251,41 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
         << "the rows left show the plan as soon as the batch is done";
 }
 
+TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
+{
+    const QString zeroBased = "this set's names are 0-based (ZBrush): pick a conversion from ZBrush";
+    start({"wood_u1_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
+    click(Form1->Button3);
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", zeroBased, zeroBased}));
+    EXPECT_EQ(summary(), "1 to rename, 0 left alone, 0 conflicts; " + zeroBased);
+    const QString tip = Form1->ListBox1->model()->index(2, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, "Left alone: " + zeroBased + "\nFolder: " + QString::fromStdString(folder.path()));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "the rows said it before the batch ran";
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"}))
+        << "not one file of the set is shifted";
+    EXPECT_EQ(queued(), (std::vector<QString>{"zb_head_u0_v0.exr", "zb_head_u1_v1.exr"})) << "the set stays queued";
+
+    // Picked as the set was written, the same rows are renamed, each to its own tile.
+    Form1->ComboBox1->setCurrentText("From ZBrush to Mari");
+    EXPECT_EQ(planned(), (std::vector<QString>{"zb_head.1001.exr", "zb_head.1012.exr"}));
+    EXPECT_EQ(summary(), "2 to rename, 0 left alone, 0 conflicts");
+
+    // And the other way: read 0-based, a set holding a U of 10 is left alone.
+    click(Form1->Button5);
+    folder.write("modo_u10_v1.tif");
+    folder.write("modo_u1_v1.tif");
+    QTest::keyClick(Form1, Qt::Key_F5);
+    click(Form1->Button3);
+    const QString oneBased = "this set's names are 1-based (Modo): pick a conversion from Modo";
+    EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
+                                              "zb_head_u1_v1.exr"}));
+    EXPECT_EQ(planned(), (std::vector<QString>{oneBased, oneBased, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));
+    EXPECT_EQ(summary(), "2 to rename, 1 left alone, 0 conflicts; " + oneBased);
+}
+
 TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
 {
     start({"<b>wood&_u1_v1.tif", "wood_u2_v1.tif"});
