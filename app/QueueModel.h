@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     // Without planNow the plan waits for the caller's replan(disk), for a caller that is
     // about to look at the disk anyway.
     void append(const batch::RenameQueue& entries, bool planNow = true);
+    // Puts each entry of entries into the queue before the row at[i] of the queue as it
+    // is (at ascending, rowCount() for the end), in one pass; planNow as for append.
+    void insert(const batch::RenameQueue& entries, const std::vector<std::size_t>& at, bool planNow = true);
     // Removes rows (ascending, no repeats) in one pass; planNow as for append.
     void removeRows(const std::vector<std::size_t>& rows, bool planNow = true);
     void clear();
@@ -45,6 +49,9 @@ public:
     // from there) and plans every entry anew, unless neither they nor the queue nor the
     // conversion changed since the last plan. Returns the view the plan holds for.
     batch::DiskView replan(batch::DiskView known = {});
+
+    // Goes up with every change of the queue's rows: while it stays, so do the rows.
+    std::uint64_t changes() const { return m_changes; }
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;
@@ -59,4 +66,5 @@ private:
     naming::Conversion m_conversion;
     bool m_planCurrent = false;     // the plan is of the queue and conversion as they are
     std::uint64_t m_plannedDisk = 0; // the fingerprint of the folders the plan was made against
+    std::uint64_t m_changes = 0;
 };
