@@ -1,4 +1,5 @@
 #include "BatchProgress.h"
+#include "BatchWords.h"
 #include "QueueModel.h"
 #include "actions/PlanQueue.h"
 #include "actions/RunBatch.h"
@@ -908,6 +909,48 @@ TEST_F(Window, UndoPutsFilesOfTwoFoldersBackInTheOrderTheyWereQueued)
     undoConfirmed();
     EXPECT_EQ(summary(), "Renamed 4 files back");
     EXPECT_EQ(queued(), before) << "not folder by folder, as the batch ran them";
+}
+
+// One recorded batch and what the window calls it, told at a fixed moment.
+struct BatchWordsCase {
+    const char* what;
+    std::string tool;
+    std::vector<std::string> folders;
+    std::size_t files;
+    std::optional<std::size_t> renamed; // the run's end, when recorded
+    int daysAgo;
+    const char* text;
+};
+
+TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
+{
+    const QDateTime now(QDate(2026, 12, 24), QTime(15, 30));
+    const std::vector<BatchWordsCase> cases{
+        {"the window's", "tile2udim", {"/home/me/tex"}, 4, 4, 0, "4 files in /home/me/tex, by this window today at 12:03"},
+        {"the tool's, cut short, in two folders", "tile2udim-rename", {"/a", "/b"}, 30, 14, 1,
+         "14 files in 2 folders, by tile2udim-rename yesterday at 12:03"},
+        {"one file, long ago", "tile2udim", {"/a"}, 1, 1, 40, "1 file in /a, by this window on 14 Nov 2026 at 12:03"},
+        {"a journal that names no tool", "", {"/a"}, 2, 2, 0, "2 files in /a, by an unknown tool today at 12:03"},
+        {"a run whose end was not recorded", "tile2udim-rename", {"/a"}, 12345, std::nullopt, 0,
+         "up to 12,345 files in /a, by tile2udim-rename today at 12:03"},
+    };
+    for (const BatchWordsCase& row : cases) {
+        history::BatchSummary batch;
+        batch.tool = row.tool;
+        batch.folders = row.folders;
+        batch.files = row.files;
+        if (row.renamed) {
+            batch.end.emplace();
+            batch.end->renamedCount = *row.renamed;
+        }
+        batch.time = QDateTime(now.date().addDays(-row.daysAgo), QTime(12, 3)).toSecsSinceEpoch();
+        EXPECT_EQ(batchwords::batchText(batch, now), row.text) << row.what;
+        EXPECT_EQ(batchwords::undoItemText(batch, now), QString("Undo last batch: ") + row.text) << row.what;
+        EXPECT_EQ(batchwords::undoQuestion(batch, true, now),
+                  QString("Undo the last batch?\n\n") + row.text + ": they get their old names back.")
+            << row.what;
+    }
+    EXPECT_EQ(batchwords::undoItemText(std::nullopt, now), "Undo last batch");
 }
 
 TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
