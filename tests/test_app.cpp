@@ -134,9 +134,12 @@ UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::functi
     return shown;
 }
 
-// Ctrl+Z, its question answered yes; the first error box after it.
+// Ctrl+Z, its question answered yes; the first error box after it. The window is made
+// active first: a progress dialog of a batch before may have had the focus a moment ago.
 std::optional<ShownBox> undoConfirmed()
 {
+    Form1->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
     const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_TRUE(shown.asked) << "the undo asks first";
     return shown.error;
