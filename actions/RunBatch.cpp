@@ -38,10 +38,12 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
     outcome.result = renameFolders(queue, plan, options);
     if (!id.ok() || id->empty())
         return outcome;
-    if (outcome.result.renamed.empty())
+    if (outcome.result.renamed.empty()) {
         journal.discard(*id);
-    else
+    } else {
+        outcome.id = *id;
         outcome.endError = journal.recordEnd(*id, runEndOf(queue, plan, outcome.result));
+    }
     return outcome;
 }
 

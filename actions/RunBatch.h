@@ -7,6 +7,7 @@
 #include "history/Journal.h"
 #include "platform/fs/Error.h"
 
+#include <string>
 #include <string_view>
 
 namespace actions {
@@ -19,6 +20,9 @@ struct BatchOutcome {
     platform::Error historyError;
     bool refused = false; // nothing was renamed, for want of an undo
     platform::Error endError; // what the run did could not be recorded beside its journal
+    // The batch's id in the undo history; empty when it was not recorded, or taken out
+    // again for renaming nothing.
+    std::string id;
 };
 
 // Runs a planned batch: its plan goes to the undo history (as made by tool) before the

@@ -61,6 +61,7 @@ void QueueModel::append(const batch::QueueFolder& folder, const platform::NameLi
     beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
     m_queue.append(folder, names);
     m_planCurrent = false;
+    ++m_changes;
     endInsertRows();
     replan();
 }
@@ -78,7 +79,37 @@ void QueueModel::append(const batch::RenameQueue& entries, bool planNow)
     for (const batch::QueueEntry entry : entries)
         m_queue.append(folders[entry.folder], entry.name);
     m_planCurrent = false;
+    ++m_changes;
     endInsertRows();
+    if (planNow)
+        replan();
+}
+
+void QueueModel::insert(const batch::RenameQueue& entries, const std::vector<std::size_t>& at, bool planNow)
+{
+    if (entries.empty())
+        return;
+    beginResetModel();
+    // The queue made anew, its folders first so that their indexes stay.
+    batch::RenameQueue merged;
+    for (const batch::QueueFolder& folder : m_queue.folders())
+        merged.addFolder(folder);
+    std::vector<std::uint32_t> folders;
+    folders.reserve(entries.folders().size());
+    for (const batch::QueueFolder& folder : entries.folders())
+        folders.push_back(merged.addFolder(folder));
+    std::size_t next = 0; // the next entry to put in
+    for (std::size_t row = 0; row <= m_queue.size(); ++row) {
+        for (; next < entries.size() && at[next] <= row; ++next)
+            merged.append(folders[entries[next].folder], entries[next].name);
+        if (row < m_queue.size())
+            merged.append(m_queue[row].folder, m_queue[row].name);
+    }
+    m_queue = std::move(merged);
+    m_plan = {};
+    m_planCurrent = false;
+    ++m_changes;
+    endResetModel();
     if (planNow)
         replan();
 }
@@ -106,6 +137,7 @@ void QueueModel::removeRows(const std::vector<std::size_t>& rows, bool planNow)
     m_failureReasons.resize(kept);
     m_plan = {};
     m_planCurrent = false;
+    ++m_changes;
     endResetModel();
     if (planNow)
         replan();
@@ -119,6 +151,7 @@ void QueueModel::clear()
     m_failureReasons.clear();
     m_plan = {};
     m_planCurrent = false;
+    ++m_changes;
     endResetModel();
     emit planChanged();
 }

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // Without planNow the plan waits for the caller's replan(disk), for a caller that is
     // about to look at the disk anyway.
     void append(const batch::RenameQueue& entries, bool planNow = true);
+    // Puts each entry of entries into the queue before the row at[i] of the queue as it
+    // is (at ascending, rowCount() for the end), in one pass; planNow as for append.
+    void insert(const batch::RenameQueue& entries, const std::vector<std::size_t>& at, bool planNow = true);
     // Removes rows (ascending, no repeats) in one pass; planNow as for append.
     void removeRows(const std::vector<std::size_t>& rows, bool planNow = true);
     void clear();
@@ -56,6 +60,8 @@ public:
     // The rows a batch could not rename, as rows of the queue it ran, with the reasons;
     // they replace those of the batch before.
     void setFailures(const std::vector<batch::Failure>& failures);
+    // Goes up with every change of the queue's rows: while it stays, so do the rows.
+    std::uint64_t changes() const { return m_changes; }
 
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;
@@ -73,4 +79,5 @@ private:
     std::vector<std::string> m_failureReasons;
     bool m_planCurrent = false;     // the plan is of the queue and conversion as they are
     std::uint64_t m_plannedDisk = 0; // the fingerprint of the folders the plan was made against
+    std::uint64_t m_changes = 0;
 };

@@ -76,6 +76,8 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(status == batch::Status::NotTile || status == batch::Status::Repeat ? planColour : normal);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(name, Qt::ElideMiddle, nameRect.width()));
     painter->setPen(planColour);
-    painter->drawText(planRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(plan, Qt::ElideMiddle, planRect.width()));
+    // A set of the other base keeps its base in sight: the conversion to pick follows from it.
+    const Qt::TextElideMode elide = status == batch::Status::OtherConvention ? Qt::ElideRight : Qt::ElideMiddle;
+    painter->drawText(planRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(plan, elide, planRect.width()));
     painter->restore();
 }

@@ -86,6 +86,7 @@ ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
     case batch::Status::Repeat:
     case batch::Status::Missing:
     case batch::Status::BadFolder:
+    case batch::Status::OtherConvention:
         break;
     }
     return Kind::LeftAlone;

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BatchProgress.h"
+#include "BatchWords.h"
 #include "Guide.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
@@ -14,11 +15,13 @@
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLocale>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -141,7 +144,7 @@ void reportRunEnd(const std::string& syncProblem, const platform::Error& problem
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this))
+TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this)), m_recentBatches(new QMenu(this))
 {
     setupUi(this);
     // The preview lines hold design texts in the form; whatever the first reading of the
@@ -174,6 +177,12 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
         showPlanSummary();
         watchQueuedFolders();
     });
+
+    // The queue's menu: the undo item names its batch; the recent batches follow it.
+    m_recentBatches->setTitle(QStringLiteral("Recent batches"));
+    connect(m_recentBatches, &QMenu::aboutToShow, this, &TForm1::fillRecentBatches);
+    ListBox1->insertAction(RemoveAction, m_recentBatches->menuAction());
+    refreshUndoItem();
     explainControls(*this);
 }
 
@@ -283,9 +292,24 @@ void TForm1::Button1Click()
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
     // The failed rows stay queued and keep their reasons until the next batch replaces them.
     m_queue->setFailures(result.failures);
+    // Where each file stood, so that undo can put it back there.
+    m_places = {};
+    if (!outcome.id.empty()) {
+        m_places.id = outcome.id;
+        m_places.rowOfEntry.assign(plan.order.begin(), plan.order.end());
+        m_places.rowOfQueued.reserve(plan.entries.size() - finished.size());
+        for (std::size_t row = 0, next = 0; row < plan.entries.size(); ++row) {
+            if (next < finished.size() && finished[next] == row)
+                ++next;
+            else
+                m_places.rowOfQueued.push_back(static_cast<std::uint32_t>(row));
+        }
+    }
     // From here on the queue, and the plan with it, hold what stays queued.
     m_queue->removeRows(finished, false);
+    m_places.queueChanges = m_queue->changes();
     readAfterRenames();
+    refreshUndoItem();
 
     QString brief;
     if (result.cancelled) {
@@ -352,9 +376,14 @@ void TForm1::Button4Click()
 
 void TForm1::UndoActionExecute()
 {
+    undoBatch({});
+}
+
+void TForm1::undoBatch(const std::string& chosen)
+{
     // The latest batch not undone yet, from this window, an earlier session or the
-    // command-line tool.
-    actions::UndoPreparation prepared = actions::prepareUndo(m_journal);
+    // command-line tool, or the one chosen from the recent batches.
+    actions::UndoPreparation prepared = actions::prepareUndo(m_journal, chosen);
     if (!prepared.ready()) {
         std::string error = prepared.historyError.failed() ? prepared.historyError.text()
                             : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
@@ -363,10 +392,30 @@ void TForm1::UndoActionExecute()
             error += (error.empty() ? "" : "; ") + ("skipped the damaged batch " + batch.id + ": " + batch.why.text());
         m_resultText = QStringLiteral("Nothing to undo");
         showPlanSummary();
+        refreshUndoItem();
         if (!error.empty()) {
             error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
             platform::showErrorBox(decoded(error) + QLatin1Char('.'));
         }
+        return;
+    }
+
+    // The user is told which batch goes back before anything moves; the plan is made
+    // again once the user said yes, against the folders as they are then.
+    const std::string id = prepared.batch->id;
+    const QString question = batchwords::undoQuestion(*prepared.batch, chosen.empty(), QDateTime::currentDateTime());
+    std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped); // passed over on the way to it
+    prepared = {};
+    if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    prepared = actions::prepareUndo(m_journal, id);
+    if (!prepared.ready()) {
+        const platform::Error error = prepared.historyError.failed() ? prepared.historyError : prepared.journalError;
+        platform::showErrorBox(error.failed() ? QStringLiteral("The batch cannot be undone: %1.").arg(decoded(error.text()))
+                                              : QStringLiteral("The batch cannot be undone: it is no longer in the undo history."));
+        refreshUndoItem();
         return;
     }
 
@@ -375,21 +424,15 @@ void TForm1::UndoActionExecute()
                   [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.
-    const std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped);
     prepared = {};
     history::UndoResult& result = outcome.result;
 
-    // What was renamed back is queued again, so that it can be run again, in the order it
-    // was first queued.
+    // What was renamed back is queued again, so that it can be run again.
     const std::size_t renamedBack = result.renamedBack.size();
-    {
-        batch::RenameQueue again;
-        for (auto file = result.renamedBack.rbegin(); file != result.renamedBack.rend(); ++file)
-            again.append(again.addFolder(file->folder), std::move(file->oldName));
-        std::vector<history::RenamedBack>().swap(result.renamedBack);
-        m_queue->append(again, false);
-    }
+    queueRenamedBack(id, result.renamedBack);
+    std::vector<history::RenamedBack>().swap(result.renamedBack);
     readAfterRenames();
+    refreshUndoItem();
 
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
@@ -413,6 +456,92 @@ void TForm1::UndoActionExecute()
     showPlanSummary();
     reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
                  QStringLiteral("not renamed back"));
+}
+
+void TForm1::queueRenamedBack(const std::string& batchId, std::vector<history::RenamedBack>& renamedBack)
+{
+    if (renamedBack.empty())
+        return;
+    // The batch this window ran, while the queue holds what it left: each file goes back
+    // before the first one left that stood after it.
+    bool inPlace = batchId == m_places.id && m_queue->changes() == m_places.queueChanges;
+    for (std::size_t i = 0; inPlace && i < renamedBack.size(); ++i)
+        inPlace = renamedBack[i].entry < m_places.rowOfEntry.size();
+    batch::RenameQueue again;
+    if (!inPlace) {
+        // Otherwise at the end, in the order the batch renamed them.
+        for (auto file = renamedBack.rbegin(); file != renamedBack.rend(); ++file)
+            again.append(again.addFolder(file->folder), std::move(file->oldName));
+        m_queue->append(again, false);
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::size_t>> byRow; // a file's row in the batch's queue, the file
+    byRow.reserve(renamedBack.size());
+    for (std::size_t i = 0; i < renamedBack.size(); ++i)
+        byRow.emplace_back(m_places.rowOfEntry[renamedBack[i].entry], i);
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<std::size_t> at;
+    at.reserve(byRow.size());
+    std::vector<std::uint32_t> rows; // by row of the queue as it becomes: its row in the batch's queue
+    rows.reserve(m_places.rowOfQueued.size() + byRow.size());
+    std::size_t left = 0; // the next row left by the batch
+    for (const auto& [row, file] : byRow) {
+        again.append(again.addFolder(renamedBack[file].folder), renamedBack[file].oldName);
+        while (left < m_places.rowOfQueued.size() && m_places.rowOfQueued[left] < row)
+            rows.push_back(m_places.rowOfQueued[left++]);
+        at.push_back(left);
+        rows.push_back(row);
+    }
+    rows.insert(rows.end(), m_places.rowOfQueued.begin() + static_cast<std::ptrdiff_t>(left), m_places.rowOfQueued.end());
+    m_queue->insert(again, at, false);
+    m_places.rowOfQueued = std::move(rows);
+    m_places.queueChanges = m_queue->changes();
+}
+
+void TForm1::refreshUndoItem()
+{
+    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
+    const std::optional<history::BatchSummary> batch = latest.ok() ? *latest : std::nullopt;
+    UndoAction->setText(batchwords::undoItemText(batch, QDateTime::currentDateTime()));
+    // A history that cannot be read keeps the item, so that undo says why.
+    UndoAction->setEnabled(batch.has_value() || !latest.ok());
+}
+
+void TForm1::fillRecentBatches()
+{
+    constexpr std::size_t Shown = 20;
+    m_recentBatches->clear();
+    const platform::Result<std::vector<history::BatchSummary>> batches = m_journal.list();
+    if (!batches.ok()) {
+        m_recentBatches->addAction(decoded(batches.error().text()))->setEnabled(false);
+        return;
+    }
+    if (batches->empty())
+        m_recentBatches->addAction(QStringLiteral("No batches yet"))->setEnabled(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
+    const std::string latestId = latest.ok() && *latest ? (*latest)->id : std::string();
+    for (std::size_t i = 0; i < batches->size() && i < Shown; ++i) {
+        const history::BatchSummary& batch = (*batches)[i];
+        if (batch.error.failed()) {
+            m_recentBatches->addAction(QStringLiteral("A damaged batch: %1").arg(decoded(batch.error.text())))->setEnabled(false);
+            continue;
+        }
+        QString text = batchwords::batchText(batch, now);
+        if (batch.undone)
+            text += QStringLiteral(", undone");
+        QAction* item = m_recentBatches->addAction(text);
+        item->setEnabled(!batch.undone);
+        const std::string id = batch.id;
+        connect(item, &QAction::triggered, this, [this, id, latestId] { undoBatch(id == latestId ? std::string() : id); });
+    }
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshUndoItem();
+    platform::TForm::changeEvent(event);
 }
 
 void TForm1::readAfterRenames()
@@ -486,6 +615,8 @@ void TForm1::ReviewActionExecute()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu)
+        refreshUndoItem();
     if (watched == ListBox1->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);
@@ -543,7 +674,7 @@ void TForm1::showPlanSummary()
 {
     const batch::CountText number = [](std::size_t count) { return grouped(count).toStdString(); };
     const bool planned = m_queue->rowCount() > 0;
-    const QString plan = planned ? decoded(batch::summaryText(m_queue->plan().counts, number)) : QString();
+    const QString plan = planned ? decoded(batch::summaryText(m_queue->plan(), number)) : QString();
     const QString text = m_resultText.isEmpty() ? plan : m_resultText;
     // The line keeps its place and size: a text too long for it is said in fewer words,
     // and cut only when even those do not fit.
@@ -551,7 +682,7 @@ void TForm1::showPlanSummary()
     if (!m_resultText.isEmpty())
         brief = m_resultBrief.first == m_resultText ? m_resultBrief.second : QString();
     else if (planned)
-        brief = decoded(batch::summaryText(m_queue->plan().counts, number, true));
+        brief = decoded(batch::summaryText(m_queue->plan(), number, true));
     const int room = SummaryLabel->contentsRect().width();
     const QFontMetrics metrics = SummaryLabel->fontMetrics();
     QString shown = text;

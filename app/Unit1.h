@@ -4,16 +4,19 @@
 #include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
+#include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/TForm.h"
 #include "ui_Unit1.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QMenu;
 class QMessageBox;
 class QueueModel;
 class ReviewWindow;
@@ -49,6 +52,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void queueFolderFiles(const QByteArray& folder, const platform::NameList& names);
@@ -62,6 +66,18 @@ private:
     void readAfterRenames();
     // Stops or starts again following the folders while a batch or an undo renames.
     void holdWatching(bool held);
+    // Undoes the latest batch not undone yet, or the one whose id is chosen, once the
+    // user said yes to the question that names it.
+    void undoBatch(const std::string& chosen);
+    // Names the batch that undo would take back in the undo item, or disables it when
+    // there is none; the history may have grown from the command-line tool meanwhile.
+    void refreshUndoItem();
+    // The recent batches of the history, as tile2udim-rename --history lists them, each
+    // one not undone yet an item that undoes it.
+    void fillRecentBatches();
+    // What undo puts back goes where it stood in the batch's queue, when the queue
+    // still holds what that batch left.
+    void queueRenamedBack(const std::string& batchId, std::vector<history::RenamedBack>& renamedBack);
 
     QueueModel* m_queue;
     batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
@@ -75,6 +91,16 @@ private:
     TileMapWindow* m_tileMap = nullptr; // made when first opened
     ReviewWindow* m_review = nullptr;   // made when first opened
     QMessageBox* m_goneNote = nullptr;  // says which shown folder went away; made when first needed
+    QMenu* m_recentBatches;             // the queue menu's list of recent batches
+
+    // Where each file of the last batch this window ran stood in its queue.
+    struct BatchPlaces {
+        std::string id;                       // the batch's id in the history
+        std::vector<std::uint32_t> rowOfEntry; // by journal entry: its row in the batch's queue
+        std::vector<std::uint32_t> rowOfQueued; // by row of the queue now: its row in the batch's queue
+        std::uint64_t queueChanges = 0;       // the queue's changes() for which rowOfQueued holds
+    };
+    BatchPlaces m_places;
 };
 
 extern TForm1* Form1;

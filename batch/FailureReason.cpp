@@ -66,6 +66,12 @@ std::string sharedNameReason(std::string_view otherName, std::string_view newNam
     return std::string(otherName) + " would also be named " + std::string(newName);
 }
 
+std::string otherConventionReason(naming::Form writtenIn)
+{
+    return writtenIn == naming::Form::Uv0 ? "this set's names are 0-based (ZBrush): pick a conversion from ZBrush"
+                                          : "this set's names are 1-based (Modo): pick a conversion from Modo";
+}
+
 std::string folderFailureReason(int error)
 {
     switch (error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/TileName.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +14,10 @@ std::string renameFailureReason(int error, std::string_view newName);
 
 // Says in plain words that otherName, queued in the same folder, would get newName too.
 std::string sharedNameReason(std::string_view otherName, std::string_view newName);
+
+// Says in plain words that a texture set's names are of writtenIn, a u/v form, and
+// that the conversion must be one from it.
+std::string otherConventionReason(naming::Form writtenIn);
 
 // Says in plain words why the folder of a queued file could not be opened.
 std::string folderFailureReason(int error);

@@ -279,8 +279,9 @@ private:
 
 // 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
 //    folder gone, or a rename.
-template <typename NewNameOf>
-void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf, FirstQueued& firstQueued)
+template <typename NewNameOf, typename OtherFormSetOf>
+void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, NewNameOf& newNameOf,
+                   OtherFormSetOf& otherFormSetOf, FirstQueued& firstQueued)
 {
     FolderNames::indexesOf(
         queue.size(),
@@ -293,9 +294,13 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
         const QueueEntry entry = queue[row];
         PlannedEntry& planned = plan.entries[row];
         const std::string_view newName = newNameOf(row);
+        const std::size_t otherFormSet = otherFormSetOf(row);
         if (!firstQueued.note(entry.folder, entry.name, planned.listed, row))
             planned.status = Status::Repeat;
-        else if (newName == entry.name)
+        else if (otherFormSet != naming::OtherFormSets::NoSet) {
+            planned.status = Status::OtherConvention;
+            planned.other = otherFormSet;
+        } else if (newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
             planned.status = Status::BadFolder;
@@ -305,7 +310,8 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
             planned.status = Status::TooLong;
         else
             planned.status = Status::Rename;
-        const bool hasNewName = planned.status != Status::NotTile && planned.status != Status::Repeat;
+        const bool hasNewName =
+            planned.status != Status::NotTile && planned.status != Status::Repeat && planned.status != Status::OtherConvention;
         plan.newNames.push_back(hasNewName ? newName : std::string_view());
     }
 }
@@ -402,14 +408,18 @@ void countStatuses(Plan& plan)
         case Status::BadFolder:
             ++plan.counts.unavailable;
             break;
+        case Status::OtherConvention:
+            ++plan.counts.otherConvention;
+            break;
         }
     }
 }
 
-// Plans every entry, newNameOf(row) giving the new name of each row in turn.
-template <typename NewNameOf>
+// Plans every entry, newNameOf(row) giving the new name of each row in turn, and
+// otherFormSetOf(row) the index of its set in plan.otherFormSets, or NoSet.
+template <typename NewNameOf, typename OtherFormSetOf>
 void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, const PlanIdentity& identity,
-                 NewNameOf&& newNameOf)
+                 NewNameOf&& newNameOf, OtherFormSetOf&& otherFormSetOf)
 {
     if (queue.size() >= FolderNames::NotListed)
         throw std::length_error("too many queued files");
@@ -420,12 +430,35 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, con
     plan.newNames.reserve(queue.size(), queue.names().bytes());
 
     FirstQueued firstQueued(queue, disk);
-    planEachEntry(queue, plan, disk, newNameOf, firstQueued);
+    planEachEntry(queue, plan, disk, newNameOf, otherFormSetOf, firstQueued);
     leaveSharedNamesAlone(queue, plan, disk);
     const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, identity, firstQueued);
     resolveWaits(plan, blocker);
     countStatuses(plan);
     plan.order = renameOrder(queue, plan, blocker);
+}
+
+// The sets of the queue whose names, queued or listed in their folders, show they were
+// written in the other u/v base than form: the queue's names and the listings of the
+// folders it uses are each looked at once.
+naming::OtherFormSets findOtherFormSets(const RenameQueue& queue, naming::Form form, const DiskView& disk)
+{
+    naming::OtherFormSets sets(form);
+    if (form == naming::Form::Udim)
+        return sets;
+    std::vector<bool> used(queue.folders().size(), false);
+    for (const QueueEntry entry : queue) {
+        used[entry.folder] = true;
+        sets.look(entry.folder, entry.name);
+    }
+    for (std::size_t folder = 0; folder < used.size() && folder < disk.folders.size(); ++folder) {
+        if (!used[folder])
+            continue;
+        const FolderNames& names = disk.folders[folder].names;
+        for (std::uint32_t index = 0; index < names.size(); ++index)
+            sets.look(folder, names.nameAt(index));
+    }
+    return sets;
 }
 
 } // namespace
@@ -434,11 +467,27 @@ Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, c
                const PlanIdentity& identity)
 {
     Plan plan;
+    const naming::OtherFormSets otherFormSets =
+        conversion.from == conversion.to ? naming::OtherFormSets(naming::Form::Udim)
+                                         : findOtherFormSets(queue, conversion.from, disk);
+    // Only the sets with queued entries are the plan's, numbered as they first come.
+    std::vector<std::size_t> planned(otherFormSets.sets().size(), naming::OtherFormSets::NoSet);
+    const auto setOfRow = [&](std::size_t row) {
+        const std::size_t set = otherFormSets.setOf(queue[row].folder, queue[row].name);
+        if (set == naming::OtherFormSets::NoSet || planned[set] != naming::OtherFormSets::NoSet)
+            return set == naming::OtherFormSets::NoSet ? set : planned[set];
+        planned[set] = plan.otherFormSets.size();
+        plan.otherFormSets.push_back(otherFormSets.sets()[set]);
+        return planned[set];
+    };
     std::string newName;
-    planEntries(queue, plan, disk, identity, [&](std::size_t row) -> std::string_view {
-        newName = naming::convertName(queue[row].name, conversion);
-        return newName;
-    });
+    planEntries(
+        queue, plan, disk, identity,
+        [&](std::size_t row) -> std::string_view {
+            newName = naming::convertName(queue[row].name, conversion);
+            return newName;
+        },
+        setOfRow);
     return plan;
 }
 
@@ -446,7 +495,9 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
                  const PlanIdentity& identity)
 {
     Plan plan;
-    planEntries(queue, plan, disk, identity, [&](std::size_t row) { return newNames[row]; });
+    planEntries(
+        queue, plan, disk, identity, [&](std::size_t row) { return newNames[row]; },
+        [](std::size_t) { return naming::OtherFormSets::NoSet; });
     return plan;
 }
 
@@ -472,6 +523,8 @@ std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t r
         return renameFailureReason(ENOENT, plan.newName(row));
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
+    case Status::OtherConvention:
+        return otherConventionReason(plan.otherFormSets[planned.other].writtenIn);
     }
     return {};
 }
@@ -498,6 +551,8 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
         return "no longer there";
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
+    case Status::OtherConvention:
+        return otherConventionReason(plan.otherFormSets[planned.other].writtenIn);
     }
     return {};
 }
@@ -511,6 +566,20 @@ std::string summaryText(const PlanCounts& counts, const CountText& number, bool 
     if (counts.unavailable > 0)
         text += ", " + written(counts.unavailable) + " missing";
     return text;
+}
+
+std::string summaryText(const Plan& plan, const CountText& number, bool brief)
+{
+    std::string text = summaryText(plan.counts, number, brief);
+    if (plan.otherFormSets.empty())
+        return text;
+    // Under one conversion every such set is of the same base.
+    const std::string reason = otherConventionReason(plan.otherFormSets.front().writtenIn);
+    if (plan.otherFormSets.size() == 1)
+        return text + "; " + reason;
+    const std::size_t sets = plan.otherFormSets.size();
+    return text + "; " + (number ? number(sets) : std::to_string(sets)) + " sets' names" +
+           reason.substr(std::string_view("this set's names").size());
 }
 
 } // namespace batch

@@ -2,6 +2,7 @@
 
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
+#include "naming/TileSets.h"
 #include "platform/fs/Error.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/FolderNames.h"
@@ -28,6 +29,7 @@ enum class Status : std::uint8_t {
     TooLong,    // left alone: the new name is longer than the folder's volume takes
     Missing,    // left alone: the file is no longer there
     BadFolder,  // left alone: its folder cannot be read, or was replaced since it was queued
+    OtherConvention, // left alone: its set's names are of the other u/v base than the conversion reads
 };
 
 // An entry left alone for a reason the user must be told: a conflict, or a file or
@@ -40,7 +42,9 @@ constexpr bool isProblem(Status status)
 constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
 
 struct PlannedEntry {
-    std::size_t other = NoRow; // SharedName: an entry that would get the same name
+    // SharedName: an entry that would get the same name. OtherConvention: the index of
+    // the entry's set in the plan's otherFormSets.
+    std::size_t other = NoRow;
     // The index of the entry's name in its folder's listing in the DiskView the plan was
     // made against, or FolderNames::NotListed.
     std::uint32_t listed = platform::FolderNames::NotListed;
@@ -85,6 +89,7 @@ struct PlanCounts {
     std::size_t leftAlone = 0;   // not tile names, repeats
     std::size_t conflicts = 0;   // shared new names, names taken on disk
     std::size_t unavailable = 0; // missing files, unreadable or replaced folders
+    std::size_t otherConvention = 0; // files of sets written in the other u/v base
 };
 
 // What a batch will do: each entry's status and new name, and the renames in the order
@@ -97,6 +102,9 @@ struct Plan {
     platform::NameList newNames;
     std::vector<std::size_t> order;
     std::vector<std::string> folderProblems; // per queue folder: why it cannot be used, or empty
+    // The texture sets (folder as a queue folder's index) left alone whole because their
+    // names are of the other u/v base than the conversion reads.
+    std::vector<naming::OtherFormSet> otherFormSets;
     PlanCounts counts;
 
     std::string_view newName(std::size_t row) const { return newNames[row]; }
@@ -121,7 +129,10 @@ struct PlanIdentity {
 PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskView& disk);
 
 // Plans the renames of conversion for every queued entry against disk. Never touches
-// the disk itself, but through identity. A new name taken by the file itself is a
+// the disk itself, but through identity. A texture set whose names, queued or listed in
+// its folder, show it was written in the other u/v base than conversion reads (a u0 or
+// v0 read 1-based, a U of 10 read 0-based) is left alone whole, as renaming it would
+// shift every tile by one. A new name taken by the file itself is a
 // rename to finish when identity.journalled says a batch left it so, else left alone.
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
                const PlanIdentity& identity = {});
@@ -143,5 +154,9 @@ using CountText = std::function<std::string(std::size_t)>;
 // "24 to rename, 3 left alone, 1 conflict"; brief, "24 to rename, 3 alone, 1 conflict",
 // for a line too narrow for the whole text.
 std::string summaryText(const PlanCounts& counts, const CountText& number = {}, bool brief = false);
+// The same, followed by why sets of the other u/v base are left alone, where there are:
+// "0 to rename, 0 left alone, 0 conflicts; this set's names are 0-based (ZBrush): pick a
+// conversion from ZBrush".
+std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

@@ -37,6 +37,7 @@ TileState queuedState(const batch::Plan& plan, std::size_t row)
         return TileState::Unavailable;
     case batch::Status::NotTile: // a tile name of the from form always gets a new name
     case batch::Status::Repeat:  // the same file as an earlier entry of the same tile
+    case batch::Status::OtherConvention: // left alone whole until the conversion fits the set
         break;
     }
     return TileState::Present;

@@ -38,6 +38,14 @@ void Printer::failure(bool dryRun, std::size_t row, const std::string& reason) c
                shownName(displayPath(m_queue.folderOf(row).path, m_queue[row].name)) + ": " + lineSafe(reason));
 }
 
+void Printer::setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const
+{
+    const std::string pattern = set.prefix + "_u*_v*" + set.extension;
+    writeError(std::string(dryRun ? "would not rename the set " : "cannot rename the set ") +
+               shownName(displayPath(m_queue.folder(static_cast<std::uint32_t>(set.folder)).path, pattern)) + " (" +
+               std::to_string(files) + (files == 1 ? " file): " : " files): ") + lineSafe(reason));
+}
+
 void Printer::appendPath(std::string& line, std::size_t row, std::string_view name) const
 {
     const Prefix& prefix = m_prefixes[m_queue[row].folder];

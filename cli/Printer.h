@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/RenameQueue.h"
+#include "naming/TileSets.h"
 
 #include <cstddef>
 #include <string>
@@ -22,6 +23,9 @@ public:
     std::string_view record(std::size_t row, std::string_view newName, std::string& line) const;
     // Says on standard error that the file at row is not renamed, and why.
     void failure(bool dryRun, std::size_t row, const std::string& reason) const;
+    // Says on standard error, once for the set, that the files of set are not renamed,
+    // and why: "cannot rename the set tex/wood_u*_v*.tif (4 files): REASON".
+    void setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const;
 
 private:
     // A folder as the start of its files' paths ("tex/", or nothing for "."), and

@@ -259,12 +259,19 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk));
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
+    std::vector<std::size_t> setFiles(plan.otherFormSets.size(), 0);
     for (std::size_t row = 0; row < queue.size(); ++row) {
-        if (batch::isProblem(plan.entries[row].status)) {
+        if (plan.entries[row].status == batch::Status::OtherConvention) {
+            ++setFiles[plan.entries[row].other];
+            ++failed;
+        } else if (batch::isProblem(plan.entries[row].status)) {
             printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
             ++failed;
         }
     }
+    for (std::size_t set = 0; set < setFiles.size(); ++set)
+        printer.setFailure(options.dryRun, plan.otherFormSets[set], setFiles[set],
+                           batch::otherConventionReason(plan.otherFormSets[set].writtenIn));
 
     // 3. Rename what the plan allows, printing each rename once it is done, or only say
     //    what would be renamed.

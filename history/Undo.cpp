@@ -327,6 +327,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             [[fallthrough]];
         case Step::Back:
             undo.queue.append(folder, entry.newName);
+            undo.entries.push_back(static_cast<std::uint32_t>(index));
             oldNames.push_back(entry.oldName);
             views[folder].move(entry.newName, entry.oldName);
             break;
@@ -371,7 +372,8 @@ UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
     result.renamedBack.reserve(run.renamed.size());
     for (const batch::RenamedFile& file : run.renamed)
         result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),
-                                      std::string(plan.plan.newName(file.row))});
+                                      std::string(plan.plan.newName(file.row)),
+                                      file.row < plan.entries.size() ? plan.entries[file.row] : 0});
     for (batch::Failure& failure : run.failures) {
         result.failures.push_back({plan.queue.folderOf(failure.row).path, std::string(plan.queue[failure.row].name),
                                    std::string(plan.plan.newName(failure.row)), std::move(failure.reason)});

@@ -7,6 +7,7 @@
 #include "platform/fs/RenameNoReplace.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct UndoPlan {
     // The files to rename back, under the names the batch gave them, the last renamed
     // first; a batch::Plan of it whose new names are the old names, in the order to run.
     batch::RenameQueue queue;
+    std::vector<std::uint32_t> entries; // parallel to queue: the index of each one's journal entry
     batch::Plan plan;
     std::vector<UndoProblem> problems; // files that cannot go back
     std::size_t notRenamed = 0;        // files the batch never renamed: they have their old names still
@@ -66,6 +68,7 @@ struct RenamedBack {
     batch::QueueFolder folder;
     std::string name; // the name the batch had given it
     std::string oldName;
+    std::size_t entry = 0; // the index of its entry in the batch's journal (plan.order's order)
 };
 
 struct UndoResult {

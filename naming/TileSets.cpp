@@ -57,7 +57,57 @@ Place placeOf(const SetKey& key, std::size_t group)
     return place;
 }
 
+// A name with a u/v tile tag of either base: the set it belongs to, and the base its
+// numbers rule out.
+struct UvName {
+    std::string_view prefix;
+    std::string_view extension;
+    bool notOneBased = false; // a u0 or v0
+    bool notZeroBased = false; // a U of 10
+};
+
+std::optional<UvName> readUvName(std::string_view name)
+{
+    // Read 0-based, every u/v tag but a U of 10 is a tile; read 1-based, only that one is
+    // a tile the 0-based reading lacks.
+    if (const std::optional<TileName> zeroBased = parseTileName(name, Form::Uv0))
+        return UvName{zeroBased->prefix, zeroBased->extension, zeroBased->tile.u == 0 || zeroBased->tile.v == 0, false};
+    if (const std::optional<TileName> oneBased = parseTileName(name, Form::Uv))
+        return UvName{oneBased->prefix, oneBased->extension, false, true};
+    return std::nullopt;
+}
+
 } // namespace
+
+void OtherFormSets::look(std::size_t folder, std::string_view name)
+{
+    if (m_form == Form::Udim)
+        return;
+    const std::optional<UvName> uv = readUvName(name);
+    if (!uv || !(m_form == Form::Uv ? uv->notOneBased : uv->notZeroBased))
+        return;
+    Key key{folder, std::string(uv->prefix), std::string(uv->extension)};
+    if (m_setOfKey.contains(key))
+        return;
+    m_sets.push_back({folder, key.prefix, key.extension, m_form == Form::Uv ? Form::Uv0 : Form::Uv});
+    m_setOfKey.emplace(std::move(key), m_sets.size() - 1);
+}
+
+std::size_t OtherFormSets::setOf(std::size_t folder, std::string_view name) const
+{
+    if (m_sets.empty())
+        return NoSet;
+    const std::optional<UvName> uv = readUvName(name);
+    if (!uv)
+        return NoSet;
+    const auto found = m_setOfKey.find(Key{folder, std::string(uv->prefix), std::string(uv->extension)});
+    return found == m_setOfKey.end() ? NoSet : found->second;
+}
+
+std::size_t OtherFormSets::KeyHash::operator()(const Key& key) const
+{
+    return SetKeyHash()(SetKey{key.folder, key.prefix, key.extension});
+}
 
 std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form)
 {

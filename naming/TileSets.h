@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace naming {
@@ -60,5 +62,50 @@ TileSetSummary summarizeTileSet(const TileSet& set);
 
 // The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
 std::string udimRangesText(const std::vector<UdimRange>& ranges);
+
+// A u/v texture set whose names show it was written in the other u/v form than the one
+// it is read in: 1-based names have no u0 or v0, and 0-based names no U of 10.
+struct OtherFormSet {
+    std::size_t folder = 0;
+    std::string prefix;
+    std::string extension;
+    Form writtenIn = Form::Uv0;
+    bool operator==(const OtherFormSet&) const = default;
+};
+
+// Finds the texture sets that reading their names as form would shift by one tile: read
+// as Form::Uv, a set holding a u0 or v0 tile; read as Form::Uv0, a set holding a U of 10.
+// A set is one folder (an index the caller gives), prefix and extension, the names of
+// either u/v base; UDIM names have no such doubt, so reading as Form::Udim finds none.
+class OtherFormSets {
+public:
+    static constexpr std::size_t NoSet = std::numeric_limits<std::size_t>::max();
+
+    explicit OtherFormSets(Form form) : m_form(form) {}
+
+    // Looks at one name of folder: a name that cannot be of form marks its set.
+    void look(std::size_t folder, std::string_view name);
+
+    // The sets marked, in the order their first marking name was looked at.
+    const std::vector<OtherFormSet>& sets() const { return m_sets; }
+
+    // The index in sets() of the set name belongs to, or NoSet.
+    std::size_t setOf(std::size_t folder, std::string_view name) const;
+
+private:
+    struct Key {
+        std::size_t folder;
+        std::string prefix;
+        std::string extension;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    Form m_form;
+    std::vector<OtherFormSet> m_sets;
+    std::unordered_map<Key, std::size_t, KeyHash> m_setOfKey;
+};
 
 } // namespace naming

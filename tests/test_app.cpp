@@ -1,5 +1,8 @@
 #include "BatchProgress.h"
+#include "BatchWords.h"
 #include "QueueModel.h"
+#include "actions/PlanQueue.h"
+#include "actions/RunBatch.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -14,9 +17,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QScrollBar>
@@ -107,6 +112,49 @@ protected:
 };
 
 const std::vector<QString> blank{"", "", ""};
+
+// What an undo showed: its question, answered with answer, and the first error box
+// after it, closed at once.
+struct UndoAnswered {
+    std::optional<QString> asked;
+    std::optional<ShownBox> error;
+};
+
+UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::function<void()>& action)
+{
+    UndoAnswered shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box->icon() == QMessageBox::Question) {
+            EXPECT_FALSE(shown.asked) << "asked once";
+            shown.asked = box->text();
+            EXPECT_EQ(box->parentWidget(), Form1);
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+            return;
+        }
+        if (!shown.error)
+            shown.error = ShownBox{box->text(), box->windowTitle(), box->icon(), box->textFormat()};
+        box->accept();
+    });
+    watcher.start();
+    action();
+    return shown;
+}
+
+// Ctrl+Z, its question answered yes; the first error box after it. The window is made
+// active first: a progress dialog of a batch before may have had the focus a moment ago.
+std::optional<ShownBox> undoConfirmed()
+{
+    Form1->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
+    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_TRUE(shown.asked) << "the undo asks first";
+    return shown.error;
+}
 
 TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
 {
@@ -260,6 +308,41 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
     EXPECT_EQ(planned(), (std::vector<QString>{"same new name as brick_u1_v1.tif", "same new name as brick_u01_v1.tif",
                                                "wood.1001.tif exists"}))
         << "the rows left show the plan as soon as the batch is done";
+}
+
+TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
+{
+    const QString zeroBased = "this set's names are 0-based (ZBrush): pick a conversion from ZBrush";
+    start({"wood_u1_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
+    click(Form1->Button3);
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", zeroBased, zeroBased}));
+    EXPECT_EQ(summary(), "1 to rename, 0 left alone, 0 conflicts; " + zeroBased);
+    const QString tip = Form1->ListBox1->model()->index(2, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, "Left alone: " + zeroBased + "\nFolder: " + QString::fromStdString(folder.path()));
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    EXPECT_FALSE(shown) << "the rows said it before the batch ran";
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"}))
+        << "not one file of the set is shifted";
+    EXPECT_EQ(queued(), (std::vector<QString>{"zb_head_u0_v0.exr", "zb_head_u1_v1.exr"})) << "the set stays queued";
+
+    // Picked as the set was written, the same rows are renamed, each to its own tile.
+    Form1->ComboBox1->setCurrentText("From ZBrush to Mari");
+    EXPECT_EQ(planned(), (std::vector<QString>{"zb_head.1001.exr", "zb_head.1012.exr"}));
+    EXPECT_EQ(summary(), "2 to rename, 0 left alone, 0 conflicts");
+
+    // And the other way: read 0-based, a set holding a U of 10 is left alone.
+    click(Form1->Button5);
+    folder.write("modo_u10_v1.tif");
+    folder.write("modo_u1_v1.tif");
+    QTest::keyClick(Form1, Qt::Key_F5);
+    click(Form1->Button3);
+    const QString oneBased = "this set's names are 1-based (Modo): pick a conversion from Modo";
+    EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
+                                              "zb_head_u1_v1.exr"}));
+    EXPECT_EQ(planned(), (std::vector<QString>{oneBased, oneBased, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));
+    EXPECT_EQ(summary(), "2 to rename, 1 left alone, 0 conflicts; " + oneBased);
 }
 
 TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
@@ -610,8 +693,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
     folder.write("b_u1_v1.tif", "taken since");
 
-    const std::optional<ShownBox> shown =
-        errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const std::optional<ShownBox> shown = undoConfirmed();
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
     EXPECT_EQ(queued(), std::vector<QString>{"a_u1_v1.tif"}) << "what was renamed back is queued again";
     EXPECT_EQ(planned(), std::vector<QString>{"a.1001.tif"}) << "and planned at once";
@@ -626,7 +708,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     // The file that could not go back keeps the batch undoable: the next undo tries it again.
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-    const std::optional<ShownBox> again = errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const std::optional<ShownBox> again = undoConfirmed();
     ASSERT_TRUE(again) << "the second Ctrl+Z reached the window";
     EXPECT_EQ(again->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
     EXPECT_EQ(summary(), "Renamed 0 files back, 1 could not be");
@@ -688,7 +770,7 @@ TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
 
     // Undo renames back what the batch did, whatever the conversion is now.
     pick(conversion.caption == QLatin1String("From Modo to Mari") ? "From Mari to Modo" : "From Modo to Mari");
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    undoConfirmed();
     EXPECT_EQ(folder.names(), (std::set<std::string>{conversion.from, "notes.txt"}));
 }
 
@@ -768,17 +850,22 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
     Form1 = new TForm1;
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-    const std::vector<std::pair<std::string, QString>> steps{
-        {"a.1001.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Renamed 1 file back"}, {"a_u1_v1.tif", "Nothing to undo"}};
+    const std::vector<std::pair<std::string, QString>> steps{{"a.1001.tif", "Renamed 1 file back"},
+                                                             {"a_u1_v1.tif", "Renamed 1 file back"}};
     for (const auto& [name, said] : steps) {
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-        const std::optional<ShownBox> shown =
-            errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+        EXPECT_TRUE(Form1->UndoAction->isEnabled());
+        const std::optional<ShownBox> shown = undoConfirmed();
         EXPECT_FALSE(shown) << shown->text.toStdString();
         EXPECT_EQ(folder.names(), std::set<std::string>{name});
         EXPECT_EQ(summary(), said) << "each Ctrl+Z reaches the window";
     }
+    EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing left to undo";
+    const UndoAnswered none = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_FALSE(none.asked);
+    EXPECT_FALSE(none.error);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"a_u1_v1.tif"});
     EXPECT_EQ(queued(), (std::vector<QString>{"a.1001.tif", "a_u1_v1.tif"})) << "what went back is queued again";
     EXPECT_EQ(folder.read("a_u1_v1.tif"), "a_u1_v1.tif");
 }
@@ -857,7 +944,7 @@ TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
     std::sort(journals.begin(), journals.end());
     std::ofstream(journals[1], std::ios::binary | std::ios::trunc) << "damaged";
 
-    const std::optional<ShownBox> shown = errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const std::optional<ShownBox> shown = undoConfirmed();
     EXPECT_FALSE(shown);
     EXPECT_EQ(summary(), "Renamed 1 file back, skipped 1 damaged batch");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "the older batch is undone";
@@ -869,9 +956,229 @@ TEST_F(Window, FilesPutBackByUndoAreQueuedInTheirQueueOrder)
     click(Form1->Button3);
     click(Form1->Button1);
     ASSERT_TRUE(queued().empty());
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    undoConfirmed();
     EXPECT_EQ(summary(), "Renamed 4 files back");
     EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}));
+}
+
+// "today at 12:03": a batch of the tests ran a moment ago (or just before midnight).
+const QString ranNow = QStringLiteral("(today|yesterday) at [0-2][0-9]:[0-5][0-9]");
+
+// Renames names in folder as tile2udim-rename does, into the history the window reads.
+void renameByTheTool(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    batch::RenameQueue queue;
+    for (const auto& [where, name] : files) {
+        const platform::Result<platform::Folder> opened = platform::Folder::open(where);
+        ASSERT_TRUE(opened.ok()) << where;
+        queue.append(queue.addFolder({where, opened->id()}), name);
+    }
+    const history::Journal journal;
+    actions::PlannedBatch planned = actions::planQueue(queue, {}, {}, journal);
+    const actions::BatchOutcome outcome =
+        actions::runBatch(journal, "tile2udim-rename", queue, planned.plan, std::move(planned.disk));
+    ASSERT_EQ(outcome.result.renamed.size(), files.size());
+}
+
+TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "notes.txt"});
+    EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing to undo yet";
+    EXPECT_EQ(Form1->UndoAction->text(), "Undo last batch");
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif", "notes.txt"}));
+    EXPECT_TRUE(Form1->UndoAction->isEnabled());
+    const QString here = QRegularExpression::escape(QString::fromStdString(folder.path()));
+    EXPECT_TRUE(QRegularExpression("^Undo last batch: 2 files in " + here + ", by this window " + ranNow + "$")
+                    .match(Form1->UndoAction->text())
+                    .hasMatch())
+        << Form1->UndoAction->text().toStdString();
+
+    const QRegularExpression question("^Undo the last batch\\?\n\n2 files in " + here + ", by this window " + ranNow +
+                                      ": they get their old names back\\.$");
+    UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
+    EXPECT_FALSE(shown.error);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif", "notes.txt"})) << "No leaves the files";
+    EXPECT_TRUE(queued().empty());
+
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "notes.txt"})) << "Yes undoes";
+    EXPECT_EQ(summary(), "Renamed 2 files back");
+    EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing is left to undo";
+    EXPECT_EQ(Form1->UndoAction->text(), "Undo last batch");
+}
+
+TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsActivated)
+{
+    folder.makeFolder("one");
+    folder.makeFolder("two");
+    start({"one/a_u1_v1.tif", "one/b_u1_v1.tif", "two/c_u1_v1.tif"});
+    EXPECT_FALSE(Form1->UndoAction->isEnabled());
+    renameByTheTool({{folder.file("one"), "a_u1_v1.tif"}, {folder.file("one"), "b_u1_v1.tif"}, {folder.file("two"), "c_u1_v1.tif"}});
+
+    // The user comes back from the terminal: another window was active meanwhile.
+    QWidget terminal;
+    terminal.show();
+    terminal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "not seen yet";
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    EXPECT_TRUE(Form1->UndoAction->isEnabled());
+    EXPECT_TRUE(QRegularExpression("^Undo last batch: 3 files in 2 folders, by tile2udim-rename " + ranNow + "$")
+                    .match(Form1->UndoAction->text())
+                    .hasMatch())
+        << Form1->UndoAction->text().toStdString();
+
+    const UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_TRUE(shown.asked->contains("3 files in 2 folders, by tile2udim-rename ")) << shown.asked->toStdString();
+    EXPECT_EQ(folder.names("one"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    EXPECT_EQ(folder.names("two"), (std::set<std::string>{"c.1001.tif"}));
+}
+
+TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    clickRow(Form1->FileListBox1, 1);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    QAction* recent = Form1->ListBox1->actions()[1];
+    ASSERT_TRUE(recent->menu());
+    QMenu* menu = recent->menu();
+    const auto items = [&] {
+        menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QStringList texts;
+        for (QAction* item : menu->actions())
+            texts << item->text() + (item->isEnabled() ? "" : " [off]");
+        return texts;
+    };
+    const QString here = QRegularExpression::escape(QString::fromStdString(folder.path()));
+    QStringList listed = items();
+    ASSERT_EQ(listed.size(), 2) << listed.join('|').toStdString();
+    for (const QString& text : listed)
+        EXPECT_TRUE(QRegularExpression("^1 file in " + here + ", by this window " + ranNow + "$").match(text).hasMatch())
+            << text.toStdString();
+
+    // The older one, chosen: its question says it is not the last.
+    QAction* older = menu->actions()[1];
+    menu->hide();
+    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [&] { older->trigger(); });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_TRUE(shown.asked->startsWith("Undo this earlier batch?\n\n1 file in ")) << shown.asked->toStdString();
+    EXPECT_FALSE(shown.error);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "only the older batch went back";
+    listed = items();
+    menu->hide();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_FALSE(listed[0].endsWith(", undone [off]")) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].endsWith(", undone [off]")) << listed[1].toStdString();
+    EXPECT_TRUE(Form1->UndoAction->isEnabled()) << "the newer batch is still there to undo";
+}
+
+TEST_F(Window, ACancelledBatchAndItsUndoLeaveTheQueueInItsOrder)
+{
+    // A conflict that stays first, then slow renames that a cancel cuts short.
+    std::vector<std::string> files{"a.1001.tif", "a_u1_v1.tif"};
+    for (int v = 1; v <= 40; ++v)
+        files.push_back("slow_u1_v" + std::to_string(v) + ".tif");
+    start(files);
+    click(Form1->Button3);
+    const std::vector<QString> before = queued();
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // long enough for the progress dialog
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    QTimer canceller;
+    canceller.setInterval(10);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            dialog->cancel();
+    });
+    canceller.start();
+    click(Form1->Button1);
+    canceller.stop();
+    const int left = queuedCount();
+    ASSERT_GT(left, 2) << "cut short";
+    ASSERT_LT(left, 41);
+    Form1->setRename(platform::renameNoReplace);
+
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    undoConfirmed();
+    EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(41 - left));
+    EXPECT_EQ(queued(), std::vector<QString>(before.begin() + 1, before.end()))
+        << "every file is back in its place; the name that is no tile left with the batch";
+}
+
+TEST_F(Window, UndoPutsFilesOfTwoFoldersBackInTheOrderTheyWereQueued)
+{
+    folder.makeFolder("sub");
+    start({"a_u1_v1.tif", "c_u1_v1.tif", "sub/b_u1_v1.tif", "sub/d_u1_v1.tif"});
+    ASSERT_TRUE(dropOn(Form1->ListBox1, {QUrl::fromLocalFile(inFolder("a_u1_v1.tif")), QUrl::fromLocalFile(inFolder("sub/b_u1_v1.tif")),
+                                         QUrl::fromLocalFile(inFolder("c_u1_v1.tif")), QUrl::fromLocalFile(inFolder("sub/d_u1_v1.tif"))}));
+    const std::vector<QString> before{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"};
+    ASSERT_EQ(queued(), before);
+    click(Form1->Button1);
+    ASSERT_TRUE(queued().empty());
+    undoConfirmed();
+    EXPECT_EQ(summary(), "Renamed 4 files back");
+    EXPECT_EQ(queued(), before) << "not folder by folder, as the batch ran them";
+}
+
+// One recorded batch and what the window calls it, told at a fixed moment.
+struct BatchWordsCase {
+    const char* what;
+    std::string tool;
+    std::vector<std::string> folders;
+    std::size_t files;
+    std::optional<std::size_t> renamed; // the run's end, when recorded
+    int daysAgo;
+    const char* text;
+};
+
+TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
+{
+    const QDateTime now(QDate(2026, 12, 24), QTime(15, 30));
+    const std::vector<BatchWordsCase> cases{
+        {"the window's", "tile2udim", {"/home/me/tex"}, 4, 4, 0, "4 files in /home/me/tex, by this window today at 12:03"},
+        {"the tool's, cut short, in two folders", "tile2udim-rename", {"/a", "/b"}, 30, 14, 1,
+         "14 files in 2 folders, by tile2udim-rename yesterday at 12:03"},
+        {"one file, long ago", "tile2udim", {"/a"}, 1, 1, 40, "1 file in /a, by this window on 14 Nov 2026 at 12:03"},
+        {"a journal that names no tool", "", {"/a"}, 2, 2, 0, "2 files in /a, by an unknown tool today at 12:03"},
+        {"a run whose end was not recorded", "tile2udim-rename", {"/a"}, 12345, std::nullopt, 0,
+         "up to 12,345 files in /a, by tile2udim-rename today at 12:03"},
+    };
+    for (const BatchWordsCase& row : cases) {
+        history::BatchSummary batch;
+        batch.tool = row.tool;
+        batch.folders = row.folders;
+        batch.files = row.files;
+        if (row.renamed) {
+            batch.end.emplace();
+            batch.end->renamedCount = *row.renamed;
+        }
+        batch.time = QDateTime(now.date().addDays(-row.daysAgo), QTime(12, 3)).toSecsSinceEpoch();
+        EXPECT_EQ(batchwords::batchText(batch, now), row.text) << row.what;
+        EXPECT_EQ(batchwords::undoItemText(batch, now), QString("Undo last batch: ") + row.text) << row.what;
+        EXPECT_EQ(batchwords::undoQuestion(batch, true, now),
+                  QString("Undo the last batch?\n\n") + row.text + ": they get their old names back.")
+            << row.what;
+    }
+    EXPECT_EQ(batchwords::undoItemText(std::nullopt, now), "Undo last batch");
 }
 
 TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
@@ -894,7 +1201,7 @@ TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
             dialog->cancel();
     });
     canceller.start();
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    undoConfirmed();
     canceller.stop();
     const int back = queuedCount();
     ASSERT_GT(back, 0);
@@ -904,7 +1211,7 @@ TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
     Form1->setRename(platform::renameNoReplace);
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    undoConfirmed();
     EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(40 - back)) << "the same batch, the rest of it";
     EXPECT_EQ(queuedCount(), 40);
     std::set<std::string> all(files.begin(), files.end());
@@ -980,7 +1287,7 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
     QStringList offered;
     for (QAction* action : Form1->ListBox1->actions())
         offered << action->text() + " " + action->shortcut().toString();
-    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Remove from queue Del", "Clear list ", "Review the batch… Ctrl+R"}));
+    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Recent batches ", "Remove from queue Del", "Clear list ", "Review the batch… Ctrl+R"}));
 
     clickRow(Form1->ListBox1, 0);
     clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
@@ -991,7 +1298,7 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
     QTest::keyClick(Form1->FileListBox1, Qt::Key_Delete);
     EXPECT_EQ(queuedCount(), 2) << "Delete elsewhere leaves the queue alone";
 
-    Form1->ListBox1->actions()[2]->trigger();
+    Form1->ListBox1->actions()[3]->trigger();
     EXPECT_EQ(queuedCount(), 0);
     EXPECT_EQ(summary(), "");
 }

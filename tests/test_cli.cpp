@@ -298,11 +298,13 @@ TEST(RenameTool, QuietPrintsOnlyFailures)
 }
 
 // One conversion on the command line, on a real folder holding one tile name of each
-// form (uv_u1_v2.tif is a uv0 name too) and a name that is no tile: what each file becomes.
+// form (uv_u1_v2.tif is a uv0 name too) and a name that is no tile: what each file
+// becomes. Read 1-based, zero_u0_v1.tif is a set of ZBrush names, left alone and told.
 struct FormCase {
     const char* name;
     std::vector<std::string> options;
     std::set<std::string> after;
+    bool zeroSetRefused = false;
 };
 
 void PrintTo(const FormCase& row, std::ostream* out)
@@ -323,8 +325,10 @@ TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
     args.push_back("tex");
 
     const Outcome outcome = runRename(args, root.path());
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, row.zeroSetRefused ? 1 : 0) << outcome.err;
+    EXPECT_EQ(outcome.err, row.zeroSetRefused ? "tile2udim-rename: cannot rename the set tex/zero_u*_v*.tif (1 file): this "
+                                                "set's names are 0-based (ZBrush): pick a conversion from ZBrush\n"
+                                              : "");
     EXPECT_EQ(root.names("tex"), row.after);
     EXPECT_EQ(root.read("tex/plain.tif"), "plain.tif");
 }
@@ -332,17 +336,74 @@ TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
 INSTANTIATE_TEST_SUITE_P(
     RenameTool, Forms,
     testing::Values(
-        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
-        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
+        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
         FormCase{"UdimToUv", {"-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}},
         FormCase{"Uv0ToUdim", {"-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
         FormCase{"UdimToUv0", {"--from", "udim", "--to", "uv0"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u0_v1.tif", "under_u0_v1.tif", "plain.tif"}},
         FormCase{"Uv0ToUv", {"-f", "uv0", "-t", "uv"}, {"uv_u2_v3.tif", "zero_u1_v2.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
-        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
-        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
+        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
         FormCase{"DotSeparatorNamed", {"--udim-separator", ".", "-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
         FormCase{"SeparatorDoesNotLimitReading", {"--udim-separator=_", "-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+TEST(RenameTool, ASetOfTheOtherBaseIsLeftAloneOnceToldAndTheRestRenamed)
+{
+    // Each direction: the set that the conversion would shift, its files on disk, and
+    // what is said of it once; a set of the conversion's own base beside it is renamed.
+    struct Direction {
+        std::vector<std::string> options;
+        std::vector<std::string> shifted;
+        std::string said;
+        std::string fitting;
+        std::string renamedTo;
+    };
+    const std::vector<Direction> directions = {
+        {{}, {"zb_head_u0_v0.exr", "zb_head_u1_v1.exr", "zb_head_u0_v1.exr"},
+         "tile2udim-rename: cannot rename the set tex/zb_head_u*_v*.exr (3 files): this set's names are 0-based "
+         "(ZBrush): pick a conversion from ZBrush\n",
+         "wood_u1_v2.tif", "wood.1011.tif"},
+        {{"-f", "uv0", "-t", "uv"}, {"modo_u10_v1.tif", "modo_u1_v1.tif"},
+         "tile2udim-rename: cannot rename the set tex/modo_u*_v*.tif (2 files): this set's names are 1-based "
+         "(Modo): pick a conversion from Modo\n",
+         "zb_u0_v1.exr", "zb_u1_v2.exr"},
+    };
+    for (const Direction& direction : directions) {
+        TempFolder root;
+        root.makeFolder("tex");
+        std::set<std::string> before{direction.fitting};
+        for (const std::string& name : direction.shifted) {
+            root.write("tex/" + name, name);
+            before.insert(name);
+        }
+        root.write("tex/" + direction.fitting, direction.fitting);
+        for (const char* option : {"-n", ""}) {
+            std::vector<std::string> args = direction.options;
+            if (*option != '\0')
+                args.push_back(option);
+            args.push_back("tex");
+            const Outcome outcome = runRename(args, root.path());
+            const bool dry = *option != '\0';
+            EXPECT_EQ(outcome.status, 1);
+            std::string said = direction.said;
+            if (dry)
+                said.replace(said.find("cannot rename"), std::string("cannot rename").size(), "would not rename");
+            EXPECT_EQ(outcome.err, said) << "once for the set, not once a file";
+            EXPECT_EQ(outcome.out, std::string("tex/") + direction.fitting + " -> tex/" + direction.renamedTo + "\n" +
+                                       (dry ? "would rename 1" : "renamed 1") + ", skipped 0, failed " +
+                                       std::to_string(direction.shifted.size()) + "\n");
+            if (dry) {
+                EXPECT_EQ(root.names("tex"), before);
+            }
+        }
+        std::set<std::string> after(direction.shifted.begin(), direction.shifted.end());
+        after.insert(direction.renamedTo);
+        EXPECT_EQ(root.names("tex"), after);
+        for (const std::string& name : direction.shifted)
+            EXPECT_EQ(root.read("tex/" + name), name) << "each file left as it was";
+    }
+}
 
 TEST(RenameTool, ConvertedNameKeepsTheFileAndIsPrinted)
 {

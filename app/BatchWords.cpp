@@ -1,0 +1,68 @@
+#include "BatchWords.h"
+
+#include "platform/widgets/Paths.h"
+
+#include <QLocale>
+
+namespace batchwords {
+
+namespace {
+
+// The tool as the user knows it; a journal that does not say is "an unknown tool".
+QString toolText(const std::string& tool)
+{
+    if (tool == "tile2udim")
+        return QStringLiteral("this window");
+    if (tool.empty())
+        return QStringLiteral("an unknown tool");
+    return platform::decoded(tool);
+}
+
+// How many files the batch renamed, as far as its journal knows.
+QString filesText(const history::BatchSummary& batch)
+{
+    const std::size_t files = batch.end ? batch.end->renamedCount : batch.files;
+    QString text = files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(QLocale(QLocale::English).toString(qulonglong(files)));
+    if (!batch.end)
+        text = QStringLiteral("up to ") + text;
+    return text;
+}
+
+} // namespace
+
+QString when(std::int64_t time, const QDateTime& now)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(time).toLocalTime();
+    const QString clock = at.toString(QStringLiteral("HH:mm"));
+    const qint64 days = at.date().daysTo(now.date());
+    if (days == 0)
+        return QStringLiteral("today at ") + clock;
+    if (days == 1)
+        return QStringLiteral("yesterday at ") + clock;
+    return QStringLiteral("on %1 at %2").arg(QLocale(QLocale::English).toString(at.date(), QStringLiteral("d MMM yyyy")), clock);
+}
+
+QString batchText(const history::BatchSummary& batch, const QDateTime& now)
+{
+    const QString where = batch.folders.size() == 1 ? platform::decoded(batch.folders.front())
+                                                    : QStringLiteral("%1 folders").arg(batch.folders.size());
+    QString text = QStringLiteral("%1 in %2, by %3 %4").arg(filesText(batch), where, toolText(batch.tool), when(batch.time, now));
+    if (batch.undoneInPart)
+        text += QStringLiteral(", undone in part");
+    return text;
+}
+
+QString undoItemText(const std::optional<history::BatchSummary>& latest, const QDateTime& now)
+{
+    if (!latest)
+        return QStringLiteral("Undo last batch");
+    return QStringLiteral("Undo last batch: ") + batchText(*latest, now);
+}
+
+QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDateTime& now)
+{
+    return QStringLiteral("%1\n\n%2: they get their old names back.")
+        .arg(latest ? QStringLiteral("Undo the last batch?") : QStringLiteral("Undo this earlier batch?"), batchText(batch, now));
+}
+
+} // namespace batchwords
