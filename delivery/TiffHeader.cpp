@@ -57,6 +57,15 @@ bool dataWithin(TIFF* tiff, std::uint64_t size)
     return true;
 }
 
+// libtiff's reason without the path it starts with: the caller shows the file.
+std::string withoutPath(std::string reason, const char* path)
+{
+    const std::string start = std::string(path) + ": ";
+    if (reason.compare(0, start.size(), start) == 0)
+        reason.erase(0, start.size());
+    return reason;
+}
+
 } // namespace
 
 ImageHeader readTiffHeader(const char* path)
@@ -69,7 +78,7 @@ ImageHeader readTiffHeader(const char* path)
     TIFF* tiff = TIFFOpenExt(path, "rm", options);
     TIFFOpenOptionsFree(options);
     if (!tiff)
-        return damagedHeader(reason.empty() ? "not a readable TIFF file" : reason);
+        return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
 
     ImageHeader header;
     std::uint32_t width = 0;
@@ -91,8 +100,17 @@ ImageHeader readTiffHeader(const char* path)
         header.height = static_cast<int>(height);
         header.channels = samples;
         header.sampleType = sampleTypeText(bits, format);
-        // A .tx file holds its smaller levels as further directories.
-        header.levels = TIFFNumberOfDirectories(tiff);
+        // A .tx file holds its smaller levels as further directories: each must read,
+        // with its pixel data within the file.
+        while (TIFFReadDirectory(tiff)) {
+            if (!dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+                header = damagedHeader("some of its pixel data is missing (cut short?)");
+                break;
+            }
+            ++header.levels;
+        }
+        if (!reason.empty() && header.state == ImageHeader::State::Read)
+            header = damagedHeader(withoutPath(reason, path));
     }
     TIFFClose(tiff);
     return header;

@@ -96,6 +96,7 @@ TEST_P(DamagedFiles, AreReportedWithAReasonAndNothingOnStandardError)
 const auto exr = [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3); };
 const auto tiledExr = [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64); };
 const auto tiff = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3); };
+const auto tx = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4); };
 const auto png = [](const std::string& p) { fixtures::writePng(p, 64, 64, 3); };
 const auto jpeg = [](const std::string& p) { fixtures::writeJpeg(p, 64, 64, 3); };
 const auto half = [](const std::string& p) { fixtures::cutToShare(p, 0.5); };
@@ -113,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"tiled exr without its last byte", "a.exr", tiledExr, lastByte},
                     DamageCase{"tiff cut in half", "a.tif", tiff, half}, DamageCase{"tiff cut in its header", "a.tif", tiff, header},
                     DamageCase{"tiff empty", "a.tif", tiff, empty}, DamageCase{"tiff of other bytes", "a.tx", tiff, garbage},
+                    DamageCase{"tx cut in its last level", "a.tx", tx, [](const std::string& p) { fixtures::cutToShare(p, 0.99); }},
+                    DamageCase{"tx cut in its second level", "a.tx", tx, [](const std::string& p) { fixtures::cutToShare(p, 0.9); }},
                     DamageCase{"tiff without its last byte", "a.tif", tiff, lastByte},
                     DamageCase{"png cut in half", "a.png", png, half}, DamageCase{"png cut in its header", "a.png", png, header},
                     DamageCase{"png empty", "a.png", png, empty}, DamageCase{"png of other bytes", "a.png", png, garbage},
