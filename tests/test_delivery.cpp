@@ -372,3 +372,77 @@ TEST(DeliveryCheck, FindsEachProblemInRealFilesAndNoneInACleanDelivery)
 }
 
 } // namespace
+
+// --- Thumbnails ------------------------------------------------------------------------
+
+#include "delivery/Thumbnail.h"
+
+namespace {
+
+struct ThumbnailCase {
+    const char* what;
+    const char* name;
+    std::function<void(const std::string&)> write;
+    int width, height; // of the picture for a side of 16
+    int tolerance;     // how far a sample may be from the pattern (lossy formats, half floats)
+};
+
+class Thumbnails : public testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(Thumbnails, FitTheSideAndShowThePixels)
+{
+    const ThumbnailCase& row = GetParam();
+    const TempFolder folder;
+    row.write(folder.file(row.name));
+    const std::string extension = std::string(row.name).substr(std::string(row.name).rfind('.'));
+    testing::internal::CaptureStderr();
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(folder.file(row.name), extension, 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(thumbnail.problem, "");
+    EXPECT_EQ(thumbnail.width, row.width);
+    EXPECT_EQ(thumbnail.height, row.height);
+    ASSERT_EQ(thumbnail.rgba.size(), static_cast<std::size_t>(row.width * row.height * 4));
+    if (row.tolerance < 0)
+        return; // values not in the pattern's scale
+    // Pixel (1, 1) of the picture is pixel (step, step) of the image.
+    const int step = 64 / 16;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(thumbnail.rgba[static_cast<std::size_t>((row.width + 1) * 4 + c)], fixtures::sample(step, step, c), row.tolerance) << c;
+    EXPECT_EQ(thumbnail.rgba[static_cast<std::size_t>((row.width + 1) * 4 + 3)], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delivery, Thumbnails,
+    testing::Values(ThumbnailCase{"png", "a.png", [](const std::string& p) { fixtures::writePng(p, 64, 32, 3); }, 16, 8, 0},
+                    ThumbnailCase{"grey png", "a.png", [](const std::string& p) { fixtures::writePng(p, 64, 64, 1); }, 16, 16, -1},
+                    ThumbnailCase{"tiff", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3); }, 16, 16, 0},
+                    ThumbnailCase{"tx from its level of 16", "a.tx", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4); }, 16, 16, -1},
+                    ThumbnailCase{"jpeg at a reduced scale", "a.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 64, 64, 3); }, 16, 16, -1},
+                    ThumbnailCase{"exr", "a.exr", [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3); }, 16, 16, -1},
+                    ThumbnailCase{"tiled exr from its level of 16", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64); }, 16, 16, -1}),
+    caseName<ThumbnailCase>);
+
+TEST(DeliveryThumbnails, OfADamagedFileAreNoneWithTheReason)
+{
+    const TempFolder folder;
+    for (const char* name : {"a.png", "a.jpg", "a.tif", "a.exr"}) {
+        const std::string path = folder.file(name);
+        const std::string extension = std::string(name).substr(1);
+        if (extension == ".png")
+            fixtures::writePng(path, 64, 64);
+        else if (extension == ".jpg")
+            fixtures::writeJpeg(path, 64, 64);
+        else if (extension == ".tif")
+            fixtures::writeTiff(path, 64, 64);
+        else
+            fixtures::writeExr(path, 64, 64);
+        fixtures::cutToShare(path, 0.5);
+        testing::internal::CaptureStderr();
+        const delivery::Thumbnail thumbnail = delivery::readThumbnail(path, extension, 16);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_TRUE(thumbnail.rgba.empty()) << name;
+        EXPECT_NE(thumbnail.problem, "") << name;
+    }
+}
+
+} // namespace
