@@ -1,5 +1,6 @@
 #include "TileMapCanvas.h"
 
+#include "TileImages.h"
 #include "platform/widgets/Paths.h"
 
 #include <QHelpEvent>
@@ -17,17 +18,14 @@ namespace {
 using platform::decoded;
 
 constexpr int Margin = 8;
-constexpr int CellWidth = 46; // with the gap to the next cell
-constexpr int CellHeight = 24;
+constexpr int TextCellWidth = 46; // with the gap to the next cell
+constexpr int TextCellHeight = 24;
+constexpr int ImageFrame = 3;     // the state's frame around a picture
+const QColor MarkColour(200, 30, 30);
 constexpr int CellGap = 2;
 constexpr int BandHeight = 20;
 constexpr int SetGap = 18;
 constexpr int Columns = 10;
-
-int spanHeight(const TileRows& rows)
-{
-    return rows.first == rows.last ? CellHeight : BandHeight;
-}
 
 QString setName(const TileMapSet& set)
 {
@@ -60,7 +58,7 @@ QString countsText(const TileMapSet& set, bool queued)
 
 } // namespace
 
-TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent)
+TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent), m_cellWidth(TextCellWidth), m_cellHeight(TextCellHeight)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     layOut();
@@ -83,6 +81,34 @@ QColor TileMapCanvas::colourOf(TileState state)
         break;
     }
     return {};
+}
+
+void TileMapCanvas::showImages(TileImages* images, PathOf pathOf)
+{
+    m_images = images;
+    m_pathOf = std::move(pathOf);
+    m_cellWidth = images ? TileImages::Side + 2 * ImageFrame + CellGap : TextCellWidth;
+    m_cellHeight = images ? TileImages::Side + 2 * ImageFrame + CellGap : TextCellHeight;
+    if (images)
+        connect(images, &TileImages::thumbnailReady, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    layOut();
+    update();
+}
+
+void TileMapCanvas::setMarks(std::vector<std::vector<int>> marks)
+{
+    m_marks = std::move(marks);
+    update();
+}
+
+bool TileMapCanvas::isMarked(std::size_t set, int udim) const
+{
+    return set < m_marks.size() && std::binary_search(m_marks[set].begin(), m_marks[set].end(), udim);
+}
+
+int TileMapCanvas::spanHeight(const TileRows& rows) const
+{
+    return rows.first == rows.last ? m_cellHeight : BandHeight;
 }
 
 void TileMapCanvas::setMap(TileMap map)
@@ -121,7 +147,7 @@ void TileMapCanvas::layOut()
         y += heading + grid + SetGap;
     }
     m_setTop.push_back(y);
-    resize(2 * Margin + Columns * CellWidth, y + Margin);
+    resize(2 * Margin + Columns * m_cellWidth, y + Margin);
 }
 
 QRect TileMapCanvas::setRect(std::size_t set) const
@@ -142,7 +168,7 @@ QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
         return {};
     const int top = m_spanTop[m_firstSpan[set] + static_cast<std::size_t>(span - rows.begin())];
     const int column = (udim - 1001) % Columns;
-    return QRect(Margin + column * CellWidth, top, CellWidth - CellGap, CellHeight - CellGap);
+    return QRect(Margin + column * m_cellWidth, top, m_cellWidth - CellGap, m_cellHeight - CellGap);
 }
 
 std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
@@ -162,13 +188,13 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     const TileRows& at = rows[static_cast<std::size_t>(span - first)];
     if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < Margin)
         return std::nullopt;
-    const int column = (point.x() - Margin) / CellWidth;
+    const int column = (point.x() - Margin) / m_cellWidth;
     const std::int64_t rowStart = 1001 + std::int64_t{at.first} * Columns;
     if (at.first != at.last)
-        return point.x() < Margin + Columns * CellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
+        return point.x() < Margin + Columns * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
                                                                : std::nullopt;
     const std::int64_t udim = rowStart + column;
-    if (column >= Columns || (point.x() - Margin) % CellWidth >= CellWidth - CellGap ||
+    if (column >= Columns || (point.x() - Margin) % m_cellWidth >= m_cellWidth - CellGap ||
         udim > std::numeric_limits<int>::max())
         return std::nullopt;
     return Hit{set, static_cast<int>(udim), false};
@@ -227,7 +253,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
     const int top = m_setTop[index];
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.lineSpacing();
-    const int textWidth = Columns * CellWidth - CellGap;
+    const int textWidth = Columns * m_cellWidth - CellGap;
     const QColor text = palette().color(QPalette::WindowText);
     const QColor muted = palette().color(QPalette::Disabled, QPalette::WindowText);
 
@@ -273,7 +299,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
             if (number > std::numeric_limits<int>::max())
                 break;
             const int udim = static_cast<int>(number);
-            const QRect cell(Margin + column * CellWidth, y, CellWidth - CellGap, CellHeight - CellGap);
+            const QRect cell(Margin + column * m_cellWidth, y, m_cellWidth - CellGap, m_cellHeight - CellGap);
             const TileState state = stateAt(set, udim);
             switch (state) {
             case TileState::Beyond:
@@ -290,9 +316,50 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
                 painter.setPen(colourOf(state).darker(150));
                 painter.drawRect(cell.adjusted(0, 0, -1, -1));
                 painter.setPen(Qt::black);
+                if (m_images && paintImage(painter, set, udim, cell))
+                    continue;
                 break;
             }
             painter.drawText(cell, Qt::AlignCenter, metrics.elidedText(QString::number(udim), Qt::ElideRight, cell.width() - 2));
+            if (isMarked(index, udim))
+                paintMark(painter, cell);
         }
     }
+}
+
+bool TileMapCanvas::paintImage(QPainter& painter, const TileMapSet& set, int udim, const QRect& cell) const
+{
+    const TileCell* tile = cellAt(set, udim);
+    const QImage image = tile && m_pathOf ? m_images->thumbnail(m_pathOf(set, *tile), set.extension) : QImage();
+    const std::size_t index = static_cast<std::size_t>(&set - m_map.sets.data());
+    const QRect inside = cell.adjusted(ImageFrame, ImageFrame, -ImageFrame, -ImageFrame);
+    if (!image.isNull()) {
+        // The picture inside the state's frame, kept in proportion.
+        const QSize size = image.size().scaled(inside.size(), Qt::KeepAspectRatio);
+        painter.fillRect(inside, Qt::black);
+        painter.drawImage(QRect(inside.center() - QPoint(size.width() / 2, size.height() / 2), size), image);
+    }
+    // The number on a dark strip at the bottom, readable over any picture.
+    const QRect strip(inside.left(), inside.bottom() - fontMetrics().height() + 1, inside.width(), fontMetrics().height());
+    if (!image.isNull())
+        painter.fillRect(strip, QColor(0, 0, 0, 150));
+    painter.setPen(image.isNull() ? QColor(Qt::black) : QColor(Qt::white));
+    painter.drawText(image.isNull() ? inside : strip, Qt::AlignCenter, QString::number(udim));
+    if (isMarked(index, udim))
+        paintMark(painter, cell);
+    return true;
+}
+
+void TileMapCanvas::paintMark(QPainter& painter, const QRect& cell) const
+{
+    // A red corner with a white edge: a problem the delivery check found.
+    const int size = std::min(cell.width(), cell.height()) / 3;
+    const QPoint corner = cell.topRight() + QPoint(1, 0);
+    const QPolygon triangle({corner, corner - QPoint(size, 0), corner + QPoint(0, size)});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(MarkColour);
+    painter.drawPolygon(triangle);
+    painter.restore();
 }
