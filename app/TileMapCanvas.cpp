@@ -1,6 +1,7 @@
 #include "TileMapCanvas.h"
 
 #include "TileImages.h"
+#include "delivery/DeliveryCheck.h"
 #include "platform/widgets/Paths.h"
 
 #include <QHelpEvent>
@@ -25,6 +26,7 @@ const QColor MarkColour(200, 30, 30);
 constexpr int CellGap = 2;
 constexpr int BandHeight = 20;
 constexpr int SetGap = 18;
+constexpr int ChannelGap = 16; // between the channels of a material drawn side by side
 constexpr int Columns = 10;
 
 QString setName(const TileMapSet& set)
@@ -123,38 +125,81 @@ int TileMapCanvas::headingHeight() const
     return 2 * fontMetrics().lineSpacing() + 6;
 }
 
+void TileMapCanvas::showChannelsSideBySide(bool sideBySide)
+{
+    m_sideBySide = sideBySide;
+    layOut();
+    update();
+}
+
+// Whether set b is another channel of the material of set a: the same folder and
+// extension, and prefixes that differ only in their last word.
+static bool sameMaterial(const TileMapSet& a, const TileMapSet& b)
+{
+    const std::string_view channelA = delivery::channelOf(a.prefix), channelB = delivery::channelOf(b.prefix);
+    return !channelA.empty() && !channelB.empty() && a.folder == b.folder && a.extension == b.extension &&
+           std::string_view(a.prefix).substr(0, a.prefix.size() - channelA.size()) ==
+               std::string_view(b.prefix).substr(0, b.prefix.size() - channelB.size());
+}
+
+int TileMapCanvas::gridHeight(const TileMapSet& set) const
+{
+    int grid = 0;
+    for (const TileRows& rows : set.rows)
+        grid += spanHeight(rows);
+    return grid;
+}
+
 void TileMapCanvas::layOut()
 {
     m_setTop.clear();
+    m_setLeft.clear();
+    m_setHeight.clear();
     m_firstSpan.clear();
     m_spanTop.clear();
     const int heading = headingHeight();
+    const int setWidth = Columns * m_cellWidth;
     int y = Margin;
-    for (const TileMapSet& set : m_map.sets) {
+    int right = Margin + setWidth;
+    for (std::size_t first = 0; first < m_map.sets.size();) {
+        // The sets drawn in one band: a material's channels side by side, or one set.
+        std::size_t end = first + 1;
+        while (m_sideBySide && end < m_map.sets.size() && sameMaterial(m_map.sets[first], m_map.sets[end]))
+            ++end;
         int grid = 0;
-        for (const TileRows& rows : set.rows)
-            grid += spanHeight(rows);
+        for (std::size_t i = first; i < end; ++i)
+            grid = std::max(grid, gridHeight(m_map.sets[i]));
         if (std::int64_t{y} + heading + grid + SetGap + Margin > QWIDGETSIZE_MAX)
             break;
-        m_setTop.push_back(y);
-        m_firstSpan.push_back(m_spanTop.size());
-        // Row 0 at the bottom: each row's top is above the one before it.
-        int top = y + heading + grid;
-        for (const TileRows& rows : set.rows) {
-            top -= spanHeight(rows);
-            m_spanTop.push_back(top);
+        for (std::size_t i = first; i < end; ++i) {
+            const TileMapSet& set = m_map.sets[i];
+            m_setTop.push_back(y);
+            m_setLeft.push_back(Margin + static_cast<int>(i - first) * (setWidth + ChannelGap));
+            m_setHeight.push_back(heading + grid);
+            m_firstSpan.push_back(m_spanTop.size());
+            // Row 0 at the bottom, the bottoms of a band's sets in line: each row's top is
+            // above the one before it.
+            int top = y + heading + grid;
+            for (const TileRows& rows : set.rows) {
+                top -= spanHeight(rows);
+                m_spanTop.push_back(top);
+            }
+            right = std::max(right, m_setLeft.back() + setWidth);
         }
         y += heading + grid + SetGap;
+        first = end;
     }
     m_setTop.push_back(y);
-    resize(2 * Margin + Columns * m_cellWidth, y + Margin);
+    resize(right + Margin, y + Margin);
 }
 
 QRect TileMapCanvas::setRect(std::size_t set) const
 {
     if (set >= drawnSetCount())
         return {};
-    return QRect(0, m_setTop[set], width(), m_setTop[set + 1] - m_setTop[set] - SetGap);
+    if (m_sideBySide)
+        return QRect(m_setLeft[set], m_setTop[set], Columns * m_cellWidth, m_setHeight[set]);
+    return QRect(0, m_setTop[set], width(), m_setHeight[set]);
 }
 
 QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
@@ -168,7 +213,7 @@ QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
         return {};
     const int top = m_spanTop[m_firstSpan[set] + static_cast<std::size_t>(span - rows.begin())];
     const int column = (udim - 1001) % Columns;
-    return QRect(Margin + column * m_cellWidth, top, m_cellWidth - CellGap, m_cellHeight - CellGap);
+    return QRect(m_setLeft[set] + column * m_cellWidth, top, m_cellWidth - CellGap, m_cellHeight - CellGap);
 }
 
 std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
@@ -177,7 +222,11 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), point.y());
     if (after == m_setTop.begin())
         return std::nullopt;
-    const std::size_t set = static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    std::size_t set = static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    // Of the sets side by side, the one under the point.
+    while (set > 0 && m_setTop[set - 1] == m_setTop[set] && point.x() < m_setLeft[set])
+        --set;
+    const int left = m_setLeft[set];
     const std::vector<TileRows>& rows = m_map.sets[set].rows;
     const auto first = m_spanTop.begin() + static_cast<std::ptrdiff_t>(m_firstSpan[set]);
     const auto end = first + static_cast<std::ptrdiff_t>(rows.size());
@@ -186,15 +235,15 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     if (span == end)
         return std::nullopt;
     const TileRows& at = rows[static_cast<std::size_t>(span - first)];
-    if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < Margin)
+    if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < left)
         return std::nullopt;
-    const int column = (point.x() - Margin) / m_cellWidth;
+    const int column = (point.x() - left) / m_cellWidth;
     const std::int64_t rowStart = 1001 + std::int64_t{at.first} * Columns;
     if (at.first != at.last)
-        return point.x() < Margin + Columns * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
+        return point.x() < left + Columns * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
                                                                : std::nullopt;
     const std::int64_t udim = rowStart + column;
-    if (column >= Columns || (point.x() - Margin) % m_cellWidth >= m_cellWidth - CellGap ||
+    if (column >= Columns || (point.x() - left) % m_cellWidth >= m_cellWidth - CellGap ||
         udim > std::numeric_limits<int>::max())
         return std::nullopt;
     return Hit{set, static_cast<int>(udim), false};
@@ -243,6 +292,8 @@ void TileMapCanvas::paintEvent(QPaintEvent* event)
     const std::size_t drawn = drawnSetCount();
     const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), area.top());
     std::size_t set = after == m_setTop.begin() ? 0 : static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    while (set > 0 && m_setTop[set - 1] == m_setTop[set])
+        --set; // the first of the sets side by side
     for (; set < drawn && m_setTop[set] <= area.bottom(); ++set)
         paintSet(painter, set, area);
 }
@@ -251,6 +302,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
 {
     const TileMapSet& set = m_map.sets[index];
     const int top = m_setTop[index];
+    const int left = m_setLeft[index];
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.lineSpacing();
     const int textWidth = Columns * m_cellWidth - CellGap;
@@ -265,13 +317,13 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         const QString name = boldMetrics.elidedText(setName(set), Qt::ElideMiddle, textWidth);
         painter.setFont(bold);
         painter.setPen(text);
-        painter.drawText(QRect(Margin, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.drawText(QRect(left, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
         const int nameWidth = boldMetrics.horizontalAdvance(name);
         painter.setFont(font());
         const QString folder = QStringLiteral("  in ") + decoded(set.folder);
-        painter.drawText(QRect(Margin + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(folder, Qt::ElideMiddle, std::max(0, textWidth - nameWidth)));
-        painter.drawText(QRect(Margin, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(countsText(set, m_map.queued), Qt::ElideRight, textWidth));
     }
 
@@ -286,7 +338,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         const TileRows& rows = set.rows[i];
         const std::int64_t rowStart = 1001 + std::int64_t{rows.first} * Columns;
         if (rows.first != rows.last) {
-            const QRect band(Margin, y, textWidth, BandHeight - CellGap);
+            const QRect band(left, y, textWidth, BandHeight - CellGap);
             painter.fillRect(band, colourOf(TileState::Hole));
             painter.setPen(colourOf(TileState::Hole).lighter(200));
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
@@ -299,7 +351,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
             if (number > std::numeric_limits<int>::max())
                 break;
             const int udim = static_cast<int>(number);
-            const QRect cell(Margin + column * m_cellWidth, y, m_cellWidth - CellGap, m_cellHeight - CellGap);
+            const QRect cell(left + column * m_cellWidth, y, m_cellWidth - CellGap, m_cellHeight - CellGap);
             const TileState state = stateAt(set, udim);
             switch (state) {
             case TileState::Beyond:

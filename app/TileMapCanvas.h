@@ -34,6 +34,9 @@ public:
     // cells; without images, the plain cells of coloured numbers.
     void showImages(TileImages* images, PathOf pathOf);
     bool showsImages() const { return m_images != nullptr; }
+    // Draws the channels of a material (sets of one folder and extension whose prefixes
+    // differ only in their last word) side by side, their bottom rows in line.
+    void showChannelsSideBySide(bool sideBySide);
     // The tiles of each set (ascending) to mark with a problem.
     void setMarks(std::vector<std::vector<int>> marks);
     bool isMarked(std::size_t set, int udim) const;
@@ -76,6 +79,7 @@ private:
     bool paintImage(QPainter& painter, const TileMapSet& set, int udim, const QRect& cell) const;
     void paintMark(QPainter& painter, const QRect& cell) const;
     int spanHeight(const TileRows& rows) const;
+    int gridHeight(const TileMapSet& set) const;
 
     TileMap m_map;
     Describe m_describe;
@@ -84,7 +88,10 @@ private:
     std::vector<std::vector<int>> m_marks;
     int m_cellWidth;
     int m_cellHeight;
+    bool m_sideBySide = false;
     std::vector<int> m_setTop;     // per drawn set, and the end of the last
+    std::vector<int> m_setLeft;    // per drawn set
+    std::vector<int> m_setHeight;  // per drawn set, heading and grid
     std::vector<std::size_t> m_firstSpan; // per drawn set, into m_spanTop
     std::vector<int> m_spanTop;    // each set's rows (TileMapSet::rows), top edge
 };

@@ -51,7 +51,8 @@ QWidget* legendEntry(TileState state, const QString& meaning)
 TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, QAbstractItemView* queueList, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_queue(queue), m_files(files), m_queueList(queueList), m_heading(new QLabel),
       m_scroll(new QScrollArea), m_canvas(new TileMapCanvas),
-      m_imagesBox(new QCheckBox(QStringLiteral("Show the images and check the delivery"))), m_problems(new QLabel),
+      m_imagesBox(new QCheckBox(QStringLiteral("Show the images and check the delivery"))),
+      m_sideBySideBox(new QCheckBox(QStringLiteral("Channels side by side"))), m_problems(new QLabel),
       m_images(new TileImages(this))
 {
     setWindowTitle(QStringLiteral("Tile map"));
@@ -87,11 +88,16 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addLayout(legend);
-    layout->addWidget(m_imagesBox);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(m_imagesBox);
+    boxes->addWidget(m_sideBySideBox);
+    boxes->addStretch();
+    layout->addLayout(boxes);
     layout->addWidget(m_problems);
     layout->addWidget(m_scroll, 1);
 
     connect(m_imagesBox, &QCheckBox::toggled, this, &TileMapWindow::showImages);
+    connect(m_sideBySideBox, &QCheckBox::toggled, m_canvas, &TileMapCanvas::showChannelsSideBySide);
     connect(m_images, &TileImages::checked, this, &TileMapWindow::takeReport);
 
     connect(m_canvas, &TileMapCanvas::tileClicked, this, &TileMapWindow::selectTile);

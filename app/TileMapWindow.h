@@ -35,6 +35,7 @@ public:
     QString heading() const;
     // The box that shows the tiles' pictures and checks the delivery.
     QCheckBox* imagesBox() const { return m_imagesBox; }
+    QCheckBox* sideBySideBox() const { return m_sideBySideBox; }
     TileImages* images() const { return m_images; }
     // The problems the last check found, as listed above the grid.
     QString problemsText() const;
@@ -64,6 +65,7 @@ private:
     QScrollArea* m_scroll;
     TileMapCanvas* m_canvas;
     QCheckBox* m_imagesBox;
+    QCheckBox* m_sideBySideBox;
     QLabel* m_problems;
     TileImages* m_images;
     // What the last check found of each set of the map: the headers by UDIM number.

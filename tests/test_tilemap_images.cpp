@@ -164,6 +164,34 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     EXPECT_FALSE(canvas()->isMarked(roughness, 1002));
 }
 
+TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
+{
+    for (const char* name : {"skin_BaseColor_u1_v1.png", "skin_BaseColor_u2_v2.png", "skin_Normal_u1_v1.png",
+                             "skin_Normal_u2_v1.png", "wood_u1_v1.png"})
+        fixtures::writePng(folder.file(name), 8, 8, 3);
+    start();
+    ASSERT_EQ(canvas()->map().sets.size(), 3u);
+    const std::size_t baseColor = setIndex("skin_BaseColor"), normal = setIndex("skin_Normal"), wood = setIndex("wood");
+    EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom()) << "one under the other";
+
+    window()->sideBySideBox()->setChecked(true);
+    const QRect base = canvas()->cellRect(baseColor, 1001), beside = canvas()->cellRect(normal, 1001);
+    EXPECT_EQ(beside.top(), base.top()) << "row 1001-1010 of both in line, though one has a row more";
+    EXPECT_GT(beside.left(), canvas()->cellRect(baseColor, 1010).right());
+    EXPECT_FALSE(canvas()->setRect(baseColor).intersects(canvas()->setRect(normal)));
+    EXPECT_GT(canvas()->cellRect(wood, 1001).top(), base.bottom()) << "another material goes under them";
+    EXPECT_GE(canvas()->width(), canvas()->cellRect(normal, 1010).right());
+    EXPECT_TRUE(toolTipOver(normal, 1002).contains("skin_Normal_u2_v1.png")) << toolTipOver(normal, 1002).toStdString();
+    EXPECT_TRUE(toolTipOver(baseColor, 1012).contains("skin_BaseColor_u2_v2.png"));
+    // What is painted there is the channel's tile.
+    EXPECT_EQ(canvas()->grab().toImage().pixelColor(beside.topLeft() + QPoint(3, 3)), TileMapCanvas::colourOf(TileState::Present));
+    EXPECT_EQ(canvas()->grab().toImage().pixelColor(canvas()->cellRect(baseColor, 1002).topLeft() + QPoint(3, 3)),
+              TileMapCanvas::colourOf(TileState::Hole));
+
+    window()->sideBySideBox()->setChecked(false);
+    EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom());
+}
+
 TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFileAgain)
 {
     const TempFolder folder;
