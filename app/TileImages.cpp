@@ -5,7 +5,19 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 #include <sys/stat.h>
+
+namespace {
+
+// A picture's size in KiB, at least 1.
+qsizetype costOf(const QImage& image)
+{
+    return std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+}
+
+} // namespace
 
 TileImages::TileImages(QObject* parent) : QObject(parent), m_decoder(delivery::readThumbnail)
 {
@@ -24,7 +36,7 @@ TileImages::~TileImages()
 QImage TileImages::thumbnail(const std::string& path, const std::string& extension)
 {
     const QByteArray key = QByteArray::fromStdString(path);
-    if (const auto shown = m_shown.constFind(key); shown != m_shown.constEnd())
+    if (const QImage* shown = m_shown.object(key))
         return *shown;
     if (m_pending.contains(key) || delivery::formatOfExtension(extension) == delivery::ImageFormat::None)
         return {};
@@ -40,7 +52,7 @@ QImage TileImages::thumbnail(const std::string& path, const std::string& extensi
             bool cached = false;
             {
                 const QMutexLocker lock(&m_cacheMutex);
-                if (const auto found = m_cache.constFind(identity); found != m_cache.constEnd()) {
+                if (const QImage* found = m_cache.object(identity)) {
                     image = *found;
                     cached = true;
                 }
@@ -52,13 +64,13 @@ QImage TileImages::thumbnail(const std::string& path, const std::string& extensi
                                    QImage::Format_RGBA8888)
                                 .copy();
                 const QMutexLocker lock(&m_cacheMutex);
-                m_cache.insert(identity, image);
+                m_cache.insert(identity, new QImage(image), costOf(image));
             }
         }
         // Delivered on the window's thread; dropped if this object is gone by then.
         QMetaObject::invokeMethod(this, [this, key, image] {
             m_pending.remove(key);
-            m_shown.insert(key, image);
+            m_shown.insert(key, new QImage(image), costOf(image));
             emit thumbnailReady();
         }, Qt::QueuedConnection);
     });
@@ -74,10 +86,15 @@ void TileImages::check(std::vector<std::string> folders, std::vector<std::string
                        naming::Form form)
 {
     const int generation = ++m_checkGeneration;
+    m_latestCheck = generation;
     ++m_checksRunning;
     m_checkPool.start([this, generation, folders = std::move(folders), names = std::move(names),
                        folderOf = std::move(folderOf), form] {
         std::shared_ptr<const delivery::DeliveryReport> report;
+        if (generation != m_latestCheck) { // a later check replaces this one
+            QMetaObject::invokeMethod(this, [this] { --m_checksRunning; }, Qt::QueuedConnection);
+            return;
+        }
         std::vector<naming::SetMember> files;
         files.reserve(names.size());
         for (std::size_t i = 0; i < names.size(); ++i)

@@ -3,13 +3,14 @@
 #include "delivery/DeliveryCheck.h"
 #include "delivery/Thumbnail.h"
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,10 +63,13 @@ private:
     QThreadPool m_pool;
     QThreadPool m_checkPool;
     Decoder m_decoder;
-    QHash<QByteArray, QImage> m_shown;  // path -> its picture (null: none), on the window's thread
-    QSet<QByteArray> m_pending;         // paths whose pictures are being made
+    // Each cache holds up to this many KiB of pictures; the pictures they share count once.
+    static constexpr qsizetype CacheKiB = 64 * 1024;
+    QCache<QByteArray, QImage> m_shown{CacheKiB}; // path -> its picture (null: none), on the window's thread
+    QSet<QByteArray> m_pending;                   // paths whose pictures are being made
     QMutex m_cacheMutex;
-    QHash<Identity, QImage> m_cache;    // by file, on any thread under m_cacheMutex
+    QCache<Identity, QImage> m_cache{CacheKiB};   // by file, on any thread under m_cacheMutex
     int m_checksRunning = 0;
     int m_checkGeneration = 0;
+    std::atomic<int> m_latestCheck{0}; // the generation of the check asked for last
 };

@@ -52,6 +52,9 @@ private:
     Thumbnail m_thumbnail;
 };
 
+// The largest image read whole for its picture, in pixels (64 MiB of RGBA).
+constexpr std::uint64_t MaxWholePixels = 4096 * 4096;
+
 Thumbnail failed(std::string problem)
 {
     Thumbnail thumbnail;
@@ -105,15 +108,26 @@ Thumbnail exrThumbnail(const char* path, int side)
                         ++level;
                 }
                 const int width = tiled->levelWidth(level), height = tiled->levelHeight(level);
-                std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                const int tileHeight = static_cast<int>(tiled->tileYSize());
                 const Imath::Box2i window = tiled->dataWindow();
-                tiled->setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * width, 1,
-                                      static_cast<std::size_t>(width));
-                tiled->readTiles(0, tiled->numXTiles(level) - 1, 0, tiled->numYTiles(level) - 1, level, level);
                 Reducer reducer(width, height, side);
-                for (int y = 0; y < height; ++y) {
-                    rgbaRow(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], width, row);
-                    reducer.row(y, row.data());
+                // One row of tiles at a time, so that a large level never lies in memory whole.
+                std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(tileHeight));
+                for (int tileRow = 0; tileRow < tiled->numYTiles(level); ++tileRow) {
+                    const int top = tileRow * tileHeight;
+                    const int rows = std::min(tileHeight, height - top);
+                    bool wanted = false;
+                    for (int y = top; y < top + rows && !wanted; ++y)
+                        wanted = reducer.wants(y);
+                    if (!wanted)
+                        continue;
+                    tiled->setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y + top) * width, 1,
+                                          static_cast<std::size_t>(width));
+                    tiled->readTiles(0, tiled->numXTiles(level) - 1, tileRow, tileRow, level, level);
+                    for (int y = top; y < top + rows; ++y) {
+                        rgbaRow(&pixels[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(width)], width, row);
+                        reducer.row(y, row.data());
+                    }
                 }
                 return reducer.take();
             }
@@ -176,22 +190,50 @@ Thumbnail tiffThumbnail(const char* path, int side)
     Thumbnail thumbnail;
     std::uint32_t width = 0, height = 0;
     if (TIFFSetDirectory(tiff, chosen) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-        if (TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0)) {
-            Reducer reducer(static_cast<int>(width), static_cast<int>(height), side);
-            std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-            for (std::uint32_t y = 0; y < height; ++y) {
+        Reducer reducer(static_cast<int>(width), static_cast<int>(height), side);
+        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+        // Takes rows [top, top + count) of pixels, which libtiff gives bottom row first.
+        const auto takeRows = [&](const std::vector<std::uint32_t>& pixels, std::uint32_t top, std::uint32_t count, bool bottomFirst) {
+            for (std::uint32_t r = 0; r < count; ++r) {
+                const std::uint32_t* line = &pixels[static_cast<std::size_t>(bottomFirst ? count - 1 - r : r) * width];
                 for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-                    row[x * 4 + 0] = static_cast<unsigned char>(TIFFGetR(p));
-                    row[x * 4 + 1] = static_cast<unsigned char>(TIFFGetG(p));
-                    row[x * 4 + 2] = static_cast<unsigned char>(TIFFGetB(p));
-                    row[x * 4 + 3] = static_cast<unsigned char>(TIFFGetA(p));
+                    row[x * 4 + 0] = static_cast<unsigned char>(TIFFGetR(line[x]));
+                    row[x * 4 + 1] = static_cast<unsigned char>(TIFFGetG(line[x]));
+                    row[x * 4 + 2] = static_cast<unsigned char>(TIFFGetB(line[x]));
+                    row[x * 4 + 3] = static_cast<unsigned char>(TIFFGetA(line[x]));
                 }
-                reducer.row(static_cast<int>(y), row.data());
+                reducer.row(static_cast<int>(top + r), row.data());
             }
-            thumbnail = reducer.take();
+        };
+        bool read = true;
+        if (!TIFFIsTiled(tiff)) {
+            // One strip at a time, so that a large image never lies in memory whole.
+            std::uint32_t rowsPerStrip = height;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * rowsPerStrip);
+            for (std::uint32_t top = 0; top < height && read; top += rowsPerStrip) {
+                const std::uint32_t count = std::min(rowsPerStrip, height - top);
+                bool wanted = false;
+                for (std::uint32_t y = top; y < top + count && !wanted; ++y)
+                    wanted = reducer.wants(static_cast<int>(y));
+                if (!wanted)
+                    continue;
+                read = TIFFReadRGBAStrip(tiff, top, pixels.data());
+                if (read)
+                    takeRows(pixels, top, count, true);
+            }
+        } else if (std::uint64_t{width} * height <= MaxWholePixels) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+            read = TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0);
+            if (read)
+                takeRows(pixels, 0, height, false);
+        } else {
+            read = false;
+            reason = "no level small enough to show";
         }
+        if (read)
+            thumbnail = reducer.take();
     }
     TIFFClose(tiff);
     if (thumbnail.rgba.empty())

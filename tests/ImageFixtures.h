@@ -78,7 +78,8 @@ inline void writeTiledExr(const std::string& path, int width, int height, int ti
 
 // An 8- or 16-bit TIFF of channels samples a pixel; with mipLevels > 1 each further
 // level is another directory of half the size, as a .tx file holds them.
-inline void writeTiff(const std::string& path, int width, int height, int channels = 3, int bits = 8, int mipLevels = 1)
+inline void writeTiff(const std::string& path, int width, int height, int channels = 3, int bits = 8, int mipLevels = 1,
+                      int rowsPerStrip = 1)
 {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff)
@@ -92,7 +93,7 @@ inline void writeTiff(const std::string& path, int width, int height, int channe
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         if (level > 0)
             TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         std::vector<unsigned char> row(static_cast<std::size_t>(w * channels * bits / 8));

@@ -416,11 +416,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ThumbnailCase{"png", "a.png", [](const std::string& p) { fixtures::writePng(p, 64, 32, 3); }, 16, 8, 0},
                     ThumbnailCase{"grey png", "a.png", [](const std::string& p) { fixtures::writePng(p, 64, 64, 1); }, 16, 16, -1},
                     ThumbnailCase{"tiff", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3); }, 16, 16, 0},
+                    ThumbnailCase{"tiff of strips of 24 rows", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 24); }, 16, 16, 0},
                     ThumbnailCase{"tx from its level of 16", "a.tx", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4); }, 16, 16, -1},
                     ThumbnailCase{"jpeg at a reduced scale", "a.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 64, 64, 3); }, 16, 16, -1},
                     ThumbnailCase{"exr", "a.exr", [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3); }, 16, 16, -1},
                     ThumbnailCase{"tiled exr from its level of 16", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64); }, 16, 16, -1}),
     caseName<ThumbnailCase>);
+
+TEST(DeliveryThumbnails, OfALargerTiledExrComeFromItsLevelReadTileRowByTileRow)
+{
+    const TempFolder folder;
+    fixtures::writeTiledExr(folder.file("a.exr"), 256, 128, 16);
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(folder.file("a.exr"), ".exr", 60);
+    ASSERT_EQ(thumbnail.problem, "");
+    // Level 2 (64 × 32) is the smallest of at least 60 pixels a side; every other pixel of it.
+    EXPECT_EQ(thumbnail.width, 32);
+    EXPECT_EQ(thumbnail.height, 16);
+    // The fixture's levels hold the same value in each channel, so each row read, of
+    // every row of tiles, shows grey: a row not read would stay black and clear.
+    for (int y = 0; y < thumbnail.height; ++y) {
+        const std::size_t at = static_cast<std::size_t>((y * thumbnail.width + 5) * 4);
+        EXPECT_EQ(thumbnail.rgba[at], thumbnail.rgba[at + 1]) << y;
+        EXPECT_EQ(thumbnail.rgba[at], thumbnail.rgba[at + 2]) << y;
+        EXPECT_EQ(thumbnail.rgba[at + 3], 255) << "row " << y << " was read";
+    }
+}
 
 TEST(DeliveryThumbnails, OfADamagedFileAreNoneWithTheReason)
 {
