@@ -404,11 +404,16 @@ TEST_P(Thumbnails, FitTheSideAndShowThePixels)
     ASSERT_EQ(thumbnail.rgba.size(), static_cast<std::size_t>(row.width * row.height * 4));
     if (row.tolerance < 0)
         return; // values not in the pattern's scale
-    // Pixel (1, 1) of the picture is pixel (step, step) of the image.
+    // Pixel (x, y) of the picture is pixel (x, y) times the step of the image, in every row.
     const int step = 64 / 16;
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(thumbnail.rgba[static_cast<std::size_t>((row.width + 1) * 4 + c)], fixtures::sample(step, step, c), row.tolerance) << c;
-    EXPECT_EQ(thumbnail.rgba[static_cast<std::size_t>((row.width + 1) * 4 + 3)], 255);
+    for (int y = 0; y < row.height; ++y)
+        for (int x = 0; x < row.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>((y * row.width + x) * 4);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(thumbnail.rgba[at + static_cast<std::size_t>(c)], fixtures::sample(x * step, y * step, c), row.tolerance)
+                    << x << ", " << y << ", " << c;
+            ASSERT_EQ(thumbnail.rgba[at + 3], 255);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
