@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 
@@ -21,8 +22,10 @@ qsizetype costOf(const QImage& image)
 
 TileImages::TileImages(QObject* parent) : QObject(parent), m_decoder(delivery::readThumbnail)
 {
-    // A check reads every header one after the other; pictures are made a few at a time.
+    // A check reads every header one after the other; pictures are made a few at a time,
+    // leaving cores to the window and the rest of the system.
     m_checkPool.setMaxThreadCount(1);
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
 }
 
 TileImages::~TileImages()
