@@ -37,6 +37,7 @@ step() {
 }
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
+          libopenexr-dev libtiff-dev libpng-dev libjpeg-dev
           xvfb xauth x11-utils fonts-dejavu-core
           man-db bash-completion desktop-file-utils appstream lintian dpkg-dev file
           bindfs fuse3 fusefat dosfstools)

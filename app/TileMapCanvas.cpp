@@ -1,5 +1,7 @@
 #include "TileMapCanvas.h"
 
+#include "TileImages.h"
+#include "delivery/DeliveryCheck.h"
 #include "platform/widgets/Paths.h"
 
 #include <QHelpEvent>
@@ -17,17 +19,15 @@ namespace {
 using platform::decoded;
 
 constexpr int Margin = 8;
-constexpr int CellWidth = 46; // with the gap to the next cell
-constexpr int CellHeight = 24;
+constexpr int TextCellWidth = 46; // with the gap to the next cell
+constexpr int TextCellHeight = 24;
+constexpr int ImageFrame = 3;     // the state's frame around a picture
+const QColor MarkColour(200, 30, 30);
 constexpr int CellGap = 2;
 constexpr int BandHeight = 20;
 constexpr int SetGap = 18;
+constexpr int ChannelGap = 16; // between the channels of a material drawn side by side
 constexpr int Columns = 10;
-
-int spanHeight(const TileRows& rows)
-{
-    return rows.first == rows.last ? CellHeight : BandHeight;
-}
 
 QString setName(const TileMapSet& set)
 {
@@ -60,7 +60,7 @@ QString countsText(const TileMapSet& set, bool queued)
 
 } // namespace
 
-TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent)
+TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent), m_cellWidth(TextCellWidth), m_cellHeight(TextCellHeight)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     layOut();
@@ -85,6 +85,34 @@ QColor TileMapCanvas::colourOf(TileState state)
     return {};
 }
 
+void TileMapCanvas::showImages(TileImages* images, PathOf pathOf)
+{
+    m_images = images;
+    m_pathOf = std::move(pathOf);
+    m_cellWidth = images ? TileImages::Side + 2 * ImageFrame + CellGap : TextCellWidth;
+    m_cellHeight = images ? TileImages::Side + 2 * ImageFrame + CellGap : TextCellHeight;
+    if (images)
+        connect(images, &TileImages::thumbnailReady, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    layOut();
+    update();
+}
+
+void TileMapCanvas::setMarks(std::vector<std::vector<int>> marks)
+{
+    m_marks = std::move(marks);
+    update();
+}
+
+bool TileMapCanvas::isMarked(std::size_t set, int udim) const
+{
+    return set < m_marks.size() && std::binary_search(m_marks[set].begin(), m_marks[set].end(), udim);
+}
+
+int TileMapCanvas::spanHeight(const TileRows& rows) const
+{
+    return rows.first == rows.last ? m_cellHeight : BandHeight;
+}
+
 void TileMapCanvas::setMap(TileMap map)
 {
     m_map = std::move(map);
@@ -97,38 +125,81 @@ int TileMapCanvas::headingHeight() const
     return 2 * fontMetrics().lineSpacing() + 6;
 }
 
+void TileMapCanvas::showChannelsSideBySide(bool sideBySide)
+{
+    m_sideBySide = sideBySide;
+    layOut();
+    update();
+}
+
+// Whether set b is another channel of the material of set a: the same folder and
+// extension, and prefixes that differ only in their last word.
+static bool sameMaterial(const TileMapSet& a, const TileMapSet& b)
+{
+    const std::string_view channelA = delivery::channelOf(a.prefix), channelB = delivery::channelOf(b.prefix);
+    return !channelA.empty() && !channelB.empty() && a.folder == b.folder && a.extension == b.extension &&
+           std::string_view(a.prefix).substr(0, a.prefix.size() - channelA.size()) ==
+               std::string_view(b.prefix).substr(0, b.prefix.size() - channelB.size());
+}
+
+int TileMapCanvas::gridHeight(const TileMapSet& set) const
+{
+    int grid = 0;
+    for (const TileRows& rows : set.rows)
+        grid += spanHeight(rows);
+    return grid;
+}
+
 void TileMapCanvas::layOut()
 {
     m_setTop.clear();
+    m_setLeft.clear();
+    m_setHeight.clear();
     m_firstSpan.clear();
     m_spanTop.clear();
     const int heading = headingHeight();
+    const int setWidth = Columns * m_cellWidth;
     int y = Margin;
-    for (const TileMapSet& set : m_map.sets) {
+    int right = Margin + setWidth;
+    for (std::size_t first = 0; first < m_map.sets.size();) {
+        // The sets drawn in one band: a material's channels side by side, or one set.
+        std::size_t end = first + 1;
+        while (m_sideBySide && end < m_map.sets.size() && sameMaterial(m_map.sets[first], m_map.sets[end]))
+            ++end;
         int grid = 0;
-        for (const TileRows& rows : set.rows)
-            grid += spanHeight(rows);
+        for (std::size_t i = first; i < end; ++i)
+            grid = std::max(grid, gridHeight(m_map.sets[i]));
         if (std::int64_t{y} + heading + grid + SetGap + Margin > QWIDGETSIZE_MAX)
             break;
-        m_setTop.push_back(y);
-        m_firstSpan.push_back(m_spanTop.size());
-        // Row 0 at the bottom: each row's top is above the one before it.
-        int top = y + heading + grid;
-        for (const TileRows& rows : set.rows) {
-            top -= spanHeight(rows);
-            m_spanTop.push_back(top);
+        for (std::size_t i = first; i < end; ++i) {
+            const TileMapSet& set = m_map.sets[i];
+            m_setTop.push_back(y);
+            m_setLeft.push_back(Margin + static_cast<int>(i - first) * (setWidth + ChannelGap));
+            m_setHeight.push_back(heading + grid);
+            m_firstSpan.push_back(m_spanTop.size());
+            // Row 0 at the bottom, the bottoms of a band's sets in line: each row's top is
+            // above the one before it.
+            int top = y + heading + grid;
+            for (const TileRows& rows : set.rows) {
+                top -= spanHeight(rows);
+                m_spanTop.push_back(top);
+            }
+            right = std::max(right, m_setLeft.back() + setWidth);
         }
         y += heading + grid + SetGap;
+        first = end;
     }
     m_setTop.push_back(y);
-    resize(2 * Margin + Columns * CellWidth, y + Margin);
+    resize(right + Margin, y + Margin);
 }
 
 QRect TileMapCanvas::setRect(std::size_t set) const
 {
     if (set >= drawnSetCount())
         return {};
-    return QRect(0, m_setTop[set], width(), m_setTop[set + 1] - m_setTop[set] - SetGap);
+    if (m_sideBySide)
+        return QRect(m_setLeft[set], m_setTop[set], Columns * m_cellWidth, m_setHeight[set]);
+    return QRect(0, m_setTop[set], width(), m_setHeight[set]);
 }
 
 QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
@@ -142,7 +213,7 @@ QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
         return {};
     const int top = m_spanTop[m_firstSpan[set] + static_cast<std::size_t>(span - rows.begin())];
     const int column = (udim - 1001) % Columns;
-    return QRect(Margin + column * CellWidth, top, CellWidth - CellGap, CellHeight - CellGap);
+    return QRect(m_setLeft[set] + column * m_cellWidth, top, m_cellWidth - CellGap, m_cellHeight - CellGap);
 }
 
 std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
@@ -151,7 +222,11 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), point.y());
     if (after == m_setTop.begin())
         return std::nullopt;
-    const std::size_t set = static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    std::size_t set = static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    // Of the sets side by side, the one under the point.
+    while (set > 0 && m_setTop[set - 1] == m_setTop[set] && point.x() < m_setLeft[set])
+        --set;
+    const int left = m_setLeft[set];
     const std::vector<TileRows>& rows = m_map.sets[set].rows;
     const auto first = m_spanTop.begin() + static_cast<std::ptrdiff_t>(m_firstSpan[set]);
     const auto end = first + static_cast<std::ptrdiff_t>(rows.size());
@@ -160,15 +235,15 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     if (span == end)
         return std::nullopt;
     const TileRows& at = rows[static_cast<std::size_t>(span - first)];
-    if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < Margin)
+    if (point.y() >= *span + spanHeight(at) - CellGap || point.x() < left)
         return std::nullopt;
-    const int column = (point.x() - Margin) / CellWidth;
+    const int column = (point.x() - left) / m_cellWidth;
     const std::int64_t rowStart = 1001 + std::int64_t{at.first} * Columns;
     if (at.first != at.last)
-        return point.x() < Margin + Columns * CellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
+        return point.x() < left + Columns * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
                                                                : std::nullopt;
     const std::int64_t udim = rowStart + column;
-    if (column >= Columns || (point.x() - Margin) % CellWidth >= CellWidth - CellGap ||
+    if (column >= Columns || (point.x() - left) % m_cellWidth >= m_cellWidth - CellGap ||
         udim > std::numeric_limits<int>::max())
         return std::nullopt;
     return Hit{set, static_cast<int>(udim), false};
@@ -217,6 +292,8 @@ void TileMapCanvas::paintEvent(QPaintEvent* event)
     const std::size_t drawn = drawnSetCount();
     const auto after = std::upper_bound(m_setTop.begin(), m_setTop.begin() + static_cast<std::ptrdiff_t>(drawn), area.top());
     std::size_t set = after == m_setTop.begin() ? 0 : static_cast<std::size_t>(after - m_setTop.begin()) - 1;
+    while (set > 0 && m_setTop[set - 1] == m_setTop[set])
+        --set; // the first of the sets side by side
     for (; set < drawn && m_setTop[set] <= area.bottom(); ++set)
         paintSet(painter, set, area);
 }
@@ -225,9 +302,10 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
 {
     const TileMapSet& set = m_map.sets[index];
     const int top = m_setTop[index];
+    const int left = m_setLeft[index];
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.lineSpacing();
-    const int textWidth = Columns * CellWidth - CellGap;
+    const int textWidth = Columns * m_cellWidth - CellGap;
     const QColor text = palette().color(QPalette::WindowText);
     const QColor muted = palette().color(QPalette::Disabled, QPalette::WindowText);
 
@@ -239,13 +317,13 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         const QString name = boldMetrics.elidedText(setName(set), Qt::ElideMiddle, textWidth);
         painter.setFont(bold);
         painter.setPen(text);
-        painter.drawText(QRect(Margin, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.drawText(QRect(left, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
         const int nameWidth = boldMetrics.horizontalAdvance(name);
         painter.setFont(font());
         const QString folder = QStringLiteral("  in ") + decoded(set.folder);
-        painter.drawText(QRect(Margin + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(folder, Qt::ElideMiddle, std::max(0, textWidth - nameWidth)));
-        painter.drawText(QRect(Margin, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(countsText(set, m_map.queued), Qt::ElideRight, textWidth));
     }
 
@@ -260,7 +338,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         const TileRows& rows = set.rows[i];
         const std::int64_t rowStart = 1001 + std::int64_t{rows.first} * Columns;
         if (rows.first != rows.last) {
-            const QRect band(Margin, y, textWidth, BandHeight - CellGap);
+            const QRect band(left, y, textWidth, BandHeight - CellGap);
             painter.fillRect(band, colourOf(TileState::Hole));
             painter.setPen(colourOf(TileState::Hole).lighter(200));
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
@@ -273,7 +351,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
             if (number > std::numeric_limits<int>::max())
                 break;
             const int udim = static_cast<int>(number);
-            const QRect cell(Margin + column * CellWidth, y, CellWidth - CellGap, CellHeight - CellGap);
+            const QRect cell(left + column * m_cellWidth, y, m_cellWidth - CellGap, m_cellHeight - CellGap);
             const TileState state = stateAt(set, udim);
             switch (state) {
             case TileState::Beyond:
@@ -290,9 +368,50 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
                 painter.setPen(colourOf(state).darker(150));
                 painter.drawRect(cell.adjusted(0, 0, -1, -1));
                 painter.setPen(Qt::black);
+                if (m_images && paintImage(painter, set, udim, cell))
+                    continue;
                 break;
             }
             painter.drawText(cell, Qt::AlignCenter, metrics.elidedText(QString::number(udim), Qt::ElideRight, cell.width() - 2));
+            if (isMarked(index, udim))
+                paintMark(painter, cell);
         }
     }
+}
+
+bool TileMapCanvas::paintImage(QPainter& painter, const TileMapSet& set, int udim, const QRect& cell) const
+{
+    const TileCell* tile = cellAt(set, udim);
+    const QImage image = tile && m_pathOf ? m_images->thumbnail(m_pathOf(set, *tile), set.extension) : QImage();
+    const std::size_t index = static_cast<std::size_t>(&set - m_map.sets.data());
+    const QRect inside = cell.adjusted(ImageFrame, ImageFrame, -ImageFrame, -ImageFrame);
+    if (!image.isNull()) {
+        // The picture inside the state's frame, kept in proportion.
+        const QSize size = image.size().scaled(inside.size(), Qt::KeepAspectRatio);
+        painter.fillRect(inside, Qt::black);
+        painter.drawImage(QRect(inside.center() - QPoint(size.width() / 2, size.height() / 2), size), image);
+    }
+    // The number on a dark strip at the bottom, readable over any picture.
+    const QRect strip(inside.left(), inside.bottom() - fontMetrics().height() + 1, inside.width(), fontMetrics().height());
+    if (!image.isNull())
+        painter.fillRect(strip, QColor(0, 0, 0, 150));
+    painter.setPen(image.isNull() ? QColor(Qt::black) : QColor(Qt::white));
+    painter.drawText(image.isNull() ? inside : strip, Qt::AlignCenter, QString::number(udim));
+    if (isMarked(index, udim))
+        paintMark(painter, cell);
+    return true;
+}
+
+void TileMapCanvas::paintMark(QPainter& painter, const QRect& cell) const
+{
+    // A red corner with a white edge: a problem the delivery check found.
+    const int size = std::min(cell.width(), cell.height()) / 3;
+    const QPoint corner = cell.topRight() + QPoint(1, 0);
+    const QPolygon triangle({corner, corner - QPoint(size, 0), corner + QPoint(0, size)});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(MarkColour);
+    painter.drawPolygon(triangle);
+    painter.restore();
 }

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Paints every texture set of a tile map one under the other: a heading with the set's
 // name and counts, then its grid of ten tiles a row, row 1001-1010 at the bottom as UV
 // space is drawn. Only what lies in the part being painted is drawn, so a map of
 // 100,000 files scrolls as quickly as a small one.
+class TileImages;
+
 class TileMapCanvas : public QWidget {
     Q_OBJECT
 
@@ -23,7 +26,20 @@ public:
 
     explicit TileMapCanvas(QWidget* parent = nullptr);
 
+    // The path of a cell's file, for its picture.
+    using PathOf = std::function<std::string(const TileMapSet& set, const TileCell& cell)>;
+
     void setMap(TileMap map);
+    // Draws each tile's picture from images inside a frame of its state, in larger
+    // cells; without images, the plain cells of coloured numbers.
+    void showImages(TileImages* images, PathOf pathOf);
+    bool showsImages() const { return m_images != nullptr; }
+    // Draws the channels of a material (sets of one folder and extension whose prefixes
+    // differ only in their last word) side by side, their bottom rows in line.
+    void showChannelsSideBySide(bool sideBySide);
+    // The tiles of each set (ascending) to mark with a problem.
+    void setMarks(std::vector<std::vector<int>> marks);
+    bool isMarked(std::size_t set, int udim) const;
     const TileMap& map() const { return m_map; }
     void setDescribe(Describe describe) { m_describe = std::move(describe); }
 
@@ -59,10 +75,23 @@ private:
     std::optional<Hit> hitAt(QPoint point) const;
     int headingHeight() const;
     void paintSet(QPainter& painter, std::size_t set, const QRect& area) const;
+    // Paints the tile's picture (or, while there is none, its number) in cell.
+    bool paintImage(QPainter& painter, const TileMapSet& set, int udim, const QRect& cell) const;
+    void paintMark(QPainter& painter, const QRect& cell) const;
+    int spanHeight(const TileRows& rows) const;
+    int gridHeight(const TileMapSet& set) const;
 
     TileMap m_map;
     Describe m_describe;
+    TileImages* m_images = nullptr;
+    PathOf m_pathOf;
+    std::vector<std::vector<int>> m_marks;
+    int m_cellWidth;
+    int m_cellHeight;
+    bool m_sideBySide = false;
     std::vector<int> m_setTop;     // per drawn set, and the end of the last
+    std::vector<int> m_setLeft;    // per drawn set
+    std::vector<int> m_setHeight;  // per drawn set, heading and grid
     std::vector<std::size_t> m_firstSpan; // per drawn set, into m_spanTop
     std::vector<int> m_spanTop;    // each set's rows (TileMapSet::rows), top edge
 };

@@ -2,10 +2,12 @@
 
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
+#include "TileImages.h"
 #include "platform/widgets/Paths.h"
 #include "platform/widgets/TFileListBox.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +17,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <map>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -23,6 +27,8 @@ using platform::decoded;
 
 // Files a tooltip names before it says how many more there are.
 constexpr std::size_t ListedFiles = 5;
+// Problems listed above the grid before it says how many more there are.
+constexpr std::size_t ListedProblems = 8;
 
 // A legend entry: a swatch drawn as the map draws the state, and what it means.
 QWidget* legendEntry(TileState state, const QString& meaning)
@@ -45,7 +51,10 @@ QWidget* legendEntry(TileState state, const QString& meaning)
 
 TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, QAbstractItemView* queueList, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_queue(queue), m_files(files), m_queueList(queueList), m_heading(new QLabel),
-      m_scroll(new QScrollArea), m_canvas(new TileMapCanvas)
+      m_scroll(new QScrollArea), m_canvas(new TileMapCanvas),
+      m_imagesBox(new QCheckBox(QStringLiteral("Show the images and check the delivery"))),
+      m_sideBySideBox(new QCheckBox(QStringLiteral("Channels side by side"))), m_problems(new QLabel),
+      m_images(new TileImages(this))
 {
     setWindowTitle(QStringLiteral("Tile map"));
     resize(500, 620);
@@ -74,10 +83,25 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     m_canvas->setAccessibleName(QStringLiteral("Tiles"));
     m_scroll->setAccessibleName(QStringLiteral("Texture sets"));
 
+    m_problems->setTextFormat(Qt::PlainText);
+    m_problems->setWordWrap(true);
+    m_problems->setVisible(false);
+    m_problems->setStyleSheet(QStringLiteral("color: rgb(170, 20, 20);"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addLayout(legend);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(m_imagesBox);
+    boxes->addWidget(m_sideBySideBox);
+    boxes->addStretch();
+    layout->addLayout(boxes);
+    layout->addWidget(m_problems);
     layout->addWidget(m_scroll, 1);
+
+    connect(m_imagesBox, &QCheckBox::toggled, this, &TileMapWindow::showImages);
+    connect(m_sideBySideBox, &QCheckBox::toggled, m_canvas, &TileMapCanvas::showChannelsSideBySide);
+    connect(m_images, &TileImages::checked, this, &TileMapWindow::takeReport);
 
     connect(m_canvas, &TileMapCanvas::tileClicked, this, &TileMapWindow::selectTile);
     connect(m_queue, &QueueModel::planChanged, this, &TileMapWindow::refreshWhenShown);
@@ -147,6 +171,123 @@ void TileMapWindow::refresh()
     if (m_canvas->drawnSetCount() < count)
         text += QStringLiteral(" The first %1 are drawn.").arg(m_canvas->drawnSetCount());
     m_heading->setText(text);
+    if (m_canvas->showsImages()) {
+        m_images->recheck();
+        startCheck();
+    }
+}
+
+std::string TileMapWindow::nameOf(std::size_t entry) const
+{
+    if (m_canvas->map().queued)
+        return entry < m_queue->queue().size() ? std::string(m_queue->queue()[entry].name) : std::string();
+    return entry < m_files->count() ? std::string(m_files->name(entry)) : std::string();
+}
+
+std::string TileMapWindow::pathOf(const TileMapSet& set, const TileCell& cell) const
+{
+    return delivery::filePath(set.folder, nameOf(set.entries[cell.firstFile]));
+}
+
+void TileMapWindow::showImages(bool show)
+{
+    if (show) {
+        m_canvas->showImages(m_images, [this](const TileMapSet& set, const TileCell& cell) { return pathOf(set, cell); });
+        startCheck();
+    } else {
+        m_canvas->showImages(nullptr, {});
+        m_canvas->setMarks({});
+        m_headers.clear();
+        m_problems->clear();
+        m_problems->setVisible(false);
+    }
+}
+
+void TileMapWindow::startCheck()
+{
+    // The map's files, folder by folder as the map has its sets.
+    std::vector<std::string> folders;
+    std::vector<std::string> names;
+    std::vector<std::size_t> folderOf;
+    for (const TileMapSet& set : m_canvas->map().sets) {
+        if (folders.empty() || folders.back() != set.folder)
+            folders.push_back(set.folder);
+        for (std::size_t entry : set.entries) {
+            names.push_back(nameOf(entry));
+            folderOf.push_back(folders.size() - 1);
+        }
+    }
+    m_images->check(std::move(folders), std::move(names), std::move(folderOf), m_queue->conversion().from);
+}
+
+void TileMapWindow::takeReport(std::shared_ptr<const delivery::DeliveryReport> report, const std::vector<std::string>& folders,
+                               const std::vector<std::string>&)
+{
+    if (!m_canvas->showsImages())
+        return;
+    // The map's set of each of the report's, by folder, prefix and extension.
+    const std::vector<TileMapSet>& sets = m_canvas->map().sets;
+    std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::size_t> mapSet;
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        mapSet.emplace(std::tuple<std::string_view, std::string_view, std::string_view>(sets[i].folder, sets[i].prefix, sets[i].extension), i);
+    std::vector<std::size_t> shownAs(report->sets.size(), sets.size());
+    for (std::size_t i = 0; i < report->sets.size(); ++i) {
+        const naming::TileSet& set = report->sets[i];
+        if (const auto found = mapSet.find({folders[set.folder], set.prefix, set.extension}); found != mapSet.end())
+            shownAs[i] = found->second;
+    }
+
+    m_headers.assign(sets.size(), {});
+    for (std::size_t i = 0; i < report->sets.size(); ++i) {
+        if (shownAs[i] == sets.size())
+            continue;
+        for (std::size_t t = 0; t < report->sets[i].tiles.size(); ++t)
+            m_headers[shownAs[i]].emplace_back(report->sets[i].tiles[t].udim, report->headers[i][t]);
+    }
+    std::vector<std::vector<int>> marks(sets.size());
+    QStringList lines;
+    for (const delivery::Problem& problem : report->problems) {
+        const std::size_t shown = shownAs[problem.set];
+        if (shown == sets.size())
+            continue;
+        if (problem.kind != delivery::ProblemKind::RangeDiffers)
+            marks[shown].insert(marks[shown].end(), problem.tiles.begin(), problem.tiles.end());
+        if (lines.size() < static_cast<qsizetype>(ListedProblems))
+            lines << (problem.file.empty() ? decoded(sets[shown].prefix) + QLatin1Char(' ') + decoded(sets[shown].extension)
+                                           : decoded(problem.file)) +
+                         QStringLiteral(": ") + decoded(problem.message);
+    }
+    // A tile that a channel lacks is marked in the channels that have it.
+    for (const delivery::Material& material : report->materials) {
+        for (const delivery::Problem& problem : report->problems) {
+            if (problem.kind != delivery::ProblemKind::MissingTiles ||
+                std::find(material.channels.begin(), material.channels.end(), problem.set) == material.channels.end())
+                continue;
+            for (std::size_t channel : material.channels) {
+                if (shownAs[channel] != sets.size())
+                    marks[shownAs[channel]].insert(marks[shownAs[channel]].end(), problem.tiles.begin(), problem.tiles.end());
+            }
+        }
+    }
+    for (std::vector<int>& tiles : marks) {
+        std::sort(tiles.begin(), tiles.end());
+        tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    }
+    m_canvas->setMarks(std::move(marks));
+    const std::size_t count = report->problems.size();
+    if (count > ListedProblems)
+        lines << QStringLiteral("and %1 more").arg(count - ListedProblems);
+    const QString summary = count == 0 ? QStringLiteral("The delivery check found no problem in %1 files.").arg(report->fileCount)
+                            : count == 1 ? QStringLiteral("The delivery check found 1 problem:")
+                                         : QStringLiteral("The delivery check found %1 problems:").arg(count);
+    m_problems->setStyleSheet(count == 0 ? QString() : QStringLiteral("color: rgb(170, 20, 20);"));
+    m_problems->setText(lines.isEmpty() ? summary : summary + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    m_problems->setVisible(true);
+}
+
+QString TileMapWindow::problemsText() const
+{
+    return m_problems->isVisible() ? m_problems->text() : QString();
 }
 
 void TileMapWindow::selectTile(std::size_t set, int udim)
@@ -196,5 +337,13 @@ QString TileMapWindow::describe(const TileMapSet& set, int udim) const
         text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i]);
     if (cell->fileCount > ListedFiles)
         text += QStringLiteral("\nand %1 more").arg(cell->fileCount - ListedFiles);
+    // The header the check read, once it has.
+    const std::size_t index = static_cast<std::size_t>(&set - m_canvas->map().sets.data());
+    if (index < m_headers.size()) {
+        for (const auto& [number, header] : m_headers[index]) {
+            if (number == udim && header.state != delivery::ImageHeader::State::NotRead)
+                text += QLatin1Char('\n') + QString::fromStdString(delivery::headerText(header));
+        }
+    }
     return text;
 }

@@ -4,8 +4,14 @@
 
 #include <QWidget>
 
+#include "delivery/DeliveryCheck.h"
+
+#include <memory>
+
 class QAbstractItemView;
+class QCheckBox;
 class QLabel;
+class TileImages;
 class QScrollArea;
 class QueueModel;
 class TileMapCanvas;
@@ -27,6 +33,12 @@ public:
     TileMapCanvas* canvas() const { return m_canvas; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QString heading() const;
+    // The box that shows the tiles' pictures and checks the delivery.
+    QCheckBox* imagesBox() const { return m_imagesBox; }
+    QCheckBox* sideBySideBox() const { return m_sideBySideBox; }
+    TileImages* images() const { return m_images; }
+    // The problems the last check found, as listed above the grid.
+    QString problemsText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,6 +49,12 @@ private:
     void selectTile(std::size_t set, int udim);
     QString describe(const TileMapSet& set, int udim) const;
     QString fileLine(std::size_t entry) const;
+    std::string pathOf(const TileMapSet& set, const TileCell& cell) const;
+    std::string nameOf(std::size_t entry) const;
+    void showImages(bool show);
+    void startCheck();
+    void takeReport(std::shared_ptr<const delivery::DeliveryReport> report, const std::vector<std::string>& folders,
+                    const std::vector<std::string>& names);
 
     QueueModel* m_queue;
     platform::TFileListBox* m_files;
@@ -46,6 +64,12 @@ private:
     std::vector<QWidget*> m_folderLegend; // shown for the folder's files
     QScrollArea* m_scroll;
     TileMapCanvas* m_canvas;
+    QCheckBox* m_imagesBox;
+    QCheckBox* m_sideBySideBox;
+    QLabel* m_problems;
+    TileImages* m_images;
+    // What the last check found of each set of the map: the headers by UDIM number.
+    std::vector<std::vector<std::pair<int, delivery::ImageHeader>>> m_headers;
     bool m_stale = true;
     bool m_placed = false;
 };

@@ -15,13 +15,14 @@ namespace {
 constexpr char programName[] = "tile2udim-rename";
 constexpr unsigned maxJobs = 256;
 
-enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption, UndoOption, HistoryOption, NoHistoryOption };
+enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption, UndoOption, HistoryOption, NoHistoryOption, CheckOption };
 
 constexpr option longOptions[] = {
     {"from", required_argument, nullptr, 'f'},
     {"to", required_argument, nullptr, 't'},
     {"udim-separator", required_argument, nullptr, UdimSeparatorOption},
     {"sets", no_argument, nullptr, SetsOption},
+    {"check", no_argument, nullptr, CheckOption},
     {"dry-run", no_argument, nullptr, 'n'},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -66,6 +67,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         command.action = CommandLine::Action::Refuse;
         return command;
     };
+    bool fromGiven = false;
     optind = 1;
     opterr = 1;
     for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq0j:", longOptions, nullptr)) != -1;) {
@@ -77,6 +79,7 @@ CommandLine parseCommandLine(int argc, char** argv)
                 return refuse(std::string("invalid form '") + optarg + "' for " + (option == 'f' ? "--from" : "--to") +
                               "; the forms are uv, uv0 and udim");
             (option == 'f' ? options.conversion.from : options.conversion.to) = *form;
+            fromGiven = fromGiven || option == 'f';
             break;
         }
         case UdimSeparatorOption:
@@ -86,6 +89,9 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case SetsOption:
             options.listSets = true;
+            break;
+        case CheckOption:
+            options.check = true;
             break;
         case 'n':
             options.dryRun = true;
@@ -127,6 +133,16 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.paths.assign(args.begin() + optind, args.begin() + count);
+    if (options.check) {
+        if (options.undo || options.history || options.listSets)
+            return refuse("--check does not go with --sets, --undo or --history");
+        // A delivery is named in UDIM numbers unless -f says otherwise.
+        if (!fromGiven)
+            options.conversion.from = naming::Form::Udim;
+        if (options.paths.empty())
+            return refuse("missing PATH operand");
+        return command;
+    }
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
@@ -179,6 +195,18 @@ std::string_view helpText()
            "                            files of one folder, prefix and extension in the\n"
            "                            --from form): its tiles, the lowest and highest,\n"
            "                            the missing ones, and tiles with more than one file\n"
+           "      --check             rename nothing; check the delivery: the texture sets\n"
+           "                            (in the --from form, here udim by default) whose\n"
+           "                            prefixes differ only in their last word after a\n"
+           "                            '_' or '.' are the channels of one material\n"
+           "                            (skin_BaseColor, skin_Normal); print each tile a\n"
+           "                            channel lacks that another has, each channel of\n"
+           "                            another range, each file that does not read or\n"
+           "                            is cut short, each tile whose size, channels or\n"
+           "                            bit depth differ from most of its set, and each\n"
+           "                            tile far from the rest of its set (EXR, TIFF,\n"
+           "                            .tx, PNG and JPEG headers are read), then the\n"
+           "                            counts\n"
            "  -n, --dry-run           print what would be renamed, and change nothing\n"
            "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
            "                            folders left out)\n"
@@ -229,10 +257,12 @@ std::string_view helpText()
            "the option --no-history is given.\n"
            "\n"
            "Exit status:\n"
-           " 0  if nothing failed (with --sets: every folder was read),\n"
+           " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
+           "      delivery has no problem),\n"
            " 1  if a file could not be renamed (or back), or was left alone for a name\n"
            "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
-           "      or the undo history cannot be written (nothing renamed),\n"
+           "      or the undo history cannot be written (nothing renamed), or --check\n"
+           "      found a problem,\n"
            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
 }
 

@@ -13,6 +13,7 @@ enum ExitStatus { Success = 0, SomeFailed = 1, UsageError = 2 };
 struct Options {
     naming::Conversion conversion; // -f, -t, --udim-separator
     bool listSets = false; // --sets: list the texture sets instead of renaming
+    bool check = false;    // --check: check the delivery's materials and images instead of renaming
     bool dryRun = false;
     bool recursive = false;
     bool quiet = false;

@@ -3,6 +3,7 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "batch/FailureReason.h"
+#include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/FileListing.h"
 #include "cli/OrderedRecords.h"
@@ -357,6 +358,6 @@ int main(int argc, char** argv)
     platform::ignoreClosedPipes();
     platform::Output output(STDOUT_FILENO);
     using Command = int (*)(const cli::Options&, platform::Output&);
-    const Command run = options.history ? showHistory : options.undo ? undoLatest : options.listSets ? listSets : renameFiles;
+    const Command run = options.history ? showHistory : options.undo ? undoLatest : options.listSets ? listSets : options.check ? cli::checkDelivery : renameFiles;
     return run(options, output);
 }

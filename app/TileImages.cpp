@@ -1,0 +1,113 @@
+#include "TileImages.h"
+
+#include "delivery/ImageFileReader.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A picture's size in KiB, at least 1.
+qsizetype costOf(const QImage& image)
+{
+    return std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+}
+
+} // namespace
+
+TileImages::TileImages(QObject* parent) : QObject(parent), m_decoder(delivery::readThumbnail)
+{
+    // A check reads every header one after the other; pictures are made a few at a time,
+    // leaving cores to the window and the rest of the system.
+    m_checkPool.setMaxThreadCount(1);
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+}
+
+TileImages::~TileImages()
+{
+    m_pool.clear();
+    m_checkPool.clear();
+    m_pool.waitForDone();
+    m_checkPool.waitForDone();
+}
+
+QImage TileImages::thumbnail(const std::string& path, const std::string& extension)
+{
+    const QByteArray key = QByteArray::fromStdString(path);
+    if (const QImage* shown = m_shown.object(key))
+        return *shown;
+    if (m_pending.contains(key) || delivery::formatOfExtension(extension) == delivery::ImageFormat::None)
+        return {};
+    m_pending.insert(key);
+    const Decoder decoder = m_decoder;
+    m_pool.start([this, key, path, extension, decoder] {
+        QImage image;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) {
+            const Identity identity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
+                                    static_cast<quint64>(status.st_size),
+                                    qint64{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+            bool cached = false;
+            {
+                const QMutexLocker lock(&m_cacheMutex);
+                if (const QImage* found = m_cache.object(identity)) {
+                    image = *found;
+                    cached = true;
+                }
+            }
+            if (!cached) {
+                const delivery::Thumbnail thumbnail = decoder(path, extension, Side);
+                if (!thumbnail.rgba.empty())
+                    image = QImage(thumbnail.rgba.data(), thumbnail.width, thumbnail.height, thumbnail.width * 4,
+                                   QImage::Format_RGBA8888)
+                                .copy();
+                const QMutexLocker lock(&m_cacheMutex);
+                m_cache.insert(identity, new QImage(image), costOf(image));
+            }
+        }
+        // Delivered on the window's thread; dropped if this object is gone by then.
+        QMetaObject::invokeMethod(this, [this, key, image] {
+            m_pending.remove(key);
+            m_shown.insert(key, new QImage(image), costOf(image));
+            emit thumbnailReady();
+        }, Qt::QueuedConnection);
+    });
+    return {};
+}
+
+void TileImages::recheck()
+{
+    m_shown.clear();
+}
+
+void TileImages::check(std::vector<std::string> folders, std::vector<std::string> names, std::vector<std::size_t> folderOf,
+                       naming::Form form)
+{
+    const int generation = ++m_checkGeneration;
+    m_latestCheck = generation;
+    ++m_checksRunning;
+    m_checkPool.start([this, generation, folders = std::move(folders), names = std::move(names),
+                       folderOf = std::move(folderOf), form] {
+        std::shared_ptr<const delivery::DeliveryReport> report;
+        if (generation != m_latestCheck) { // a later check replaces this one
+            QMetaObject::invokeMethod(this, [this] { --m_checksRunning; }, Qt::QueuedConnection);
+            return;
+        }
+        std::vector<naming::SetMember> files;
+        files.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            files.push_back({folderOf[i], names[i]});
+        report = std::make_shared<const delivery::DeliveryReport>(
+            delivery::checkDelivery(folders, files, form, delivery::ImageFileReader()));
+        QMetaObject::invokeMethod(this, [this, generation, report, folders, names] {
+            --m_checksRunning;
+            if (generation == m_checkGeneration)
+                emit checked(report, folders, names);
+        }, Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "delivery/DeliveryCheck.h"
+#include "delivery/Thumbnail.h"
+
+#include <QCache>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The pictures of the tile map's files and the check of the sets it shows, both made on
+// threads of their own: decoding images must never hold up the window. Pictures are kept
+// by the file's identity, size and modification time, so a file changed on disk is read
+// again and one renamed is not.
+class TileImages : public QObject {
+    Q_OBJECT
+
+public:
+    using Decoder = std::function<delivery::Thumbnail(const std::string& path, const std::string& extension, int side)>;
+
+    explicit TileImages(QObject* parent = nullptr);
+    ~TileImages() override;
+
+    // The picture of the file at path, or a null image while it is being made (the
+    // making starts here) or when the file has none.
+    QImage thumbnail(const std::string& path, const std::string& extension);
+    // Forgets which path shows which picture, so that each is looked at again: the
+    // pictures themselves stay, kept by their file's identity.
+    void recheck();
+    // Pictures fit this many pixels a side.
+    static constexpr int Side = 60;
+    // For tests: how pictures are made (by default delivery::readThumbnail).
+    void setDecoder(Decoder decoder) { m_decoder = std::move(decoder); }
+
+    // Checks the delivery the files make in the background; checked() brings the report.
+    // A check asked for while one runs replaces it: only the last one's report comes.
+    void check(std::vector<std::string> folders, std::vector<std::string> names, std::vector<std::size_t> folderOf,
+               naming::Form form);
+    // The number of pictures being made and checks running.
+    int pending() const { return static_cast<int>(m_pending.size()) + m_checksRunning; }
+
+signals:
+    void thumbnailReady();
+    void checked(std::shared_ptr<const delivery::DeliveryReport> report, std::vector<std::string> folders,
+                 std::vector<std::string> names);
+
+private:
+    struct Identity {
+        quint64 device = 0, inode = 0, size = 0;
+        qint64 modified = 0; // nanoseconds
+        bool operator==(const Identity&) const = default;
+    };
+    friend size_t qHash(const Identity& identity, size_t seed) { return qHashMulti(seed, identity.device, identity.inode, identity.size, identity.modified); }
+
+    QThreadPool m_pool;
+    QThreadPool m_checkPool;
+    Decoder m_decoder;
+    // Each cache holds up to this many KiB of pictures; the pictures they share count once.
+    static constexpr qsizetype CacheKiB = 64 * 1024;
+    QCache<QByteArray, QImage> m_shown{CacheKiB}; // path -> its picture (null: none), on the window's thread
+    QSet<QByteArray> m_pending;                   // paths whose pictures are being made
+    QMutex m_cacheMutex;
+    QCache<Identity, QImage> m_cache{CacheKiB};   // by file, on any thread under m_cacheMutex
+    int m_checksRunning = 0;
+    int m_checkGeneration = 0;
+    std::atomic<int> m_latestCheck{0}; // the generation of the check asked for last
+};

@@ -1,0 +1,88 @@
+#include "cli/CheckCommand.h"
+
+#include "cli/FileListing.h"
+#include "cli/Printer.h"
+#include "cli/Quoting.h"
+#include "delivery/ImageFileReader.h"
+
+#include <cstring>
+#include <functional>
+#include <unordered_set>
+
+namespace cli {
+
+namespace {
+
+std::string counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string problemLine(const delivery::DeliveryReport& report, const delivery::Problem& problem,
+                        const std::vector<std::string>& folders)
+{
+    const naming::TileSet& set = report.sets[problem.set];
+    const std::string& folder = folders[problem.folder];
+    std::string where;
+    if (!problem.file.empty()) {
+        where = shownName(displayPath(folder, problem.file));
+    } else {
+        where = shownName(displayPath(folder, set.prefix));
+        if (!set.extension.empty())
+            where += ' ' + shownName(set.extension);
+    }
+    return where + ": " + lineSafe(problem.message);
+}
+
+std::string checkSummary(const delivery::DeliveryReport& report)
+{
+    return "checked " + counted(report.fileCount, "file", "files") + " in " + counted(report.sets.size(), "set", "sets") +
+           ", " + counted(report.materials.size(), "material", "materials") + ": " +
+           (report.problems.empty() ? std::string("no problem") : counted(report.problems.size(), "problem", "problems"));
+}
+
+int checkDelivery(const Options& options, platform::Output& output)
+{
+    FileListing listing;
+    if (const platform::Error error = listPaths(options.paths, options.recursive, options.jobs, listing); error.failed()) {
+        printUsageError(error.text());
+        return UsageError;
+    }
+    for (const std::string& problem : listing.problems)
+        writeError(problem);
+
+    // Each file once, though it was named twice.
+    struct SeenHash {
+        std::size_t operator()(const batch::QueueEntry& entry) const
+        {
+            return std::hash<std::string_view>()(entry.name) * 31 + entry.folder;
+        }
+    };
+    std::unordered_set<batch::QueueEntry, SeenHash> seen;
+    std::vector<naming::SetMember> files;
+    files.reserve(listing.queue.size());
+    for (const batch::QueueEntry entry : listing.queue) {
+        if (seen.insert(entry).second)
+            files.push_back({entry.folder, entry.name});
+    }
+    std::vector<std::string> folders;
+    for (const batch::QueueFolder& folder : listing.queue.folders())
+        folders.push_back(folder.path);
+
+    const delivery::DeliveryReport report =
+        delivery::checkDelivery(folders, files, options.conversion.from, delivery::ImageFileReader());
+    for (const delivery::Problem& problem : report.problems)
+        output.write(problemLine(report, problem, folders) + '\n');
+    if (!options.quiet)
+        output.write(checkSummary(report) + '\n');
+    output.flush();
+    if (output.failed()) {
+        writeError(std::string("cannot write the output: ") + std::strerror(output.error().code()));
+        return SomeFailed;
+    }
+    return report.problems.empty() && listing.problems.empty() ? Success : SomeFailed;
+}
+
+} // namespace cli

@@ -1,0 +1,85 @@
+#include "delivery/ImageFileReader.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace delivery {
+
+namespace {
+
+// libpng ends the process on an error unless its handler jumps back.
+struct PngContext {
+    char reason[256] = {};
+};
+
+void pngError(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->reason, sizeof context->reason, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{
+}
+
+// Whether the file ends with PNG's end chunk, as a file not cut short does.
+bool endsWithEndChunk(std::FILE* file)
+{
+    static const unsigned char end[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    unsigned char last[12];
+    return std::fseek(file, -12, SEEK_END) == 0 && std::fread(last, 1, sizeof last, file) == sizeof last &&
+           std::memcmp(last, end, sizeof end) == 0;
+}
+
+// Reads the header into header; returns false with context.reason on an error. No
+// object with a destructor lives in this frame, which the error jumps out of.
+bool readInfo(std::FILE* file, PngContext& context, ImageHeader& header)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
+    if (!png) {
+        std::snprintf(context.reason, sizeof context.reason, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (!context.reason[0])
+            std::snprintf(context.reason, sizeof context.reason, "out of memory");
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    header.width = static_cast<int>(png_get_image_width(png, info));
+    header.height = static_cast<int>(png_get_image_height(png, info));
+    header.channels = png_get_channels(png, info);
+    header.sampleType = std::to_string(png_get_bit_depth(png, info)) + "-bit";
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
+ImageHeader readPngHeader(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return damagedHeader(std::strerror(errno));
+    PngContext context;
+    ImageHeader header;
+    const bool read = readInfo(file, context, header);
+    const bool whole = read && endsWithEndChunk(file);
+    std::fclose(file);
+    if (!read)
+        return damagedHeader(context.reason);
+    if (!whole)
+        return damagedHeader("it ends before its end chunk (cut short?)");
+    header.state = ImageHeader::State::Read;
+    return header;
+}
+
+} // namespace delivery

@@ -1,0 +1,409 @@
+#include "delivery/Thumbnail.h"
+
+#include "delivery/ImageFileReader.h"
+
+#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace delivery {
+
+namespace {
+
+// Picks every step-th pixel of rows of width × height RGBA pixels so that the result fits side.
+class Reducer {
+public:
+    Reducer(int width, int height, int side)
+        : m_width(width), m_height(height), m_step(std::max(1, (std::max(width, height) + side - 1) / side))
+    {
+        m_thumbnail.width = (width + m_step - 1) / m_step;
+        m_thumbnail.height = (height + m_step - 1) / m_step;
+        m_thumbnail.rgba.resize(static_cast<std::size_t>(m_thumbnail.width) * static_cast<std::size_t>(m_thumbnail.height) * 4);
+    }
+    bool wants(int y) const { return y % m_step == 0 && y / m_step < m_thumbnail.height; }
+    // Takes row y (RGBA, width pixels) when it is one the picture keeps.
+    void row(int y, const unsigned char* rgba)
+    {
+        if (!wants(y))
+            return;
+        unsigned char* out = &m_thumbnail.rgba[static_cast<std::size_t>(y / m_step) * static_cast<std::size_t>(m_thumbnail.width) * 4];
+        for (int x = 0; x < m_width; x += m_step, out += 4)
+            std::memcpy(out, rgba + static_cast<std::size_t>(x) * 4, 4);
+    }
+    Thumbnail take() { return std::move(m_thumbnail); }
+    int height() const { return m_height; }
+
+private:
+    int m_width;
+    int m_height;
+    int m_step;
+    Thumbnail m_thumbnail;
+};
+
+// The largest image read whole for its picture, in pixels (64 MiB of RGBA).
+constexpr std::uint64_t MaxWholePixels = 4096 * 4096;
+
+Thumbnail failed(std::string problem)
+{
+    Thumbnail thumbnail;
+    thumbnail.problem = std::move(problem);
+    return thumbnail;
+}
+
+unsigned char srgb(float linear)
+{
+    if (!(linear > 0.0f))
+        return 0;
+    if (linear >= 1.0f)
+        return 255;
+    const float value = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+    return static_cast<unsigned char>(value * 255.0f + 0.5f);
+}
+
+void rgbaRow(const Imf::Rgba* pixels, int width, std::vector<unsigned char>& out)
+{
+    out.resize(static_cast<std::size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
+        const Imf::Rgba& p = pixels[x];
+        out[static_cast<std::size_t>(x) * 4 + 0] = srgb(p.r);
+        out[static_cast<std::size_t>(x) * 4 + 1] = srgb(p.g);
+        out[static_cast<std::size_t>(x) * 4 + 2] = srgb(p.b);
+        const float a = p.a;
+        out[static_cast<std::size_t>(x) * 4 + 3] = static_cast<unsigned char>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+}
+
+Thumbnail exrThumbnail(const char* path, int side)
+{
+    // Check first: the C++ library may hang on to a damaged file longer than it should.
+    if (const ImageHeader header = readExrHeader(path); header.state != ImageHeader::State::Read)
+        return failed(header.problem);
+    try {
+        std::vector<unsigned char> row;
+        {
+            Imf::TiledRgbaInputFile* tiledFile = nullptr;
+            try {
+                tiledFile = new Imf::TiledRgbaInputFile(path);
+            } catch (const std::exception&) {
+                tiledFile = nullptr; // a scanline file
+            }
+            if (tiledFile) {
+                std::unique_ptr<Imf::TiledRgbaInputFile> tiled(tiledFile);
+                int level = 0;
+                if (tiled->levelMode() == Imf::MIPMAP_LEVELS) {
+                    while (level + 1 < tiled->numLevels() &&
+                           std::max(tiled->levelWidth(level + 1), tiled->levelHeight(level + 1)) >= side)
+                        ++level;
+                }
+                const int width = tiled->levelWidth(level), height = tiled->levelHeight(level);
+                const int tileHeight = static_cast<int>(tiled->tileYSize());
+                const Imath::Box2i window = tiled->dataWindow();
+                Reducer reducer(width, height, side);
+                // One row of tiles at a time, so that a large level never lies in memory whole.
+                std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(tileHeight));
+                for (int tileRow = 0; tileRow < tiled->numYTiles(level); ++tileRow) {
+                    const int top = tileRow * tileHeight;
+                    const int rows = std::min(tileHeight, height - top);
+                    bool wanted = false;
+                    for (int y = top; y < top + rows && !wanted; ++y)
+                        wanted = reducer.wants(y);
+                    if (!wanted)
+                        continue;
+                    tiled->setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y + top) * width, 1,
+                                          static_cast<std::size_t>(width));
+                    tiled->readTiles(0, tiled->numXTiles(level) - 1, tileRow, tileRow, level, level);
+                    for (int y = top; y < top + rows; ++y) {
+                        rgbaRow(&pixels[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(width)], width, row);
+                        reducer.row(y, row.data());
+                    }
+                }
+                return reducer.take();
+            }
+        }
+        Imf::RgbaInputFile file(path);
+        const Imath::Box2i window = file.dataWindow();
+        const int width = window.max.x - window.min.x + 1;
+        const int height = window.max.y - window.min.y + 1;
+        Reducer reducer(width, height, side);
+        std::vector<Imf::Rgba> line(static_cast<std::size_t>(width));
+        for (int y = 0; y < height; ++y) {
+            if (!reducer.wants(y))
+                continue;
+            file.setFrameBuffer(line.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y + y) * width, 1,
+                                static_cast<std::size_t>(width));
+            file.readPixels(window.min.y + y);
+            rgbaRow(line.data(), width, row);
+            reducer.row(y, row.data());
+        }
+        return reducer.take();
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
+}
+
+int quietTiff(TIFF*, void* userData, const char*, const char* format, va_list arguments)
+{
+    auto* reason = static_cast<std::string*>(userData);
+    if (reason && reason->empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        *reason = text;
+    }
+    return 1;
+}
+
+Thumbnail tiffThumbnail(const char* path, int side)
+{
+    if (const ImageHeader header = readTiffHeader(path); header.state != ImageHeader::State::Read)
+        return failed(header.problem);
+    std::string reason;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, &reason);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
+    TIFF* tiff = TIFFOpenExt(path, "rm", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return failed(reason);
+    // The smallest level at least side pixels wide, as .tx files hold them.
+    tdir_t chosen = 0;
+    for (tdir_t directory = 0;; ++directory) {
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        if (std::max(width, height) >= static_cast<std::uint32_t>(side) || directory == 0)
+            chosen = directory;
+        if (!TIFFReadDirectory(tiff))
+            break;
+    }
+    Thumbnail thumbnail;
+    std::uint32_t width = 0, height = 0;
+    if (TIFFSetDirectory(tiff, chosen) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
+        Reducer reducer(static_cast<int>(width), static_cast<int>(height), side);
+        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+        // Takes rows [top, top + count) of pixels, which libtiff gives bottom row first.
+        const auto takeRows = [&](const std::vector<std::uint32_t>& pixels, std::uint32_t top, std::uint32_t count, bool bottomFirst) {
+            for (std::uint32_t r = 0; r < count; ++r) {
+                const std::uint32_t* line = &pixels[static_cast<std::size_t>(bottomFirst ? count - 1 - r : r) * width];
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    row[x * 4 + 0] = static_cast<unsigned char>(TIFFGetR(line[x]));
+                    row[x * 4 + 1] = static_cast<unsigned char>(TIFFGetG(line[x]));
+                    row[x * 4 + 2] = static_cast<unsigned char>(TIFFGetB(line[x]));
+                    row[x * 4 + 3] = static_cast<unsigned char>(TIFFGetA(line[x]));
+                }
+                reducer.row(static_cast<int>(top + r), row.data());
+            }
+        };
+        bool read = true;
+        if (!TIFFIsTiled(tiff)) {
+            // One strip at a time, so that a large image never lies in memory whole.
+            std::uint32_t rowsPerStrip = height;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * rowsPerStrip);
+            for (std::uint32_t top = 0; top < height && read; top += rowsPerStrip) {
+                const std::uint32_t count = std::min(rowsPerStrip, height - top);
+                bool wanted = false;
+                for (std::uint32_t y = top; y < top + count && !wanted; ++y)
+                    wanted = reducer.wants(static_cast<int>(y));
+                if (!wanted)
+                    continue;
+                read = TIFFReadRGBAStrip(tiff, top, pixels.data());
+                if (read)
+                    takeRows(pixels, top, count, true);
+            }
+        } else if (std::uint64_t{width} * height <= MaxWholePixels) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+            read = TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0);
+            if (read)
+                takeRows(pixels, 0, height, false);
+        } else {
+            read = false;
+            reason = "no level small enough to show";
+        }
+        if (read)
+            thumbnail = reducer.take();
+    }
+    TIFFClose(tiff);
+    if (thumbnail.rgba.empty())
+        return failed(reason.empty() ? "its pixels cannot be shown" : reason);
+    return thumbnail;
+}
+
+struct PngContext {
+    char reason[256] = {};
+};
+
+void pngError(png_structp png, png_const_charp message)
+{
+    std::snprintf(static_cast<PngContext*>(png_get_error_ptr(png))->reason, sizeof PngContext::reason, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{
+}
+
+// Decodes into reducer's rows; row is a buffer the caller owns. No object with a
+// destructor lives in this frame, which an error jumps out of.
+bool pngRows(std::FILE* file, PngContext& context, int side, Reducer*& reducer, unsigned char*& row)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    reducer = new Reducer(width, height, side);
+    row = new unsigned char[static_cast<std::size_t>(width) * 4];
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, row, nullptr);
+            if (pass + 1 == passes)
+                reducer->row(y, row);
+        }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Thumbnail pngThumbnail(const char* path, int side)
+{
+    if (const ImageHeader header = readPngHeader(path); header.state != ImageHeader::State::Read)
+        return failed(header.problem);
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return failed(std::strerror(errno));
+    PngContext context;
+    Reducer* reducer = nullptr;
+    unsigned char* row = nullptr;
+    const bool read = pngRows(file, context, side, reducer, row);
+    std::fclose(file);
+    delete[] row;
+    std::unique_ptr<Reducer> owned(reducer);
+    if (!read || !owned)
+        return failed(context.reason[0] ? context.reason : "its pixels cannot be shown");
+    return owned->take();
+}
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX] = {};
+};
+
+void jpegError(j_common_ptr jpeg)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    (*jpeg->err->format_message)(jpeg, errors->reason);
+    std::longjmp(errors->jump, 1);
+}
+
+void jpegMessage(j_common_ptr)
+{
+}
+
+// As pngRows, for JPEG: decoded at the smallest scale libjpeg offers that still fills side.
+bool jpegRows(std::FILE* file, JpegErrors& errors, int side, Reducer*& reducer, unsigned char*& row, unsigned char*& line)
+{
+    jpeg_decompress_struct jpeg{};
+    jpeg.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegError;
+    errors.manager.output_message = jpegMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&jpeg);
+        return false;
+    }
+    jpeg_create_decompress(&jpeg);
+    jpeg_stdio_src(&jpeg, file);
+    jpeg_read_header(&jpeg, TRUE);
+    jpeg.out_color_space = JCS_RGB;
+    jpeg.scale_num = 1;
+    jpeg.scale_denom = 1;
+    while (jpeg.scale_denom < 8 && std::max(jpeg.image_width, jpeg.image_height) / (jpeg.scale_denom * 2) >= static_cast<unsigned>(side))
+        jpeg.scale_denom *= 2;
+    jpeg_start_decompress(&jpeg);
+    const int width = static_cast<int>(jpeg.output_width);
+    const int height = static_cast<int>(jpeg.output_height);
+    reducer = new Reducer(width, height, side);
+    row = new unsigned char[static_cast<std::size_t>(width) * 4];
+    line = new unsigned char[static_cast<std::size_t>(width) * 3];
+    while (jpeg.output_scanline < jpeg.output_height) {
+        const int y = static_cast<int>(jpeg.output_scanline);
+        JSAMPROW rows[] = {line};
+        jpeg_read_scanlines(&jpeg, rows, 1);
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(row + x * 4, line + x * 3, 3);
+            row[x * 4 + 3] = 0xff;
+        }
+        reducer->row(y, row);
+    }
+    jpeg_finish_decompress(&jpeg);
+    jpeg_destroy_decompress(&jpeg);
+    return true;
+}
+
+Thumbnail jpegThumbnail(const char* path, int side)
+{
+    if (const ImageHeader header = readJpegHeader(path); header.state != ImageHeader::State::Read)
+        return failed(header.problem);
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return failed(std::strerror(errno));
+    JpegErrors errors;
+    Reducer* reducer = nullptr;
+    unsigned char* row = nullptr;
+    unsigned char* line = nullptr;
+    const bool read = jpegRows(file, errors, side, reducer, row, line);
+    std::fclose(file);
+    delete[] row;
+    delete[] line;
+    std::unique_ptr<Reducer> owned(reducer);
+    if (!read || !owned)
+        return failed(errors.reason[0] ? errors.reason : "its pixels cannot be shown");
+    return owned->take();
+}
+
+} // namespace
+
+Thumbnail readThumbnail(const std::string& path, const std::string& extension, int side)
+{
+    side = std::max(side, 1);
+    switch (formatOfExtension(extension)) {
+    case ImageFormat::Exr:
+        return exrThumbnail(path.c_str(), side);
+    case ImageFormat::Tiff:
+        return tiffThumbnail(path.c_str(), side);
+    case ImageFormat::Png:
+        return pngThumbnail(path.c_str(), side);
+    case ImageFormat::Jpeg:
+        return jpegThumbnail(path.c_str(), side);
+    case ImageFormat::None:
+        break;
+    }
+    return failed("no picture of this format");
+}
+
+} // namespace delivery

@@ -1,0 +1,119 @@
+#include "delivery/ImageFileReader.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace delivery {
+
+namespace {
+
+// Keeps libtiff's first error as the reason, and its warnings off standard error.
+int keepError(TIFF*, void* userData, const char*, const char* format, va_list arguments)
+{
+    auto* reason = static_cast<std::string*>(userData);
+    if (reason->empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        *reason = text;
+    }
+    return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+std::string sampleTypeText(unsigned bits, unsigned format)
+{
+    const std::string size = std::to_string(bits) + "-bit";
+    switch (format) {
+    case SAMPLEFORMAT_IEEEFP:
+        return size + " float";
+    case SAMPLEFORMAT_INT:
+        return size + " signed";
+    default:
+        return size;
+    }
+}
+
+// Whether each strip or tile of the current directory lies within a file of size bytes.
+bool dataWithin(TIFF* tiff, std::uint64_t size)
+{
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* byteCounts = nullptr;
+    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts) || !offsets || !byteCounts)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (offsets[i] > size || byteCounts[i] > size - offsets[i])
+            return false;
+    }
+    return true;
+}
+
+// libtiff's reason without the path it starts with: the caller shows the file.
+std::string withoutPath(std::string reason, const char* path)
+{
+    const std::string start = std::string(path) + ": ";
+    if (reason.compare(0, start.size(), start) == 0)
+        reason.erase(0, start.size());
+    return reason;
+}
+
+} // namespace
+
+ImageHeader readTiffHeader(const char* path)
+{
+    std::string reason;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &reason);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    // "m": read, not map, so that a file cut short under a map cannot end the process.
+    TIFF* tiff = TIFFOpenExt(path, "rm", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
+
+    ImageHeader header;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    struct stat status {};
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
+        header = damagedHeader("it has no image size");
+    } else if (::fstat(TIFFFileno(tiff), &status) != 0 || !dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+        header = damagedHeader("some of its pixel data is missing (cut short?)");
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+        header.state = ImageHeader::State::Read;
+        header.width = static_cast<int>(width);
+        header.height = static_cast<int>(height);
+        header.channels = samples;
+        header.sampleType = sampleTypeText(bits, format);
+        // A .tx file holds its smaller levels as further directories: each must read,
+        // with its pixel data within the file.
+        while (TIFFReadDirectory(tiff)) {
+            if (!dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+                header = damagedHeader("some of its pixel data is missing (cut short?)");
+                break;
+            }
+            ++header.levels;
+        }
+        if (!reason.empty() && header.state == ImageHeader::State::Read)
+            header = damagedHeader(withoutPath(reason, path));
+    }
+    TIFFClose(tiff);
+    return header;
+}
+
+} // namespace delivery

@@ -1,0 +1,232 @@
+#include "ImageFixtures.h"
+#include "QtTestSupport.h"
+#include "TempFolder.h"
+#include "TileImages.h"
+#include "TileMapCanvas.h"
+#include "TileMapWindow.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QSemaphore>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <atomic>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// The main window open on a folder of real tile images, and its tile map.
+class TileMapImages : public testing::Test {
+protected:
+    void start()
+    {
+        ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+        Form1 = new TForm1;
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
+        ASSERT_NE(window(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+    void TearDown() override
+    {
+        QToolTip::hideText();
+        delete Form1;
+        Form1 = nullptr;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+    TileMapWindow* window() const { return Form1->findChild<TileMapWindow*>(); }
+    TileMapCanvas* canvas() const { return window()->canvas(); }
+    std::size_t setIndex(const std::string& prefix) const
+    {
+        const std::vector<TileMapSet>& sets = canvas()->map().sets;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            if (sets[i].prefix == prefix)
+                return i;
+        }
+        ADD_FAILURE() << "no set " << prefix;
+        return 0;
+    }
+    QColor pixelAt(std::size_t set, int udim, QPoint offset) const
+    {
+        return canvas()->grab().toImage().pixelColor(canvas()->cellRect(set, udim).topLeft() + offset);
+    }
+    QString toolTipOver(std::size_t set, int udim) const
+    {
+        QToolTip::hideText();
+        const QPoint centre = canvas()->cellRect(set, udim).center();
+        QHelpEvent help(QEvent::ToolTip, centre, canvas()->mapToGlobal(centre));
+        QApplication::sendEvent(canvas(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    TempFolder folder;
+};
+
+// A point well inside a cell's picture, away from its number and its mark.
+const QPoint insidePicture(12, 12);
+// A point on the frame of the cell's state.
+const QPoint onFrame(1, 1);
+
+TEST_F(TileMapImages, PictureArrivesAfterTheCellIsPaintedAndTheWindowNeverWaitsForIt)
+{
+    // Every pixel of the tile the same colour, so that any part of its picture shows it.
+    {
+        std::FILE* file = std::fopen(folder.file("wood_u1_v1.png").c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, 32, 32, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<unsigned char> row(32 * 3);
+        for (std::size_t x = 0; x < 32; ++x) {
+            row[x * 3] = 20;
+            row[x * 3 + 1] = 40;
+            row[x * 3 + 2] = 230;
+        }
+        for (int y = 0; y < 32; ++y)
+            png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+    start();
+    QSemaphore decodeMayGo;
+    std::atomic<bool> decodeFinished{false};
+    window()->images()->setDecoder([&](const std::string& path, const std::string& extension, int side) {
+        decodeMayGo.acquire();
+        delivery::Thumbnail thumbnail = delivery::readThumbnail(path, extension, side);
+        decodeFinished = true;
+        return thumbnail;
+    });
+    window()->imagesBox()->setChecked(true);
+    ASSERT_TRUE(canvas()->showsImages());
+
+    // The window paints and goes on while the decode waits.
+    const QColor state = TileMapCanvas::colourOf(TileState::Present);
+    EXPECT_EQ(pixelAt(0, 1001, insidePicture), state) << "painted before the picture was made";
+    bool loopRan = false;
+    QTimer::singleShot(50, [&] { loopRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan; }, 2000));
+    EXPECT_FALSE(decodeFinished);
+    EXPECT_GT(window()->images()->pending(), 0);
+
+    decodeMayGo.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) == QColor(20, 40, 230); }, 5000))
+        << "the picture arrives and is painted";
+    EXPECT_TRUE(decodeFinished);
+    EXPECT_EQ(pixelAt(0, 1001, onFrame), state) << "the state stays visible as the frame";
+    decodeMayGo.release(100); // no other decode may wait when the window closes
+}
+
+TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsAndHeadersShownOnHover)
+{
+    for (const char* channel : {"BaseColor", "Normal", "Roughness"})
+        for (int udim : {1001, 1002, 1011}) {
+            if (std::string(channel) == "Normal" && udim == 1011)
+                continue;
+            const int side = std::string(channel) == "Roughness" && udim == 1002 ? 8 : 16;
+            fixtures::writePng(folder.file("skin_" + std::string(channel) + "." + std::to_string(udim) + ".png"), side, side, 3);
+        }
+    start();
+    window()->imagesBox()->setChecked(true);
+    // Mari's names: the tile map reads the direction's from form.
+    Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("From Mari to Modo")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->map().sets.size() == 3 && !window()->problemsText().isEmpty() &&
+                                             window()->images()->pending() == 0; }, 5000))
+        << window()->problemsText().toStdString();
+    const QString problems = window()->problemsText();
+    EXPECT_TRUE(problems.startsWith("The delivery check found 3 problems:")) << problems.toStdString();
+    EXPECT_TRUE(problems.contains("skin_Normal .png: skin_Normal lacks 1011, which skin_BaseColor and skin_Roughness have"));
+    EXPECT_TRUE(problems.contains("skin_Roughness.1002.png: 1002 is 8 × 8, the set is 16 × 16")) << problems.toStdString();
+    EXPECT_TRUE(problems.contains("skin_Normal .png: skin_Normal covers 1001-1002, its material 1001-1011"));
+
+    const std::size_t baseColor = setIndex("skin_BaseColor"), normal = setIndex("skin_Normal"), roughness = setIndex("skin_Roughness");
+    EXPECT_TRUE(canvas()->isMarked(roughness, 1002));
+    EXPECT_TRUE(canvas()->isMarked(baseColor, 1011)) << "the tile that another channel lacks";
+    EXPECT_FALSE(canvas()->isMarked(baseColor, 1001));
+    EXPECT_FALSE(canvas()->isMarked(normal, 1002));
+    const QPoint markCorner(canvas()->cellRect(roughness, 1002).width() - 3, 2);
+    EXPECT_EQ(pixelAt(roughness, 1002, markCorner), QColor(200, 30, 30)) << "the mark is painted";
+
+    EXPECT_TRUE(toolTipOver(roughness, 1002).endsWith("\n8 × 8, 3 channels, 8-bit")) << toolTipOver(roughness, 1002).toStdString();
+    EXPECT_TRUE(toolTipOver(baseColor, 1001).endsWith("\n16 × 16, 3 channels, 8-bit"));
+
+    // Without pictures the plain map comes back, without the check.
+    window()->imagesBox()->setChecked(false);
+    EXPECT_FALSE(canvas()->showsImages());
+    EXPECT_EQ(window()->problemsText(), "");
+    EXPECT_FALSE(canvas()->isMarked(roughness, 1002));
+}
+
+TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
+{
+    for (const char* name : {"skin_BaseColor_u1_v1.png", "skin_BaseColor_u2_v2.png", "skin_Normal_u1_v1.png",
+                             "skin_Normal_u2_v1.png", "wood_u1_v1.png"})
+        fixtures::writePng(folder.file(name), 8, 8, 3);
+    start();
+    ASSERT_EQ(canvas()->map().sets.size(), 3u);
+    const std::size_t baseColor = setIndex("skin_BaseColor"), normal = setIndex("skin_Normal"), wood = setIndex("wood");
+    EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom()) << "one under the other";
+
+    window()->sideBySideBox()->setChecked(true);
+    const QRect base = canvas()->cellRect(baseColor, 1001), beside = canvas()->cellRect(normal, 1001);
+    EXPECT_EQ(beside.top(), base.top()) << "row 1001-1010 of both in line, though one has a row more";
+    EXPECT_GT(beside.left(), canvas()->cellRect(baseColor, 1010).right());
+    EXPECT_FALSE(canvas()->setRect(baseColor).intersects(canvas()->setRect(normal)));
+    EXPECT_GT(canvas()->cellRect(wood, 1001).top(), base.bottom()) << "another material goes under them";
+    EXPECT_GE(canvas()->width(), canvas()->cellRect(normal, 1010).right());
+    EXPECT_TRUE(toolTipOver(normal, 1002).contains("skin_Normal_u2_v1.png")) << toolTipOver(normal, 1002).toStdString();
+    EXPECT_TRUE(toolTipOver(baseColor, 1012).contains("skin_BaseColor_u2_v2.png"));
+    // What is painted there is the channel's tile.
+    EXPECT_EQ(canvas()->grab().toImage().pixelColor(beside.topLeft() + QPoint(3, 3)), TileMapCanvas::colourOf(TileState::Present));
+    EXPECT_EQ(canvas()->grab().toImage().pixelColor(canvas()->cellRect(baseColor, 1002).topLeft() + QPoint(3, 3)),
+              TileMapCanvas::colourOf(TileState::Hole));
+
+    window()->sideBySideBox()->setChecked(false);
+    EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom());
+}
+
+TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFileAgain)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("wood.1001.png");
+    fixtures::writePng(path, 16, 16, 3);
+    TileImages images;
+    std::atomic<int> decodes{0};
+    images.setDecoder([&](const std::string& file, const std::string& extension, int side) {
+        ++decodes;
+        return delivery::readThumbnail(file, extension, side);
+    });
+    const auto pictureOf = [&] {
+        QImage image;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull(); }, 5000));
+        return image;
+    };
+    EXPECT_EQ(pictureOf().size(), QSize(16, 16));
+    EXPECT_EQ(decodes, 1);
+
+    images.recheck();
+    EXPECT_EQ(pictureOf().size(), QSize(16, 16));
+    EXPECT_EQ(decodes, 1) << "the same file is not decoded again";
+
+    // Another file under the name: another identity.
+    std::filesystem::remove(path);
+    fixtures::writePng(path, 8, 4, 3);
+    images.recheck();
+    EXPECT_EQ(pictureOf().size(), QSize(8, 4));
+    EXPECT_EQ(decodes, 2);
+
+    // Not a picture at all: none, and asked once.
+    folder.write("wood.1002.tif", "not a tiff");
+    EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, 5000));
+    EXPECT_TRUE(images.thumbnail(folder.file("wood.1002.tif"), ".tif").isNull());
+    EXPECT_EQ(decodes, 3);
+}
+
+} // namespace
