@@ -1,4 +1,7 @@
 // tile2udim-rename in a pipeline: records that a shell reads back.
+#include "JsonReader.h"
+#include "PrivateStateHome.h"
+#include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
 #include "TempFolder.h"
 
@@ -9,6 +12,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +155,218 @@ TEST(RenameToolRecords, NullSeparatedRecordsStayTheRawBytes)
     const Outcome outcome = runRename({"-0", "q"}, root.path());
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "q/" + stem + "_u1_v1.tif" + std::string(1, '\0') + "q/" + stem + ".1001.tif" + std::string(1, '\0'));
+}
+
+// Each line of out read as JSON; throws when one is not.
+std::vector<JsonValue> jsonLines(const std::string& out)
+{
+    std::vector<JsonValue> lines;
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(JsonReader::parse(out.substr(start, end - start)));
+    return lines;
+}
+
+// The bytes of the name member key: its base64 companion where there is one, else the
+// string. Checks that the companion comes exactly when the bytes are not UTF-8.
+std::string bytesOf(const JsonValue& object, const std::string& key)
+{
+    if (!object.has(key + "_base64"))
+        return object[key].string();
+    const std::string bytes = fromBase64(object[key + "_base64"].string());
+    EXPECT_NE(bytes, object[key].string()) << key << " has a base64 companion, but is UTF-8";
+    EXPECT_NE(object[key].string().find("\xEF\xBF\xBD"), std::string::npos) << key << ": no U+FFFD where bytes are not UTF-8";
+    return bytes;
+}
+
+// The records of lines (type "record") as old path -> {status, new path}; the other
+// lines in others.
+std::map<std::string, std::pair<std::string, std::string>> records(const std::vector<JsonValue>& lines, std::vector<JsonValue>* others = nullptr)
+{
+    std::map<std::string, std::pair<std::string, std::string>> byOld;
+    for (const JsonValue& line : lines) {
+        if (line["type"].string() != "record") {
+            if (others)
+                others->push_back(line);
+            continue;
+        }
+        const std::string old = bytesOf(line, "old");
+        EXPECT_TRUE(byOld.emplace(old, std::pair{line["status"].string(), line.has("new") ? bytesOf(line, "new") : ""}).second) << old;
+    }
+    return byOld;
+}
+
+TEST(RenameToolJson, RecordsOfTheDryRunTheRunAndTheUndoReadBackAsTheirBytes)
+{
+    TempFolder root;
+    const std::string folder = "t\xFF/"; // a folder whose name is not UTF-8 either
+    root.makeFolder(folder);
+    const std::vector<std::string> stems = {"wood", "b\xE9ton", "q\"uote\\back\nline\t", "\x7F\x01" "ctl", "caf\xC3\xA9", "sp ace$"};
+    std::map<std::string, std::pair<std::string, std::string>> planned;
+    for (const std::string& stem : stems) {
+        root.write(folder + stem + "_u1_v1.tif", stem);
+        planned[folder + stem + "_u1_v1.tif"] = {"would-rename", folder + stem + ".1001.tif"};
+    }
+    root.write(folder + "taken_u1_v1.tif");
+    root.write(folder + "taken.1001.tif");
+    planned[folder + "taken_u1_v1.tif"] = {"left-alone", folder + "taken.1001.tif"};
+
+    // The dry run: a record per file, the one left alone with its reason, the counts last.
+    const Outcome dry = runRename({"-n", "--json", folder}, root.path());
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.err, "");
+    std::vector<JsonValue> others;
+    const std::vector<JsonValue> dryLines = jsonLines(dry.out);
+    EXPECT_EQ(records(dryLines, &others), planned);
+    for (const JsonValue& line : dryLines) {
+        if (line["type"].string() == "record") {
+            EXPECT_EQ(bytesOf(line, "folder"), folder);
+            EXPECT_EQ(line.has("reason"), line["status"].string() == "left-alone");
+        }
+    }
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(dryLines.back()["type"].string(), "counts");
+    EXPECT_EQ(others[0]["would_rename"].number(), 6);
+    EXPECT_EQ(others[0]["failed"].number(), 1);
+    EXPECT_TRUE(others[0]["dry_run"].flag());
+    EXPECT_EQ(dryLines.front()["reason"].string(), "a file named taken.1001.tif already exists");
+
+    // The run renames what the dry run said.
+    const Outcome run = runRename({"--json", folder}, root.path());
+    EXPECT_EQ(run.status, 1);
+    auto done = planned;
+    for (auto& [old, record] : done)
+        record.first = record.first == "would-rename" ? "renamed" : record.first;
+    EXPECT_EQ(records(jsonLines(run.out)), done);
+    for (const std::string& stem : stems)
+        EXPECT_EQ(root.read(folder + stem + ".1001.tif"), stem);
+
+    // --history: the one batch, its folder as bytes.
+    const Outcome history = runRename({"--history", "--json"}, root.path());
+    EXPECT_EQ(history.status, 0) << history.err;
+    const std::vector<JsonValue> batches = jsonLines(history.out);
+    ASSERT_EQ(batches.size(), 1u);
+    const JsonValue& batch = batches[0];
+    EXPECT_EQ(batch["type"].string(), "batch");
+    EXPECT_EQ(batch["files"].number(), 6);
+    EXPECT_EQ(batch["renamed"].number(), 6);
+    EXPECT_EQ(batch["tool"].string(), "tile2udim-rename");
+    EXPECT_FALSE(batch["undone"].flag());
+    ASSERT_EQ(batch["folders"].array().size(), 1u);
+    ASSERT_TRUE(batch.has("folders_base64"));
+    EXPECT_EQ(fromBase64(batch["folders_base64"].array()[0].string()), root.file("t\xFF"));
+    const std::string id = batch["id"].string();
+
+    // The undo, dry and done: NEW -> OLD, as absolute paths.
+    std::map<std::string, std::pair<std::string, std::string>> back;
+    for (const std::string& stem : stems)
+        back[root.file(folder + stem + ".1001.tif")] = {"would-rename-back", root.file(folder + stem + "_u1_v1.tif")};
+    const Outcome dryUndo = runRename({"-n", "--json", "--undo"}, root.path());
+    EXPECT_EQ(dryUndo.status, 0) << dryUndo.err;
+    std::vector<JsonValue> undoCounts;
+    EXPECT_EQ(records(jsonLines(dryUndo.out), &undoCounts), back);
+    ASSERT_EQ(undoCounts.size(), 1u);
+    EXPECT_EQ(undoCounts[0]["batch"].string(), id);
+    EXPECT_EQ(undoCounts[0]["would_rename_back"].number(), 6);
+
+    const Outcome undo = runRename({"--json", "--undo", id}, root.path());
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    for (auto& [current, record] : back)
+        record.first = "renamed-back";
+    EXPECT_EQ(records(jsonLines(undo.out)), back);
+    for (const std::string& stem : stems)
+        EXPECT_EQ(root.read(folder + stem + "_u1_v1.tif"), stem);
+    EXPECT_TRUE(jsonLines(runRename({"--history", "--json"}, root.path()).out).at(0)["undone"].flag());
+}
+
+TEST(RenameToolJson, SetsReadBackWithTheirRangesAndNames)
+{
+    TempFolder root;
+    root.makeFolder("d");
+    for (const char* name : {"d/wood.1001.tif", "d/wood.1003.tif", "d/wood.1004.tif", "d/wood.1007.tif", "d/wood_1004.tif",
+                             "d/b\xE9ton.1001.exr", "d/notes.txt"})
+        root.write(name);
+    const Outcome outcome = runRename({"--sets", "--json", "-f", "udim", "d"}, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<JsonValue> sets = jsonLines(outcome.out);
+    ASSERT_EQ(sets.size(), 2u) << outcome.out;
+    std::map<std::string, const JsonValue*> byPrefix;
+    for (const JsonValue& set : sets) {
+        EXPECT_EQ(set["type"].string(), "set");
+        EXPECT_EQ(set["folder"].string(), "d/");
+        EXPECT_EQ(set["form"].string(), "udim");
+        byPrefix[bytesOf(set, "prefix")] = &set;
+    }
+    ASSERT_EQ(byPrefix.count("wood"), 1u);
+    ASSERT_EQ(byPrefix.count("b\xE9ton"), 1u);
+    const JsonValue& wood = *byPrefix["wood"];
+    EXPECT_EQ(wood["extension"].string(), ".tif");
+    EXPECT_EQ(wood["tiles"].number(), 4);
+    EXPECT_EQ(wood["lowest"].number(), 1001);
+    EXPECT_EQ(wood["highest"].number(), 1007);
+    const auto pairs = [](const JsonValue& ranges) {
+        std::vector<std::pair<double, double>> out;
+        for (const JsonValue& range : ranges.array())
+            out.emplace_back(range.array().at(0).number(), range.array().at(1).number());
+        return out;
+    };
+    EXPECT_EQ(pairs(wood["missing"]), (std::vector<std::pair<double, double>>{{1002, 1002}, {1005, 1006}}));
+    EXPECT_EQ(pairs(wood["more_than_one_file"]), (std::vector<std::pair<double, double>>{{1004, 1004}}));
+    EXPECT_EQ((*byPrefix["b\xE9ton"])["extension"].string(), ".exr");
+    EXPECT_TRUE((*byPrefix["b\xE9ton"])["missing"].array().empty());
+}
+
+TEST(RenameToolJson, ARefusedRenameIsAFailedRecordOnStandardOutput)
+{
+    TempFolder root;
+    root.makeFolder("store/r");
+    root.write("store/r/a_u1_v1.tif");
+    root.makeFolder("ro");
+    const ReadOnlyBind bind(root.file("store"), root.file("ro"));
+    if (!bind.problem().empty())
+        GTEST_SKIP() << bind.problem();
+    const Outcome outcome = runRename({"--json", "ro/r"}, root.path());
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<JsonValue> lines = jsonLines(outcome.out);
+    ASSERT_EQ(lines.size(), 2u) << outcome.out;
+    EXPECT_EQ(lines[0]["status"].string(), "failed");
+    EXPECT_EQ(lines[0]["old"].string(), "ro/r/a_u1_v1.tif");
+    EXPECT_EQ(lines[0]["new"].string(), "ro/r/a.1001.tif");
+    EXPECT_EQ(lines[0]["reason"].string(), "the disk is read-only");
+    EXPECT_EQ(lines[1]["failed"].number(), 1);
+    EXPECT_EQ(outcome.err.find("cannot rename"), std::string::npos) << outcome.err;
+}
+
+TEST(RenameToolJson, NamesAreEscapedAsJsonAsksAndTheRestLeftAsItIs)
+{
+    // What the tool writes, read back by a JSON reader: every byte from 1 to 255.
+    std::string name;
+    for (int byte = 1; byte < 256; ++byte)
+        name += static_cast<char>(byte);
+    TempFolder root;
+    root.makeFolder("x");
+    for (std::size_t i = 0; i < name.size(); i += 40) {
+        std::string stem = name.substr(i, 40);
+        for (char& c : stem)
+            c = c == '/' ? '_' : c;
+        root.write("x/" + stem + "_u1_v1.tif");
+    }
+    const Outcome outcome = runRename({"-n", "--json", "x"}, root.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::set<std::string> olds;
+    for (const auto& [old, record] : records(jsonLines(outcome.out)))
+        olds.insert(old);
+    std::set<std::string> onDisk;
+    for (const std::string& file : root.names("x"))
+        onDisk.insert("x/" + file);
+    EXPECT_EQ(olds, onDisk);
+
+    // And by another reader, where there is one.
+    if (std::system("command -v python3 >/dev/null") == 0) {
+        root.write("out.jsonl", outcome.out);
+        const std::string check = "python3 -c 'import json, sys\nfor line in open(sys.argv[1], \"rb\"): json.loads(line.decode(\"utf-8\", \"strict\"))' " +
+                                  root.file("out.jsonl");
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
 }
 
 } // namespace
