@@ -24,7 +24,7 @@ struct Outcome {
 // How to start the tool: where its standard output goes, and as whom it runs.
 struct Start {
     int stdoutFd = -1;      // a descriptor to write to; -1 for a file that is read back
-    std::string stdoutPath; // or a path to open for writing (/dev/full)
+    std::string stdoutPath = {}; // or a path to open for writing (/dev/full)
     bool asNobody = false;  // run as the user nobody (when the tests run as root)
     std::optional<std::string> input = std::nullopt; // standard input, when not the test's own
 };

@@ -369,4 +369,109 @@ TEST(RenameToolJson, NamesAreEscapedAsJsonAsksAndTheRestLeftAsItIs)
     }
 }
 
+TEST(RenameToolFilesFrom, NamesFromStandardInputAreOneBatchThatOneUndoRenamesBack)
+{
+    // 3,600 names in 6 folders, as find -print0 writes them, one of the folders given
+    // as a folder and the rest as files, odd names among them.
+    TempFolder root;
+    std::string list;
+    std::set<std::string> before;
+    const std::vector<std::string> folders = {"a/", "b/", "c c/", "d\xFF/", "e/", "f/"};
+    constexpr int filesPerFolder = 600;
+    for (const std::string& folder : folders) {
+        root.makeFolder(folder);
+        for (int i = 0; i < filesPerFolder; ++i) {
+            std::string name = "t";
+            name.append(std::to_string(i)).append(i % 100 == 7 ? "\n$x'" : "");
+            name.append("_u").append(std::to_string(1 + i % 10)).append("_v").append(std::to_string(1 + i / 10)).append(".tif");
+            root.write(folder + name, name);
+            before.insert(folder + name);
+            if (folder != "e/")
+                list += folder + name + '\0';
+        }
+    }
+    list += "e"; // the folder itself, and the last name without its NUL, as du takes it
+    const auto onDisk = [&] {
+        std::set<std::string> names;
+        for (const std::string& folder : folders) {
+            for (const std::string& name : root.names(folder))
+                names.insert(folder + name);
+        }
+        return names;
+    };
+
+    const Outcome run = runRename({"-q", "--files0-from=-"}, root.path(), {.input = list});
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 500);
+    EXPECT_EQ(run.err, "");
+    const std::set<std::string> renamed = onDisk();
+    EXPECT_EQ(renamed.size(), before.size());
+    for (const std::string& path : renamed)
+        ASSERT_EQ(path.find("_u"), std::string::npos) << path;
+
+    // One batch in the history, with every file.
+    const Outcome history = runRename({"--history", "--json"}, root.path());
+    const std::vector<JsonValue> batches = jsonLines(history.out);
+    ASSERT_EQ(batches.size(), 1u) << history.out;
+    EXPECT_EQ(batches[0]["files"].number(), static_cast<double>(before.size()));
+    EXPECT_EQ(batches[0]["folders"].array().size(), folders.size());
+
+    // One --undo brings every file back.
+    const Outcome undo = runRename({"-q", "--undo"}, root.path());
+    EXPECT_EQ(undo.status, 0) << undo.err.substr(0, 500);
+    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(runRename({"--undo"}, root.path()).err, "tile2udim-rename: nothing to undo\n");
+}
+
+struct ListCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;                 // standard input
+    std::string file;                  // the file "list", when not empty
+    int status;
+    std::string err;                   // standard error, exactly
+    std::set<std::string> names;       // the folder "tex" afterwards
+};
+
+TEST(RenameToolFilesFrom, ReadsTheListAsDuDoesAndRenamesNothingFromAWrongOne)
+{
+    using namespace std::string_literals;
+    const std::string nul(1, '\0');
+    const std::set<std::string> untouched = {"a_u1_v1.tif", "b_u1_v1.tif"};
+    const std::set<std::string> renamed = {"a.1001.tif", "b.1001.tif"};
+    const ListCase cases[] = {
+        {"standard input", {"--files0-from=-"}, "tex/a_u1_v1.tif"s + nul + "tex/b_u1_v1.tif"s + nul, "", 0, "", renamed},
+        {"a file, its name apart", {"--files0-from", "list"}, "", "tex/a_u1_v1.tif"s + nul + "tex/b_u1_v1.tif", 0, "", renamed},
+        {"a folder", {"--files0-from=list"}, "", "tex"s + nul, 0, "", renamed},
+        {"the same file twice", {"--files0-from=-"}, "tex/a_u1_v1.tif"s + nul + "tex/a_u1_v1.tif"s + nul + "tex/b_u1_v1.tif", "", 0, "",
+         renamed},
+        {"nothing", {"--files0-from=-"}, "", "", 0, "", untouched},
+        {"an empty name", {"--files0-from=-"}, "tex/a_u1_v1.tif"s + nul + nul + "tex/b_u1_v1.tif"s + nul, "", 2,
+         "tile2udim-rename: -:2: invalid zero-length file name\n", untouched},
+        {"an empty name first, in a file", {"--files0-from=list"}, "", nul + "tex/a_u1_v1.tif", 2,
+         "tile2udim-rename: list:1: invalid zero-length file name\n", untouched},
+        {"a name that cannot be read", {"--files0-from=-"}, "tex/a_u1_v1.tif"s + nul + "tex/gone_u1_v1.tif"s + nul, "", 2,
+         "tile2udim-rename: cannot read 'tex/gone_u1_v1.tif': No such file or directory\nTry 'tile2udim-rename --help'.\n", untouched},
+        {"a list that is not there", {"--files0-from=missing"}, "", "", 2,
+         "tile2udim-rename: cannot open 'missing' for reading: No such file or directory\n", untouched},
+        {"a PATH beside the list", {"--files0-from=-", "tex"}, "tex/a_u1_v1.tif"s + nul, "", 2,
+         "tile2udim-rename: extra operand 'tex'\nfile operands cannot be combined with --files0-from\nTry 'tile2udim-rename --help'.\n",
+         untouched},
+        {"with --undo", {"--undo", "--files0-from=-"}, "", "", 2,
+         "tile2udim-rename: --undo takes no --files0-from\nTry 'tile2udim-rename --help'.\n", untouched},
+    };
+    for (const ListCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        TempFolder root;
+        root.makeFolder("tex");
+        for (const std::string& name : untouched)
+            root.write("tex/" + name);
+        if (!row.file.empty())
+            root.write("list", row.file);
+        const Outcome outcome = runRename(row.args, root.path(), {.input = row.input});
+        EXPECT_EQ(outcome.status, row.status) << outcome.err;
+        EXPECT_EQ(outcome.err, row.err);
+        EXPECT_EQ(root.names("tex"), row.names);
+    }
+}
+
 } // namespace
