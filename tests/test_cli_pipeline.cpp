@@ -4,6 +4,8 @@
 #include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
 #include "TempFolder.h"
+#include "cli/CommandLine.h"
+#include "platform/fs/Processors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
+#include <sched.h>
 #include <map>
 #include <set>
 #include <string>
@@ -471,6 +474,87 @@ TEST(RenameToolFilesFrom, ReadsTheListAsDuDoesAndRenamesNothingFromAWrongOne)
         EXPECT_EQ(outcome.status, row.status) << outcome.err;
         EXPECT_EQ(outcome.err, row.err);
         EXPECT_EQ(root.names("tex"), row.names);
+    }
+}
+
+// Runs on the first count processors of the affinity for as long as it lives.
+class PinnedThread {
+public:
+    explicit PinnedThread(int count)
+    {
+        ::sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &set);
+                ++taken;
+            }
+        }
+        m_pinned = ::sched_setaffinity(0, sizeof set, &set) == 0;
+    }
+    ~PinnedThread() { ::sched_setaffinity(0, sizeof m_before, &m_before); }
+    PinnedThread(const PinnedThread&) = delete;
+    PinnedThread& operator=(const PinnedThread&) = delete;
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
+
+TEST(RenameToolOptions, DefaultJobsAreTheProcessorsOfTheAffinityAsNprocCountsThem)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    const int available = CPU_COUNT(&all);
+    for (const int count : {1, 2, 3}) {
+        if (count > available)
+            continue;
+        const PinnedThread pinned(count);
+        ASSERT_TRUE(pinned.pinned());
+        EXPECT_EQ(platform::usableProcessors(), static_cast<unsigned>(count));
+        std::vector<std::string> args = {"tile2udim-rename", "tex"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        const cli::CommandLine command = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(command.options.jobs, static_cast<unsigned>(count));
+    }
+}
+
+TEST(RenameToolOptions, ShortHelpAndVersionAreTheLongOnes)
+{
+    TempFolder root;
+    EXPECT_EQ(runRename({"-h"}, root.path()).out, runRename({"--help"}, root.path()).out);
+    const Outcome version = runRename({"-V"}, root.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, runRename({"--version"}, root.path()).out);
+    EXPECT_EQ(version.out.rfind("tile2udim-rename ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("Copyright (C) 2026 tile2udim developers\n"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("License Expat (the MIT License)"), std::string::npos) << version.out;
+}
+
+TEST(RenameToolOptions, HelpVersionAndCompletionFailOnAFullOutput)
+{
+    TempFolder root;
+    for (const char* option : {"--help", "-h", "--version", "-V", "--completion=bash"}) {
+        const Outcome outcome = runRename({option}, root.path(), {.stdoutPath = "/dev/full"});
+        EXPECT_EQ(outcome.status, 1) << option;
+        EXPECT_EQ(outcome.err, "tile2udim-rename: cannot write the output: No space left on device\n") << option;
+    }
+}
+
+TEST(RenameToolOptions, HelpListsEveryOptionOfTheTable)
+{
+    TempFolder root;
+    const std::string help = runRename({"--help"}, root.path()).out;
+    for (const cli::OptionSpec& spec : cli::optionTable()) {
+        const std::string name = std::string("--") + spec.name;
+        EXPECT_EQ(help.find(name) != std::string::npos, spec.help != nullptr) << name;
+        if (spec.letter != 0) {
+            EXPECT_NE(help.find(std::string("-") + spec.letter + ", " + name), std::string::npos) << name;
+        }
     }
 }
 
