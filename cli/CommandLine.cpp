@@ -57,12 +57,12 @@ constexpr OptionSpec options[] = {
     {"jobs", 'j', Argument::Required, "N", Value::Count, Operands::Paths,
      "rename in up to N folders at the same time (default:\n"
      "the processors the tool may run on, as nproc counts\n"
-     "them, at most 8); the output is the same as with -j 1",
+     "them, at most 8); the output is that of -j 1",
      "how many folders to rename at the same time", 'j'},
     {"files0-from", 0, Argument::Required, "FILE", Value::File, Operands::Nothing,
      "take the PATHs from FILE (- for standard input), each\n"
-     "ended by a NUL byte, as find -print0 writes them; all\n"
-     "of them are one batch, undone by one --undo",
+     "ended by a NUL byte, as find -print0 writes them;\n"
+     "all of them are one batch, undone by one --undo",
      "read the NUL-ended PATHs from a file", FilesFromOption},
     {"json", 0, Argument::None, nullptr, Value::None, Operands::Paths,
      "print each record, the counts, each --history batch\n"

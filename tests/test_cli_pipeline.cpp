@@ -549,6 +549,8 @@ TEST(RenameToolOptions, HelpListsEveryOptionOfTheTable)
 {
     TempFolder root;
     const std::string help = runRename({"--help"}, root.path()).out;
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
     for (const cli::OptionSpec& spec : cli::optionTable()) {
         const std::string name = std::string("--") + spec.name;
         EXPECT_EQ(help.find(name) != std::string::npos, spec.help != nullptr) << name;
