@@ -66,9 +66,13 @@ void Printer::failed(std::size_t row, const std::string& reason, std::string_vie
 void Printer::failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
                       std::string_view newName, const std::string& reason) const
 {
-    if (m_form == RecordForm::Json && m_output) {
+    // A failure that standard output cannot take goes to standard error as a line, so
+    // that none is lost with the output.
+    if (m_form == RecordForm::Json && m_output && !m_output->failed()) {
         m_output->write(jsonRecord(status, folder, name, newName, reason));
-        return;
+        m_output->flush();
+        if (!m_output->failed())
+            return;
     }
     writeError(std::string(what) + ' ' + shownName(displayPath(folder, name)) + ": " + lineSafe(reason));
 }

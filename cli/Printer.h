@@ -25,7 +25,7 @@ enum class RecordForm {
 class Printer {
 public:
     // done is the status a JSON record of a rename says ("renamed", "would-rename"); in
-    // that form failures go to output too, as records.
+    // that form failures go to output too, as records, while it can be written.
     Printer(const batch::RenameQueue& queue, RecordForm form, std::string_view done = "renamed",
             platform::Output* output = nullptr);
 

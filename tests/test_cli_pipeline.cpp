@@ -339,6 +339,22 @@ TEST(RenameToolJson, ARefusedRenameIsAFailedRecordOnStandardOutput)
     EXPECT_EQ(outcome.err.find("cannot rename"), std::string::npos) << outcome.err;
 }
 
+TEST(RenameToolJson, AFailureThatAFullOutputCannotTakeGoesToStandardError)
+{
+    TempFolder root;
+    root.makeFolder("t");
+    for (const char* name : {"t/a_u1_v1.tif", "t/a.1001.tif", "t/b_u1_v1.tif"})
+        root.write(name);
+    for (const char* dryRun : {"-n", "--json"}) {
+        const Outcome outcome = runRename({dryRun, "--json", "t"}, root.path(), {.stdoutPath = "/dev/full"});
+        EXPECT_EQ(outcome.status, 1);
+        const std::string failure = std::string("tile2udim-rename: ") + (dryRun[1] == 'n' ? "would not" : "cannot") +
+                                    " rename t/a_u1_v1.tif: a file named a.1001.tif already exists\n";
+        EXPECT_EQ(outcome.err.rfind(failure, 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot write the output: No space left on device"), std::string::npos) << outcome.err;
+    }
+}
+
 TEST(RenameToolJson, NamesAreEscapedAsJsonAsksAndTheRestLeftAsItIs)
 {
     // What the tool writes, read back by a JSON reader: every byte from 1 to 255.
