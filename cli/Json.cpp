@@ -15,17 +15,29 @@ bool isUtf8(std::string_view bytes)
     return true;
 }
 
-std::string jsonString(std::string_view value)
+bool appendJsonString(std::string& out, std::string_view value)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(value.size() + 2);
+    bool valid = true;
     out += '"';
     while (!value.empty()) {
+        // A run of printable ASCII that needs no escape goes out as it is.
+        std::size_t plain = 0;
+        while (plain < value.size()) {
+            const unsigned char c = static_cast<unsigned char>(value[plain]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+                break;
+            ++plain;
+        }
+        out.append(value.substr(0, plain));
+        value.remove_prefix(plain);
+        if (value.empty())
+            break;
         const unsigned char byte = static_cast<unsigned char>(value.front());
         const std::size_t length = utf8Length(value);
         if (length == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD
+            valid = false;
             value.remove_prefix(1);
             continue;
         }
@@ -49,7 +61,24 @@ std::string jsonString(std::string_view value)
         value.remove_prefix(length);
     }
     out += '"';
+    return valid;
+}
+
+std::string jsonString(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    appendJsonString(out, value);
     return out;
+}
+
+void appendNameMember(std::string& out, std::string_view key, std::string_view bytes, bool first)
+{
+    if (!first)
+        out += ',';
+    out.append("\"").append(key).append("\":");
+    if (!appendJsonString(out, bytes))
+        out.append(",\"").append(key).append("_base64\":\"").append(base64(bytes)).append("\"");
 }
 
 std::string base64(std::string_view bytes)
@@ -86,11 +115,7 @@ JsonObject& JsonObject::text(std::string_view key, std::string_view value)
 
 JsonObject& JsonObject::name(std::string_view key, std::string_view bytes)
 {
-    text(key, bytes);
-    if (!isUtf8(bytes)) {
-        this->key(std::string(key) + "_base64");
-        m_text.append("\"").append(base64(bytes)).append("\"");
-    }
+    appendNameMember(m_text, key, bytes, m_text.size() == 1);
     return *this;
 }
 

@@ -40,7 +40,15 @@ Printer::Printer(const batch::RenameQueue& queue, RecordForm form, std::string_v
 std::string_view Printer::record(std::size_t row, std::string_view newName, std::string& line) const
 {
     if (m_form == RecordForm::Json) {
-        line = jsonRecord(m_done, m_queue.folderOf(row).path, m_queue[row].name, newName);
+        // As jsonRecord writes it, made in place: this one runs once for every file.
+        const Prefix& prefix = m_prefixes[m_queue[row].folder];
+        std::string path = prefix.text;
+        line.assign("{\"type\":\"record\",\"status\":\"").append(m_done).append("\"");
+        appendNameMember(line, "old", path.append(m_queue[row].name));
+        path.resize(prefix.text.size());
+        appendNameMember(line, "new", path.append(newName));
+        appendNameMember(line, "folder", m_queue.folderOf(row).path);
+        line += "}\n";
         return line;
     }
     const bool null = m_form == RecordForm::Null;
