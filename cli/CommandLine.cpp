@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Quoting.h"
 #include "platform/fs/Processors.h"
 
 #include <algorithm>
@@ -250,7 +251,7 @@ CommandLine parseCommandLine(int argc, char** argv)
     if (options.filesFrom) {
         // As du: the names come from the file or from the command line, not from both.
         if (!options.paths.empty())
-            return refuse("extra operand '" + options.paths.front() + "'\nfile operands cannot be combined with --files0-from");
+            return refuse("extra operand " + shellQuoted(options.paths.front()) + "\nfile operands cannot be combined with --files0-from");
         return command;
     }
     if (options.paths.empty())

@@ -475,6 +475,10 @@ TEST(RenameToolFilesFrom, ReadsTheListAsDuDoesAndRenamesNothingFromAWrongOne)
         {"a PATH beside the list", {"--files0-from=-", "tex"}, "tex/a_u1_v1.tif"s + nul, "", 2,
          "tile2udim-rename: extra operand 'tex'\nfile operands cannot be combined with --files0-from\nTry 'tile2udim-rename --help'.\n",
          untouched},
+        {"an odd PATH beside the list", {"--files0-from=-", "a\nb"}, "", "", 2,
+         "tile2udim-rename: extra operand 'a'$'\\n''b'\nfile operands cannot be combined with --files0-from\n"
+         "Try 'tile2udim-rename --help'.\n",
+         untouched},
         {"with --undo", {"--undo", "--files0-from=-"}, "", "", 2,
          "tile2udim-rename: --undo takes no --files0-from\nTry 'tile2udim-rename --help'.\n", untouched},
     };
