@@ -131,7 +131,7 @@ std::string bashScript()
            "# ex: filetype=sh\n";
 }
 
-// text for the inside of a single-quoted _arguments spec's description.
+// text for the brackets of a single-quoted _arguments option, which show it beside the option.
 std::string zshDescription(const std::string& text)
 {
     std::string out;
