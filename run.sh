@@ -40,7 +40,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plug
           libopenexr-dev libtiff-dev libpng-dev libjpeg-dev
           xvfb xauth x11-utils fonts-dejavu-core
           man-db bash-completion desktop-file-utils appstream lintian dpkg-dev file
-          bindfs fuse3 fusefat dosfstools)
+          bindfs fuse3 fusefat dosfstools
+          zsh fish)
 missing=()
 for package in "${packages[@]}"; do
   [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *"install ok installed"* ]] || missing+=("$package")

@@ -2,7 +2,8 @@
 // reader drains (as "| cat > /dev/null"), and prints the ratios measured in the same run:
 //  1. FILES files renamed with their records against the same run with -q
 //     (target: at most 1.10);
-//  2. the dry run (-n) listing FILES records against the same dry run with -q.
+//  2. the dry run (-n) listing FILES records against the same dry run with -q;
+//  3. and 4. the same two with the records as JSON (--json).
 // Each case takes ROUNDS rounds, on a fresh folder each time; medians are printed.
 //   bench_records [FILES [ROUNDS [TOOL]]]   (default 100000 5, the tool built here)
 #include "BenchSupport.h"
@@ -73,5 +74,7 @@ int main(int argc, char** argv)
     std::printf("%zu files through a pipe, median of %d rounds, %s\n", files, rounds, tool);
     compare(names, {}, rounds, "rename", " (target <= 1.10)");
     compare(names, {"-n"}, rounds, "dry run (-n)", "");
+    compare(names, {"--json"}, rounds, "rename, JSON", "");
+    compare(names, {"-n", "--json"}, rounds, "dry run (-n), JSON", "");
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Quoting.h"
+#include "platform/fs/Processors.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <getopt.h>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace cli {
 
@@ -15,25 +17,97 @@ namespace {
 constexpr char programName[] = "tile2udim-rename";
 constexpr unsigned maxJobs = 256;
 
-enum LongOnly { HelpOption = 1000, VersionOption, UdimSeparatorOption, SetsOption, UndoOption, HistoryOption, NoHistoryOption, CheckOption };
+enum LongOnly {
+    UdimSeparatorOption = 1000,
+    SetsOption,
+    UndoOption,
+    HistoryOption,
+    NoHistoryOption,
+    FilesFromOption,
+    JsonOption,
+    CompletionOption,
+    CheckOption,
+};
 
-constexpr option longOptions[] = {
-    {"from", required_argument, nullptr, 'f'},
-    {"to", required_argument, nullptr, 't'},
-    {"udim-separator", required_argument, nullptr, UdimSeparatorOption},
-    {"sets", no_argument, nullptr, SetsOption},
-    {"check", no_argument, nullptr, CheckOption},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"null", no_argument, nullptr, '0'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"undo", optional_argument, nullptr, UndoOption},
-    {"history", no_argument, nullptr, HistoryOption},
-    {"no-history", no_argument, nullptr, NoHistoryOption},
-    {"help", no_argument, nullptr, HelpOption},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+using Argument = OptionSpec::Argument;
+using Value = OptionSpec::Value;
+using Operands = OptionSpec::Operands;
+
+// Continuation lines of an option's help start at column 28. An option with a short
+// name has that letter as its id, as getopt returns it for both names.
+constexpr OptionSpec options[] = {
+    {"from", 'f', Argument::Required, "FORM", Value::Form, Operands::Paths,
+     "rename names of this tile form (default uv)", "the tile form to rename from", 'f'},
+    {"to", 't', Argument::Required, "FORM", Value::Form, Operands::Paths, "to this tile form (default udim)", "the tile form to rename to", 't'},
+    {"udim-separator", 0, Argument::Required, "C", Value::Separator, Operands::Paths,
+     "write the UDIM number after C, '.' (the default,\n"
+     "wood.1011.tif) or '_' (wood_1011.tif)",
+     "the character before the UDIM number", UdimSeparatorOption},
+    {"sets", 0, Argument::None, nullptr, Value::None, Operands::Paths,
+     "rename nothing; print one line per texture set (the\n"
+     "files of one folder, prefix and extension in the\n"
+     "--from form): its tiles, the lowest and highest,\n"
+     "the missing ones, and tiles with more than one file",
+     "list the texture sets, rename nothing", SetsOption},
+    {"check", 0, Argument::None, nullptr, Value::None, Operands::Paths,
+     "rename nothing; check the delivery: the texture sets\n"
+     "(in the --from form, here udim by default) whose\n"
+     "prefixes differ only in their last word after a\n"
+     "'_' or '.' are the channels of one material\n"
+     "(skin_BaseColor, skin_Normal); print each tile a\n"
+     "channel lacks that another has, each channel of\n"
+     "another range, each file that does not read or\n"
+     "is cut short, each tile whose size, channels or\n"
+     "bit depth differ from most of its set, and each\n"
+     "tile far from the rest of its set (EXR, TIFF,\n"
+     ".tx, PNG and JPEG headers are read), then the\n"
+     "counts",
+     "check a delivery's materials and images, rename nothing", CheckOption},
+    {"dry-run", 'n', Argument::None, nullptr, Value::None, Operands::Paths,
+     "print what would be renamed, and change nothing", "only print what would be renamed", 'n'},
+    {"recursive", 'r', Argument::None, nullptr, Value::None, Operands::Paths,
+     "also rename in subfolders (hidden ones and links to\n"
+     "folders left out)",
+     "also rename in subfolders", 'r'},
+    {"quiet", 'q', Argument::None, nullptr, Value::None, Operands::Paths, "print only failures", "print only failures", 'q'},
+    {"jobs", 'j', Argument::Required, "N", Value::Count, Operands::Paths,
+     "rename in up to N folders at the same time (default:\n"
+     "the processors the tool may run on, as nproc counts\n"
+     "them, at most 8); the output is that of -j 1",
+     "how many folders to rename at the same time", 'j'},
+    {"files0-from", 0, Argument::Required, "FILE", Value::File, Operands::Nothing,
+     "take the PATHs from FILE (- for standard input), each\n"
+     "ended by a NUL byte, as find -print0 writes them;\n"
+     "all of them are one batch, undone by one --undo",
+     "read the NUL-ended PATHs from a file", FilesFromOption},
+    {"json", 0, Argument::None, nullptr, Value::None, Operands::Paths,
+     "print each record, the counts, each --history batch\n"
+     "and each --sets line as one JSON object a line",
+     "print JSON objects, one a line", JsonOption},
+    {"undo", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
+     "rename the files of the latest batch not yet undone\n"
+     "back (a damaged one is skipped and said), or of\n"
+     "batch ID, printing each as NEW -> OLD; with -n\n"
+     "only print them",
+     "rename the latest batch (or batch ID) back", UndoOption},
+    {"history", 0, Argument::None, nullptr, Value::None, Operands::Nothing,
+     "list the recent batches: ID, when, how many files\n"
+     "were renamed of how many planned, where, and\n"
+     "whether they were undone",
+     "list the recent batches", HistoryOption},
+    {"no-history", 0, Argument::None, nullptr, Value::None, Operands::Paths,
+     "rename even when the undo history cannot be\n"
+     "written; that batch cannot be undone",
+     "rename even when the undo history cannot be written", NoHistoryOption},
+    {"null", '0', Argument::None, nullptr, Value::None, Operands::Paths,
+     "print each rename as OLD and NEW, each ended by a\n"
+     "NUL byte and never quoted, and the counts on\n"
+     "standard error; --sets lines end in a NUL too",
+     "print NUL-ended records, unquoted", '0'},
+    {"help", 'h', Argument::None, nullptr, Value::None, Operands::Alone, "display this help and exit", "display the help and exit", 'h'},
+    {"version", 'V', Argument::None, nullptr, Value::None, Operands::Alone, "output version information and exit", "output version information and exit", 'V'},
+    // Prints the completion script of a shell from this table; the build installs them.
+    {"completion", 0, Argument::Required, "SHELL", Value::Shell, Operands::Alone, nullptr, nullptr, CompletionOption},
 };
 
 // The number of jobs text gives, 1 to maxJobs; nullopt for anything else.
@@ -46,7 +120,33 @@ std::optional<unsigned> jobsArgument(std::string_view text)
     return jobs;
 }
 
+// getopt's forms of the table: its long options and its short ones ("f:t:nrq0j:hV").
+struct GetoptTable {
+    GetoptTable()
+    {
+        for (const OptionSpec& spec : options) {
+            const int has = spec.argument == Argument::None       ? no_argument
+                            : spec.argument == Argument::Required ? required_argument
+                                                                  : optional_argument;
+            longOptions.push_back({spec.name, has, nullptr, spec.id});
+            if (spec.letter != 0) {
+                shortOptions += spec.letter;
+                if (spec.argument == Argument::Required)
+                    shortOptions += ':';
+            }
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+    std::vector<option> longOptions;
+    std::string shortOptions;
+};
+
 } // namespace
+
+std::span<const OptionSpec> optionTable()
+{
+    return options;
+}
 
 CommandLine parseCommandLine(int argc, char** argv)
 {
@@ -61,16 +161,17 @@ CommandLine parseCommandLine(int argc, char** argv)
 
     CommandLine command;
     Options& options = command.options;
-    options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    options.jobs = std::clamp(platform::usableProcessors(), 1u, 8u);
     const auto refuse = [&](std::string_view message) {
         printUsageError(message);
         command.action = CommandLine::Action::Refuse;
         return command;
     };
     bool fromGiven = false;
+    static const GetoptTable table;
     optind = 1;
     opterr = 1;
-    for (int option; (option = ::getopt_long(count, args.data(), "f:t:nrq0j:", longOptions, nullptr)) != -1;) {
+    for (int option; (option = ::getopt_long(count, args.data(), table.shortOptions.c_str(), table.longOptions.data(), nullptr)) != -1;) {
         switch (option) {
         case 'f':
         case 't': {
@@ -116,17 +217,29 @@ CommandLine parseCommandLine(int argc, char** argv)
         case '0':
             options.nullSeparated = true;
             break;
+        case JsonOption:
+            options.json = true;
+            break;
+        case FilesFromOption:
+            options.filesFrom = optarg;
+            break;
         case 'j':
             if (const std::optional<unsigned> jobs = jobsArgument(optarg); jobs)
                 options.jobs = *jobs;
             else
                 return refuse(std::string("invalid number of jobs '") + optarg + "'; it is 1 to " + std::to_string(maxJobs));
             break;
-        case HelpOption:
+        case 'h':
             command.action = CommandLine::Action::ShowHelp;
             return command;
-        case VersionOption:
+        case 'V':
             command.action = CommandLine::Action::ShowVersion;
+            return command;
+        case CompletionOption:
+            if (std::string_view shell(optarg); shell != "bash" && shell != "zsh" && shell != "fish")
+                return refuse(std::string("no completion for the shell '") + optarg + "'; there are bash, zsh and fish");
+            command.action = CommandLine::Action::PrintCompletion;
+            command.completionShell = optarg;
             return command;
         default: // getopt has said what is wrong
             return refuse({});
@@ -143,9 +256,13 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("missing PATH operand");
         return command;
     }
+    if (options.json && options.nullSeparated)
+        return refuse("--json and --null do not go together");
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
+        if (options.filesFrom)
+            return refuse(options.undo ? "--undo takes no --files0-from" : "--history takes no --files0-from");
         // --undo ID: the one operand is the batch's id.
         if (options.undo && options.undoId.empty() && options.paths.size() == 1) {
             options.undoId = options.paths.front();
@@ -161,6 +278,12 @@ CommandLine parseCommandLine(int argc, char** argv)
         const std::string form(naming::formText(options.conversion.from));
         return refuse("--from and --to are both " + form + ", so no name would change");
     }
+    if (options.filesFrom) {
+        // As du: the names come from the file or from the command line, not from both.
+        if (!options.paths.empty())
+            return refuse("extra operand " + shellQuoted(options.paths.front()) + "\nfile operands cannot be combined with --files0-from");
+        return command;
+    }
     if (options.paths.empty())
         return refuse("missing PATH operand");
     return command;
@@ -173,102 +296,92 @@ void printUsageError(std::string_view message)
     std::fprintf(stderr, "Try '%s --help'.\n", programName);
 }
 
-std::string_view helpText()
+std::string helpText()
 {
-    return "Usage: tile2udim-rename [OPTION]... PATH...\n"
-           "  or:  tile2udim-rename [-n] [-q] [-0] --undo [ID]\n"
-           "  or:  tile2udim-rename --history\n"
-           "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
-           "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
-           "\n"
-           "Each PATH is a file or a folder; a folder stands for the files in it, hidden\n"
-           "ones (names starting with a dot) left out, and a PATH that is neither (a FIFO,\n"
-           "a device) is skipped. Names that are not tile names are left alone. A rename\n"
-           "never replaces a file: files that would get the same new name, or whose new\n"
-           "name is already taken, are reported and left as they are.\n"
-           "\n"
-           "  -f, --from=FORM         rename names of this tile form (default uv)\n"
-           "  -t, --to=FORM           to this tile form (default udim)\n"
-           "      --udim-separator=C  write the UDIM number after C, '.' (the default,\n"
-           "                            wood.1011.tif) or '_' (wood_1011.tif)\n"
-           "      --sets              rename nothing; print one line per texture set (the\n"
-           "                            files of one folder, prefix and extension in the\n"
-           "                            --from form): its tiles, the lowest and highest,\n"
-           "                            the missing ones, and tiles with more than one file\n"
-           "      --check             rename nothing; check the delivery: the texture sets\n"
-           "                            (in the --from form, here udim by default) whose\n"
-           "                            prefixes differ only in their last word after a\n"
-           "                            '_' or '.' are the channels of one material\n"
-           "                            (skin_BaseColor, skin_Normal); print each tile a\n"
-           "                            channel lacks that another has, each channel of\n"
-           "                            another range, each file that does not read or\n"
-           "                            is cut short, each tile whose size, channels or\n"
-           "                            bit depth differ from most of its set, and each\n"
-           "                            tile far from the rest of its set (EXR, TIFF,\n"
-           "                            .tx, PNG and JPEG headers are read), then the\n"
-           "                            counts\n"
-           "  -n, --dry-run           print what would be renamed, and change nothing\n"
-           "  -r, --recursive         also rename in subfolders (hidden ones and links to\n"
-           "                            folders left out)\n"
-           "  -q, --quiet             print only failures\n"
-           "  -j, --jobs=N            rename in up to N folders at the same time (default:\n"
-           "                            the number of cores, at most 8); the output is the\n"
-           "                            same as with -j 1\n"
-           "      --undo [ID]         rename the files of the latest batch not yet undone\n"
-           "                            back (a damaged one is skipped and said), or of\n"
-           "                            batch ID, printing each as NEW -> OLD; with -n\n"
-           "                            only print them\n"
-           "      --history           list the recent batches: ID, when, how many files\n"
-           "                            were renamed of how many planned, where, and\n"
-           "                            whether they were undone\n"
-           "      --no-history        rename even when the undo history cannot be\n"
-           "                            written; that batch cannot be undone\n"
-           "  -0, --null              print each rename as OLD and NEW, each ended by a\n"
-           "                            NUL byte and never quoted, and the counts on\n"
-           "                            standard error; --sets lines end in a NUL too\n"
-           "      --help              display this help and exit\n"
-           "      --version           output version information and exit\n"
-           "\n"
-           "Tile forms (FORM), each example naming the same tile:\n"
-           "  uv    u/v counted from 1, as Modo and Mudbox write them: wood_u1_v2.tif\n"
-           "  uv0   u/v counted from 0, as ZBrush writes them:         wood_u0_v1.tif\n"
-           "  udim  the UDIM number, as Mari writes it:                wood.1011.tif\n"
-           "        (wood_1011.tif is read as well)\n"
-           "For example, -f udim -t uv renames wood.1011.tif to wood_u1_v2.tif, and\n"
-           "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
-           "\n"
-           "Each file is printed as OLD -> NEW once it is renamed, each failure on\n"
-           "standard error, and the counts last (with the folders not read, if any).\n"
-           "With --sets, a line reads\n"
-           "  textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013\n"
-           "A name that holds a control character, a quote, a backslash or \" -> \" is\n"
-           "printed in single quotes as the shell reads it back, with $'\\n' for a\n"
-           "newline and '\\'' for a quote: 'a'$'\\n''b.tif'. So one record is one line,\n"
-           "and a record that starts with a quote starts with a quoted name. When the\n"
-           "output is closed (| head -1), the renames go on; the exit status is then 1.\n"
-           "Ctrl+C stops the renames before the next one and reports those done.\n"
-           "\n"
-           "Before renaming, the plan of the batch is written to the undo history in\n"
-           "$XDG_STATE_HOME/tile2udim (~/.local/state/tile2udim), which keeps the last 100\n"
-           "batches of this tool and of the window tile2udim. Each --undo goes one batch\n"
-           "further back, also after a batch that was stopped half-way; a batch whose\n"
-           "files could not all go back stays to be undone. When the history cannot be\n"
-           "written (or its folder is not the user's alone), nothing is renamed unless\n"
-           "the option --no-history is given.\n"
-           "\n"
-           "Exit status:\n"
-           " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
-           "      delivery has no problem),\n"
-           " 1  if a file could not be renamed (or back), or was left alone for a name\n"
-           "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
-           "      or the undo history cannot be written (nothing renamed), or --check\n"
-           "      found a problem,\n"
-           " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
+    std::string text = "Usage: tile2udim-rename [OPTION]... PATH...\n"
+                       "  or:  tile2udim-rename [OPTION]... --files0-from=FILE\n"
+                       "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --undo [ID]\n"
+                       "  or:  tile2udim-rename [--json] --history\n"
+                       "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
+                       "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
+                       "\n"
+                       "Each PATH is a file or a folder; a folder stands for the files in it, hidden\n"
+                       "ones (names starting with a dot) left out, and a PATH that is neither (a FIFO,\n"
+                       "a device) is skipped. Names that are not tile names are left alone. A rename\n"
+                       "never replaces a file: files that would get the same new name, or whose new\n"
+                       "name is already taken, are reported and left as they are.\n"
+                       "\n";
+    for (const OptionSpec& spec : options) {
+        if (!spec.help)
+            continue;
+        std::string head = spec.letter != 0 ? std::string("  -") + spec.letter + ", --" : std::string("      --");
+        head += spec.name;
+        if (spec.argument == Argument::Required)
+            head += std::string("=") + spec.argumentName;
+        else if (spec.argument == Argument::Optional)
+            head += std::string(" [") + spec.argumentName + "]";
+        head.resize(std::max<std::size_t>(head.size() + 2, 26), ' ');
+        text += head;
+        for (std::string_view lines = spec.help; !lines.empty();) {
+            const std::size_t end = std::min(lines.find('\n'), lines.size());
+            text.append(lines.substr(0, end)) += '\n';
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+            if (!lines.empty())
+                text += std::string(28, ' ');
+        }
+    }
+    text += "\n"
+            "Tile forms (FORM), each example naming the same tile:\n"
+            "  uv    u/v counted from 1, as Modo and Mudbox write them: wood_u1_v2.tif\n"
+            "  uv0   u/v counted from 0, as ZBrush writes them:         wood_u0_v1.tif\n"
+            "  udim  the UDIM number, as Mari writes it:                wood.1011.tif\n"
+            "        (wood_1011.tif is read as well)\n"
+            "For example, -f udim -t uv renames wood.1011.tif to wood_u1_v2.tif, and\n"
+            "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
+            "\n"
+            "Each file is printed as OLD -> NEW once it is renamed, each failure on\n"
+            "standard error, and the counts last (with the folders not read, if any).\n"
+            "With --sets, a line reads\n"
+            "  textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013\n"
+            "A name that the shell would read otherwise (a blank, a quote, $, *, a control\n"
+            "character, a byte that is not UTF-8, ...) is printed quoted as ls\n"
+            "--quoting-style=shell-escape quotes it, so that it can be pasted into a shell:\n"
+            "'sp ace.tif', 'a'$'\\n''b.tif', ''$'\\377''.tif', 'it'\\''s.tif'. So one record\n"
+            "is one line, and a record that starts with a quote starts with a quoted name.\n"
+            "With --json each record is an object such as\n"
+            "  {\"type\":\"record\",\"status\":\"renamed\",\"old\":\"tex/wood_u1_v1.tif\",\n"
+            "   \"new\":\"tex/wood.1001.tif\",\"folder\":\"tex/\"}\n"
+            "and a path that is not valid UTF-8 has its bytes in base64 beside it\n"
+            "(\"old_base64\"). When the output is closed (| head -1), the renames go on;\n"
+            "the exit status is then 1. Ctrl+C stops the renames before the next one and\n"
+            "reports those done.\n"
+            "\n"
+            "Before renaming, the plan of the batch is written to the undo history in\n"
+            "$XDG_STATE_HOME/tile2udim (~/.local/state/tile2udim), which keeps the last 100\n"
+            "batches of this tool and of the window tile2udim. Each --undo goes one batch\n"
+            "further back, also after a batch that was stopped half-way; a batch whose\n"
+            "files could not all go back stays to be undone. When the history cannot be\n"
+            "written (or its folder is not the user's alone), nothing is renamed unless\n"
+            "the option --no-history is given.\n"
+            "\n"
+            "Exit status:\n"
+            " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
+            "      delivery has no problem),\n"
+            " 1  if a file could not be renamed (or back), or was left alone for a name\n"
+            "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
+            "      or the undo history cannot be written (nothing renamed), or the output\n"
+            "      could not be written, or --check found a problem,\n"
+            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
+    return text;
 }
 
 std::string_view versionText()
 {
-    return "tile2udim-rename " TILE2UDIM_VERSION "\n";
+    return "tile2udim-rename " TILE2UDIM_VERSION "\n"
+           "Copyright (C) 2026 tile2udim developers\n"
+           "License Expat (the MIT License): <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace cli

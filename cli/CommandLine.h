@@ -2,6 +2,8 @@
 
 #include "naming/TileName.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +24,42 @@ struct Options {
     bool noHistory = false; // --no-history: rename also when the undo history cannot be written
     bool history = false; // list the recorded batches
     bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
+    bool json = false;          // --json: records as one JSON object a line
     unsigned jobs = 1;          // -j: folders renamed at the same time
+    std::optional<std::string> filesFrom; // --files0-from: the file of NUL-ended PATHs, "-" for standard input
     std::vector<std::string> paths; // as given, bytes
 };
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    enum class Action { Run, ShowHelp, ShowVersion, PrintCompletion, Refuse };
     Action action = Action::Run;
     Options options;
+    std::string completionShell; // for PrintCompletion: bash, zsh or fish
 };
+
+// One option of the tool, as the command line reads it, --help shows it and the shells
+// complete it: the one place where an option is named.
+struct OptionSpec {
+    enum class Argument { None, Required, Optional };
+    // What the option's argument is, for completion.
+    enum class Value { None, Form, Separator, Count, BatchId, File, Shell };
+    // What may follow the option on the command line, for completion: PATHs, no PATH
+    // (--history), nothing at all (--help) or the id of a batch (--undo).
+    enum class Operands { Paths, Nothing, Alone, BatchId };
+
+    const char* name;            // the long name, without "--"
+    char letter;                 // the short name, or 0
+    Argument argument;
+    const char* argumentName;    // "FORM", shown in --help; nullptr without argument
+    Value value;
+    Operands operands;
+    const char* help;            // its lines in --help; nullptr for an option --help leaves out
+    const char* summary;         // a few words on it, which the shells show beside it
+    int id;                      // what getopt returns for it
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionSpec> optionTable();
 
 // Reads the options and PATHs in the GNU way (options may follow PATHs, "--" ends
 // them). When the command line is wrong the reason is already on standard error and
@@ -41,7 +70,7 @@ CommandLine parseCommandLine(int argc, char** argv);
 // on standard error.
 void printUsageError(std::string_view message);
 
-std::string_view helpText();
+std::string helpText();
 std::string_view versionText();
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/Printer.h"
 
 #include "cli/FileListing.h"
+#include "cli/Json.h"
 #include "cli/Quoting.h"
 
 #include <cstdio>
@@ -13,7 +14,21 @@ void writeError(const std::string& message)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-Printer::Printer(const batch::RenameQueue& queue, bool nullSeparated) : m_queue(queue), m_nullSeparated(nullSeparated)
+std::string jsonRecord(std::string_view status, const std::string& folder, std::string_view name, std::string_view newName,
+                       std::string_view reason)
+{
+    JsonObject object;
+    object.text("type", "record").text("status", status).name("old", displayPath(folder, name));
+    if (!newName.empty())
+        object.name("new", displayPath(folder, newName));
+    object.name("folder", folder);
+    if (!reason.empty())
+        object.name("reason", reason);
+    return object.line();
+}
+
+Printer::Printer(const batch::RenameQueue& queue, RecordForm form, std::string_view done, platform::Output* output)
+    : m_queue(queue), m_form(form), m_done(done), m_output(output)
 {
     for (const batch::QueueFolder& folder : queue.folders()) {
         std::string prefix = displayPath(folder.path, {});
@@ -24,18 +39,50 @@ Printer::Printer(const batch::RenameQueue& queue, bool nullSeparated) : m_queue(
 
 std::string_view Printer::record(std::size_t row, std::string_view newName, std::string& line) const
 {
+    if (m_form == RecordForm::Json) {
+        // As jsonRecord writes it, made in place: this one runs once for every file.
+        const Prefix& prefix = m_prefixes[m_queue[row].folder];
+        std::string path = prefix.text;
+        line.assign("{\"type\":\"record\",\"status\":\"").append(m_done).append("\"");
+        appendNameMember(line, "old", path.append(m_queue[row].name));
+        path.resize(prefix.text.size());
+        appendNameMember(line, "new", path.append(newName));
+        appendNameMember(line, "folder", m_queue.folderOf(row).path);
+        line += "}\n";
+        return line;
+    }
+    const bool null = m_form == RecordForm::Null;
     line.clear();
     appendPath(line, row, m_queue[row].name);
-    line += m_nullSeparated ? std::string_view("\0", 1) : std::string_view(" -> ");
+    line += null ? std::string_view("\0", 1) : std::string_view(" -> ");
     appendPath(line, row, newName);
-    line += m_nullSeparated ? '\0' : '\n';
+    line += null ? '\0' : '\n';
     return line;
 }
 
-void Printer::failure(bool dryRun, std::size_t row, const std::string& reason) const
+void Printer::failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view newName) const
 {
-    writeError(std::string(dryRun ? "would not rename " : "cannot rename ") +
-               shownName(displayPath(m_queue.folderOf(row).path, m_queue[row].name)) + ": " + lineSafe(reason));
+    failure(dryRun ? "would not rename" : "cannot rename", "left-alone", m_queue.folderOf(row).path, m_queue[row].name, newName,
+            reason);
+}
+
+void Printer::failed(std::size_t row, const std::string& reason, std::string_view newName) const
+{
+    failure("cannot rename", "failed", m_queue.folderOf(row).path, m_queue[row].name, newName, reason);
+}
+
+void Printer::failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
+                      std::string_view newName, const std::string& reason) const
+{
+    // A failure that standard output cannot take goes to standard error as a line, so
+    // that none is lost with the output.
+    if (m_form == RecordForm::Json && m_output && !m_output->failed()) {
+        m_output->write(jsonRecord(status, folder, name, newName, reason));
+        m_output->flush();
+        if (!m_output->failed())
+            return;
+    }
+    writeError(std::string(what) + ' ' + shownName(displayPath(folder, name)) + ": " + lineSafe(reason));
 }
 
 void Printer::setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const
@@ -49,7 +96,7 @@ void Printer::setFailure(bool dryRun, const naming::OtherFormSet& set, std::size
 void Printer::appendPath(std::string& line, std::size_t row, std::string_view name) const
 {
     const Prefix& prefix = m_prefixes[m_queue[row].folder];
-    if (m_nullSeparated || (!prefix.quoted && !needsQuoting(name)))
+    if (m_form == RecordForm::Null || (!prefix.quoted && !needsQuoting(name)))
         line.append(prefix.text).append(name);
     else
         line += shellQuoted(displayPath(m_queue.folderOf(row).path, name));

@@ -2,6 +2,7 @@
 
 #include "batch/RenameQueue.h"
 #include "naming/TileSets.h"
+#include "platform/fs/Output.h"
 
 #include <cstddef>
 #include <string>
@@ -13,18 +14,36 @@ namespace cli {
 // Writes "tile2udim-rename: MESSAGE" on standard error.
 void writeError(const std::string& message);
 
-// How the tool prints the queue's files: quoted where needed, or as NUL-ended bytes.
+// How the tool prints records.
+enum class RecordForm {
+    Lines, // OLD -> NEW, quoted where needed
+    Null,  // OLD and NEW as bytes, each ended by a NUL
+    Json,  // one JSON object a line, failures among them
+};
+
+// How the tool prints the queue's files: quoted where needed, as NUL-ended bytes, or
+// as JSON objects.
 class Printer {
 public:
-    Printer(const batch::RenameQueue& queue, bool nullSeparated);
+    // done is the status a JSON record of a rename says ("renamed", "would-rename"); in
+    // that form failures go to output too, as records, while it can be written.
+    Printer(const batch::RenameQueue& queue, RecordForm form, std::string_view done = "renamed",
+            platform::Output* output = nullptr);
 
     // The record of the file at row renamed to newName, made in line, which one record
     // after another reuse.
     std::string_view record(std::size_t row, std::string_view newName, std::string& line) const;
-    // Says on standard error that the file at row is not renamed, and why.
-    void failure(bool dryRun, std::size_t row, const std::string& reason) const;
+    // Says on standard error (as a "left-alone" record, in the JSON form) that the plan
+    // leaves the file at row alone, and why; newName is the name it would have had.
+    void failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view newName = {}) const;
+    // Says that the rename of the file at row to newName failed, and why.
+    void failed(std::size_t row, const std::string& reason, std::string_view newName) const;
+    // The same for a file named by its folder and name: what is "cannot rename back",
+    // status the JSON record's.
+    void failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
+                 std::string_view newName, const std::string& reason) const;
     // Says on standard error, once for the set, that the files of set are not renamed,
-    // and why: "cannot rename the set tex/wood_u*_v*.tif (4 files): REASON".
+    // and why: "cannot rename the set 'tex/wood_u*_v*.tif' (4 files): REASON".
     void setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const;
 
 private:
@@ -39,8 +58,15 @@ private:
     void appendPath(std::string& line, std::size_t row, std::string_view name) const;
 
     const batch::RenameQueue& m_queue;
-    bool m_nullSeparated;
+    RecordForm m_form;
+    std::string m_done;
+    platform::Output* m_output;
     std::vector<Prefix> m_prefixes; // per queue folder
 };
+
+// A JSON record: its status, the old and new paths of the file named in folder, the
+// folder, and the reason when there is one.
+std::string jsonRecord(std::string_view status, const std::string& folder, std::string_view name, std::string_view newName,
+                       std::string_view reason = {});
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/TileSetReport.h"
 
 #include "cli/FileListing.h"
+#include "cli/Json.h"
 #include "cli/Quoting.h"
 #include "naming/TileSets.h"
 
@@ -31,9 +32,10 @@ std::vector<naming::UdimRange> claimedTwice(const naming::TileSet& set)
     return ranges;
 }
 
-} // namespace
-
-std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames)
+// Calls each(folder path, set, summary, tiles claimed twice) for each texture set of the
+// queued files, as tileSetLines lists them.
+template <typename Each>
+void eachTileSet(const batch::RenameQueue& queue, naming::Form form, Each each)
 {
     struct SeenHash {
         std::size_t operator()(const batch::QueueEntry& entry) const
@@ -48,22 +50,53 @@ std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::F
         if (seen.insert(entry).second)
             members.push_back({entry.folder, entry.name});
     }
+    for (const naming::TileSet& set : naming::groupTileSets(members, form))
+        each(queue.folder(static_cast<std::uint32_t>(set.folder)).path, set, naming::summarizeTileSet(set), claimedTwice(set));
+}
 
+// Ranges as a JSON array of [first, last] pairs.
+std::string jsonRanges(const std::vector<naming::UdimRange>& ranges)
+{
+    std::string out = "[";
+    for (const naming::UdimRange& range : ranges)
+        out += (out.size() > 1 ? ",[" : "[") + std::to_string(range.first) + ',' + std::to_string(range.last) + ']';
+    return out + ']';
+}
+
+} // namespace
+
+std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames)
+{
     const auto shown = [&](const std::string& text) { return quoteNames ? shownName(text) : text; };
     std::vector<std::string> lines;
-    for (const naming::TileSet& set : naming::groupTileSets(members, form)) {
-        const naming::TileSetSummary summary = naming::summarizeTileSet(set);
-        std::string line = shown(displayPath(queue.folder(static_cast<std::uint32_t>(set.folder)).path, set.prefix));
+    eachTileSet(queue, form, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
+                                 const std::vector<naming::UdimRange>& twice) {
+        std::string line = shown(displayPath(folder, set.prefix));
         if (!set.extension.empty())
             line += ' ' + shown(set.extension);
         line += " (" + std::string(naming::formText(form)) + "): " + counted(summary.tileCount, "tile", "tiles") + ", " +
                 naming::udimRangesText({{summary.lowest, summary.highest}});
         if (!summary.holes.empty())
             line += ", missing " + naming::udimRangesText(summary.holes);
-        if (const std::vector<naming::UdimRange> twice = claimedTwice(set); !twice.empty())
+        if (!twice.empty())
             line += ", more than one file for " + naming::udimRangesText(twice);
         lines.push_back(std::move(line));
-    }
+    });
+    return lines;
+}
+
+std::vector<std::string> tileSetJson(const batch::RenameQueue& queue, naming::Form form)
+{
+    std::vector<std::string> lines;
+    eachTileSet(queue, form, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
+                                 const std::vector<naming::UdimRange>& twice) {
+        JsonObject object;
+        object.text("type", "set").name("folder", folder).name("prefix", set.prefix).name("extension", set.extension);
+        object.text("form", naming::formText(form)).number("tiles", static_cast<std::int64_t>(summary.tileCount));
+        object.number("lowest", summary.lowest).number("highest", summary.highest);
+        object.raw("missing", jsonRanges(summary.holes)).raw("more_than_one_file", jsonRanges(twice));
+        lines.push_back(object.line());
+    });
     return lines;
 }
 

@@ -17,4 +17,10 @@ namespace cli {
 // extension are quoted as shownName does; without, they are their bytes.
 std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames);
 
+// The same sets as JSON objects, each a line: {"type":"set","folder":"textures/",
+// "prefix":"wood","extension":".tif","form":"udim","tiles":23,"lowest":1001,
+// "highest":1024,"missing":[[1013,1013]],"more_than_one_file":[]}, the ranges as
+// [first, last] pairs, the names as JsonObject::name writes them.
+std::vector<std::string> tileSetJson(const batch::RenameQueue& queue, naming::Form form);
+
 } // namespace cli

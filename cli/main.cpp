@@ -5,7 +5,10 @@
 #include "batch/FailureReason.h"
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
+#include "cli/Completion.h"
+#include "cli/FileList0.h"
 #include "cli/FileListing.h"
+#include "cli/Json.h"
 #include "cli/OrderedRecords.h"
 #include "cli/Printer.h"
 #include "cli/Quoting.h"
@@ -27,6 +30,11 @@ namespace {
 
 using cli::writeError;
 using cli::Printer;
+
+cli::RecordForm recordForm(const cli::Options& options)
+{
+    return options.json ? cli::RecordForm::Json : options.nullSeparated ? cli::RecordForm::Null : cli::RecordForm::Lines;
+}
 
 // "1 file was not tried", "12,345 files were not tried".
 std::string filesNotTried(std::size_t count)
@@ -65,9 +73,12 @@ void reportOutputFailure(const platform::Output& output, const std::string& last
 // Prints the counts last: on standard output, or with NUL-separated records on standard
 // error, and so, with the reason, when standard output failed. An interrupted run then
 // ends as the interrupt would have ended it.
-void finishRun(const cli::Options& options, platform::Output& output, const std::string& counts, bool wasInterrupted)
+void finishRun(const cli::Options& options, platform::Output& output, const std::string& counts, bool wasInterrupted,
+               const cli::JsonObject& jsonCounts = {})
 {
-    if (!options.quiet && !options.nullSeparated)
+    if (!options.quiet && options.json)
+        output.write(jsonCounts.line());
+    else if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
     output.flush();
     if (output.failed())
@@ -110,7 +121,24 @@ std::string historyLine(const history::BatchSummary& batch)
     return line;
 }
 
-int showHistory(const cli::Options&, platform::Output& output)
+// The batch as a JSON object: its id, time, tool, folders, what was planned and done.
+std::string historyJson(const history::BatchSummary& batch)
+{
+    cli::JsonObject object;
+    object.text("type", "batch").text("id", batch.id);
+    if (batch.error.failed())
+        return object.name("damaged", batch.error.text()).line();
+    object.number("time", batch.time).text("local_time", platform::localTimeText(batch.time)).name("tool", batch.tool);
+    object.names("folders", batch.folders).number("files", static_cast<std::int64_t>(batch.files));
+    object.flag("end_recorded", batch.end.has_value());
+    if (batch.end)
+        object.number("renamed", static_cast<std::int64_t>(batch.end->renamedCount))
+            .flag("cancelled", batch.end->cancelled)
+            .flag("stopped", batch.end->stopped);
+    return object.flag("undone", batch.undone).flag("undone_in_part", batch.undoneInPart).line();
+}
+
+int showHistory(const cli::Options& options, platform::Output& output)
 {
     const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
     if (!batches.ok()) {
@@ -118,7 +146,7 @@ int showHistory(const cli::Options&, platform::Output& output)
         return cli::SomeFailed;
     }
     for (const history::BatchSummary& batch : *batches)
-        output.write(cli::lineSafe(historyLine(batch)) + '\n');
+        output.write(options.json ? historyJson(batch) : cli::lineSafe(historyLine(batch)) + '\n');
     output.flush();
     if (output.failed())
         reportOutputFailure(output);
@@ -174,10 +202,10 @@ int undoLatest(const cli::Options& options, platform::Output& output)
         return cli::SomeFailed;
     }
     const history::UndoPlan& undo = prepared.plan;
-    const Printer printer{undo.queue, options.nullSeparated};
+    const Printer printer(undo.queue, recordForm(options), options.dryRun ? "would-rename-back" : "renamed-back", &output);
     const auto reportProblem = [&](const history::UndoProblem& problem) {
-        writeError(std::string(options.dryRun ? "would not rename back " : "cannot rename back ") +
-                   cli::shownName(cli::displayPath(problem.folder, problem.name)) + ": " + cli::lineSafe(problem.reason));
+        printer.failure(options.dryRun ? "would not rename back" : "cannot rename back", options.dryRun ? "left-alone" : "failed",
+                        problem.folder, problem.name, problem.oldName, problem.reason);
     };
     std::size_t renamed = 0;
     std::size_t failed = 0;
@@ -212,7 +240,12 @@ int undoLatest(const cli::Options& options, platform::Output& output)
     }
     const std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
                                ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
-    finishRun(options, output, counts, wasInterrupted);
+    cli::JsonObject jsonCounts;
+    jsonCounts.text("type", "counts").text("action", "undo").text("batch", prepared.batch->id).flag("dry_run", options.dryRun);
+    jsonCounts.number(options.dryRun ? "would_rename_back" : "renamed_back", static_cast<std::int64_t>(renamed))
+        .number("skipped", static_cast<std::int64_t>(undo.notRenamed))
+        .number("failed", static_cast<std::int64_t>(failed));
+    finishRun(options, output, counts, wasInterrupted, jsonCounts);
     return !output.failed() && failed == 0 ? cli::Success : cli::SomeFailed;
 }
 
@@ -235,8 +268,13 @@ int listSets(const cli::Options& options, platform::Output& output)
     cli::FileListing listing;
     if (!listAll(options, listing))
         return cli::UsageError;
-    for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
-        output.write(line + (options.nullSeparated ? '\0' : '\n'));
+    if (options.json) {
+        for (const std::string& line : cli::tileSetJson(listing.queue, options.conversion.from))
+            output.write(line);
+    } else {
+        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
+            output.write(line + (options.nullSeparated ? '\0' : '\n'));
+    }
     output.flush();
     if (output.failed()) {
         reportOutputFailure(output);
@@ -256,7 +294,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
 
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
-    const Printer printer{queue, options.nullSeparated};
+    const Printer printer(queue, recordForm(options), options.dryRun ? "would-rename" : "renamed", &output);
     actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk));
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
@@ -266,7 +304,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
             ++setFiles[plan.entries[row].other];
             ++failed;
         } else if (batch::isProblem(plan.entries[row].status)) {
-            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
+            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row), plan.newName(row));
             ++failed;
         }
     }
@@ -310,7 +348,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
             writeError(cli::lineSafe(outcome.endError.text()));
         const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
-            printer.failure(false, failure.row, failure.reason);
+            printer.failed(failure.row, failure.reason, plan.newName(failure.row));
         reportEarlyEnd(result);
         for (const batch::ReservingVolume& volume : result.reservingVolumes)
             writeError(cli::lineSafe(batch::reservedNamesNote(queue.folder(volume.folder).path)));
@@ -329,30 +367,57 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     if (reserving > 0)
         counts += reserving == 1 ? "; 1 volume offers no rename that cannot replace"
                                  : "; " + std::to_string(reserving) + " volumes offer no rename that cannot replace";
-    finishRun(options, output, counts, wasInterrupted);
+    cli::JsonObject jsonCounts;
+    jsonCounts.text("type", "counts").text("action", "rename").flag("dry_run", options.dryRun);
+    jsonCounts.number(options.dryRun ? "would_rename" : "renamed", static_cast<std::int64_t>(renamed))
+        .number("skipped", static_cast<std::int64_t>(listing.skipped + plan.counts.leftAlone))
+        .number("failed", static_cast<std::int64_t>(failed))
+        .number("folders_not_read", static_cast<std::int64_t>(listing.problems.size()))
+        .number("volumes_without_safe_rename", static_cast<std::int64_t>(reserving));
+    finishRun(options, output, counts, wasInterrupted, jsonCounts);
     if (output.failed())
         return cli::SomeFailed;
     return failed == 0 ? listingStatus : cli::SomeFailed;
+}
+
+// Writes text (the help, the version) on standard output; says so and fails when it
+// cannot, as on a full disk.
+int show(std::string_view text)
+{
+    platform::Output output(STDOUT_FILENO);
+    output.write(text);
+    output.flush();
+    if (output.failed()) {
+        reportOutputFailure(output);
+        return cli::SomeFailed;
+    }
+    return cli::Success;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const cli::CommandLine command = cli::parseCommandLine(argc, argv);
+    cli::CommandLine command = cli::parseCommandLine(argc, argv);
     switch (command.action) {
     case cli::CommandLine::Action::Refuse:
         return cli::UsageError;
     case cli::CommandLine::Action::ShowHelp:
-        std::fputs(cli::helpText().data(), stdout);
-        return cli::Success;
+        return show(cli::helpText());
     case cli::CommandLine::Action::ShowVersion:
-        std::fputs(cli::versionText().data(), stdout);
-        return cli::Success;
+        return show(cli::versionText());
+    case cli::CommandLine::Action::PrintCompletion:
+        return show(cli::completionScript(command.completionShell));
     case cli::CommandLine::Action::Run:
         break;
     }
-    const cli::Options& options = command.options;
+    cli::Options& options = command.options;
+    if (options.filesFrom) {
+        if (const platform::Error error = cli::readFileList0(*options.filesFrom, options.paths); error.failed()) {
+            writeError(cli::lineSafe(error.text()));
+            return cli::UsageError;
+        }
+    }
     platform::giveLargeBlocksBack();
     // A reader that goes away (| head -1) stops the printing, not the renames.
     platform::ignoreClosedPipes();

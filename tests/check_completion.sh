@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_completion.sh BASH_COMPLETION COMPLETION PROGRAM
 # Loads bash-completion (BASH_COMPLETION is its bash_completion script) and the completion
-# COMPLETION of tile2udim-rename, then completes each command line below as bash does on
-# Tab, in a folder with a few files, and compares the candidates.
+# COMPLETION that tile2udim-rename (PROGRAM) printed of itself, then completes each
+# command line below as bash does on Tab, in a folder with a few files, and compares the
+# candidates.
 set -euo pipefail
 bash_completion=$(realpath "$1")
 completion=$(realpath "$2")
@@ -11,8 +12,8 @@ folder=$(mktemp -d)
 bin=$(mktemp -d)
 trap 'rm -rf "$folder" "$bin"' EXIT
 mkdir "$folder/textures"
-touch "$folder/wood_u1_v1.tif" "$folder/notes.txt" "$folder/.hidden" "$folder/textures/wood_u2_v1.tif"
-ln -s "$program" "$bin/tile2udim-rename" # completion asks the program on PATH for its --help
+touch "$folder/wood_u1_v1.tif" "$folder/notes.txt" "$folder/.hidden" "$folder/textures/wood_u2_v1.tif" "$folder/--odd_u1_v1.tif"
+ln -s "$program" "$bin/tile2udim-rename"
 # An undo history of two batches, and a file beside them that is no journal.
 mkdir -p "$bin/.state/tile2udim"
 touch "$bin/.state/tile2udim/01798000000000000001.journal" "$bin/.state/tile2udim/01798000000000000002.journal" \
@@ -62,8 +63,16 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   forms=($(tile2udim-rename --help | sed -n "/^Tile forms/,/^\$/s/^  \([a-z0-9]\{1,\}\)  .*/\1/p"))
   [[ ${#forms[@]} -ge 3 ]] || { echo "FAIL: tile2udim-rename --help lists no tile forms"; failures=$((failures + 1)); }
 
-  check "tile2udim-rename --"            includes --dry-run --recursive --quiet --undo --history --help --version --from= --to= --jobs= \
-                                                  --udim-separator=
+  # Every option of the program, and nothing else (no word of the help'"'"'s prose, no
+  # option the help leaves out).
+  check "tile2udim-rename --"            exactly --check --dry-run --recursive --quiet --undo --history --no-history --help --version \
+                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from=
+  check "tile2udim-rename -"             exactly --check --dry-run --recursive --quiet --undo --history --no-history --help --version \
+                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= \
+                                                 -f -t -n -r -q -j -0 -h -V
+  check "tile2udim-rename --js"          exactly --json
+  check "tile2udim-rename --files"       exactly --files0-from=
+  check "tile2udim-rename --comp"        exactly
   check "tile2udim-rename --rec"         exactly --recursive
   check "tile2udim-rename -n --q"        exactly --quiet
   check "tile2udim-rename --from "       exactly "${forms[@]}"
@@ -74,7 +83,18 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename --udim-separator=" exactly . _
   check "tile2udim-rename --udim-separator " exactly . _
   check "tile2udim-rename --from=uv0"    exactly uv0
-  check "tile2udim-rename "              exactly .hidden notes.txt textures wood_u1_v1.tif
+  check "tile2udim-rename "              exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
+  # After "--" only files and folders, also those that look like options.
+  check "tile2udim-rename -- "           exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
+  check "tile2udim-rename -- --"         exactly --odd_u1_v1.tif
+  check "tile2udim-rename -n -- -"       exactly --odd_u1_v1.tif
+  check "tile2udim-rename -- --help "    exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
+  check "tile2udim-rename -- --from "    exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
+  check "tile2udim-rename --files0-from " exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
+  check "tile2udim-rename --files0-from=no" exactly notes.txt
+  check "tile2udim-rename --files0-from=list " exactly
+  check "tile2udim-rename -h "           exactly
+  check "tile2udim-rename -V "           exactly
   check "tile2udim-rename -r tex"        exactly textures
   check "tile2udim-rename textures/"     exactly textures/wood_u2_v1.tif
   check "tile2udim-rename --to udim wo"  exactly wood_u1_v1.tif

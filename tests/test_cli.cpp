@@ -1,6 +1,7 @@
 #include "FuseMount.h"
 #include "PrivateStateHome.h"
 #include "ReadOnlyBind.h"
+#include "RenameToolRun.h"
 #include "TempFolder.h"
 #include "cli/FileListing.h"
 #include "platform/fs/Output.h"
@@ -25,76 +26,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-struct Outcome {
-    int status = -1; // the exit status, or -1 for a run ended by a signal
-    int signal = 0;  // the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// How to start the tool: where its standard output goes, and as whom it runs.
-struct Start {
-    int stdoutFd = -1;      // a descriptor to write to; -1 for a file that is read back
-    std::string stdoutPath; // or a path to open for writing (/dev/full)
-    bool asNobody = false;  // run as the user nobody (when the tests run as root)
-};
-
-// Starts tile2udim-rename with args inside workingFolder, standard error going to errFd.
-pid_t startRename(const std::vector<std::string>& args, const std::string& workingFolder, int outFd, int errFd,
-                  bool asNobody)
-{
-    std::vector<char*> argv{const_cast<char*>(TILE2UDIM_RENAME)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        if (::chdir(workingFolder.c_str()) != 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
-            ::_exit(127);
-        ::closefrom(3);
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(127);
-        ::execv(TILE2UDIM_RENAME, argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Waits for the run started as pid; fills in how it ended.
-void waitFor(pid_t pid, Outcome& outcome)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
-
-// Runs tile2udim-rename with args inside workingFolder and collects what it printed.
-Outcome runRename(const std::vector<std::string>& args, const std::string& workingFolder, const Start& how = {})
-{
-    const TempFolder output;
-    const auto openFile = [](const std::string& path) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("cannot open " + path);
-        return fd;
-    };
-    const int outFd = how.stdoutFd >= 0 ? how.stdoutFd : openFile(how.stdoutPath.empty() ? output.file("out") : how.stdoutPath);
-    const int errFd = openFile(output.file("err"));
-    const pid_t pid = startRename(args, workingFolder, outFd, errFd, how.asNobody);
-    if (how.stdoutFd < 0)
-        ::close(outFd);
-    ::close(errFd);
-    Outcome outcome;
-    waitFor(pid, outcome);
-    if (how.stdoutFd < 0 && how.stdoutPath.empty())
-        outcome.out = output.read("out");
-    outcome.err = output.read("err");
-    return outcome;
-}
 
 TEST(RenameTool, DryRunPrintsThePlanAndChangesNothing)
 {
@@ -262,7 +193,7 @@ TEST(RenameTool, NamesTakenByAFolderOrALinkInTheListedFolderAreConflicts)
     }
 }
 
-TEST(RenameTool, NameThatIsNotUtf8IsRenamedAndPrintedAsItsBytes)
+TEST(RenameTool, NameThatIsNotUtf8IsRenamedAndPrintedWithItsBytesEscaped)
 {
     TempFolder root;
     root.makeFolder("tex");
@@ -270,7 +201,7 @@ TEST(RenameTool, NameThatIsNotUtf8IsRenamedAndPrintedAsItsBytes)
 
     const Outcome outcome = runRename({"tex"}, root.path());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "tex/b\xE9ton_u1_v2.tif -> tex/b\xE9ton.1011.tif\n"
+    EXPECT_EQ(outcome.out, "'tex/b'$'\\351''ton_u1_v2.tif' -> 'tex/b'$'\\351''ton.1011.tif'\n"
                            "renamed 1, skipped 0, failed 0\n");
     EXPECT_EQ(root.names("tex"), (std::set<std::string>{"b\xE9ton.1011.tif"}));
     EXPECT_EQ(root.read("tex/b\xE9ton.1011.tif"), "concrete");
@@ -326,7 +257,7 @@ TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
 
     const Outcome outcome = runRename(args, root.path());
     EXPECT_EQ(outcome.status, row.zeroSetRefused ? 1 : 0) << outcome.err;
-    EXPECT_EQ(outcome.err, row.zeroSetRefused ? "tile2udim-rename: cannot rename the set tex/zero_u*_v*.tif (1 file): this "
+    EXPECT_EQ(outcome.err, row.zeroSetRefused ? "tile2udim-rename: cannot rename the set 'tex/zero_u*_v*.tif' (1 file): this "
                                                 "set's names are 0-based (ZBrush): pick a conversion from ZBrush\n"
                                               : "");
     EXPECT_EQ(root.names("tex"), row.after);
@@ -361,11 +292,11 @@ TEST(RenameTool, ASetOfTheOtherBaseIsLeftAloneOnceToldAndTheRestRenamed)
     };
     const std::vector<Direction> directions = {
         {{}, {"zb_head_u0_v0.exr", "zb_head_u1_v1.exr", "zb_head_u0_v1.exr"},
-         "tile2udim-rename: cannot rename the set tex/zb_head_u*_v*.exr (3 files): this set's names are 0-based "
+         "tile2udim-rename: cannot rename the set 'tex/zb_head_u*_v*.exr' (3 files): this set's names are 0-based "
          "(ZBrush): pick a conversion from ZBrush\n",
          "wood_u1_v2.tif", "wood.1011.tif"},
         {{"-f", "uv0", "-t", "uv"}, {"modo_u10_v1.tif", "modo_u1_v1.tif"},
-         "tile2udim-rename: cannot rename the set tex/modo_u*_v*.tif (2 files): this set's names are 1-based "
+         "tile2udim-rename: cannot rename the set 'tex/modo_u*_v*.tif' (2 files): this set's names are 1-based "
          "(Modo): pick a conversion from Modo\n",
          "zb_u0_v1.exr", "zb_u1_v2.exr"},
     };
@@ -472,7 +403,7 @@ TEST(RenameTool, NameThatWouldBreakTheLineIsPrintedQuotedAsTheShellReadsIt)
                            "'tex/back\\slash_u1_v1.tif' -> 'tex/back\\slash.1001.tif'\n"
                            "'tex/it'\\''s_u1_v1.tif' -> 'tex/it'\\''s.1001.tif'\n"
                            "'tex/new'$'\\n''line_u1_v1.tif' -> 'tex/new'$'\\n''line.1001.tif'\n"
-                           "tex/plain wood_u1_v1.tif -> tex/plain wood.1001.tif\n"
+                           "'tex/plain wood_u1_v1.tif' -> 'tex/plain wood.1001.tif'\n"
                            "'tex/tab'$'\\t''x_u1_v1.tif' -> 'tex/tab'$'\\t''x.1001.tif'\n"
                            "renamed 6, skipped 1, failed 1\n");
     EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename 'tex/taken'$'\\n''_u1_v1.tif': a file named "
@@ -534,7 +465,7 @@ TEST(RenameTool, AFolderThatNeedsQuotingHasEveryPathInItQuoted)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "'it'\\''s/wood_u1_v1.tif' -> 'it'\\''s/wood.1001.tif'\n"
                            "'a -> b/wood_u1_v1.tif' -> 'a -> b/wood.1001.tif'\n"
-                           "x ->/wood_u1_v1.tif -> x ->/wood.1001.tif\n"
+                           "'x ->/wood_u1_v1.tif' -> 'x ->/wood.1001.tif'\n"
                            "'tab'$'\\t''bed/wood_u1_v1.tif' -> 'tab'$'\\t''bed/wood.1001.tif'\n"
                            "renamed 4, skipped 0, failed 0\n");
 }

@@ -1,0 +1,51 @@
+#include "cli/FileList0.h"
+
+#include "cli/Quoting.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace cli {
+
+platform::Error readFileList0(const std::string& path, std::vector<std::string>& names)
+{
+    const bool standardInput = path == "-";
+    std::FILE* const file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file)
+        return platform::Error::inWords("cannot open " + shellQuoted(path) + " for reading: " + std::strerror(errno));
+    const std::string shown = shownName(path);
+    const std::size_t before = names.size();
+    const auto fail = [&](const std::string& message) {
+        names.resize(before);
+        return platform::Error::inWords(message);
+    };
+
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t position = 0;
+    std::string problem;
+    for (ssize_t length; (length = ::getdelim(&buffer, &capacity, '\0', file)) >= 0;) {
+        ++position;
+        const bool ended = length > 0 && buffer[length - 1] == '\0';
+        const std::size_t size = static_cast<std::size_t>(length) - (ended ? 1 : 0);
+        if (size == 0) {
+            problem = shown + ":" + std::to_string(position) + ": invalid zero-length file name";
+            break;
+        }
+        names.emplace_back(buffer, size);
+    }
+    const bool readFailed = problem.empty() && std::ferror(file);
+    const int readError = errno;
+    std::free(buffer);
+    if (!standardInput)
+        std::fclose(file);
+    if (readFailed)
+        return fail(shown + ": read error: " + std::strerror(readError));
+    if (!problem.empty())
+        return fail(problem);
+    return {};
+}
+
+} // namespace cli
