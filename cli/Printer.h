@@ -33,6 +33,7 @@ public:
     // The record of the file at row renamed to newName, made in line, which one record
     // after another reuse.
     std::string_view record(std::size_t row, std::string_view newName, std::string& line) const;
+    RecordForm form() const { return m_form; }
     // Says on standard error (as a "left-alone" record, in the JSON form) that the plan
     // leaves the file at row alone, and why; newName is the name it would have had.
     void failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view newName = {}) const;
@@ -43,7 +44,8 @@ public:
     void failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
                  std::string_view newName, const std::string& reason) const;
     // Says on standard error, once for the set, that the files of set are not renamed,
-    // and why: "cannot rename the set 'tex/wood_u*_v*.tif' (4 files): REASON".
+    // and why: "cannot rename the set 'tex/wood_u*_v*.tif' (4 files): REASON". In the
+    // JSON form each of its files has its "left-alone" record besides, by failure.
     void setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const;
 
 private:

@@ -303,6 +303,8 @@ int renameFiles(const cli::Options& options, platform::Output& output)
         if (plan.entries[row].status == batch::Status::OtherConvention) {
             ++setFiles[plan.entries[row].other];
             ++failed;
+            if (printer.form() == cli::RecordForm::Json)
+                printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
         } else if (batch::isProblem(plan.entries[row].status)) {
             printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row), plan.newName(row));
             ++failed;

@@ -582,3 +582,27 @@ TEST(RenameToolOptions, HelpListsEveryOptionOfTheTable)
 
 } // namespace
 
+TEST(RenameToolJson, EachFileOfASetOfTheOtherBaseHasItsRecordAndTheSetIsToldOnce)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"zb_head_u0_v0.exr", "zb_head_u1_v1.exr", "wood_u1_v2.tif"})
+        root.write(std::string("tex/") + name, name);
+    const std::string reason = "this set's names are 0-based (ZBrush): pick a conversion from ZBrush";
+    const Outcome outcome = runRename({"--json", "tex"}, root.path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename the set 'tex/zb_head_u*_v*.exr' (2 files): " + reason + "\n");
+    const std::vector<JsonValue> lines = jsonLines(outcome.out);
+    const std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"tex/zb_head_u0_v0.exr", {"left-alone", ""}},
+        {"tex/zb_head_u1_v1.exr", {"left-alone", ""}},
+        {"tex/wood_u1_v2.tif", {"renamed", "tex/wood.1011.tif"}},
+    };
+    EXPECT_EQ(records(lines), expected);
+    for (const JsonValue& line : lines) {
+        if (line["type"].string() == "record" && line["status"].string() == "left-alone") {
+            EXPECT_EQ(line["reason"].string(), reason);
+        }
+    }
+    EXPECT_EQ(root.read("tex/zb_head_u1_v1.exr"), "zb_head_u1_v1.exr");
+}
