@@ -44,7 +44,7 @@ step() {
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
           xvfb xauth x11-utils fonts-dejavu-core
-          man-db bash-completion desktop-file-utils appstream lintian dpkg-dev file
+          man-db mandoc bash-completion desktop-file-utils appstream lintian dpkg-dev debhelper file
           bindfs fuse3 fusefat dosfstools)
 missing=()
 for package in "${packages[@]}"; do
