@@ -42,7 +42,7 @@ step() {
   fi
 }
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
+packages=(build-essential cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
           xvfb xauth x11-utils fonts-dejavu-core
           man-db mandoc bash-completion desktop-file-utils appstream lintian dpkg-dev debhelper file
           bindfs fuse3 fusefat dosfstools)
