@@ -418,6 +418,10 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
     ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
     folder.write("b_u1_v1.tif", "taken since");
 
+    // A batch slow enough to show its progress dialog leaves the window to be activated
+    // again before it takes a shortcut.
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     const std::optional<ShownBox> shown =
         errorBoxDuring([&] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "b.1001.tif"}));
