@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts tile2udim on Debian 12.
 #   ./run.sh         install what is missing, build (Release), start the window on the
-#                    folder run.sh was started in
+#                    folder run.sh was started in (it needs a display: DISPLAY or WAYLAND_DISPLAY)
 #   ./run.sh test    the same set-up, then the whole test suite, headless
 #   ./run.sh bench   the same set-up, then the benchmarks
 # Each step prints one line and writes its output to build/logs/STEP.log; when a step
@@ -15,6 +15,12 @@ case $action in
   "" | test | bench) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
+
+# The window needs a display; without one Qt would abort inside the program.
+if [ -z "$action" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "$0: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); \"$0 test\" runs the tests without one" >&2
+  exit 1
+fi
 
 caller=$PWD
 cd "$(dirname "$0")"
@@ -36,10 +42,10 @@ step() {
   fi
 }
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
+packages=(build-essential cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev
           libopenexr-dev libtiff-dev libpng-dev libjpeg-dev
           xvfb xauth x11-utils fonts-dejavu-core
-          man-db bash-completion desktop-file-utils appstream lintian dpkg-dev file
+          man-db mandoc bash-completion desktop-file-utils appstream lintian dpkg-dev debhelper file
           bindfs fuse3 fusefat dosfstools
           zsh fish)
 missing=()

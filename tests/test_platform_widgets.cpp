@@ -23,7 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -279,12 +281,21 @@ TEST(VolumeRoot, IsTheDeepestMountPointThatHoldsThePath)
 TEST(VolumeRoot, ComesFromThisSystemsMountTable)
 {
     const std::vector<QByteArray> mounts = platform::mountPoints();
-    ASSERT_FALSE(mounts.empty());
-    EXPECT_NE(std::find(mounts.begin(), mounts.end(), QByteArray("/")), mounts.end());
+    if (mounts.empty())
+        GTEST_SKIP() << "no mount table to read: /proc is not mounted here";
     // /proc is where the table itself comes from, so it is mounted.
     ASSERT_NE(std::find(mounts.begin(), mounts.end(), QByteArray("/proc")), mounts.end());
     EXPECT_EQ(platform::volumeRoot("/proc/self"), "/proc");
+    // The table holds "/" only where the root is a mount point; the root of a chroot
+    // into a plain folder (as package builders make) is none, and is still the volume
+    // of what lies on no mount of the table.
+    struct statx root;
+    ASSERT_EQ(::statx(AT_FDCWD, "/", 0, STATX_BASIC_STATS, &root), 0) << std::strerror(errno);
+    ASSERT_TRUE(root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) << "the kernel does not tell mount roots";
+    const bool rootIsMounted = (root.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    EXPECT_EQ(std::find(mounts.begin(), mounts.end(), QByteArray("/")) != mounts.end(), rootIsMounted);
     EXPECT_EQ(platform::volumeRoot("/"), "/");
+    EXPECT_EQ(platform::volumeRoot("/no such folder/below"), "/");
 }
 
 // A folder of the temporary volume bound onto another one: a volume of its own in the
