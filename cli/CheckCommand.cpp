@@ -1,6 +1,7 @@
 #include "cli/CheckCommand.h"
 
 #include "cli/FileListing.h"
+#include "cli/Json.h"
 #include "cli/Printer.h"
 #include "cli/Quoting.h"
 #include "delivery/ImageFileReader.h"
@@ -19,6 +20,35 @@ std::string counted(std::size_t count, const char* one, const char* many)
 }
 
 } // namespace
+
+std::string problemJson(const delivery::DeliveryReport& report, const delivery::Problem& problem,
+                        const std::vector<std::string>& folders)
+{
+    const naming::TileSet& set = report.sets[problem.set];
+    const std::string& folder = folders[problem.folder];
+    std::string tiles = "[";
+    for (const int tile : problem.tiles) {
+        if (tiles.size() > 1)
+            tiles += ',';
+        tiles += std::to_string(tile);
+    }
+    tiles += ']';
+    JsonObject object;
+    object.text("type", "problem").text("kind", delivery::kindText(problem.kind)).name("folder", folder);
+    object.name("prefix", set.prefix).name("extension", set.extension).raw("tiles", tiles);
+    if (!problem.file.empty())
+        object.name("file", displayPath(folder, problem.file));
+    return object.name("message", problem.message).line();
+}
+
+std::string checkSummaryJson(const delivery::DeliveryReport& report)
+{
+    JsonObject object;
+    object.text("type", "counts").text("action", "check");
+    object.number("files", static_cast<std::int64_t>(report.fileCount)).number("sets", static_cast<std::int64_t>(report.sets.size()));
+    object.number("materials", static_cast<std::int64_t>(report.materials.size()));
+    return object.number("problems", static_cast<std::int64_t>(report.problems.size())).line();
+}
 
 std::string problemLine(const delivery::DeliveryReport& report, const delivery::Problem& problem,
                         const std::vector<std::string>& folders)
@@ -74,9 +104,9 @@ int checkDelivery(const Options& options, platform::Output& output)
     const delivery::DeliveryReport report =
         delivery::checkDelivery(folders, files, options.conversion.from, delivery::ImageFileReader());
     for (const delivery::Problem& problem : report.problems)
-        output.write(problemLine(report, problem, folders) + '\n');
+        output.write(options.json ? problemJson(report, problem, folders) : problemLine(report, problem, folders) + '\n');
     if (!options.quiet)
-        output.write(checkSummary(report) + '\n');
+        output.write(options.json ? checkSummaryJson(report) : checkSummary(report) + '\n');
     output.flush();
     if (output.failed()) {
         writeError(std::string("cannot write the output: ") + std::strerror(output.error().code()));

@@ -16,6 +16,13 @@ namespace cli {
 std::string problemLine(const delivery::DeliveryReport& report, const delivery::Problem& problem,
                         const std::vector<std::string>& folders);
 
+// The same problem as one JSON object a line: its kind ("missing-tiles"), folder,
+// set (prefix and extension), tiles, file where it is one file's, and message.
+std::string problemJson(const delivery::DeliveryReport& report, const delivery::Problem& problem,
+                        const std::vector<std::string>& folders);
+// The counts as a JSON line: {"type":"counts","action":"check","files":36,...}.
+std::string checkSummaryJson(const delivery::DeliveryReport& report);
+
 // "checked 36 files in 6 sets, 2 materials: 3 problems".
 std::string checkSummary(const delivery::DeliveryReport& report);
 

@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "JsonReader.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,40 @@ TEST(RenameToolCheck, EachProblemIsOneLineAndTheDeliveryFails)
         "./rock/rock_Height.1002.exr: 1002 cannot be read: ";
     EXPECT_EQ(run.out.substr(0, expected.size()), expected);
     EXPECT_NE(run.out.find("\nchecked 16 files in 4 sets, 1 material: 6 problems\n"), std::string::npos) << run.out;
+}
+
+TEST(RenameToolCheck, WithJsonEachProblemAndTheCountsReadBackAsObjects)
+{
+    const TempFolder folder;
+    writeDelivery(folder);
+    std::filesystem::remove(folder.file("skin_Normal.1011.png"));
+    fixtures::writePng(folder.file("skin_Roughness.1002.png"), 8, 8, 3);
+
+    const CheckRun run = runTool({"--check", "--json", "."}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    std::vector<JsonValue> lines;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(JsonReader::parse(run.out.substr(start, end - start)));
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const JsonValue& missing = lines[0];
+    EXPECT_EQ(missing["type"].string(), "problem");
+    EXPECT_EQ(missing["kind"].string(), "missing-tiles");
+    EXPECT_EQ(missing["prefix"].string(), "skin_Normal");
+    EXPECT_EQ(missing["extension"].string(), ".png");
+    ASSERT_EQ(missing["tiles"].array().size(), 1u);
+    EXPECT_EQ(missing["tiles"].array()[0].number(), 1011);
+    EXPECT_FALSE(missing.has("file"));
+    EXPECT_EQ(missing["message"].string(), "skin_Normal lacks 1011, which skin_BaseColor and skin_Roughness have");
+    const JsonValue& odd = lines[1];
+    EXPECT_EQ(odd["kind"].string(), "odd-header");
+    EXPECT_EQ(odd["file"].string(), "./skin_Roughness.1002.png");
+    EXPECT_EQ(odd["message"].string(), "1002 is 8 × 8, the set is 16 × 16");
+    const JsonValue& counts = lines[2];
+    EXPECT_EQ(counts["type"].string(), "counts");
+    EXPECT_EQ(counts["action"].string(), "check");
+    EXPECT_EQ(counts["files"].number(), 11);
+    EXPECT_EQ(counts["problems"].number(), 2);
 }
 
 TEST(RenameToolCheck, WithoutRecursionOnlyTheFolderIsCheckedAndQuietLeavesTheCountsOut)
