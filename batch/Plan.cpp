@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace batch {
 
@@ -76,30 +77,40 @@ void resolveWaits(Plan& plan, const std::vector<std::size_t>& blocker)
     }
 }
 
-// The renames folder by folder in queue order, each after the one it waits for.
+// The renames folder by folder in queue order, each after the one it waits for. A row
+// waits only for a row of its own folder, so each folder's share of the order is known
+// beforehand and the order is written in place, without a list per folder.
 std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan, const std::vector<std::size_t>& blocker)
 {
-    std::vector<std::vector<std::size_t>> byFolder(queue.folders().size());
+    // Where each folder's renames start: the folders in the order of their first rename.
+    std::vector<std::size_t> next(queue.folders().size(), 0);
     std::vector<std::uint32_t> folderOrder;
+    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
+        if (plan.entries[row].status != Status::Rename)
+            continue;
+        const std::uint32_t folder = queue[row].folder;
+        if (next[folder]++ == 0)
+            folderOrder.push_back(folder);
+    }
+    std::size_t start = 0;
+    for (const std::uint32_t folder : folderOrder)
+        start += std::exchange(next[folder], start);
+
+    std::vector<std::size_t> order(start);
     std::vector<bool> emitted(plan.entries.size(), false);
     std::vector<std::size_t> chain;
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         if (plan.entries[row].status != Status::Rename || emitted[row])
             continue;
-        const std::uint32_t folder = queue[row].folder;
-        if (byFolder[folder].empty())
-            folderOrder.push_back(folder);
         chain.clear();
-        for (std::size_t at = row; at != NoRow && !emitted[at]; at = blocker[at]) {
+        for (std::size_t at = row; at != NoRow && !emitted[at] && plan.entries[at].status == Status::Rename; at = blocker[at]) {
             chain.push_back(at);
             emitted[at] = true;
         }
-        byFolder[folder].insert(byFolder[folder].end(), chain.rbegin(), chain.rend());
+        std::size_t& place = next[queue[row].folder];
+        std::copy(chain.rbegin(), chain.rend(), order.begin() + static_cast<std::ptrdiff_t>(place));
+        place += chain.size();
     }
-    std::vector<std::size_t> order;
-    order.reserve(plan.counts.rename);
-    for (std::uint32_t folder : folderOrder)
-        order.insert(order.end(), byFolder[folder].begin(), byFolder[folder].end());
     return order;
 }
 
