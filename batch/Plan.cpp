@@ -3,12 +3,14 @@
 #include "batch/FailureReason.h"
 #include "platform/fs/SameFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace batch {
 
@@ -70,30 +72,40 @@ void resolveWaits(Plan& plan, const std::vector<std::size_t>& blocker)
     }
 }
 
-// The renames folder by folder in queue order, each after the one it waits for.
+// The renames folder by folder in queue order, each after the one it waits for. A row
+// waits only for a row of its own folder, so each folder's share of the order is known
+// beforehand and the order is written in place, without a list per folder.
 std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan, const std::vector<std::size_t>& blocker)
 {
-    std::vector<std::vector<std::size_t>> byFolder(queue.folders().size());
+    // Where each folder's renames start: the folders in the order of their first rename.
+    std::vector<std::size_t> next(queue.folders().size(), 0);
     std::vector<std::uint32_t> folderOrder;
+    for (std::size_t row = 0; row < plan.entries.size(); ++row) {
+        if (plan.entries[row].status != Status::Rename)
+            continue;
+        const std::uint32_t folder = queue[row].folder;
+        if (next[folder]++ == 0)
+            folderOrder.push_back(folder);
+    }
+    std::size_t start = 0;
+    for (const std::uint32_t folder : folderOrder)
+        start += std::exchange(next[folder], start);
+
+    std::vector<std::size_t> order(start);
     std::vector<bool> emitted(plan.entries.size(), false);
     std::vector<std::size_t> chain;
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         if (plan.entries[row].status != Status::Rename || emitted[row])
             continue;
-        const std::uint32_t folder = queue[row].folder;
-        if (byFolder[folder].empty())
-            folderOrder.push_back(folder);
         chain.clear();
-        for (std::size_t at = row; at != NoRow && !emitted[at]; at = blocker[at]) {
+        for (std::size_t at = row; at != NoRow && !emitted[at] && plan.entries[at].status == Status::Rename; at = blocker[at]) {
             chain.push_back(at);
             emitted[at] = true;
         }
-        byFolder[folder].insert(byFolder[folder].end(), chain.rbegin(), chain.rend());
+        std::size_t& place = next[queue[row].folder];
+        std::copy(chain.rbegin(), chain.rend(), order.begin() + static_cast<std::ptrdiff_t>(place));
+        place += chain.size();
     }
-    std::vector<std::size_t> order;
-    order.reserve(plan.counts.rename);
-    for (std::uint32_t folder : folderOrder)
-        order.insert(order.end(), byFolder[folder].begin(), byFolder[folder].end());
     return order;
 }
 
@@ -248,33 +260,79 @@ private:
     std::unordered_map<NameKey, std::size_t, NameKeyHash> m_unlisted;
 };
 
-// The first rename candidate to claim each new name of each folder: the names kept as a
-// folder's listing is, the row of each by its index there.
+// The first rename candidate to claim each new name of each folder. The table holds rows
+// alone and reads each name from the plan's new names, so that no name is copied: an
+// open-addressing table of row and hash, sized once for the candidates.
 class NewNameClaims {
 public:
     // Names told apart in each folder as disk says its volume does.
-    NewNameClaims(std::size_t folders, const DiskView& disk) : m_rows(folders)
+    NewNameClaims(const Plan& plan, std::size_t folders, const DiskView& disk, std::size_t candidates)
+        : m_plan(plan), m_folds(folders, false)
     {
-        m_names.reserve(folders);
-        for (std::size_t folder = 0; folder < folders; ++folder) {
-            const bool folds = folder < disk.folders.size() && disk.folders[folder].volume.foldsCase;
-            m_names.emplace_back(folds ? FolderNames::Case::Folded : FolderNames::Case::Exact);
+        for (std::size_t folder = 0; folder < folders && folder < disk.folders.size(); ++folder)
+            m_folds[folder] = disk.folders[folder].volume.foldsCase;
+        std::size_t size = 16;
+        while (size < candidates * 2)
+            size *= 2;
+        m_slots.resize(size);
+    }
+
+    // The row that claimed row's new name in folder first; row itself when it is the first.
+    std::size_t claim(const RenameQueue& queue, std::size_t row)
+    {
+        const std::uint32_t folder = queue[row].folder;
+        const std::string_view name = m_plan.newName(row);
+        const bool folds = m_folds[folder];
+        const std::uint32_t hash = hashOf(folder, name, folds);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.row == 0) {
+                slot = {static_cast<std::uint32_t>(row + 1), hash};
+                return row;
+            }
+            const std::size_t other = slot.row - 1;
+            if (slot.hash == hash && queue[other].folder == folder && sameName(m_plan.newName(other), name, folds))
+                return other;
         }
     }
 
-    // The row that claimed name in folder first; row itself when it is the first.
-    std::size_t claim(std::uint32_t folder, std::string_view name, std::size_t row)
+private:
+    struct Slot {
+        std::uint32_t row = 0; // the row plus one; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+
+    static char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+    // FNV-1a over the folder and the name (its ASCII letters in lower case where the
+    // volume folds case), then mixed.
+    static std::uint32_t hashOf(std::uint32_t folder, std::string_view name, bool folds)
     {
-        if (const std::uint32_t index = m_names[folder].indexOf(name); index != FolderNames::NotListed)
-            return m_rows[folder][index];
-        m_names[folder].add(name, 0);
-        m_rows[folder].push_back(row);
-        return row;
+        std::uint64_t hash = 0xCBF29CE484222325ULL ^ folder;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(folds ? lowerAscii(c) : c)) * 0x100000001B3ULL;
+        hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBULL;
+        return static_cast<std::uint32_t>(hash ^ (hash >> 31));
     }
 
-private:
-    std::vector<FolderNames> m_names;
-    std::vector<std::vector<std::size_t>> m_rows;
+    static bool sameName(std::string_view a, std::string_view b, bool folds)
+    {
+        if (a.size() != b.size())
+            return false;
+        if (!folds)
+            return a == b;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (lowerAscii(a[i]) != lowerAscii(b[i]))
+                return false;
+        }
+        return true;
+    }
+
+    const Plan& m_plan;
+    std::vector<bool> m_folds; // per folder
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
 };
 
 // 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
@@ -320,12 +378,14 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
 //    pointing at another of them.
 void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan, const DiskView& disk)
 {
-    NewNameClaims claims(queue.folders().size(), disk);
+    const std::size_t candidates = static_cast<std::size_t>(std::count_if(
+        plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& entry) { return entry.status == Status::Rename; }));
+    NewNameClaims claims(plan, queue.folders().size(), disk, candidates);
     for (std::size_t row = 0; row < plan.entries.size(); ++row) {
         PlannedEntry& planned = plan.entries[row];
         if (planned.status != Status::Rename)
             continue;
-        const std::size_t first = claims.claim(queue[row].folder, plan.newName(row), row);
+        const std::size_t first = claims.claim(queue, row);
         if (first == row)
             continue;
         planned.status = Status::SharedName;

@@ -4,6 +4,8 @@
 //   bench_window [--rounds R] [FILES...]   (default 3 rounds, 100000 1000000 files; each size
 //                                           runs in a process of its own)
 //   bench_window --quick                    (10000 100000)
+//   bench_window --paint N                  (the first paint on N files, default 100000; 0: none;
+//                                            FILES 0: the first paint alone)
 //
 // The steps: open the folder (double-click in the folder list), Add all, select every
 // other queued entry and Clear selected, select every other file of the file list and
@@ -15,16 +17,20 @@
 // that the folder watcher asks for 200 ms later.
 //
 // The bare loop runs in a child process, so that its memory is not the window's: one
-// readdir of the folder into a vector of names ("listing"), and for the batch and the
-// undo a renameat2 loop over the same renames ("renames").
+// readdir of the folder into a vector of names sorted as the file list sorts ("listing"),
+// and for the batch and the undo a renameat2 loop over the same renames ("renames").
+// The first paint: the window started on a folder, against a minimal Qt window, each in
+// a fresh process, from its start to its first paint event.
 #include "BenchSupport.h"
 #include "QueueModel.h"
 #include "Unit1.h"
 #include "naming/ModoToMariName.h"
+#include "platform/fs/NameOrder.h"
 #include "platform/widgets/TApplication.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +95,29 @@ double bareRenames(const std::string& folder, std::size_t count, bool back)
     });
     bench::settleOnDisk(dirFd); // untimed: the window's next step is not to write these out
     ::close(dirFd);
+    return time;
+}
+
+// The bare listing the window's open and F5 compare with: one readdir of the folder into
+// a vector of names, hidden ones left out, then sorted without regard to case, in the
+// order the file list shows.
+double bareSortedListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const double time = bench::seconds([&] {
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing)
+            throw std::runtime_error("cannot list " + folder);
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return platform::lessIgnoringCase(a, b); });
+    });
+    if (names.empty())
+        throw std::runtime_error("nothing listed");
     return time;
 }
 
@@ -246,7 +275,7 @@ std::vector<Step> runSession(std::size_t count, int rounds)
         steps.push_back({name, time - (boxes.openSeconds - before), bareTime, static_cast<double>(peakRssKb()) / 1024});
         settle();
     };
-    const auto listing = [&] { return inChild([&] { return bench::bareReaddir(bare); }); };
+    const auto listing = [&] { return inChild([&] { return bareSortedListing(bare); }); };
     const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, count, back); }); };
 
     // Open the folder: a double-click on it in the folder list.
@@ -332,6 +361,116 @@ int runOne(int argc, char** argv, std::size_t count, int rounds)
     return 0;
 }
 
+// --- the first paint ---------------------------------------------------------------------
+
+// Tells the process that started this one, through standard output, when the main
+// window gets its first paint event, and ends there.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            (void)!::write(STDOUT_FILENO, "p", 1);
+            ::_exit(0);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// In a process of its own: starts as the program does (the window on the current folder)
+// or as a minimal Qt window does (one label), and ends at the first paint.
+int paintOnce(int argc, char** argv, bool window)
+{
+    int qtArgc = argc > 0 ? 1 : 0;
+    if (window) {
+        platform::TApplication application(qtArgc, argv);
+        Form1 = new TForm1;
+        FirstPaint paint(Form1);
+        Form1->show();
+        return application.exec();
+    }
+    QApplication application(qtArgc, argv);
+    QWidget minimal;
+    auto* label = new QLabel(QStringLiteral("tile2udim"), &minimal);
+    label->move(10, 10);
+    minimal.resize(560, 400);
+    FirstPaint paint(&minimal);
+    minimal.show();
+    return application.exec();
+}
+
+// Seconds from starting this program again in mode (--paint-window or --paint-minimal) in
+// folder to its first paint.
+double timeFirstPaint(const char* self, const char* mode, const std::string& folder)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+    char painted = 0;
+    int status = 0;
+    const double time = bench::seconds([&] {
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
+            throw std::runtime_error("cannot start the benchmark again");
+        ::close(pipeFds[1]);
+        if (::read(pipeFds[0], &painted, 1) != 1)
+            painted = 0;
+        ::waitpid(pid, &status, 0);
+    });
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    if (painted != 'p')
+        throw std::runtime_error(std::string("no first paint in ") + mode);
+    return time;
+}
+
+// The first paint of the window on a folder of count files against a minimal Qt window's,
+// rounds times in turn, each started fresh.
+void compareFirstPaint(const char* self, std::size_t count, int rounds)
+{
+    bench::Folder root;
+    const int dirFd = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < count; ++i)
+        createFile(dirFd, tileName(i));
+    bench::settleOnDisk(dirFd);
+    ::close(dirFd);
+    ::setenv("XDG_STATE_HOME", (root.path() + "/.state").c_str(), 1);
+    std::vector<double> minimal, window, listing, ratios, withListing;
+    for (int round = 0; round < rounds + 1; ++round) {
+        const double m = timeFirstPaint(self, "--paint-minimal", root.path());
+        const double w = timeFirstPaint(self, "--paint-window", root.path());
+        const double l = inChild([&] { return bareSortedListing(root.path()); });
+        if (round == 0)
+            continue; // the first round brings the libraries into the page cache
+        minimal.push_back(m);
+        window.push_back(w);
+        listing.push_back(l);
+        ratios.push_back(w / m);
+        withListing.push_back(w / (m + l));
+    }
+    std::printf("first paint, %zu files (median of %d rounds, each a fresh process): minimal Qt window %.3f s, "
+                "the window on the folder %.3f s, ratio %.2f (each round:",
+                count, rounds, bench::median(minimal), bench::median(window), bench::median(ratios));
+    for (const double ratio : ratios)
+        std::printf(" %.2f", ratio);
+    std::printf("); target <= 2.5\n");
+    // What a window that shows the folder's files at its first paint cannot do without.
+    std::printf("  the bare sorted listing of the folder: %.3f s; ratio window / (minimal window + bare listing): %.2f\n",
+                bench::median(listing), bench::median(withListing));
+}
+
 // One step's figures over the rounds: medians of the seconds, and of each round's ratio
 // to the bare loop measured just before it.
 struct Measured {
@@ -408,12 +547,20 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--one") == 0)
         return runOne(argc, argv, std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]));
+    if (argc == 2 && (std::strcmp(argv[1], "--paint-window") == 0 || std::strcmp(argv[1], "--paint-minimal") == 0)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return paintOnce(argc, argv, std::strcmp(argv[1], "--paint-window") == 0);
+    }
 
     int rounds = 3;
+    std::size_t paintFiles = 100000;
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             sizes = {10000, 100000};
+        } else if (std::strcmp(argv[i], "--paint") == 0 && i + 1 < argc) {
+            paintFiles = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -422,6 +569,13 @@ int main(int argc, char** argv)
     }
     if (sizes.empty())
         sizes = {100000, 1000000};
+
+    if (paintFiles > 0) {
+        std::fprintf(stderr, "first paint on %zu files...\n", paintFiles);
+        compareFirstPaint("/proc/self/exe", paintFiles, std::max(rounds, 5));
+    }
+    if (sizes.size() == 1 && sizes.front() == 0)
+        return 0;
 
     std::vector<std::string> order;
     std::vector<std::map<std::string, Measured>> runs;
@@ -458,7 +612,8 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     std::printf("Batch rename!, refresh and undo: medians of %d rounds; ratio: the median of each round's ratio to the bare loop run just before it\n", rounds);
-    std::printf("bare: one readdir of an identical folder into a vector of names, and for Batch rename! and undo a renameat2 loop over the same renames\n");
+    std::printf("bare: one readdir of an identical folder into a vector of names sorted as the file list sorts, and for Batch rename! and undo\n"
+                "      a renameat2 loop over the same renames besides\n");
     std::printf("RSS: the peak of the process so far, once the step is done (getrusage ru_maxrss)\n");
     std::printf("targets: growth <= 12 for x10 files; Clear selected and Add selected < 0.5 s at 100000;\n"
                 "         Batch rename! ratio <= 1.30 at 100000; peak RSS < 400 MB at 1000000\n");

@@ -10,10 +10,12 @@
 
 namespace cli {
 
-// A folder of more files than this has them queued in the order of their inodes, which
-// the ext file systems rename fastest (on ext4, some 6 % faster than in name order: the
-// inodes that one rename after another changes lie side by side); a smaller one, in the
-// order of their names, as a person reads them.
+// A folder of more files than this has them queued in the order of their inodes; a
+// smaller one, in the order of their names, as a person reads them. Where the files were
+// not written in the order of their names, renaming them in inode order is faster: the
+// inodes that one rename after another changes lie side by side (bench_file_order: 14 %
+// faster on ext4 and 19 % on tmpfs at 1,000,000 files, 7 % and 18 % at 100,000). Where
+// they were, both orders are one, within the noise.
 constexpr std::size_t filesByNameUpTo = 10000;
 
 // The files the PATHs of a command line stand for, queued folder by folder. Each

@@ -4,6 +4,7 @@
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "platform/fs/MountTable.h"
 #include "platform/fs/VolumeEntry.h"
 #include "FuseMount.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -926,6 +928,20 @@ const VolumeCase volumeCases[] = {
     {"shared memory", {"/dev/shm", "tmpfs", "tmpfs", "", false}, std::nullopt},
     {"a user's runtime folder", {"/run/user/1000", "tmpfs", "tmpfs", "", false}, std::nullopt},
     {"a disk the desktop mounted under /run/media", {"/run/media/me/DISK", "tmpfs", "tmpfs", "", false}, "/run/media/me/DISK"},
+    {"a disk under /run/media whatever its type", {"/run/media/me/USB", "exfat", "/dev/sdc1", "USB", true}, "/run/media/me/USB"},
+    {"the network namespaces' folder", {"/run/netns", "tmpfs", "tmpfs", "", false}, std::nullopt},
+    {"a network namespace", {"/run/netns/blue", "nsfs", "nsfs", "", false}, std::nullopt},
+    {"a cgroup v1 controller", {"/sys/fs/cgroup/cpu", "cgroup", "cgroup", "", false}, std::nullopt},
+    {"binfmt_misc under /proc", {"/proc/sys/fs/binfmt_misc", "binfmt_misc", "binfmt_misc", "", false}, std::nullopt},
+    {"a disk type mounted under /sys", {"/sys/fs/bpf/x", "ext4", "/dev/sdd1", "", false}, std::nullopt},
+    {"the lock folder", {"/run/lock", "tmpfs", "tmpfs", "", false}, std::nullopt},
+    {"the document portal", {"/run/user/1000/doc", "fuse.portal", "portal", "", false}, std::nullopt},
+    {"a container's layer", {"/var/lib/docker/overlay2/ab12/merged", "overlay", "overlay", "", false}, std::nullopt},
+    {"a snap package", {"/snap/core22/1122", "squashfs", "/dev/loop3", "", false}, std::nullopt},
+    {"a squashfs a user mounted", {"/mnt/archive", "squashfs", "/dev/loop4", "", false}, "/mnt/archive"},
+    {"the mount table's own root", {"/", "rootfs", "rootfs", "", false}, std::nullopt},
+    {"a user's overlay of two folders", {"/mnt/merged", "overlay", "overlay", "", false}, "/mnt/merged"},
+    {"a folder whose name starts like /runs", {"/runs", "ext4", "/dev/sde1", "", false}, "/runs"},
 };
 
 class VolumeEntryTest : public testing::TestWithParam<VolumeCase> {};
@@ -936,6 +952,47 @@ TEST_P(VolumeEntryTest, TurnsFactsIntoAnEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VolumeEntryTest, testing::ValuesIn(volumeCases));
+
+TEST(MountTable, ReadsMountPointTypeAndSourceOfEachLine)
+{
+    // Optional fields before the "-", none at all, an escaped space, tab and backslash,
+    // a line cut short, an empty line and a line that is no mount.
+    const std::string table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+        "40 22 8:17 / /mnt/my\\040disk\\011tab\\134x rw shared:5 master:2 - ext4 /dev/sdb1 rw\n"
+        "41 22 0:44 / /mnt/tex rw - cifs //server/tex\\040share rw\n"
+        "42 22 0:45 / /mnt/cut rw - ext4\n"
+        "\n"
+        "43 22 0:46 / relative rw - ext4 /dev/sdc1 rw\n"
+        "44 22 0:47 / /last rw - tmpfs tmpfs rw";
+    const std::vector<platform::Mount> mounts = platform::parseMountTable(table);
+    ASSERT_EQ(mounts.size(), 5u);
+    const std::vector<std::array<std::string, 3>> expected{
+        {"/", "ext4", "/dev/sda1"},
+        {"/proc", "proc", "proc"},
+        {"/mnt/my disk\ttab\\x", "ext4", "/dev/sdb1"},
+        {"/mnt/tex", "cifs", "//server/tex share"},
+        {"/last", "tmpfs", "tmpfs"},
+    };
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        EXPECT_EQ(mounts[i].mountPoint, expected[i][0]) << i;
+        EXPECT_EQ(mounts[i].fileSystemType, expected[i][1]) << i;
+        EXPECT_EQ(mounts[i].source, expected[i][2]) << i;
+    }
+}
+
+TEST(MountTable, ThisSystemsTableHoldsTheRootAndProc)
+{
+    const std::vector<platform::Mount> mounts = platform::readMountTable();
+    const auto has = [&](const char* path, const char* type) {
+        return std::any_of(mounts.begin(), mounts.end(), [&](const platform::Mount& mount) {
+            return mount.mountPoint == path && (!type || mount.fileSystemType == type);
+        });
+    };
+    EXPECT_TRUE(has("/", nullptr));
+    EXPECT_TRUE(has("/proc", "proc"));
+}
 
 TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
 {

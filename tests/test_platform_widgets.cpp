@@ -4,6 +4,7 @@
 #include "platform/widgets/TDriveComboBox.h"
 #include "platform/widgets/TFileListBox.h"
 #include "platform/widgets/Paths.h"
+#include "platform/widgets/Volumes.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 
@@ -254,6 +255,45 @@ TEST_F(FolderBrowser, DriveSelectorAsksForTheLastFolderEnteredOnEachVolume)
     ASSERT_EQ(chosen.count(), 4);
     EXPECT_EQ(chosen[2][0].toByteArray(), deep) << "the last folder entered on that volume";
     EXPECT_EQ(chosen[3][0].toByteArray(), elsewhere) << "the last folder entered on that volume, not the start folder";
+}
+
+TEST_F(FolderBrowser, DriveSelectorListsTheVolumesOfAMountTableAUserCanBrowse)
+{
+    // A desktop's table: the system's own mounts, a container, a snap package, network
+    // namespaces, and beside them the disks, a share and a stick a user works on.
+    const char* table =
+        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+        "23 22 0:22 / /sys rw,nosuid shared:7 - sysfs sysfs rw\n"
+        "24 22 0:23 / /proc rw,nosuid shared:13 - proc proc rw\n"
+        "25 22 0:5 / /dev rw,nosuid shared:2 - devtmpfs udev rw\n"
+        "26 25 0:24 / /dev/pts rw shared:3 - devpts devpts rw\n"
+        "27 25 0:25 / /dev/shm rw shared:4 - tmpfs tmpfs rw\n"
+        "28 22 0:26 / /run rw shared:5 - tmpfs tmpfs rw\n"
+        "29 28 0:27 / /run/lock rw shared:6 - tmpfs tmpfs rw\n"
+        "30 23 0:28 / /sys/fs/cgroup rw shared:9 - cgroup2 cgroup2 rw\n"
+        "31 24 0:29 / /proc/sys/fs/binfmt_misc rw shared:12 - autofs systemd-1 rw\n"
+        "32 28 0:26 /netns /run/netns rw shared:5 - tmpfs tmpfs rw\n"
+        "33 32 0:4 net:[4026532] /run/netns/blue rw shared:50 - nsfs nsfs rw\n"
+        "34 28 0:40 / /run/user/1000 rw shared:60 - tmpfs tmpfs rw\n"
+        "35 34 0:41 / /run/user/1000/doc rw shared:61 - fuse.portal portal rw\n"
+        "36 34 0:42 / /run/user/1000/gvfs rw shared:62 - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+        "37 22 0:43 / /var/lib/docker/overlay2/ab12/merged rw shared:70 - overlay overlay rw\n"
+        "38 22 7:3 / /snap/core22/1122 ro shared:80 - squashfs /dev/loop3 ro\n"
+        "39 22 8:17 / /mnt/data rw shared:90 - ext4 /dev/sdb1 rw\n"
+        "40 22 0:44 / /mnt/tex rw shared:91 - cifs //server/tex rw\n"
+        "41 22 8:33 / /media/me/CARD rw shared:92 - vfat /dev/sdc1 rw\n"
+        "42 22 0:45 / /tmp rw shared:93 - tmpfs tmpfs rw\n"
+        "43 39 8:49 / /mnt/data rw shared:94 - xfs /dev/sdd1 rw\n";
+    platform::TDriveComboBox drives(platform::volumesOf(platform::parseMountTable(table)));
+    std::vector<std::string> entries;
+    for (int i = 0; i < drives.count(); ++i)
+        entries.push_back(drives.itemText(i).toStdString());
+    EXPECT_EQ(entries, (std::vector<std::string>{"/", "/media/me/CARD", "/mnt/data", "/mnt/tex //server/tex", "/tmp"}));
+    const std::vector<platform::VolumeFacts> volumes = platform::volumesOf(platform::parseMountTable(table));
+    const auto data = std::find_if(volumes.begin(), volumes.end(), [](const auto& v) { return v.rootPath == "/mnt/data"; });
+    ASSERT_NE(data, volumes.end());
+    EXPECT_EQ(data->fileSystemType, "xfs") << "of two mounts on one folder, the later one is seen";
+    EXPECT_EQ(data->device, "/dev/sdd1");
 }
 
 TEST(VolumeRoot, IsTheDeepestMountPointThatHoldsThePath)

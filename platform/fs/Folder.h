@@ -41,8 +41,8 @@ struct ListingRequest {
     // inode: what a plan checks new names against, without reading the folder again.
     bool allNames = false;
     // More files than this are put in the order of their inodes instead of their names:
-    // file systems that keep inodes in tables (the ext family) change many files fastest
-    // in that order, which is mostly the order the files were written in.
+    // ext4 and tmpfs change many files fastest in that order, which is mostly the order
+    // the files were written in.
     std::size_t filesByNameUpTo = std::numeric_limits<std::size_t>::max();
 };
 

@@ -8,10 +8,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> pseudoTypes{
-    "proc",     "sysfs",       "cgroup",    "cgroup2",  "devpts",     "devtmpfs", "securityfs", "debugfs",
-    "tracefs",  "configfs",    "fusectl",   "mqueue",   "hugetlbfs",  "pstore",   "bpf",        "binfmt_misc",
-    "autofs",   "efivarfs",    "rpc_pipefs", "nsfs",    "selinuxfs",  "nfsd",     "ramfs",      "fuse.gvfsd-fuse",
+// Kernel and system file systems that hold nothing of a user's.
+constexpr std::array<std::string_view, 30> pseudoTypes{
+    "proc",        "sysfs",    "cgroup",     "cgroup2",    "devpts",    "devtmpfs",        "securityfs", "debugfs",
+    "tracefs",     "configfs", "fusectl",    "mqueue",     "hugetlbfs", "pstore",          "bpf",        "binfmt_misc",
+    "autofs",      "efivarfs", "rpc_pipefs", "nsfs",       "selinuxfs", "nfsd",            "ramfs",      "fuse.gvfsd-fuse",
+    "fuse.portal", "rootfs",   "usbfs",      "devfs",      "kernfs",    "fuse.lxcfs",
 };
 
 constexpr std::array<std::string_view, 12> networkTypes{
@@ -30,22 +32,26 @@ bool isUnder(std::string_view path, std::string_view folder)
                               path[folder.size()] == '/');
 }
 
-// Memory mounts the system keeps for itself (/dev/shm, /run/user/1000, ...), as
-// opposed to a tmpfs a user mounts to work in, or a disk the desktop mounts under /run/media.
-bool isSystemMemoryMount(const VolumeFacts& volume)
+// Mounts the system keeps for itself: anything under /proc, /sys, /dev and /run (the
+// runtime folders, /dev/shm, namespaces), but a disk the desktop mounts under /run/media;
+// container layers and snap packages. A tmpfs a user mounts to work in stays.
+bool isSystemMount(const VolumeFacts& volume)
 {
-    if (volume.fileSystemType != "tmpfs")
+    const std::string_view path = volume.rootPath;
+    if (isUnder(path, "/run/media"))
         return false;
-    if (isUnder(volume.rootPath, "/run/media"))
-        return false;
-    return isUnder(volume.rootPath, "/dev") || isUnder(volume.rootPath, "/run") || isUnder(volume.rootPath, "/sys");
+    if (isUnder(path, "/proc") || isUnder(path, "/sys") || isUnder(path, "/dev") || isUnder(path, "/run"))
+        return true;
+    if (isUnder(path, "/var/lib/docker") || isUnder(path, "/var/lib/containers"))
+        return true;
+    return volume.fileSystemType == "squashfs" && isUnder(path, "/snap");
 }
 
 } // namespace
 
 std::optional<std::string> volumeEntryText(const VolumeFacts& volume)
 {
-    if (volume.rootPath.empty() || contains(pseudoTypes, volume.fileSystemType) || isSystemMemoryMount(volume))
+    if (volume.rootPath.empty() || contains(pseudoTypes, volume.fileSystemType) || isSystemMount(volume))
         return std::nullopt;
     if (volume.removable)
         return volume.rootPath;

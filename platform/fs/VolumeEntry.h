@@ -17,7 +17,8 @@ struct VolumeFacts {
 // Turns a volume's facts into its entry in the drive selector: the mount path, then
 // " [label]" for a local volume with a label or " share" for a network volume; a
 // removable volume shows the path alone. Pseudo file systems (proc, sysfs, cgroup,
-// devpts, ...) and the system's own memory mounts get no entry.
+// devpts, ...) and the mounts the system keeps for itself (anything under /proc, /sys,
+// /dev and /run but /run/media, container layers, snap packages) get no entry.
 std::optional<std::string> volumeEntryText(const VolumeFacts& volume);
 
 } // namespace platform

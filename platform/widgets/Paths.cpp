@@ -1,5 +1,7 @@
 #include "platform/widgets/Paths.h"
 
+#include "platform/fs/MountTable.h"
+
 #include "platform/widgets/ErrorBox.h"
 
 #include <QFile>
@@ -101,24 +103,6 @@ bool liesIn(const QByteArray& path, const QByteArray& folder)
     return folder == "/" || path == folder || (path.startsWith(folder) && path[folder.size()] == '/');
 }
 
-// A field of the mount table, where a space, a tab, a newline and a backslash in a path
-// are written as "\" and three octal digits.
-QByteArray unescaped(const QByteArray& field)
-{
-    QByteArray bytes;
-    bytes.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto octal = [&](qsizetype at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
-        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            bytes += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            bytes += field[i];
-        }
-    }
-    return bytes;
-}
-
 } // namespace
 
 QByteArray volumeRoot(const QByteArray& path)
@@ -139,16 +123,9 @@ QByteArray volumeRoot(const QByteArray& path, const std::vector<QByteArray>& mou
 
 std::vector<QByteArray> mountPoints()
 {
-    // Each line: mount id, parent id, major:minor, root within the volume, mount point, ...
     std::vector<QByteArray> mounts;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return mounts;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields[4].startsWith('/'))
-            mounts.push_back(unescaped(fields[4]));
-    }
+    for (const Mount& mount : readMountTable())
+        mounts.push_back(QByteArray::fromStdString(mount.mountPoint));
     return mounts;
 }
 
