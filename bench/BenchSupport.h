@@ -151,7 +151,7 @@ inline double bareReaddir(const std::string& folder)
 // The baseline: renames the files of folder, named names, with a bare renameat2 loop,
 // the new names worked out beforehand; returns the seconds the loop took. It goes in the
 // order of names, the order the files were made in, which on ext4 is mostly the order
-// of their inodes: the fastest order, some 6 to 15 % faster than name order there.
+// of their inodes (bench_file_order measures what that order gains when the two differ).
 inline double bareRenameLoop(const std::string& folder, const std::vector<std::string>& names)
 {
     std::vector<std::string> newNames;
