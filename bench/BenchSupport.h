@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -128,9 +129,11 @@ inline double timeProgramQuietly(const std::string& program, std::vector<std::st
     return time;
 }
 
-// Lists folder with a bare readdir loop into a vector of names, hidden ones left out;
-// returns the seconds it took.
-inline double bareReaddir(const std::string& folder)
+// Lists folder with a bare readdir loop into a vector of names, hidden ones left out,
+// then sorted by less when one is given (as the window's file list sorts); returns the
+// seconds it took.
+template <typename Less = std::nullptr_t>
+double bareReaddir(const std::string& folder, Less less = nullptr)
 {
     std::vector<std::string> names;
     const double time = seconds([&] {
@@ -142,6 +145,8 @@ inline double bareReaddir(const std::string& folder)
                 names.emplace_back(entry->d_name);
         }
         ::closedir(listing);
+        if constexpr (!std::is_same_v<Less, std::nullptr_t>)
+            std::sort(names.begin(), names.end(), less);
     });
     if (names.empty())
         throw std::runtime_error("nothing listed");

@@ -103,22 +103,7 @@ double bareRenames(const std::string& folder, std::size_t count, bool back)
 // order the file list shows.
 double bareSortedListing(const std::string& folder)
 {
-    std::vector<std::string> names;
-    const double time = bench::seconds([&] {
-        DIR* listing = ::opendir(folder.c_str());
-        if (!listing)
-            throw std::runtime_error("cannot list " + folder);
-        while (const dirent* entry = ::readdir(listing)) {
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(listing);
-        std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return platform::lessIgnoringCase(a, b); });
-    });
-    if (names.empty())
-        throw std::runtime_error("nothing listed");
-    return time;
+    return bench::bareReaddir(folder, [](const std::string& a, const std::string& b) { return platform::lessIgnoringCase(a, b); });
 }
 
 // Runs work in a child process and returns the seconds it reports.
