@@ -44,7 +44,7 @@ TEST(TileMapWithoutImages, TheImageBoxIsOffAndItsTooltipSaysWhy)
     QHelpEvent help(QEvent::ToolTip, centre, box->mapToGlobal(centre));
     QApplication::sendEvent(box, &help);
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-    EXPECT_EQ(QToolTip::text(), "This tile2udim was built without the image libraries (OpenEXR, libtiff, libpng, "
+    EXPECT_EQ(QToolTip::text().toStdString(), "This tile2udim was built without the image libraries (OpenEXR, libtiff, libpng, "
                                 "libjpeg): it cannot show the images or check the delivery.");
 
     QToolTip::hideText();
