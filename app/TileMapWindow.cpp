@@ -3,6 +3,7 @@
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
 #include "TileImages.h"
+#include "delivery/ImageFileReader.h"
 #include "platform/widgets/Paths.h"
 #include "platform/widgets/TFileListBox.h"
 
@@ -99,6 +100,11 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     layout->addWidget(m_problems);
     layout->addWidget(m_scroll, 1);
 
+    if (!delivery::imageLibrariesBuiltIn()) {
+        m_imagesBox->setEnabled(false);
+        m_imagesBox->setToolTip(QStringLiteral("This tile2udim was built without the image libraries (OpenEXR, libtiff, "
+                                               "libpng, libjpeg): it cannot show the images or check the delivery."));
+    }
     connect(m_imagesBox, &QCheckBox::toggled, this, &TileMapWindow::showImages);
     connect(m_sideBySideBox, &QCheckBox::toggled, m_canvas, &TileMapCanvas::showChannelsSideBySide);
     connect(m_images, &TileImages::checked, this, &TileMapWindow::takeReport);
@@ -191,7 +197,7 @@ std::string TileMapWindow::pathOf(const TileMapSet& set, const TileCell& cell) c
 
 void TileMapWindow::showImages(bool show)
 {
-    if (show) {
+    if (show && delivery::imageLibrariesBuiltIn()) {
         m_canvas->showImages(m_images, [this](const TileMapSet& set, const TileCell& cell) { return pathOf(set, cell); });
         startCheck();
     } else {

@@ -75,6 +75,12 @@ std::string checkSummary(const delivery::DeliveryReport& report)
 
 int checkDelivery(const Options& options, platform::Output& output)
 {
+    // Without the image libraries every tile would look unread: refuse rather than pass it.
+    if (!delivery::imageLibrariesBuiltIn()) {
+        writeError("this tile2udim-rename was built without the image libraries (OpenEXR, libtiff, libpng, "
+                   "libjpeg); --check cannot read the tiles");
+        return UsageError;
+    }
     FileListing listing;
     if (const platform::Error error = listPaths(options.paths, options.recursive, options.jobs, listing); error.failed()) {
         printUsageError(error.text());

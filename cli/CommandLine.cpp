@@ -61,7 +61,8 @@ constexpr OptionSpec options[] = {
      "bit depth differ from most of its set, and each\n"
      "tile far from the rest of its set (EXR, TIFF,\n"
      ".tx, PNG and JPEG headers are read), then the\n"
-     "counts",
+     "counts; needs a tile2udim-rename built with the\n"
+     "image libraries (refused with status 2 otherwise)",
      "check a delivery's materials and images, rename nothing", CheckOption},
     {"dry-run", 'n', Argument::None, nullptr, Value::None, Operands::Paths,
      "print what would be renamed, and change nothing", "only print what would be renamed", 'n'},

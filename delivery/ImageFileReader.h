@@ -13,6 +13,11 @@ public:
     ImageHeader read(const std::string& path, const std::string& extension) const override;
 };
 
+// Whether this build has the image libraries. Without them ImageFileReader reads no
+// file (each header is NotRead) and readThumbnail gives no picture, so that a check of
+// the images cannot be made and must be refused.
+bool imageLibrariesBuiltIn();
+
 // The formats by extension, for the readers and the thumbnails.
 enum class ImageFormat { None, Exr, Tiff, Png, Jpeg };
 ImageFormat formatOfExtension(const std::string& extension);

@@ -1,6 +1,34 @@
 #include "delivery/ImageHeader.h"
 
+#include "delivery/ImageFileReader.h"
+
+#include <algorithm>
+#include <cctype>
+
 namespace delivery {
+
+ImageFormat formatOfExtension(const std::string& extension)
+{
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == ".exr")
+        return ImageFormat::Exr;
+    if (lower == ".tif" || lower == ".tiff" || lower == ".tx")
+        return ImageFormat::Tiff;
+    if (lower == ".png")
+        return ImageFormat::Png;
+    if (lower == ".jpg" || lower == ".jpeg")
+        return ImageFormat::Jpeg;
+    return ImageFormat::None;
+}
+
+ImageHeader damagedHeader(std::string problem)
+{
+    ImageHeader header;
+    header.state = ImageHeader::State::Damaged;
+    header.problem = std::move(problem);
+    return header;
+}
 
 bool sameShape(const ImageHeader& a, const ImageHeader& b)
 {
