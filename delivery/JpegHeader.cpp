@@ -1,4 +1,5 @@
 #include "delivery/ImageFileReader.h"
+#include "delivery/LibraryErrors.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -9,24 +10,6 @@
 namespace delivery {
 
 namespace {
-
-// libjpeg's own error handler ends the process; this one jumps back with the reason.
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char reason[JMSG_LENGTH_MAX] = {};
-};
-
-void jpegError(j_common_ptr jpeg)
-{
-    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
-    (*jpeg->err->format_message)(jpeg, errors->reason);
-    std::longjmp(errors->jump, 1);
-}
-
-void jpegMessage(j_common_ptr)
-{
-}
 
 // Whether the file ends with JPEG's end-of-image marker, as a file not cut short does.
 bool endsWithEndMarker(std::FILE* file)

@@ -1,4 +1,5 @@
 #include "delivery/ImageFileReader.h"
+#include "delivery/LibraryErrors.h"
 
 #include <png.h>
 
@@ -10,22 +11,6 @@
 namespace delivery {
 
 namespace {
-
-// libpng ends the process on an error unless its handler jumps back.
-struct PngContext {
-    char reason[256] = {};
-};
-
-void pngError(png_structp png, png_const_charp message)
-{
-    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
-    std::snprintf(context->reason, sizeof context->reason, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp)
-{
-}
 
 // Whether the file ends with PNG's end chunk, as a file not cut short does.
 bool endsWithEndChunk(std::FILE* file)

@@ -1,6 +1,7 @@
 #include "delivery/Thumbnail.h"
 
 #include "delivery/ImageFileReader.h"
+#include "delivery/LibraryErrors.h"
 
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
@@ -241,20 +242,6 @@ Thumbnail tiffThumbnail(const char* path, int side)
     return thumbnail;
 }
 
-struct PngContext {
-    char reason[256] = {};
-};
-
-void pngError(png_structp png, png_const_charp message)
-{
-    std::snprintf(static_cast<PngContext*>(png_get_error_ptr(png))->reason, sizeof PngContext::reason, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp)
-{
-}
-
 // Decodes into reducer's rows; row is a buffer the caller owns. No object with a
 // destructor lives in this frame, which an error jumps out of.
 bool pngRows(std::FILE* file, PngContext& context, int side, Reducer*& reducer, unsigned char*& row)
@@ -306,23 +293,6 @@ Thumbnail pngThumbnail(const char* path, int side)
     if (!read || !owned)
         return failed(context.reason[0] ? context.reason : "its pixels cannot be shown");
     return owned->take();
-}
-
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char reason[JMSG_LENGTH_MAX] = {};
-};
-
-void jpegError(j_common_ptr jpeg)
-{
-    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
-    (*jpeg->err->format_message)(jpeg, errors->reason);
-    std::longjmp(errors->jump, 1);
-}
-
-void jpegMessage(j_common_ptr)
-{
 }
 
 // As pngRows, for JPEG: decoded at the smallest scale libjpeg offers that still fills side.
