@@ -271,10 +271,10 @@ public:
     {
         for (std::size_t folder = 0; folder < folders && folder < disk.folders.size(); ++folder)
             m_folds[folder] = disk.folders[folder].volume.foldsCase;
-        std::size_t size = 16;
-        while (size < candidates * 2)
-            size *= 2;
-        m_slots.resize(size);
+        // At most three quarters full, whatever the count: a slot is placed by scaling the
+        // hash to the table's size rather than masking it, so the size need not be a
+        // power of two.
+        m_slots.resize(candidates + candidates / 3 + 16);
     }
 
     // The row that claimed row's new name in folder first; row itself when it is the first.
@@ -284,8 +284,8 @@ public:
         const std::string_view name = m_plan.newName(row);
         const bool folds = m_folds[folder];
         const std::uint32_t hash = hashOf(folder, name, folds);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::size_t size = m_slots.size();
+        for (std::size_t at = (std::uint64_t(hash) * size) >> 32;; at = at + 1 == size ? 0 : at + 1) {
             Slot& slot = m_slots[at];
             if (slot.row == 0) {
                 slot = {static_cast<std::uint32_t>(row + 1), hash};
@@ -332,7 +332,7 @@ private:
 
     const Plan& m_plan;
     std::vector<bool> m_folds; // per folder
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // at most three quarters full
 };
 
 // 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
