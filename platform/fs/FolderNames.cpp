@@ -120,6 +120,12 @@ void FolderNames::grow()
     m_slots = std::move(slots);
 }
 
+void FolderNames::shrinkToFit()
+{
+    m_bytes.shrink_to_fit();
+    m_entries.shrink_to_fit();
+}
+
 void FolderNames::add(std::string_view name, std::uint64_t inode)
 {
     if (m_entries.size() >= NotListed - 1 || name.size() > 0xFFFF)
