@@ -84,7 +84,7 @@ private:
 
     std::vector<char> m_bytes; // the names back to back
     std::vector<Entry> m_entries;
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // a power of two in size, at most three quarters full
     std::uint64_t m_fingerprint = 0;
     bool m_folded = false;
 };
