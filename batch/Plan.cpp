@@ -39,7 +39,7 @@ std::string folderProblem(const FolderState& state)
 // Every candidate whose new name is the present name of another queued file (its
 // blocker) waits for that one to move away. A chain of waits whose end is not renamed,
 // or that closes on itself, leaves every name in it taken.
-void resolveWaits(Plan& plan, const std::vector<std::size_t>& blocker)
+void resolveWaits(Plan& plan, const std::vector<std::uint32_t>& blocker)
 {
     enum : std::uint8_t { Open, OnWalk, Done };
     std::vector<std::uint8_t> state(blocker.size(), Open);
@@ -58,7 +58,7 @@ void resolveWaits(Plan& plan, const std::vector<std::size_t>& blocker)
             }
             state[at] = OnWalk;
             walk.push_back(at);
-            if (blocker[at] == NoRow) {
+            if (blocker[at] == NoEntry) {
                 free = true;
                 break;
             }
@@ -75,7 +75,7 @@ void resolveWaits(Plan& plan, const std::vector<std::size_t>& blocker)
 // The renames folder by folder in queue order, each after the one it waits for. A row
 // waits only for a row of its own folder, so each folder's share of the order is known
 // beforehand and the order is written in place, without a list per folder.
-std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan, const std::vector<std::size_t>& blocker)
+std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan, const std::vector<std::uint32_t>& blocker)
 {
     // Where each folder's renames start: the folders in the order of their first rename.
     std::vector<std::size_t> next(queue.folders().size(), 0);
@@ -98,7 +98,7 @@ std::vector<std::size_t> renameOrder(const RenameQueue& queue, const Plan& plan,
         if (plan.entries[row].status != Status::Rename || emitted[row])
             continue;
         chain.clear();
-        for (std::size_t at = row; at != NoRow && !emitted[at] && plan.entries[at].status == Status::Rename; at = blocker[at]) {
+        for (std::size_t at = row; at != NoEntry && !emitted[at] && plan.entries[at].status == Status::Rename; at = blocker[at]) {
             chain.push_back(at);
             emitted[at] = true;
         }
@@ -271,10 +271,10 @@ public:
     {
         for (std::size_t folder = 0; folder < folders && folder < disk.folders.size(); ++folder)
             m_folds[folder] = disk.folders[folder].volume.foldsCase;
-        std::size_t size = 16;
-        while (size < candidates * 2)
-            size *= 2;
-        m_slots.resize(size);
+        // At most three quarters full, whatever the count: a slot is placed by scaling the
+        // hash to the table's size rather than masking it, so the size need not be a
+        // power of two.
+        m_slots.resize(candidates + candidates / 3 + 16);
     }
 
     // The row that claimed row's new name in folder first; row itself when it is the first.
@@ -284,8 +284,8 @@ public:
         const std::string_view name = m_plan.newName(row);
         const bool folds = m_folds[folder];
         const std::uint32_t hash = hashOf(folder, name, folds);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::size_t size = m_slots.size();
+        for (std::size_t at = (std::uint64_t(hash) * size) >> 32;; at = at + 1 == size ? 0 : at + 1) {
             Slot& slot = m_slots[at];
             if (slot.row == 0) {
                 slot = {static_cast<std::uint32_t>(row + 1), hash};
@@ -332,7 +332,7 @@ private:
 
     const Plan& m_plan;
     std::vector<bool> m_folds; // per folder
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // at most three quarters full
 };
 
 // 1. Each entry on its own: a repeat of an earlier entry, a name left as it is, a file or
@@ -357,7 +357,7 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
             planned.status = Status::Repeat;
         else if (otherFormSet != naming::OtherFormSets::NoSet) {
             planned.status = Status::OtherConvention;
-            planned.other = otherFormSet;
+            planned.other = static_cast<std::uint32_t>(otherFormSet);
         } else if (newName == entry.name)
             planned.status = Status::NotTile;
         else if (!plan.folderProblems[entry.folder].empty())
@@ -389,11 +389,11 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan, const DiskView&
         if (first == row)
             continue;
         planned.status = Status::SharedName;
-        planned.other = first;
+        planned.other = static_cast<std::uint32_t>(first);
         PlannedEntry& firstEntry = plan.entries[first];
         firstEntry.status = Status::SharedName;
-        if (firstEntry.other == NoRow)
-            firstEntry.other = row;
+        if (firstEntry.other == NoEntry)
+            firstEntry.other = static_cast<std::uint32_t>(row);
     }
 }
 
@@ -402,10 +402,10 @@ void leaveSharedNamesAlone(const RenameQueue& queue, Plan& plan, const DiskView&
 //    by a queued file that must move away first (its row is the blocker), or for good.
 //    Where a folder's listed inodes are not trusted, the identity seam alone tells
 //    whether a name is the file's own.
-std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk,
-                                      const PlanIdentity& identity, const FirstQueued& firstQueued)
+std::vector<std::uint32_t> findBlockers(const RenameQueue& queue, Plan& plan, const DiskView& disk,
+                                        const PlanIdentity& identity, const FirstQueued& firstQueued)
 {
-    std::vector<std::size_t> blocker(plan.entries.size(), NoRow);
+    std::vector<std::uint32_t> blocker(plan.entries.size(), NoEntry);
     const auto candidate = [&](std::size_t row) { return plan.entries[row].status == Status::Rename; };
     FolderNames::indexesOf(
         plan.entries.size(),
@@ -440,7 +440,7 @@ std::vector<std::size_t> findBlockers(const RenameQueue& queue, Plan& plan, cons
                 return;
             }
             if (holder != NoRow)
-                blocker[row] = holder;
+                blocker[row] = static_cast<std::uint32_t>(holder);
             else
                 planned.status = Status::Taken;
         });
@@ -492,7 +492,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, con
     FirstQueued firstQueued(queue, disk);
     planEachEntry(queue, plan, disk, newNameOf, otherFormSetOf, firstQueued);
     leaveSharedNamesAlone(queue, plan, disk);
-    const std::vector<std::size_t> blocker = findBlockers(queue, plan, disk, identity, firstQueued);
+    const std::vector<std::uint32_t> blocker = findBlockers(queue, plan, disk, identity, firstQueued);
     resolveWaits(plan, blocker);
     countStatuses(plan);
     plan.order = renameOrder(queue, plan, blocker);

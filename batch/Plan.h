@@ -40,11 +40,14 @@ constexpr bool isProblem(Status status)
 }
 
 constexpr std::size_t NoRow = std::numeric_limits<std::size_t>::max();
+// A row or a set that is not there, where one is kept in 32 bits: a plan holds fewer
+// entries than this (planBatch throws length_error for a longer queue).
+constexpr std::uint32_t NoEntry = std::numeric_limits<std::uint32_t>::max();
 
 struct PlannedEntry {
     // SharedName: an entry that would get the same name. OtherConvention: the index of
     // the entry's set in the plan's otherFormSets.
-    std::size_t other = NoRow;
+    std::uint32_t other = NoEntry;
     // The index of the entry's name in its folder's listing in the DiskView the plan was
     // made against, or FolderNames::NotListed.
     std::uint32_t listed = platform::FolderNames::NotListed;

@@ -63,6 +63,7 @@ void readListing(DIR* listing, const ListingRequest& request, FolderEntries& ent
             entries.subfolders.push_back(entry->d_name);
         }
     }
+    entries.allNames.shrinkToFit();
     if (entries.files.size() > request.filesByNameUpTo)
         sortByInode(entries.files, fileInodes);
     else

@@ -120,11 +120,17 @@ void FolderNames::grow()
     m_slots = std::move(slots);
 }
 
+void FolderNames::shrinkToFit()
+{
+    m_bytes.shrink_to_fit();
+    m_entries.shrink_to_fit();
+}
+
 void FolderNames::add(std::string_view name, std::uint64_t inode)
 {
     if (m_entries.size() >= NotListed - 1 || name.size() > 0xFFFF)
         throw std::length_error("too many names in one folder, or too long a name");
-    if (2 * (m_entries.size() + 1) > m_slots.size())
+    if (4 * (m_entries.size() + 1) > 3 * m_slots.size())
         grow();
     const std::size_t full = hashOf(name);
     const auto hash = static_cast<std::uint32_t>(full);

@@ -48,6 +48,9 @@ public:
 
     // Adds a name not yet listed.
     void add(std::string_view name, std::uint64_t inode);
+    // Gives back the room the tables of names and entries grew beyond what they hold, as
+    // a listing does once it has added its last name.
+    void shrinkToFit();
 
     // A hash of every name and inode in the order they were added: two listings of a
     // folder that did not change between them have the same.
@@ -81,7 +84,7 @@ private:
 
     std::vector<char> m_bytes; // the names back to back
     std::vector<Entry> m_entries;
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // a power of two in size, at most three quarters full
     std::uint64_t m_fingerprint = 0;
     bool m_folded = false;
 };

@@ -42,9 +42,10 @@ private:
 };
 
 // A list of names (byte strings), packed back to back in one buffer, each followed by a
-// NUL so that it is also a C string: a million names cost their bytes plus eight bytes
-// each, where a std::string each would cost four times that. Appending grows the buffers
-// geometrically; removing any set of rows is one pass.
+// NUL so that it is also a C string: a million names cost their bytes plus four bytes
+// each. Appending grows the buffers geometrically; removing any set of rows is one pass.
+// A list holds at most 4 GiB of names (16 million of the longest a Linux volume takes);
+// appending beyond throws std::length_error.
 class NameList {
 public:
     NameList() = default;
@@ -79,9 +80,10 @@ public:
 
 private:
     std::size_t startOf(std::size_t row) const { return row == 0 ? 0 : m_ends[row - 1]; }
+    void makeRoomFor(std::size_t bytes) const;
 
     std::vector<char> m_bytes;
-    std::vector<std::uint64_t> m_ends; // of each name, its NUL included
+    std::vector<std::uint32_t> m_ends; // of each name, its NUL included
 };
 
 } // namespace platform
