@@ -29,13 +29,13 @@ enum LongOnly {
     CheckOption,
 };
 
-using Argument = OptionSpec::Argument;
-using Value = OptionSpec::Value;
-using Operands = OptionSpec::Operands;
+using Argument = OptionEntry::Argument;
+using Value = OptionEntry::Value;
+using Operands = OptionEntry::Operands;
 
 // Continuation lines of an option's help start at column 28. An option with a short
 // name has that letter as its id, as getopt returns it for both names.
-constexpr OptionSpec options[] = {
+constexpr OptionEntry options[] = {
     {"from", 'f', Argument::Required, "FORM", Value::Form, Operands::Paths,
      "rename names of this tile form (default uv)", "the tile form to rename from", 'f'},
     {"to", 't', Argument::Required, "FORM", Value::Form, Operands::Paths, "to this tile form (default udim)", "the tile form to rename to", 't'},
@@ -125,14 +125,14 @@ std::optional<unsigned> jobsArgument(std::string_view text)
 struct GetoptTable {
     GetoptTable()
     {
-        for (const OptionSpec& spec : options) {
-            const int has = spec.argument == Argument::None       ? no_argument
-                            : spec.argument == Argument::Required ? required_argument
+        for (const OptionEntry& entry : options) {
+            const int has = entry.argument == Argument::None       ? no_argument
+                            : entry.argument == Argument::Required ? required_argument
                                                                   : optional_argument;
-            longOptions.push_back({spec.name, has, nullptr, spec.id});
-            if (spec.letter != 0) {
-                shortOptions += spec.letter;
-                if (spec.argument == Argument::Required)
+            longOptions.push_back({entry.name, has, nullptr, entry.id});
+            if (entry.letter != 0) {
+                shortOptions += entry.letter;
+                if (entry.argument == Argument::Required)
                     shortOptions += ':';
             }
         }
@@ -144,7 +144,7 @@ struct GetoptTable {
 
 } // namespace
 
-std::span<const OptionSpec> optionTable()
+std::span<const OptionEntry> optionTable()
 {
     return options;
 }
@@ -312,18 +312,18 @@ std::string helpText()
                        "never replaces a file: files that would get the same new name, or whose new\n"
                        "name is already taken, are reported and left as they are.\n"
                        "\n";
-    for (const OptionSpec& spec : options) {
-        if (!spec.help)
+    for (const OptionEntry& entry : options) {
+        if (!entry.help)
             continue;
-        std::string head = spec.letter != 0 ? std::string("  -") + spec.letter + ", --" : std::string("      --");
-        head += spec.name;
-        if (spec.argument == Argument::Required)
-            head += std::string("=") + spec.argumentName;
-        else if (spec.argument == Argument::Optional)
-            head += std::string(" [") + spec.argumentName + "]";
+        std::string head = entry.letter != 0 ? std::string("  -") + entry.letter + ", --" : std::string("      --");
+        head += entry.name;
+        if (entry.argument == Argument::Required)
+            head += std::string("=") + entry.argumentName;
+        else if (entry.argument == Argument::Optional)
+            head += std::string(" [") + entry.argumentName + "]";
         head.resize(std::max<std::size_t>(head.size() + 2, 26), ' ');
         text += head;
-        for (std::string_view lines = spec.help; !lines.empty();) {
+        for (std::string_view lines = entry.help; !lines.empty();) {
             const std::size_t end = std::min(lines.find('\n'), lines.size());
             text.append(lines.substr(0, end)) += '\n';
             lines.remove_prefix(std::min(end + 1, lines.size()));

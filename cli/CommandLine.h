@@ -39,7 +39,7 @@ struct CommandLine {
 
 // One option of the tool, as the command line reads it, --help shows it and the shells
 // complete it: the one place where an option is named.
-struct OptionSpec {
+struct OptionEntry {
     enum class Argument { None, Required, Optional };
     // What the option's argument is, for completion.
     enum class Value { None, Form, Separator, Count, BatchId, File, Shell };
@@ -59,7 +59,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-std::span<const OptionSpec> optionTable();
+std::span<const OptionEntry> optionTable();
 
 // Reads the options and PATHs in the GNU way (options may follow PATHs, "--" ends
 // them). When the command line is wrong the reason is already on standard error and

@@ -9,17 +9,17 @@ namespace cli {
 
 namespace {
 
-using Argument = OptionSpec::Argument;
-using Value = OptionSpec::Value;
-using Operands = OptionSpec::Operands;
+using Argument = OptionEntry::Argument;
+using Value = OptionEntry::Value;
+using Operands = OptionEntry::Operands;
 
 // The options a user is offered: those --help lists.
 template <typename Each>
 void eachShown(Each each)
 {
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.help)
-            each(spec);
+    for (const OptionEntry& entry : optionTable()) {
+        if (entry.help)
+            each(entry);
     }
 }
 
@@ -41,41 +41,41 @@ std::string valueWords(Value value)
 }
 
 // The bash case patterns that match a word holding the option (and its argument).
-std::string bashPatterns(const OptionSpec& spec, bool withArgument)
+std::string bashPatterns(const OptionEntry& entry, bool withArgument)
 {
-    std::string patterns = std::string("--") + spec.name;
-    if (withArgument && spec.argument != Argument::None)
-        patterns += std::string(" | --") + spec.name + "=*";
-    if (spec.letter != 0)
-        patterns += std::string(" | -!(-*)") + spec.letter + (withArgument && spec.argument == Argument::Required ? "*" : "");
+    std::string patterns = std::string("--") + entry.name;
+    if (withArgument && entry.argument != Argument::None)
+        patterns += std::string(" | --") + entry.name + "=*";
+    if (entry.letter != 0)
+        patterns += std::string(" | -!(-*)") + entry.letter + (withArgument && entry.argument == Argument::Required ? "*" : "");
     return patterns;
 }
 
 std::string bashScript()
 {
     std::string options;
-    eachShown([&](const OptionSpec& spec) {
-        options.append(options.empty() ? "--" : " --").append(spec.name).append(spec.argument == Argument::Required ? "=" : "");
-        if (spec.letter != 0)
-            options.append(" -").push_back(spec.letter);
+    eachShown([&](const OptionEntry& entry) {
+        options.append(options.empty() ? "--" : " --").append(entry.name).append(entry.argument == Argument::Required ? "=" : "");
+        if (entry.letter != 0)
+            options.append(" -").push_back(entry.letter);
     });
 
     std::string arguments; // what follows an option that takes one
     std::string noOperands, batchOperands;
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.operands == Operands::Nothing || spec.operands == Operands::Alone)
-            noOperands.append(noOperands.empty() ? "" : " | ").append(bashPatterns(spec, true));
-        if (spec.operands == Operands::BatchId)
-            batchOperands.append(batchOperands.empty() ? "" : " | ").append(bashPatterns(spec, false));
-        if (spec.argument != Argument::Required)
+    for (const OptionEntry& entry : optionTable()) {
+        if (entry.operands == Operands::Nothing || entry.operands == Operands::Alone)
+            noOperands.append(noOperands.empty() ? "" : " | ").append(bashPatterns(entry, true));
+        if (entry.operands == Operands::BatchId)
+            batchOperands.append(batchOperands.empty() ? "" : " | ").append(bashPatterns(entry, false));
+        if (entry.argument != Argument::Required)
             continue;
-        std::string prev = std::string("--") + spec.name;
-        if (spec.letter != 0)
-            prev += std::string(" | -!(-*)") + spec.letter;
+        std::string prev = std::string("--") + entry.name;
+        if (entry.letter != 0)
+            prev += std::string(" | -!(-*)") + entry.letter;
         arguments += "        " + prev + ")\n";
-        if (const std::string words = valueWords(spec.value); !words.empty())
+        if (const std::string words = valueWords(entry.value); !words.empty())
             arguments += "            COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\"))\n";
-        else if (spec.value == Value::File)
+        else if (entry.value == Value::File)
             arguments += "            _filedir\n";
         arguments += "            return\n            ;;\n";
     }
@@ -148,38 +148,38 @@ std::string zshDescription(const std::string& text)
 
 std::string zshScript()
 {
-    std::string specs;
-    eachShown([&](const OptionSpec& spec) {
-        const std::string longName = std::string("--") + spec.name;
+    std::string zshArguments;
+    eachShown([&](const OptionEntry& entry) {
+        const std::string longName = std::string("--") + entry.name;
         // Nothing else after --help; no PATH after --history, nor after --undo but its ID.
-        std::string exclusions = spec.operands == Operands::Alone   ? "(- *)"
-                                 : spec.operands != Operands::Paths ? "(*)"
+        std::string exclusions = entry.operands == Operands::Alone   ? "(- *)"
+                                 : entry.operands != Operands::Paths ? "(*)"
                                                                     : "";
         std::string names;
-        const std::string suffix = spec.argument == Argument::Required ? "=" : "";
-        if (spec.letter != 0) {
-            const std::string letter = std::string("-") + spec.letter;
+        const std::string suffix = entry.argument == Argument::Required ? "=" : "";
+        if (entry.letter != 0) {
+            const std::string letter = std::string("-") + entry.letter;
             if (exclusions.empty())
                 exclusions = "(" + letter + " " + longName + ")";
-            names = "'" + exclusions + "'{" + letter + (spec.argument == Argument::Required ? "+" : "") + "," + longName + suffix + "}";
+            names = "'" + exclusions + "'{" + letter + (entry.argument == Argument::Required ? "+" : "") + "," + longName + suffix + "}";
         } else {
             names = "'" + exclusions + longName + suffix + "'";
         }
         std::string argument;
-        const std::string what = spec.argumentName ? spec.argumentName : "";
-        if (spec.argument != Argument::None) {
+        const std::string what = entry.argumentName ? entry.argumentName : "";
+        if (entry.argument != Argument::None) {
             std::string action;
-            if (const std::string words = valueWords(spec.value); !words.empty())
+            if (const std::string words = valueWords(entry.value); !words.empty())
                 action = "(" + words + ")";
-            else if (spec.value == Value::File)
+            else if (entry.value == Value::File)
                 action = "_files";
-            else if (spec.value == Value::BatchId)
+            else if (entry.value == Value::BatchId)
                 action = "_tile2udim_rename_batch_ids";
             else
                 action = " ";
-            argument = std::string(spec.argument == Argument::Optional ? "::" : ":") + what + ":" + action;
+            argument = std::string(entry.argument == Argument::Optional ? "::" : ":") + what + ":" + action;
         }
-        specs += "  " + names + "'[" + zshDescription(spec.summary) + "]" + argument + "' \\\n";
+        zshArguments += "  " + names + "'[" + zshDescription(entry.summary) + "]" + argument + "' \\\n";
     });
     return "#compdef tile2udim-rename\n"
            "# zsh completion for tile2udim-rename, made by \"tile2udim-rename --completion=zsh\"\n"
@@ -195,7 +195,7 @@ std::string zshScript()
            "}\n"
            "\n"
            "_arguments -s -S \\\n" +
-           specs +
+           zshArguments +
            "  '*:file or folder:_files'\n";
 }
 
@@ -245,25 +245,25 @@ std::string fishScript()
     const std::string command = "complete -c tile2udim-rename";
     const std::string optionsAllowed = " -n 'not __tile2udim_rename_after_dashes'";
     std::string noOperands, batchOperands;
-    eachShown([&](const OptionSpec& spec) {
+    eachShown([&](const OptionEntry& entry) {
         std::string line = command + optionsAllowed;
-        if (spec.letter != 0)
-            line += std::string(" -s ") + spec.letter;
-        line += std::string(" -l ") + spec.name;
-        if (spec.argument == Argument::Required) {
-            if (const std::string words = valueWords(spec.value); !words.empty())
+        if (entry.letter != 0)
+            line += std::string(" -s ") + entry.letter;
+        line += std::string(" -l ") + entry.name;
+        if (entry.argument == Argument::Required) {
+            if (const std::string words = valueWords(entry.value); !words.empty())
                 line += " -x -a " + fishQuoted(words);
-            else if (spec.value == Value::File)
+            else if (entry.value == Value::File)
                 line += " -r -F";
             else
                 line += " -x";
         }
-        line += " -d " + fishQuoted(spec.summary);
+        line += " -d " + fishQuoted(entry.summary);
         script += line + '\n';
-        if (spec.operands == Operands::Nothing || spec.operands == Operands::Alone)
-            noOperands += std::string(" ") + spec.name;
-        if (spec.operands == Operands::BatchId)
-            batchOperands += std::string(" ") + spec.name;
+        if (entry.operands == Operands::Nothing || entry.operands == Operands::Alone)
+            noOperands += std::string(" ") + entry.name;
+        if (entry.operands == Operands::BatchId)
+            batchOperands += std::string(" ") + entry.name;
     });
     script += "\n# No PATH after these; the id of a batch after --undo.\n";
     script += command + " -n '__tile2udim_rename_seen" + noOperands + "' -f\n";

@@ -571,11 +571,11 @@ TEST(RenameToolOptions, HelpListsEveryOptionOfTheTable)
     const std::string help = runRename({"--help"}, root.path()).out;
     for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
-    for (const cli::OptionSpec& spec : cli::optionTable()) {
-        const std::string name = std::string("--") + spec.name;
-        EXPECT_EQ(help.find(name) != std::string::npos, spec.help != nullptr) << name;
-        if (spec.letter != 0) {
-            EXPECT_NE(help.find(std::string("-") + spec.letter + ", " + name), std::string::npos) << name;
+    for (const cli::OptionEntry& entry : cli::optionTable()) {
+        const std::string name = std::string("--") + entry.name;
+        EXPECT_EQ(help.find(name) != std::string::npos, entry.help != nullptr) << name;
+        if (entry.letter != 0) {
+            EXPECT_NE(help.find(std::string("-") + entry.letter + ", " + name), std::string::npos) << name;
         }
     }
 }
