@@ -23,9 +23,7 @@ bool endsWithEndMarker(std::FILE* file)
 bool readInfo(std::FILE* file, JpegErrors& errors, ImageHeader& header)
 {
     jpeg_decompress_struct jpeg{};
-    jpeg.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegError;
-    errors.manager.output_message = jpegMessage;
+    useJpegErrors(jpeg, errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&jpeg);
         return false;

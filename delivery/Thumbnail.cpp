@@ -154,27 +154,13 @@ Thumbnail exrThumbnail(const char* path, int side)
     }
 }
 
-int quietTiff(TIFF*, void* userData, const char*, const char* format, va_list arguments)
-{
-    auto* reason = static_cast<std::string*>(userData);
-    if (reason && reason->empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        *reason = text;
-    }
-    return 1;
-}
 
 Thumbnail tiffThumbnail(const char* path, int side)
 {
     if (const ImageHeader header = readTiffHeader(path); header.state != ImageHeader::State::Read)
         return failed(header.problem);
     std::string reason;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
-    TIFF* tiff = TIFFOpenExt(path, "rm", options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tiff = openTiffQuietly(path, reason);
     if (!tiff)
         return failed(reason);
     // The smallest level at least side pixels wide, as .tx files hold them.
@@ -299,9 +285,7 @@ Thumbnail pngThumbnail(const char* path, int side)
 bool jpegRows(std::FILE* file, JpegErrors& errors, int side, Reducer*& reducer, unsigned char*& row, unsigned char*& line)
 {
     jpeg_decompress_struct jpeg{};
-    jpeg.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegError;
-    errors.manager.output_message = jpegMessage;
+    useJpegErrors(jpeg, errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&jpeg);
         return false;

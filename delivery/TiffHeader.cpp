@@ -1,4 +1,5 @@
 #include "delivery/ImageFileReader.h"
+#include "delivery/LibraryErrors.h"
 
 #include <tiffio.h>
 
@@ -11,22 +12,6 @@ namespace delivery {
 namespace {
 
 // Keeps libtiff's first error as the reason, and its warnings off standard error.
-int keepError(TIFF*, void* userData, const char*, const char* format, va_list arguments)
-{
-    auto* reason = static_cast<std::string*>(userData);
-    if (reason->empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        *reason = text;
-    }
-    return 1;
-}
-
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
 std::string sampleTypeText(unsigned bits, unsigned format)
 {
     const std::string size = std::to_string(bits) + "-bit";
@@ -71,12 +56,7 @@ std::string withoutPath(std::string reason, const char* path)
 ImageHeader readTiffHeader(const char* path)
 {
     std::string reason;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
-    // "m": read, not map, so that a file cut short under a map cannot end the process.
-    TIFF* tiff = TIFFOpenExt(path, "rm", options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tiff = openTiffQuietly(path, reason);
     if (!tiff)
         return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
 
