@@ -1,6 +1,8 @@
 #include "batch/TileMap.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -132,6 +134,24 @@ TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string
         members.push_back({0, name});
     return build(
         members, from, false, [&](std::size_t) { return folder; }, [](std::size_t) { return TileState::Present; });
+}
+
+std::vector<naming::SetMember> distinctSetMembers(const batch::RenameQueue& queue)
+{
+    struct EntryHash {
+        std::size_t operator()(const batch::QueueEntry& entry) const
+        {
+            return std::hash<std::string_view>()(entry.name) * 31 + entry.folder;
+        }
+    };
+    std::unordered_set<batch::QueueEntry, EntryHash> seen;
+    std::vector<naming::SetMember> members;
+    members.reserve(queue.size());
+    for (const batch::QueueEntry entry : queue) {
+        if (seen.insert(entry).second)
+            members.push_back({entry.folder, entry.name});
+    }
+    return members;
 }
 
 const TileCell* cellAt(const TileMapSet& set, int udim)

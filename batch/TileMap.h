@@ -68,6 +68,10 @@ TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan,
 // The texture sets among names, the files of one folder, none of them queued.
 TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names, naming::Form from);
 
+// The queued entries as members of texture sets, each file once though it was queued
+// (or named on the command line) twice, in the order they were first queued.
+std::vector<naming::SetMember> distinctSetMembers(const batch::RenameQueue& queue);
+
 // The cell of udim in set, or nullptr when the tile has no file.
 const TileCell* cellAt(const TileMapSet& set, int udim);
 

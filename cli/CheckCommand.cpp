@@ -1,5 +1,6 @@
 #include "cli/CheckCommand.h"
 
+#include "batch/TileMap.h"
 #include "cli/FileListing.h"
 #include "cli/Json.h"
 #include "cli/Printer.h"
@@ -7,8 +8,6 @@
 #include "delivery/ImageFileReader.h"
 
 #include <cstring>
-#include <functional>
-#include <unordered_set>
 
 namespace cli {
 
@@ -89,20 +88,7 @@ int checkDelivery(const Options& options, platform::Output& output)
     for (const std::string& problem : listing.problems)
         writeError(problem);
 
-    // Each file once, though it was named twice.
-    struct SeenHash {
-        std::size_t operator()(const batch::QueueEntry& entry) const
-        {
-            return std::hash<std::string_view>()(entry.name) * 31 + entry.folder;
-        }
-    };
-    std::unordered_set<batch::QueueEntry, SeenHash> seen;
-    std::vector<naming::SetMember> files;
-    files.reserve(listing.queue.size());
-    for (const batch::QueueEntry entry : listing.queue) {
-        if (seen.insert(entry).second)
-            files.push_back({entry.folder, entry.name});
-    }
+    const std::vector<naming::SetMember> files = ::distinctSetMembers(listing.queue);
     std::vector<std::string> folders;
     for (const batch::QueueFolder& folder : listing.queue.folders())
         folders.push_back(folder.path);

@@ -1,11 +1,11 @@
 #include "cli/TileSetReport.h"
 
+#include "batch/TileMap.h"
 #include "cli/FileListing.h"
 #include "cli/Json.h"
 #include "cli/Quoting.h"
 #include "naming/TileSets.h"
 
-#include <unordered_set>
 
 namespace cli {
 
@@ -37,19 +37,7 @@ std::vector<naming::UdimRange> claimedTwice(const naming::TileSet& set)
 template <typename Each>
 void eachTileSet(const batch::RenameQueue& queue, naming::Form form, Each each)
 {
-    struct SeenHash {
-        std::size_t operator()(const batch::QueueEntry& entry) const
-        {
-            return std::hash<std::string_view>()(entry.name) * 31 + entry.folder;
-        }
-    };
-    std::unordered_set<batch::QueueEntry, SeenHash> seen;
-    std::vector<naming::SetMember> members;
-    members.reserve(queue.size());
-    for (const batch::QueueEntry entry : queue) {
-        if (seen.insert(entry).second)
-            members.push_back({entry.folder, entry.name});
-    }
+    const std::vector<naming::SetMember> members = ::distinctSetMembers(queue);
     for (const naming::TileSet& set : naming::groupTileSets(members, form))
         each(queue.folder(static_cast<std::uint32_t>(set.folder)).path, set, naming::summarizeTileSet(set), claimedTwice(set));
 }
