@@ -20,7 +20,8 @@
 // readdir of the folder into a vector of names sorted as the file list sorts ("listing"),
 // and for the batch and the undo a renameat2 loop over the same renames ("renames").
 // The first paint: the window started on a folder, against a minimal Qt window, each in
-// a fresh process, from its start to its first paint event.
+// a fresh process, from its start to its first paint event; and for the window, to the
+// first paint of its file list with the files in it.
 #include "BenchSupport.h"
 #include "QueueModel.h"
 #include "Unit1.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -349,16 +351,28 @@ int runOne(int argc, char** argv, std::size_t count, int rounds)
 // --- the first paint ---------------------------------------------------------------------
 
 // Tells the process that started this one, through standard output, when the main
-// window gets its first paint event, and ends there.
+// window gets its first paint event ('p'); and, for the window, when its file list is
+// first painted with the folder's files in it ('f'), ending there.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    explicit FirstPaint(QWidget* window, QAbstractItemView* files = nullptr) : m_window(window), m_files(files)
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Paint) {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == m_window && !m_painted) {
+            m_painted = true;
             (void)!::write(STDOUT_FILENO, "p", 1);
+            if (!m_files)
+                ::_exit(0);
+        }
+        if (m_files && watched == m_files->viewport() && m_files->model()->rowCount() > 0) {
+            (void)!::write(STDOUT_FILENO, "f", 1);
             ::_exit(0);
         }
         return false;
@@ -366,17 +380,20 @@ protected:
 
 private:
     QWidget* m_window;
+    QAbstractItemView* m_files;
+    bool m_painted = false;
 };
 
 // In a process of its own: starts as the program does (the window on the current folder)
-// or as a minimal Qt window does (one label), and ends at the first paint.
+// or as a minimal Qt window does (one label), and ends at the first paint (the window:
+// at the first paint of its files).
 int paintOnce(int argc, char** argv, bool window)
 {
     int qtArgc = argc > 0 ? 1 : 0;
     if (window) {
         platform::TApplication application(qtArgc, argv);
         Form1 = new TForm1;
-        FirstPaint paint(Form1);
+        FirstPaint paint(Form1, Form1->FileListBox1);
         Form1->show();
         return application.exec();
     }
@@ -391,9 +408,14 @@ int paintOnce(int argc, char** argv, bool window)
 }
 
 // Seconds from starting this program again in mode (--paint-window or --paint-minimal) in
-// folder to its first paint.
-double timeFirstPaint(const char* self, const char* mode, const std::string& folder)
+// folder to its first paint, and for the window to the first paint of its files.
+struct PaintTimes {
+    double first = 0;
+    double files = 0;
+};
+PaintTimes timeFirstPaint(const char* self, const char* mode, const std::string& folder)
 {
+    const bool window = std::strcmp(mode, "--paint-window") == 0;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
@@ -404,21 +426,25 @@ double timeFirstPaint(const char* self, const char* mode, const std::string& fol
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
     char painted = 0;
+    char filesPainted = 0;
     int status = 0;
-    const double time = bench::seconds([&] {
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
-            throw std::runtime_error("cannot start the benchmark again");
-        ::close(pipeFds[1]);
-        if (::read(pipeFds[0], &painted, 1) != 1)
-            painted = 0;
-        ::waitpid(pid, &status, 0);
-    });
+    PaintTimes times;
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
+        throw std::runtime_error("cannot start the benchmark again");
+    ::close(pipeFds[1]);
+    if (::read(pipeFds[0], &painted, 1) == 1)
+        times.first = since();
+    if (window && ::read(pipeFds[0], &filesPainted, 1) == 1)
+        times.files = since();
+    ::waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[0]);
-    if (painted != 'p')
+    if (painted != 'p' || (window && filesPainted != 'f'))
         throw std::runtime_error(std::string("no first paint in ") + mode);
-    return time;
+    return times;
 }
 
 // The first paint of the window on a folder of count files against a minimal Qt window's,
@@ -432,18 +458,19 @@ void compareFirstPaint(const char* self, std::size_t count, int rounds)
     bench::settleOnDisk(dirFd);
     ::close(dirFd);
     ::setenv("XDG_STATE_HOME", (root.path() + "/.state").c_str(), 1);
-    std::vector<double> minimal, window, listing, ratios, withListing;
+    std::vector<double> minimal, window, files, listing, ratios, withListing;
     for (int round = 0; round < rounds + 1; ++round) {
-        const double m = timeFirstPaint(self, "--paint-minimal", root.path());
-        const double w = timeFirstPaint(self, "--paint-window", root.path());
+        const double m = timeFirstPaint(self, "--paint-minimal", root.path()).first;
+        const PaintTimes w = timeFirstPaint(self, "--paint-window", root.path());
         const double l = inChild([&] { return bareSortedListing(root.path()); });
         if (round == 0)
             continue; // the first round brings the libraries into the page cache
         minimal.push_back(m);
-        window.push_back(w);
+        window.push_back(w.first);
+        files.push_back(w.files);
         listing.push_back(l);
-        ratios.push_back(w / m);
-        withListing.push_back(w / (m + l));
+        ratios.push_back(w.first / m);
+        withListing.push_back(w.files / (m + l));
     }
     std::printf("first paint, %zu files (median of %d rounds, each a fresh process): minimal Qt window %.3f s, "
                 "the window on the folder %.3f s, ratio %.2f (each round:",
@@ -451,9 +478,11 @@ void compareFirstPaint(const char* self, std::size_t count, int rounds)
     for (const double ratio : ratios)
         std::printf(" %.2f", ratio);
     std::printf("); target <= 2.5\n");
-    // What a window that shows the folder's files at its first paint cannot do without.
-    std::printf("  the bare sorted listing of the folder: %.3f s; ratio window / (minimal window + bare listing): %.2f\n",
-                bench::median(listing), bench::median(withListing));
+    // A window that shows the folder's files cannot do it before the minimal window plus a
+    // bare listing of the folder.
+    std::printf("  its files on screen %.3f s; the bare sorted listing of the folder %.3f s; "
+                "ratio files on screen / (minimal window + bare listing): %.2f\n",
+                bench::median(files), bench::median(listing), bench::median(withListing));
 }
 
 // One step's figures over the rounds: medians of the seconds, and of each round's ratio

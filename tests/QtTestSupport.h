@@ -46,6 +46,18 @@ inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& actio
     return shown;
 }
 
+// Shows window and waits until it is on screen and ready() holds, then lets it handle
+// what else is pending. The folder browser's lists read their folder just after their
+// first paint; ready() says when that is done.
+inline bool showAndWait(QWidget* window, const std::function<bool()>& ready)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor(ready))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // Clicks row of a list as a user would, with the given keys held.
 inline void clickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
 {

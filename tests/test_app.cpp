@@ -56,8 +56,7 @@ protected:
         Form1 = new TForm1;
         if (beforeShow)
             beforeShow();
-        Form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     }
     void TearDown() override
     {
@@ -635,8 +634,7 @@ TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
     const auto removed = qScopeGuard([&] { removeDeep(AT_FDCWD, folder.file("deep").c_str()); });
     Form1 = new TForm1;
     const std::optional<ShownBox> shown = errorBoxDuring([&] {
-        Form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     });
     ASSERT_TRUE(shown) << "the start folder was read after all";
     EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
@@ -848,8 +846,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
     // A new session of the window finds both batches in the history.
     delete Form1;
     Form1 = new TForm1;
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     const std::vector<std::pair<std::string, QString>> steps{{"a.1001.tif", "Renamed 1 file back"},
                                                              {"a_u1_v1.tif", "Renamed 1 file back"}};
     for (const auto& [name, said] : steps) {

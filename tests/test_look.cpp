@@ -166,8 +166,7 @@ TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
         folder.write(name);
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     if (GetParam().changedWhileShown) {
         QApplication::setPalette(GetParam().palette());
         QApplication::processEvents();
@@ -234,8 +233,7 @@ protected:
         folder.write("wood_u1_v1.tif");
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        Form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
@@ -535,8 +533,7 @@ TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
     folder.write("wood_u1_v1.tif");
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     QApplication::processEvents();
     EXPECT_TRUE(available.contains(Form1->frameGeometry()))
         << Form1->frameGeometry().height() << " high on " << available.height();

@@ -120,8 +120,7 @@ TEST_F(FolderBrowser, FileListReadsItsFolderAsBytesAndMakesItCurrent)
 
     platform::TFileListBox list;
     QSignalSpy changes(&list, &platform::TFileListBox::change);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     ASSERT_EQ(list.count(), 2u);
     EXPECT_EQ(list.name(0), "Alpha.tif");
     EXPECT_EQ(list.name(1), "b\xE9ton_u1_v1.tif");
@@ -141,14 +140,66 @@ TEST_F(FolderBrowser, FileListReadsItsFolderAsBytesAndMakesItCurrent)
     EXPECT_EQ(changes.count(), 3); // start, the click that moved the focus, the new folder
 }
 
+// The rows a list held when it was first painted.
+class RowsAtFirstPaint : public QObject {
+public:
+    explicit RowsAtFirstPaint(QAbstractItemView* list) : m_list(list) { list->viewport()->installEventFilter(this); }
+    int rows = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && rows < 0)
+            rows = m_list->model()->rowCount();
+        return false;
+    }
+
+private:
+    QAbstractItemView* m_list;
+};
+
+TEST_F(FolderBrowser, ListsAreOnScreenBeforeTheyReadTheirFolderAndFillJustAfter)
+{
+    folder.write("wood_u1_v1.tif");
+    folder.write("wood_u2_v1.tif");
+    folder.makeFolder("sub");
+    platform::TDirectoryListBox folders;
+    platform::TFileListBox files;
+    const RowsAtFirstPaint folderRows(&folders);
+    const RowsAtFirstPaint fileRows(&files);
+    QSignalSpy changes(&files, &platform::TFileListBox::change);
+    ASSERT_TRUE(showAndWait(&folders, [&] { return folders.hasRead(); }));
+    ASSERT_TRUE(showAndWait(&files, [&] { return files.hasRead(); }));
+
+    const int current = folders.currentRow();
+    EXPECT_EQ(folderRows.rows, current + 1) << "the path is there at once, the subfolders come after";
+    ASSERT_EQ(folders.count(), current + 2);
+    EXPECT_EQ(folders.item(current + 1)->text(), "sub");
+    EXPECT_EQ(fileRows.rows, 0);
+    EXPECT_EQ(files.count(), 2u);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(FolderBrowser, FileListOnAFolderThatCannotBeReadSaysSoOnceItIsOnScreen)
+{
+    const std::string gone = folder.makeFolder("gone");
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    platform::TFileListBox files;
+    std::filesystem::remove(gone);
+    const std::optional<ShownBox> shown
+        = errorBoxDuring([&] { ASSERT_TRUE(showAndWait(&files, [&] { return files.hasRead(); })); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "File not found: " + QFile::decodeName(path("gone")) + ".");
+    EXPECT_EQ(files.count(), 0u);
+}
+
 TEST_F(FolderBrowser, FolderListShowsThePathAndSubfoldersAndEntersOnDoubleClick)
 {
     folder.makeFolder("textures");
     folder.makeFolder("Models");
     folder.makeFolder(".cache");
     platform::TDirectoryListBox list;
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
 
     const int current = list.currentRow();
     ASSERT_EQ(list.count(), current + 3);
@@ -400,8 +451,7 @@ protected:
     {
         list.setSelectionMode(QAbstractItemView::ExtendedSelection); // as the window has it
         list.resize(200, 200);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     }
 
     // The list starts on the current directory: the folder is made current before it.
@@ -672,8 +722,7 @@ TEST_F(FolderBrowser, FolderListFindsAFolderByItsFirstLettersAndBackspaceGoesUp)
     folder.makeFolder("Models");
     folder.makeFolder("tiles/inner");
     platform::TDirectoryListBox list;
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     list.setFocus();
     QSignalSpy clicks(&list, &platform::TDirectoryListBox::click);
     QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
@@ -711,6 +760,7 @@ TEST_F(FolderBrowser, FolderListReadsItsFolderAgainKeepingTheHighlight)
 {
     folder.makeFolder("b");
     platform::TDirectoryListBox list;
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     const int current = list.currentRow();
     list.setCurrentRow(current + 1);
     folder.makeFolder("a");
@@ -744,8 +794,7 @@ TEST_F(FolderBrowser, FolderListFollowsTheDiskKeepingTheHighlight)
 {
     folder.makeFolder("b");
     platform::TDirectoryListBox list;
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     const int current = list.currentRow();
     list.setCurrentRow(current + 1);
     QSignalSpy changes(&list, &platform::TDirectoryListBox::change);
@@ -777,8 +826,7 @@ TEST_F(FolderBrowser, FolderListLeavesACurrentFolderThatWentAwayForTheNearestAbo
     folder.makeFolder("tex/wood/old");
     folder.makeFolder("stone");
     platform::TDirectoryListBox list;
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
     QSignalSpy gone(&list, &platform::TDirectoryListBox::directoryGone);
     QSignalSpy entered(&list, &platform::TDirectoryListBox::directoryChanged);
 
@@ -836,9 +884,8 @@ TEST_F(FolderBrowser, FolderDroppedOnTheFolderListIsOpenedAndTheFileListFollows)
     platform::TDirectoryListBox folders;
     platform::TFileListBox files;
     QObject::connect(&folders, &platform::TDirectoryListBox::directoryChanged, &files, &platform::TFileListBox::setDirectory);
-    folders.show();
-    files.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&files));
+    ASSERT_TRUE(showAndWait(&folders, [&] { return folders.hasRead(); }));
+    ASSERT_TRUE(showAndWait(&files, [&] { return files.hasRead(); }));
     QSignalSpy changes(&folders, &platform::TDirectoryListBox::change);
 
     Dropped file({QUrl::fromLocalFile(QString::fromStdString(folder.file("plain.tif"))), QUrl("https://example.org/tex/")});

@@ -40,8 +40,7 @@ protected:
             folder.write(name, name);
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        Form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
     void TearDown() override

@@ -23,8 +23,7 @@ TEST(TileMapWithoutImages, TheImageBoxIsOffAndItsTooltipSaysWhy)
         folder.write(name, "not an image");
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
     QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
     TileMapWindow* window = Form1->findChild<TileMapWindow*>();
     ASSERT_NE(window, nullptr);

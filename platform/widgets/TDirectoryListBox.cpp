@@ -79,8 +79,27 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     viewport()->setAcceptDrops(true);
     connect(m_watcher, &FolderWatcher::changed, this, &TDirectoryListBox::refresh);
     watchDirectory();
-    const Result<Folder> folder = Folder::open(m_directory.toStdString());
-    fill(folder.ok() ? folder->list({.subfolders = true}).subfolders : NameList());
+    // The path shows at once; the subfolders, which take a listing of the whole folder,
+    // come just after the list's first paint.
+    fill({});
+    m_read = false;
+    m_listAfterPaint = true;
+}
+
+void TDirectoryListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (!m_listAfterPaint)
+        return;
+    m_listAfterPaint = false;
+    // Queued, so that this paint reaches the screen first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refresh();
+            m_read = true;
+        },
+        Qt::QueuedConnection);
 }
 
 void TDirectoryListBox::setDirectory(const QByteArray& path)
@@ -194,6 +213,7 @@ void TDirectoryListBox::fill(NameList subfolders)
         item->setData(DepthRole, depth);
     };
 
+    m_read = true;
     clear();
     // The root, then one entry per folder down to the current one.
     const QByteArray root = volumeRoot(m_directory);

@@ -16,6 +16,7 @@ class FolderWatcher;
 // double-click (raising doubleClick() first) or Enter enters the highlighted folder,
 // Backspace the folder above the current one (not above the volume's root), and a folder
 // dropped from a file manager is entered too.
+// The subfolders of the folder the list starts on show just after its first paint.
 // Entering a folder makes it the process's current directory, hands it on through
 // directoryChanged() and then raises change(). A folder that cannot be entered changes
 // nothing and shows the error box.
@@ -33,6 +34,8 @@ public:
     explicit TDirectoryListBox(QWidget* parent = nullptr);
 
     const QByteArray& directory() const { return m_directory; }
+    // Whether the subfolders of the current folder have been listed.
+    bool hasRead() const { return m_read; }
 
     // Enters path; throws EInOutError, with nothing changed, when it cannot be entered.
     void enterDirectory(const QByteArray& path);
@@ -63,6 +66,7 @@ signals:
     void directoryGone(const QByteArray& gone, const QByteArray& now);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -81,6 +85,8 @@ private:
     QByteArray m_directory;
     NameList m_subfolders; // those listed
     bool m_refreshHeld = false;
+    bool m_read = false;
+    bool m_listAfterPaint = false;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QFile>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -232,7 +233,30 @@ void TFileListBox::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
     if (!m_read)
-        reportErrors([&] { readFolder(m_directory); });
+        m_readAfterPaint = true;
+}
+
+void TFileListBox::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (m_read)
+        return;
+    // The window is on screen before the first reading of a large folder is done.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     QStringLiteral("Reading the folder…"));
+    if (!m_readAfterPaint)
+        return;
+    m_readAfterPaint = false;
+    // Queued, so that this paint reaches the screen first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_read)
+                reportErrors([&] { readFolder(m_directory); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,8 @@ class FolderWatcher;
 
 // The file list of the folder browser: the bare names of the regular files of one
 // folder, hidden ones left out, sorted without regard to case, kept as bytes.
+// The first reading of the folder comes just after the list's first paint, so that a
+// window on a large folder shows at once; until then the list says it is reading.
 // Each reading makes the folder the process's current directory, leaves nothing
 // selected with the focus on the first entry, and ends by raising change().
 // A user action that changes the selection raises click(), then change() when the
@@ -33,6 +35,8 @@ public:
     explicit TFileListBox(QWidget* parent = nullptr);
 
     const QByteArray& directory() const { return m_directory; }
+    // Whether the folder has been read (or tried) since the list was made.
+    bool hasRead() const { return m_read; }
     std::size_t count() const;
     const NameList& names() const;
     std::string_view name(std::size_t row) const;
@@ -66,6 +70,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -81,6 +86,7 @@ private:
     FolderWatcher* m_watcher;
     QByteArray m_directory;
     bool m_read = false;
+    bool m_readAfterPaint = false;
     bool m_reading = false;
     bool m_focusMoved = false;
     bool m_refreshHeld = false;
