@@ -174,6 +174,35 @@ inline double bareRenameLoop(const std::string& folder, const std::vector<std::s
     return time;
 }
 
+// What a bare C program that renames a folder does: readdir the folder, work out each
+// listed file's new name, then the renameat2 loop of bareRenameLoop (in the order the
+// files were made in, as the tool's inode order is on ext4). Returns the seconds of the
+// whole and of the renames alone.
+struct BareSeconds {
+    double whole = 0;
+    double renames = 0;
+};
+inline BareSeconds bareListAndRenameLoop(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::vector<std::string> listed, newNames;
+    const double listing = seconds([&] {
+        DIR* entries = ::opendir(folder.c_str());
+        if (!entries)
+            throw std::runtime_error("cannot list " + folder);
+        while (const dirent* entry = ::readdir(entries)) {
+            if (entry->d_name[0] != '.') {
+                listed.emplace_back(entry->d_name);
+                newNames.push_back(ModoToMariName(listed.back()));
+            }
+        }
+        ::closedir(entries);
+    });
+    if (listed.size() != names.size())
+        throw std::runtime_error("the bare listing missed files");
+    const double renames = bareRenameLoop(folder, names);
+    return {listing + renames, renames};
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -181,10 +210,10 @@ inline double median(std::vector<double> values)
 }
 
 // Times run (given a fresh folder of count tile files and their names, returning its
-// seconds) against the bare loop on an identical folder, rounds times in turn, and
-// prints both medians and their ratio. Each round's own ratio is printed too, and their
-// median: on a shared disk whose speed drifts during a run, the two runs of one round
-// meet the same disk.
+// seconds) against the bare C program of bareListAndRenameLoop on an identical folder,
+// rounds times in turn, and prints both medians and their ratio, and the ratio to the
+// renames alone. Each round's own ratio is printed too, and their median: on a shared
+// disk whose speed drifts during a run, the two runs of one round meet the same disk.
 template <typename Run>
 void compareWithBareLoop(std::size_t count, int rounds, const char* what, const char* shortName, const char* note,
                          Run&& run)
@@ -195,18 +224,22 @@ void compareWithBareLoop(std::size_t count, int rounds, const char* what, const 
         createFiles(folder.path(), names);
         return work(folder.path(), names);
     };
-    std::vector<double> bare, measured, ratios;
+    std::vector<double> bare, renames, measured, ratios;
     for (int round = 0; round < std::max(rounds, 1); ++round) {
-        bare.push_back(timed(bareRenameLoop));
+        const BareSeconds loop = timed(bareListAndRenameLoop);
+        bare.push_back(loop.whole);
+        renames.push_back(loop.renames);
         measured.push_back(timed(run));
         ratios.push_back(measured.back() / bare.back());
     }
     const double bareTime = median(bare);
     const double time = median(measured);
     std::printf("files: %zu (median of %zu rounds)\n", count, bare.size());
-    std::printf("bare renameat2 loop: %.3f s\n", bareTime);
+    std::printf("bare loop (readdir, new names, renameat2): %.3f s, its renames alone %.3f s\n", bareTime,
+                median(renames));
     std::printf("%s: %.3f s\n", what, time);
-    std::printf("ratio %s / bare: %.2f%s\n", shortName, time / bareTime, note);
+    std::printf("ratio %s / bare: %.2f%s; to the renames alone: %.2f\n", shortName, time / bareTime, note,
+                time / median(renames));
     std::printf("each round's ratio:");
     for (const double ratio : ratios)
         std::printf(" %.2f", ratio);

@@ -1,6 +1,8 @@
 // Times tile2udim-rename, started as a process, against a bare renameat2 loop in the
 // same run, and prints the figures and their ratios:
-//  1. one folder of FILES tile files: the tool against the bare loop over an identical folder;
+//  1. one folder of FILES tile files: the tool against a bare C program over an identical
+//     folder (readdir, new names, renameat2; target: at most 1.08 on ext4 and 1.15 on tmpfs
+//     at 1,000,000 files), and against its renames alone;
 //  2. FOLDERS folders of FILES files each: the tool with its default jobs (one thread per
 //     folder, up to the number of cores, at most 8) against the bare loop renaming the
 //     folders one after the other (target: at least 4 times faster on 8 or more cores);
