@@ -15,7 +15,7 @@ platform::Result<history::RecordedBatch> chosenBatch(const history::Journal& jou
 
 } // namespace
 
-UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
+UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen)
 {
     UndoPreparation prepared;
     platform::Result<history::RecordedBatch> recorded = platform::Error();
@@ -38,7 +38,22 @@ UndoPreparation prepareUndo(const history::Journal& journal, const std::string& 
         }
     }
     prepared.batch = recorded->summary;
-    prepared.plan = history::planUndo(std::move(*recorded));
+    prepared.recorded = std::move(*recorded);
+    return prepared;
+}
+
+void planFoundUndo(UndoPreparation& prepared)
+{
+    if (!prepared.recorded)
+        return;
+    prepared.plan = history::planUndo(std::move(*prepared.recorded));
+    prepared.recorded.reset();
+}
+
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
+{
+    UndoPreparation prepared = findUndo(journal, chosen);
+    planFoundUndo(prepared);
     return prepared;
 }
 

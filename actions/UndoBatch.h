@@ -21,12 +21,20 @@ struct UndoPreparation {
     std::vector<history::SkippedBatch> skipped;
     platform::Error historyError; // the undo history cannot be read
     platform::Error journalError; // the batch's journal cannot be used
-    history::UndoPlan plan;       // what goes back, and what cannot
+    // The batch's journal as read, until its undo is planned.
+    std::optional<history::RecordedBatch> recorded;
+    history::UndoPlan plan; // what goes back, and what cannot
 
     bool ready() const { return batch && !historyError.failed() && !journalError.failed(); }
 };
 
-// chosen, when not empty, is the id of the one batch to undo, as the history lists it.
+// Finds the batch an undo goes back to and reads its journal, without looking at the
+// disk: what a question naming the batch needs. chosen, when not empty, is the id of the
+// one batch to undo, as the history lists it.
+UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen = {});
+// Plans the undo of the batch found, against the folders as they are now.
+void planFoundUndo(UndoPreparation& prepared);
+// findUndo, then planFoundUndo.
 UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {});
 
 // What an undo did.

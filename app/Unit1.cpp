@@ -383,7 +383,7 @@ void TForm1::undoBatch(const std::string& chosen)
 {
     // The latest batch not undone yet, from this window, an earlier session or the
     // command-line tool, or the one chosen from the recent batches.
-    actions::UndoPreparation prepared = actions::prepareUndo(m_journal, chosen);
+    actions::UndoPreparation prepared = actions::findUndo(m_journal, chosen);
     if (!prepared.ready()) {
         std::string error = prepared.historyError.failed() ? prepared.historyError.text()
                             : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
@@ -400,24 +400,25 @@ void TForm1::undoBatch(const std::string& chosen)
         return;
     }
 
-    // The user is told which batch goes back before anything moves; the plan is made
-    // again once the user said yes, against the folders as they are then.
+    // The user is told which batch goes back before anything moves; its journal is read
+    // once, and the undo is planned once the user said yes, against the folders as they
+    // are then.
     const std::string id = prepared.batch->id;
     const QString question = batchwords::undoQuestion(*prepared.batch, chosen.empty(), QDateTime::currentDateTime());
     std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped); // passed over on the way to it
-    prepared = {};
     if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    prepared = actions::prepareUndo(m_journal, id);
-    if (!prepared.ready()) {
-        const platform::Error error = prepared.historyError.failed() ? prepared.historyError : prepared.journalError;
-        platform::showErrorBox(error.failed() ? QStringLiteral("The batch cannot be undone: %1.").arg(decoded(error.text()))
-                                              : QStringLiteral("The batch cannot be undone: it is no longer in the undo history."));
+    // Meanwhile the tool may have undone the batch, or the history lost it.
+    const platform::Result<std::vector<std::string>> toUndo = m_journal.idsNotUndone();
+    if (!toUndo.ok() || std::find(toUndo->begin(), toUndo->end(), id) == toUndo->end()) {
+        platform::showErrorBox(!toUndo.ok() ? QStringLiteral("The batch cannot be undone: %1.").arg(decoded(toUndo.error().text()))
+                                            : QStringLiteral("The batch cannot be undone: it is no longer in the undo history."));
         refreshUndoItem();
         return;
     }
+    actions::planFoundUndo(prepared);
 
     actions::UndoOutcome outcome;
     renameWatched(QStringLiteral("Renaming files back…"),

@@ -29,6 +29,7 @@
 #include "platform/fs/NameOrder.h"
 #include "platform/widgets/TApplication.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -140,7 +141,8 @@ double inChild(Work&& work)
 
 // --- the window --------------------------------------------------------------------------
 
-// Closes every error box as soon as it shows and adds up how long boxes stood open.
+// Closes every box as soon as it shows, a question with Yes (as the undo's), and adds up
+// how long boxes stood open.
 class BoxCloser : public QObject {
 public:
     BoxCloser() { qApp->installEventFilter(this); }
@@ -155,7 +157,12 @@ protected:
         if (box && event->type() == QEvent::Show) {
             ++boxes;
             m_shown.start();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            });
         } else if (box && event->type() == QEvent::Hide && m_shown.isValid()) {
             openSeconds += static_cast<double>(m_shown.nsecsElapsed()) / 1e9;
             m_shown.invalidate();

@@ -3,6 +3,7 @@
 #include "QueueModel.h"
 #include "actions/PlanQueue.h"
 #include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -119,7 +120,9 @@ struct UndoAnswered {
     std::optional<ShownBox> error;
 };
 
-UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::function<void()>& action)
+// whileAsked runs while the question is open, before it is answered.
+UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::function<void()>& action,
+                           const std::function<void()>& whileAsked = {})
 {
     UndoAnswered shown;
     QTimer watcher;
@@ -132,6 +135,8 @@ UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::functi
             EXPECT_FALSE(shown.asked) << "asked once";
             shown.asked = box->text();
             EXPECT_EQ(box->parentWidget(), Form1);
+            if (whileAsked)
+                whileAsked();
             QTest::mouseClick(box->button(answer), Qt::LeftButton);
             return;
         }
@@ -1010,6 +1015,48 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
     EXPECT_EQ(summary(), "Renamed 2 files back");
     EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing is left to undo";
     EXPECT_EQ(Form1->UndoAction->text(), "Undo last batch");
+}
+
+TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    // While the question is open another file takes the place of one the batch renamed:
+    // the undo, planned once the user said yes, leaves that file alone.
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    UndoAnswered shown = undoAnswering(
+        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        [&] {
+            std::filesystem::rename(folder.file("b.1001.tif"), folder.file(".b.kept"));
+            folder.write("b.1001.tif", "another file");
+        });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif", ".b.kept"}));
+    EXPECT_EQ(folder.read("b.1001.tif"), "another file");
+    EXPECT_TRUE(Form1->UndoAction->isEnabled()) << "b is left to go back";
+
+    // The batch's own file back in its place; while the question is open again the tool
+    // undoes the rest: the window says so and renames nothing.
+    std::filesystem::rename(folder.file(".b.kept"), folder.file("b.1001.tif"));
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    shown = undoAnswering(
+        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        [] {
+            const history::Journal journal;
+            const actions::UndoPreparation prepared = actions::prepareUndo(journal);
+            ASSERT_TRUE(prepared.ready());
+            EXPECT_EQ(actions::runUndo(journal, prepared).result.renamedBack.size(), 1u);
+        });
+    ASSERT_TRUE(shown.asked);
+    ASSERT_TRUE(shown.error);
+    EXPECT_EQ(shown.error->text, "The batch cannot be undone: it is no longer in the undo history.");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_FALSE(Form1->UndoAction->isEnabled());
 }
 
 TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsActivated)
