@@ -1,5 +1,6 @@
 #include "platform/widgets/TDirectoryListBox.h"
 
+#include "platform/widgets/AfterPaint.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/fs/NameOrder.h"
@@ -83,23 +84,10 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     // come just after the list's first paint.
     fill({});
     m_read = false;
-    m_listAfterPaint = true;
-}
-
-void TDirectoryListBox::paintEvent(QPaintEvent* event)
-{
-    QListWidget::paintEvent(event);
-    if (!m_listAfterPaint)
-        return;
-    m_listAfterPaint = false;
-    // Queued, so that this paint reaches the screen first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refresh();
-            m_read = true;
-        },
-        Qt::QueuedConnection);
+    afterNextPaint(viewport(), [this] {
+        refresh();
+        m_read = true;
+    });
 }
 
 void TDirectoryListBox::setDirectory(const QByteArray& path)

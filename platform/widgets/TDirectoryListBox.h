@@ -66,7 +66,6 @@ signals:
     void directoryGone(const QByteArray& gone, const QByteArray& now);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -86,7 +85,6 @@ private:
     NameList m_subfolders; // those listed
     bool m_refreshHeld = false;
     bool m_read = false;
-    bool m_listAfterPaint = false;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/widgets/TFileListBox.h"
 
+#include "platform/widgets/AfterPaint.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/fs/NameOrder.h"
 #include "platform/widgets/FolderWatcher.h"
@@ -232,8 +233,12 @@ void TFileListBox::keepPlaces(NameList names)
 void TFileListBox::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
-    if (!m_read)
-        m_readAfterPaint = true;
+    if (!m_read) {
+        afterNextPaint(viewport(), [this] {
+            if (!m_read)
+                reportErrors([&] { readFolder(m_directory); });
+        });
+    }
 }
 
 void TFileListBox::paintEvent(QPaintEvent* event)
@@ -246,17 +251,6 @@ void TFileListBox::paintEvent(QPaintEvent* event)
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("Reading the folder…"));
-    if (!m_readAfterPaint)
-        return;
-    m_readAfterPaint = false;
-    // Queued, so that this paint reaches the screen first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_read)
-                reportErrors([&] { readFolder(m_directory); });
-        },
-        Qt::QueuedConnection);
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

@@ -86,7 +86,6 @@ private:
     FolderWatcher* m_watcher;
     QByteArray m_directory;
     bool m_read = false;
-    bool m_readAfterPaint = false;
     bool m_reading = false;
     bool m_focusMoved = false;
     bool m_refreshHeld = false;
