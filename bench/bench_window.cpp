@@ -414,6 +414,39 @@ int paintOnce(int argc, char** argv, bool window)
     return application.exec();
 }
 
+// This program started again with args, its standard output a pipe, in folder when one
+// is given; the child's pid and the pipe's reading end.
+struct Started {
+    pid_t pid = 0;
+    int output = -1;
+};
+Started startAgain(const char* self, const std::vector<std::string>& args, const std::string& folder = {})
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv{const_cast<char*>(self)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    Started started;
+    const int failed = ::posix_spawn(&started.pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (failed != 0) {
+        ::close(pipeFds[0]);
+        throw std::runtime_error("cannot start the benchmark again");
+    }
+    started.output = pipeFds[0];
+    return started;
+}
+
 // Seconds from starting this program again in mode (--paint-window or --paint-minimal) in
 // folder to its first paint, and for the window to the first paint of its files.
 struct PaintTimes {
@@ -423,32 +456,19 @@ struct PaintTimes {
 PaintTimes timeFirstPaint(const char* self, const char* mode, const std::string& folder)
 {
     const bool window = std::strcmp(mode, "--paint-window") == 0;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
     char painted = 0;
     char filesPainted = 0;
-    int status = 0;
     PaintTimes times;
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start the benchmark again");
-    ::close(pipeFds[1]);
-    if (::read(pipeFds[0], &painted, 1) == 1)
+    const Started child = startAgain(self, {mode}, folder);
+    if (::read(child.output, &painted, 1) == 1)
         times.first = since();
-    if (window && ::read(pipeFds[0], &filesPainted, 1) == 1)
+    if (window && ::read(child.output, &filesPainted, 1) == 1)
         times.files = since();
-    ::waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.output);
     if (painted != 'p' || (window && filesPainted != 'f'))
         throw std::runtime_error(std::string("no first paint in ") + mode);
     return times;
@@ -503,29 +523,15 @@ struct Measured {
 // Runs one size in a process of its own and reads its figures.
 std::map<std::string, Measured> runSize(const char* self, std::size_t count, int rounds, std::vector<std::string>& order)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string size = std::to_string(count);
-    const std::string roundText = std::to_string(rounds);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--one"), const_cast<char*>(size.c_str()),
-                    const_cast<char*>(roundText.c_str()), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start the benchmark again");
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    const Started child = startAgain(self, {"--one", size, std::to_string(rounds)});
     std::string output;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;)
         output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
+    ::close(child.output);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the run with " + size + " files failed:\n" + output);
 

@@ -7,7 +7,7 @@
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "TempFolder.h"
 #include "PrivateStateHome.h"
 
@@ -57,7 +57,7 @@ protected:
         Form1 = new TForm1;
         if (beforeShow)
             beforeShow();
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
     }
     void TearDown() override
     {
@@ -639,7 +639,7 @@ TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
     const auto removed = qScopeGuard([&] { removeDeep(AT_FDCWD, folder.file("deep").c_str()); });
     Form1 = new TForm1;
     const std::optional<ShownBox> shown = errorBoxDuring([&] {
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
     });
     ASSERT_TRUE(shown) << "the start folder was read after all";
     EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
@@ -851,7 +851,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
     // A new session of the window finds both batches in the history.
     delete Form1;
     Form1 = new TForm1;
-    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+    ASSERT_TRUE(showMainWindow());
     const std::vector<std::pair<std::string, QString>> steps{{"a.1001.tif", "Renamed 1 file back"},
                                                              {"a_u1_v1.tif", "Renamed 1 file back"}};
     for (const auto& [name, said] : steps) {

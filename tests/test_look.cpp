@@ -2,7 +2,7 @@
 #include "QueueModel.h"
 #include "TileMapWindow.h"
 #include "Unit1.h"
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "TempFolder.h"
 #include "PrivateStateHome.h"
 
@@ -166,7 +166,7 @@ TEST_P(ReadableWindow, EveryTextOfTheQueueAndOfThePreviewKeepsItsContrast)
         folder.write(name);
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+    ASSERT_TRUE(showMainWindow());
     if (GetParam().changedWhileShown) {
         QApplication::setPalette(GetParam().palette());
         QApplication::processEvents();
@@ -233,7 +233,7 @@ protected:
         folder.write("wood_u1_v1.tif");
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
@@ -533,7 +533,7 @@ TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
     folder.write("wood_u1_v1.tif");
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+    ASSERT_TRUE(showMainWindow());
     QApplication::processEvents();
     EXPECT_TRUE(available.contains(Form1->frameGeometry()))
         << Form1->frameGeometry().height() << " high on " << available.height();

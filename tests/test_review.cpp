@@ -4,7 +4,7 @@
 #include "Unit1.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "PrivateStateHome.h"
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ protected:
             folder.write(name, name);
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
     void TearDown() override

@@ -4,7 +4,7 @@
 #include "TileMapWindow.h"
 #include "Unit1.h"
 #include "platform/fs/FolderNames.h"
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "QueueFolder.h"
 #include "TempFolder.h"
 
@@ -232,7 +232,7 @@ protected:
             folder.write(name, name);
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
     }
     void TearDown() override
     {
@@ -287,14 +287,7 @@ protected:
         return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000);
     }
     // What hovering over a tile shows.
-    QString toolTipOver(std::size_t set, int udim) const
-    {
-        QToolTip::hideText();
-        const QPoint centre = canvas()->cellRect(set, udim).center();
-        QHelpEvent help(QEvent::ToolTip, centre, canvas()->mapToGlobal(centre));
-        QApplication::sendEvent(canvas(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    }
+    QString toolTipOver(std::size_t set, int udim) const { return ::toolTipOver(canvas(), set, udim); }
 
     TempFolder folder;
 };

@@ -1,5 +1,5 @@
 #include "ImageFixtures.h"
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "TempFolder.h"
 #include "TileImages.h"
 #include "TileMapCanvas.h"
@@ -27,7 +27,7 @@ protected:
     {
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
-        ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+        ASSERT_TRUE(showMainWindow());
         QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
         ASSERT_NE(window(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -55,14 +55,7 @@ protected:
     {
         return canvas()->grab().toImage().pixelColor(canvas()->cellRect(set, udim).topLeft() + offset);
     }
-    QString toolTipOver(std::size_t set, int udim) const
-    {
-        QToolTip::hideText();
-        const QPoint centre = canvas()->cellRect(set, udim).center();
-        QHelpEvent help(QEvent::ToolTip, centre, canvas()->mapToGlobal(centre));
-        QApplication::sendEvent(canvas(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    }
+    QString toolTipOver(std::size_t set, int udim) const { return ::toolTipOver(canvas(), set, udim); }
 
     TempFolder folder;
 };

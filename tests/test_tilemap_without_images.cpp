@@ -1,5 +1,5 @@
 // Built only without the image libraries: the tile map offers no pictures and says why.
-#include "QtTestSupport.h"
+#include "WindowSupport.h"
 #include "TempFolder.h"
 #include "TileMapCanvas.h"
 #include "TileMapWindow.h"
@@ -23,7 +23,7 @@ TEST(TileMapWithoutImages, TheImageBoxIsOffAndItsTooltipSaysWhy)
         folder.write(name, "not an image");
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     Form1 = new TForm1;
-    ASSERT_TRUE(showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }));
+    ASSERT_TRUE(showMainWindow());
     QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
     TileMapWindow* window = Form1->findChild<TileMapWindow*>();
     ASSERT_NE(window, nullptr);
