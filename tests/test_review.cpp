@@ -246,8 +246,10 @@ protected:
 
 struct FilterCase {
     const char* what;
-    int shown;        // the index in the status filter
-    const char* text; // typed into the text filter
+    int shown; // the index in the status filter
+    // Typed into the text filter. The texts that no folder should hold have a '_', which
+    // the random part of the test folder's name never has.
+    const char* text;
     Rows names;
 };
 void PrintTo(const FilterCase& c, std::ostream* out)
@@ -275,12 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"conflicts", 2, "", {"rock_u1_v1.tif"}},
                     FilterCase{"failed in the last batch", 3, "", {"Brick_u3_v1.tif"}},
                     FilterCase{"left alone", 4, "", {"notes.txt"}},
-                    FilterCase{"a text in the name, without regard to case", 0, "U2", {"wood_u2_v1.tif"}},
+                    FilterCase{"a text in the name, without regard to case", 0, "_U2", {"wood_u2_v1.tif"}},
                     FilterCase{"a text in the new name", 0, ".1001", {"rock_u1_v1.tif", "wood_u1_v1.tif"}},
                     FilterCase{"a text in the folder", 0, "tile2udim-test", {"Brick_u3_v1.tif", "rock_u1_v1.tif",
                                                                              "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}},
-                    FilterCase{"status and text together", 1, "u1", {"wood_u1_v1.tif"}},
-                    FilterCase{"a text nothing holds", 0, "zz", {}}),
+                    FilterCase{"status and text together", 1, "_u1", {"wood_u1_v1.tif"}},
+                    FilterCase{"a text nothing holds", 0, "z_z", {}}),
     [](const testing::TestParamInfo<FilterCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(ReviewFilter, TheStatusColumnSaysWhatTheBatchDoesAndTheFilterCountsEachKind)
