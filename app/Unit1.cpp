@@ -308,7 +308,7 @@ void TForm1::Button1Click()
     // From here on the queue, and the plan with it, hold what stays queued.
     m_queue->removeRows(finished, false);
     m_places.queueChanges = m_queue->changes();
-    readAfterRenames();
+    readShownFolder();
     refreshUndoItem();
 
     QString brief;
@@ -432,7 +432,7 @@ void TForm1::undoBatch(const std::string& chosen)
     const std::size_t renamedBack = result.renamedBack.size();
     queueRenamedBack(id, result.renamedBack);
     std::vector<history::RenamedBack>().swap(result.renamedBack);
-    readAfterRenames();
+    readShownFolder();
     refreshUndoItem();
 
     std::vector<NotDone> failures;
@@ -545,11 +545,11 @@ void TForm1::changeEvent(QEvent* event)
     platform::TForm::changeEvent(event);
 }
 
-void TForm1::readAfterRenames()
+void TForm1::readShownFolder()
 {
-    // One listing of the shown folder serves the file list and the plan of the files
-    // queued from it; the other queued folders are read as usual.
-    if (DirectoryListBox1->leaveIfGone()) { // the file list has read the folder shown now
+    // One listing of the shown folder serves both lists and the plan of the files queued
+    // from it; the other queued folders are read as usual.
+    if (DirectoryListBox1->leaveIfGone()) { // both lists have read the folder shown now
         m_queue->replan();
         return;
     }
@@ -558,6 +558,11 @@ void TForm1::readAfterRenames()
     platform::reportErrors([&] {
         FileListBox1->reread(&shown);
         listed = true;
+        // The file list stays on its folder when the one entered cannot be read.
+        if (FileListBox1->directory() == DirectoryListBox1->directory())
+            DirectoryListBox1->showSubfolders(std::move(shown.subfolders));
+        else
+            DirectoryListBox1->reread();
     });
     batch::DiskView known;
     const std::vector<batch::QueueFolder>& folders = m_queue->queue().folders();
@@ -574,12 +579,7 @@ void TForm1::readAfterRenames()
 
 void TForm1::RefreshActionExecute()
 {
-    if (DirectoryListBox1->leaveIfGone()) {
-        m_queue->replan();
-        return;
-    }
-    platform::reportErrors([this] { DirectoryListBox1->reread(); FileListBox1->reread(); });
-    m_queue->replan();
+    readShownFolder();
 }
 
 void TForm1::DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now)

@@ -62,8 +62,9 @@ private:
     // Runs renames (a batch's or an undo's) as the user waits for them: the folders not
     // followed meanwhile, a progress box captioned caption that can cancel them.
     void renameWatched(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames);
-    // Reads the shown folder and plans the queue again once renames are done.
-    void readAfterRenames();
+    // Reads the shown folder again into both lists, with one listing, and plans the queue
+    // again: for F5, and once renames are done.
+    void readShownFolder();
     // Stops or starts again following the folders while a batch or an undo renames.
     void holdWatching(bool held);
     // Undoes the latest batch not undone yet, or the one whose id is chosen, once the

@@ -1407,6 +1407,43 @@ TEST_F(Window, F5ReadsBothListsAgain)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
 }
 
+// The batch and the undo hold the lists' watches while they rename; their one reading
+// of the folder afterwards shows what others changed in it meanwhile, in both lists.
+TEST_F(Window, BothListsShowWhatChangedWhileTheRenamesRan)
+{
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    click(Form1->Button3);
+    const auto subfolders = [] {
+        std::vector<QString> names;
+        for (int row = Form1->DirectoryListBox1->currentRow() + 1; row < Form1->DirectoryListBox1->count(); ++row)
+            names.push_back(Form1->DirectoryListBox1->item(row)->text());
+        return names;
+    };
+    // Another program makes a folder and a file while the renames run.
+    const auto meanwhile = [this](const std::string& made) {
+        return [this, made](int dirFd, const std::string& oldName, const std::string& newName) {
+            if (!folder.exists(made))
+                folder.makeFolder(made);
+            if (!folder.exists(made + ".tif"))
+                folder.write(made + ".tif");
+            return platform::renameNoReplace(dirFd, oldName, newName);
+        };
+    };
+
+    Form1->setRename(meanwhile("during_batch"));
+    click(Form1->Button1);
+    EXPECT_EQ(summary(), "Renamed 2 files, left 0 alone");
+    EXPECT_EQ(subfolders(), std::vector<QString>{"during_batch"});
+    EXPECT_EQ(shownFiles(), (std::vector<QString>{"during_batch.tif", "wood.1001.tif", "wood.1002.tif"}));
+
+    Form1->setRename(meanwhile("during_undo"));
+    undoConfirmed();
+    EXPECT_EQ(summary(), "Renamed 2 files back");
+    EXPECT_EQ(subfolders(), (std::vector<QString>{"during_batch", "during_undo"}));
+    EXPECT_EQ(shownFiles(),
+              (std::vector<QString>{"during_batch.tif", "during_undo.tif", "wood_u1_v1.tif", "wood_u2_v1.tif"}));
+}
+
 TEST_F(Window, ADroppedFileWhoseNameIsNotTextKeepsItsBytes)
 {
     const std::string name = "caf\xE9_u1_v1.tif";

@@ -115,10 +115,12 @@ private:
     FolderId m_id;
 };
 
-// One listing of a folder's names, with the folder it was made of.
+// One listing of a folder's names, with the folder it was made of, and its subfolders
+// as FolderEntries gives them.
 struct ListedFolder {
     FolderId id;
     FolderNames names;
+    NameList subfolders;
 };
 
 // What a path leads to, links followed.

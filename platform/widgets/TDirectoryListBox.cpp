@@ -162,11 +162,17 @@ void TDirectoryListBox::refresh()
     if (!folder.ok())
         return; // unreadable now: the list stays as it is
     FolderEntries entries = folder->list({.subfolders = true});
-    if (entries.error.failed() || entries.subfolders == m_subfolders)
+    if (!entries.error.failed())
+        showSubfolders(std::move(entries.subfolders));
+}
+
+void TDirectoryListBox::showSubfolders(NameList subfolders)
+{
+    if (subfolders == m_subfolders)
         return; // files came or went, not folders
     const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
     const int scrolled = verticalScrollBar()->value();
-    fill(std::move(entries.subfolders));
+    fill(std::move(subfolders));
     highlight(highlighted);
     verticalScrollBar()->setValue(scrolled);
 }

@@ -43,6 +43,9 @@ public:
     // Lists the current folder again, the highlight staying on its folder while that is
     // still listed; throws EInOutError, with nothing changed, when it cannot be read.
     void reread();
+    // Shows subfolders as the current folder's, from a listing of it that the caller made
+    // (see TFileListBox::reread), the highlight and the scrolling staying where they are.
+    void showSubfolders(NameList subfolders);
 
     // When the current folder is no longer there (removed, moved, or replaced by a file),
     // enters the nearest folder above it that can be entered and raises directoryGone();

@@ -108,11 +108,11 @@ namespace {
 
 NameList filesOf(const Folder& folder, const QByteArray& path, ListedFolder* all = nullptr)
 {
-    FolderEntries entries = folder.list({.files = true, .allNames = all != nullptr});
+    FolderEntries entries = folder.list({.files = true, .subfolders = all != nullptr, .allNames = all != nullptr});
     if (entries.error.failed())
         throw EInOutError(entries.error.code(), path);
     if (all)
-        *all = {folder.id(), std::move(entries.allNames)};
+        *all = {folder.id(), std::move(entries.allNames), std::move(entries.subfolders)};
     return std::move(entries.files);
 }
 

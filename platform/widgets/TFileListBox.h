@@ -49,7 +49,8 @@ public:
 
     // Reads the folder again as a new reading; throws EInOutError, with the list
     // unchanged, when it cannot be read. With all, the same listing also gives every
-    // name of the folder, hidden ones included, for a caller that needs them too.
+    // name of the folder, hidden ones included, and its subfolders, for a caller that
+    // needs them too.
     void reread(ListedFolder* all = nullptr);
 
     // While held, the list does not follow its folder, nor watch it: what changes on disk
