@@ -85,7 +85,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     fill({});
     m_read = false;
     afterNextPaint(viewport(), [this] {
-        refresh();
+        if (!m_read) // unless a folder was entered meanwhile, and listed with it
+            refresh();
         m_read = true;
     });
 }
