@@ -18,7 +18,8 @@
 //
 // The bare loop runs in a child process, so that its memory is not the window's: one
 // readdir of the folder into a vector of names sorted as the file list sorts ("listing"),
-// and for the batch and the undo a renameat2 loop over the same renames ("renames").
+// and for the batch and the undo a renameat2 loop over the same renames, in the order the
+// window's plan gives them (the undo's in reverse) ("renames").
 // The first paint: the window started on a folder, against a minimal Qt window, each in
 // a fresh process, from its start to its first paint event; and for the window, to the
 // first paint of its file list with the files in it.
@@ -53,7 +54,7 @@ extern char** environ;
 namespace {
 
 // The name of file i of a folder of count tile files, as bench::tileNames gives it;
-// made one at a time so that the benchmark holds no list of its own.
+// made one at a time so that the benchmark holds no list of names of its own.
 std::string tileName(std::size_t i)
 {
     const std::size_t tile = i % 10000;
@@ -69,19 +70,27 @@ void createFile(int dirFd, const std::string& name)
     ::close(fd);
 }
 
+// The index i of the tile file whose name tileName(i) is name.
+std::uint32_t tileIndex(std::string_view name)
+{
+    unsigned long group = 0, u = 0, v = 0;
+    if (std::sscanf(std::string(name).c_str(), "texture%lu_u%lu_v%lu.tif", &group, &u, &v) != 3 || u < 1 || v < 1)
+        throw std::runtime_error("not a file of the bench: " + std::string(name));
+    return static_cast<std::uint32_t>(group * 10000 + (v - 1) * 10 + (u - 1));
+}
+
 // Whether file i has its new name taken before the batch: every other one.
 bool targetTaken(std::size_t i) { return i % 2 == 0; }
 
 // --- the bare loop, in a child process --------------------------------------------------
 
-// Renames the files whose targets were free, to their new names or (back) from them,
-// in the order the window does: the batch in queue order, the undo last first.
-double bareRenames(const std::string& folder, std::size_t count, bool back)
+// Renames the files of order (indexes of tileName), to their new names in that order,
+// or back from them in the reverse order, as the window's undo renames the last first.
+double bareRenames(const std::string& folder, const std::vector<std::uint32_t>& order, bool back)
 {
     std::vector<std::pair<std::string, std::string>> renames;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (targetTaken(i))
-            continue;
+    renames.reserve(order.size());
+    for (const std::uint32_t i : order) {
         std::string name = tileName(i);
         std::string newName = ModoToMariName(name);
         if (back)
@@ -89,6 +98,8 @@ double bareRenames(const std::string& folder, std::size_t count, bool back)
         else
             renames.emplace_back(std::move(name), std::move(newName));
     }
+    if (back)
+        std::reverse(renames.begin(), renames.end());
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const double time = bench::seconds([&] {
         for (const auto& [from, to] : renames) {
@@ -140,6 +151,19 @@ double inChild(Work&& work)
 }
 
 // --- the window --------------------------------------------------------------------------
+
+// The files the window's plan renames, as indexes of tileName, in the order it renames
+// them: what the bare loop renames, in the same order.
+std::vector<std::uint32_t> plannedOrder()
+{
+    const batch::RenameQueue& queue = Form1->queueModel()->queue();
+    const batch::Plan& plan = Form1->queueModel()->plan();
+    std::vector<std::uint32_t> order;
+    order.reserve(plan.order.size());
+    for (const std::size_t row : plan.order)
+        order.push_back(tileIndex(queue[row].name));
+    return order;
+}
 
 // Closes every box as soon as it shows, a question with Yes (as the undo's), and adds up
 // how long boxes stood open.
@@ -270,7 +294,8 @@ std::vector<Step> runSession(std::size_t count, int rounds)
         settle();
     };
     const auto listing = [&] { return inChild([&] { return bareSortedListing(bare); }); };
-    const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, count, back); }); };
+    std::vector<std::uint32_t> order; // of the batch's renames
+    const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, order, back); }); };
 
     // Open the folder: a double-click on it in the folder list.
     int row = -1;
@@ -323,6 +348,8 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     // Batch rename!, F5 and Ctrl+Z, round after round: the undo leaves the folder as the
     // batch found it and queues what it renamed back.
     for (int round = 0; round < rounds; ++round) {
+        order = plannedOrder();
+        expect(order.size() == count / 2, "the plan does not rename the half whose new names are free");
         timed("Batch rename!", listing() + renames(false), [&] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
         expect(queued() == count - count / 2, "the batch did not leave the taken half queued");
 
@@ -640,7 +667,7 @@ int main(int argc, char** argv)
     }
     std::printf("Batch rename!, refresh and undo: medians of %d rounds; ratio: the median of each round's ratio to the bare loop run just before it\n", rounds);
     std::printf("bare: one readdir of an identical folder into a vector of names sorted as the file list sorts, and for Batch rename! and undo\n"
-                "      a renameat2 loop over the same renames besides\n");
+                "      a renameat2 loop over the same renames in the window's order besides\n");
     std::printf("RSS: the peak of the process so far, once the step is done (getrusage ru_maxrss)\n");
     std::printf("targets: growth <= 12 for x10 files; Clear selected and Add selected < 0.5 s at 100000;\n"
                 "         Batch rename! ratio <= 1.30 at 100000; peak RSS < 400 MB at 1000000\n");
