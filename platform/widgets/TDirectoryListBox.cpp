@@ -116,13 +116,10 @@ void TDirectoryListBox::reread()
     const Result<Folder> folder = Folder::open(m_directory.toStdString());
     if (!folder.ok())
         throw EInOutError(folder.error().code(), m_directory);
-    const FolderEntries entries = folder->list({.subfolders = true});
+    FolderEntries entries = folder->list({.subfolders = true});
     if (entries.error.failed())
         throw EInOutError(entries.error.code(), m_directory);
-
-    const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
-    fill(entries.subfolders);
-    highlight(highlighted);
+    showSubfolders(std::move(entries.subfolders));
 }
 
 bool TDirectoryListBox::leaveIfGone()
@@ -159,12 +156,11 @@ void TDirectoryListBox::refresh()
     watchDirectory();
     if (leaveIfGone())
         return;
-    const Result<Folder> folder = Folder::open(m_directory.toStdString());
-    if (!folder.ok())
-        return; // unreadable now: the list stays as it is
-    FolderEntries entries = folder->list({.subfolders = true});
-    if (!entries.error.failed())
-        showSubfolders(std::move(entries.subfolders));
+    try {
+        reread();
+    } catch (const EInOutError&) {
+        // unreadable now: the list stays as it is
+    }
 }
 
 void TDirectoryListBox::showSubfolders(NameList subfolders)

@@ -40,11 +40,12 @@ public:
     // Enters path; throws EInOutError, with nothing changed, when it cannot be entered.
     void enterDirectory(const QByteArray& path);
 
-    // Lists the current folder again, the highlight staying on its folder while that is
-    // still listed; throws EInOutError, with nothing changed, when it cannot be read.
+    // Lists the current folder again and shows its subfolders as showSubfolders does;
+    // throws EInOutError, with nothing changed, when it cannot be read.
     void reread();
     // Shows subfolders as the current folder's, from a listing of it that the caller made
-    // (see TFileListBox::reread), the highlight and the scrolling staying where they are.
+    // (see TFileListBox::reread), the highlight staying on its folder while that is still
+    // listed and the scrolling where it is; nothing changes when they are the same.
     void showSubfolders(NameList subfolders);
 
     // When the current folder is no longer there (removed, moved, or replaced by a file),
