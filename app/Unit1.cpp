@@ -512,7 +512,7 @@ void TForm1::fillRecentBatches()
 {
     constexpr std::size_t Shown = 20;
     m_recentBatches->clear();
-    const platform::Result<std::vector<history::BatchSummary>> batches = m_journal.list();
+    const platform::Result<std::vector<history::BatchSummary>> batches = m_journal.list(Shown);
     if (!batches.ok()) {
         m_recentBatches->addAction(decoded(batches.error().text()))->setEnabled(false);
         return;
@@ -520,10 +520,12 @@ void TForm1::fillRecentBatches()
     if (batches->empty())
         m_recentBatches->addAction(QStringLiteral("No batches yet"))->setEnabled(false);
     const QDateTime now = QDateTime::currentDateTime();
-    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
-    const std::string latestId = latest.ok() && *latest ? (*latest)->id : std::string();
-    for (std::size_t i = 0; i < batches->size() && i < Shown; ++i) {
-        const history::BatchSummary& batch = (*batches)[i];
+    // The item of the batch that undo takes by itself (the newest not undone whose journal
+    // reads) undoes as Ctrl+Z does; when that batch is older than those shown, no item is it.
+    const auto latest = std::find_if(batches->begin(), batches->end(),
+                                     [](const history::BatchSummary& batch) { return !batch.undone && !batch.error.failed(); });
+    const std::string latestId = latest != batches->end() ? latest->id : std::string();
+    for (const history::BatchSummary& batch : *batches) {
         if (batch.error.failed()) {
             m_recentBatches->addAction(QStringLiteral("A damaged batch: %1").arg(decoded(batch.error.text())))->setEnabled(false);
             continue;

@@ -212,6 +212,37 @@ std::optional<RunEnd> runEndAt(const std::string& path, std::size_t entries)
     return std::move(*end);
 }
 
+// Batch id of the state folder as the history lists it: its journal's summary, or why
+// the journal cannot be read, with its run's end and whether it is undone.
+BatchSummary listedBatch(const std::string& folder, const std::string& id, const StateFiles& files)
+{
+    const auto path = [&](std::string_view suffix) { return folder + "/" + id + std::string(suffix); };
+    BatchSummary batch;
+    if (platform::Result<BatchSummary> read = summaryOf(path(journalSuffix)); read.ok()) {
+        batch = std::move(*read);
+        if (files.ends.count(id) != 0)
+            batch.end = runEndAt(path(endSuffix), batch.files);
+    } else {
+        batch.error = read.error();
+    }
+    batch.undone = files.markers.count(id) != 0;
+    batch.undoneInPart = !batch.undone && files.partMarkers.count(id) != 0;
+    batch.id = id;
+    return batch;
+}
+
+// The ids of the batches not marked undone, newest first.
+std::vector<std::string> newestNotUndone(const StateFiles& files)
+{
+    std::vector<std::string> ids;
+    for (const std::string& id : files.journals) {
+        if (files.markers.count(id) == 0)
+            ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    return ids;
+}
+
 } // namespace
 
 std::string cannotUndoMessage(const platform::Error& problem)
@@ -351,40 +382,34 @@ platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) con
     return {};
 }
 
-platform::Result<std::vector<BatchSummary>> Journal::list() const
+platform::Result<std::vector<BatchSummary>> Journal::list(std::size_t newest) const
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
     platform::Result<StateFiles> files = stateFilesIn(m_folder);
     if (!files.ok())
         return files.error();
-    auto& [ids, markers, partMarkers, ends, temporaries] = *files;
+    std::vector<std::string>& ids = files->journals;
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    ids.resize(std::min(ids.size(), newest));
     std::vector<BatchSummary> batches;
-    for (std::string& id : ids) {
-        platform::Result<BatchSummary> read = summaryOf(pathOf(id, journalSuffix));
-        BatchSummary& batch = batches.emplace_back();
-        if (read.ok()) {
-            batch = std::move(*read);
-            if (ends.count(id) != 0)
-                batch.end = runEndAt(pathOf(id, endSuffix), batch.files);
-        } else {
-            batch.error = read.error();
-        }
-        batch.undone = markers.count(id) != 0;
-        batch.undoneInPart = !batch.undone && partMarkers.count(id) != 0;
-        batch.id = std::move(id);
-    }
-    std::sort(batches.begin(), batches.end(), [](const BatchSummary& a, const BatchSummary& b) { return a.id > b.id; });
+    batches.reserve(ids.size());
+    for (const std::string& id : ids)
+        batches.push_back(listedBatch(m_folder, id, *files));
     return batches;
 }
 
 platform::Result<std::optional<BatchSummary>> Journal::latestNotUndone() const
 {
-    platform::Result<std::vector<BatchSummary>> batches = list();
-    if (!batches.ok())
-        return batches.error();
-    for (BatchSummary& batch : *batches) {
-        if (!batch.undone && !batch.error.failed())
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    const platform::Result<StateFiles> files = stateFilesIn(m_folder);
+    if (!files.ok())
+        return files.error();
+    // Asked each time the window comes to the front: the journals older than the one it
+    // names are not read.
+    for (const std::string& id : newestNotUndone(*files)) {
+        if (BatchSummary batch = listedBatch(m_folder, id, *files); !batch.error.failed())
             return std::optional<BatchSummary>(std::move(batch));
     }
     return std::optional<BatchSummary>();
@@ -397,13 +422,7 @@ platform::Result<std::vector<std::string>> Journal::idsNotUndone() const
     platform::Result<StateFiles> files = stateFilesIn(m_folder);
     if (!files.ok())
         return files.error();
-    std::vector<std::string> ids;
-    for (std::string& id : files->journals) {
-        if (files->markers.count(id) == 0)
-            ids.push_back(std::move(id));
-    }
-    std::sort(ids.begin(), ids.end(), std::greater<>());
-    return ids;
+    return newestNotUndone(*files);
 }
 
 platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const

@@ -8,6 +8,7 @@
 #include "platform/fs/Error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,13 @@ public:
     // Records beside batch id's journal what its run did, once the run is over.
     platform::Error recordEnd(const std::string& id, const RunEnd& end) const;
 
-    // The recorded batches, newest first. A journal that cannot be read is listed with its
-    // own error. The error says why the state folder cannot be read (a missing one is empty).
-    platform::Result<std::vector<BatchSummary>> list() const;
+    // The newest `newest` recorded batches (all by default), newest first; the journals of
+    // older ones are not read. A journal that cannot be read is listed with its own error.
+    // The error says why the state folder cannot be read (a missing one is empty).
+    platform::Result<std::vector<BatchSummary>> list(std::size_t newest = SIZE_MAX) const;
 
-    // The newest batch not undone yet whose journal's header reads, if any.
+    // The newest batch not undone yet whose journal reads as list() reads it, if any; the
+    // older journals are not read.
     platform::Result<std::optional<BatchSummary>> latestNotUndone() const;
 
     // The ids of the batches not marked undone, newest first; their journals are not read.

@@ -1133,6 +1133,33 @@ TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
     EXPECT_TRUE(Form1->UndoAction->isEnabled()) << "the newer batch is still there to undo";
 }
 
+TEST_F(Window, TheRecentBatchThatUndoWouldTakeAsksAsTheLastOne)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    clickRow(Form1->FileListBox1, 1);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    ASSERT_TRUE(undoAnswering(QMessageBox::Yes, [&] { Form1->UndoAction->trigger(); }).asked);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
+
+    // The newest batch is undone: the one under it is the last batch to undo now.
+    QMenu* menu = Form1->ListBox1->actions()[1]->menu();
+    menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    QAction* older = menu->actions()[1];
+    menu->hide();
+    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [&] { older->trigger(); });
+    ASSERT_TRUE(shown.asked);
+    EXPECT_TRUE(shown.asked->startsWith("Undo the last batch?\n\n1 file in ")) << shown.asked->toStdString();
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+    EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing is left to undo";
+}
+
 TEST_F(Window, ACancelledBatchAndItsUndoLeaveTheQueueInItsOrder)
 {
     // A conflict that stays first, then slow renames that a cancel cuts short.

@@ -364,6 +364,14 @@ TEST_F(History, AJournalThatCannotBeReadIsListedWithWhy)
     EXPECT_EQ((*listed)[2].id, good);
     EXPECT_FALSE((*listed)[2].error.failed());
     EXPECT_EQ((*journal.latestNotUndone())->id, good) << "the journals that cannot be read are passed over";
+
+    // The newest two alone, as the recent batches show them.
+    const platform::Result<std::vector<history::BatchSummary>> newest = journal.list(2);
+    ASSERT_TRUE(newest.ok()) << newest.error().text();
+    ASSERT_EQ(newest->size(), 2u);
+    EXPECT_EQ((*newest)[0].id, "99999999999999999999");
+    EXPECT_EQ((*newest)[1].id, "99999999999999999998");
+    EXPECT_EQ((*newest)[1].error.text(), "it is cut short");
 }
 
 TEST_F(History, EntriesNameTheJournalsFoldersNotTheQueues)
