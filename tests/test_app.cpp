@@ -93,6 +93,16 @@ protected:
     }
     QString inFolder(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
     void click(QPushButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+    // The first files rows of the file list renamed one at a time, a batch each: each
+    // row selected, Add selected, Batch rename!.
+    void renameOneByOne(int files) const
+    {
+        for (int row = 0; row < files; ++row) {
+            clickRow(Form1->FileListBox1, row);
+            click(Form1->Button2);
+            click(Form1->Button1);
+        }
+    }
     // Drags urls from a file manager into the middle of list and drops them there;
     // whether the list took the drag.
     static bool dropOn(QAbstractItemView* list, const QList<QUrl>& urls)
@@ -1091,12 +1101,7 @@ TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsAc
 TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    clickRow(Form1->FileListBox1, 0);
-    click(Form1->Button2);
-    click(Form1->Button1);
-    clickRow(Form1->FileListBox1, 1);
-    click(Form1->Button2);
-    click(Form1->Button1);
+    renameOneByOne(2);
     ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
 
     QAction* recent = Form1->ListBox1->actions()[1];
@@ -1136,12 +1141,7 @@ TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
 TEST_F(Window, TheRecentBatchThatUndoWouldTakeAsksAsTheLastOne)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    clickRow(Form1->FileListBox1, 0);
-    click(Form1->Button2);
-    click(Form1->Button1);
-    clickRow(Form1->FileListBox1, 1);
-    click(Form1->Button2);
-    click(Form1->Button1);
+    renameOneByOne(2);
     ASSERT_TRUE(undoAnswering(QMessageBox::Yes, [&] { Form1->UndoAction->trigger(); }).asked);
     ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
 
