@@ -178,7 +178,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case 't': {
             const std::optional<naming::Form> form = naming::formFromText(optarg);
             if (!form)
-                return refuse(std::string("invalid form '") + optarg + "' for " + (option == 'f' ? "--from" : "--to") +
+                return refuse("invalid form " + shellQuoted(optarg) + " for " + (option == 'f' ? "--from" : "--to") +
                               "; the forms are uv, uv0 and udim");
             (option == 'f' ? options.conversion.from : options.conversion.to) = *form;
             fromGiven = fromGiven || option == 'f';
@@ -186,7 +186,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
         case UdimSeparatorOption:
             if (std::string_view(optarg) != "." && std::string_view(optarg) != "_")
-                return refuse(std::string("invalid UDIM separator '") + optarg + "'; it is '.' or '_'");
+                return refuse("invalid UDIM separator " + shellQuoted(optarg) + "; it is '.' or '_'");
             options.conversion.udimSeparator = optarg[0] == '_' ? naming::UdimSeparator::Underscore : naming::UdimSeparator::Dot;
             break;
         case SetsOption:
@@ -228,7 +228,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (const std::optional<unsigned> jobs = jobsArgument(optarg); jobs)
                 options.jobs = *jobs;
             else
-                return refuse(std::string("invalid number of jobs '") + optarg + "'; it is 1 to " + std::to_string(maxJobs));
+                return refuse("invalid number of jobs " + shellQuoted(optarg) + "; it is 1 to " + std::to_string(maxJobs));
             break;
         case 'h':
             command.action = CommandLine::Action::ShowHelp;
@@ -238,7 +238,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             return command;
         case CompletionOption:
             if (std::string_view shell(optarg); shell != "bash" && shell != "zsh" && shell != "fish")
-                return refuse(std::string("no completion for the shell '") + optarg + "'; there are bash, zsh and fish");
+                return refuse("no completion for the shell " + shellQuoted(optarg) + "; there are bash, zsh and fish");
             command.action = CommandLine::Action::PrintCompletion;
             command.completionShell = optarg;
             return command;
@@ -272,7 +272,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         if (!options.paths.empty())
             return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes no PATH");
         if (options.undo && !std::all_of(options.undoId.begin(), options.undoId.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return refuse("invalid batch ID '" + options.undoId + "'; --history lists the IDs");
+            return refuse("invalid batch ID " + shellQuoted(options.undoId) + "; --history lists the IDs");
         return command;
     }
     if (options.conversion.from == options.conversion.to && !options.listSets) {

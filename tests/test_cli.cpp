@@ -1144,6 +1144,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"JobsNotANumber", {"--jobs=four", "tex"}, 2, "tile2udim-rename: invalid number of jobs 'four'; it is 1 to 256\n" + tryHelp, false},
         ExitCase{"JobsTrailing", {"-j4x", "tex"}, 2, "tile2udim-rename: invalid number of jobs '4x'; it is 1 to 256\n" + tryHelp, false},
         ExitCase{"JobsNegative", {"-j", "-1", "tex"}, 2, "tile2udim-rename: invalid number of jobs '-1'; it is 1 to 256\n" + tryHelp, false},
+        // An argument echoed back keeps the message one line and the terminal's state alone.
+        ExitCase{"JobsWithControls", {"-j", "\033[2J4", "tex"}, 2, "tile2udim-rename: invalid number of jobs ''$'\\033''[2J4'; it is 1 to 256\n" + tryHelp, false},
+        ExitCase{"BatchIdOnTwoLines", {"--undo", "1\n2"}, 2, "tile2udim-rename: invalid batch ID '1'$'\\n''2'; --history lists the IDs\n" + tryHelp, false},
+        ExitCase{"FormWithAQuote", {"--from=it's", "tex"}, 2, "tile2udim-rename: invalid form 'it'\\''s' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
         ExitCase{"JobsGiven", {"-j", "3", "tex"}, 0, "", true},
         ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
