@@ -522,8 +522,7 @@ void TForm1::fillRecentBatches()
     const QDateTime now = QDateTime::currentDateTime();
     // The item of the batch that undo takes by itself (the newest not undone whose journal
     // reads) undoes as Ctrl+Z does; when that batch is older than those shown, no item is it.
-    const auto latest = std::find_if(batches->begin(), batches->end(),
-                                     [](const history::BatchSummary& batch) { return !batch.undone && !batch.error.failed(); });
+    const auto latest = std::find_if(batches->begin(), batches->end(), std::mem_fn(&history::BatchSummary::undoable));
     const std::string latestId = latest != batches->end() ? latest->id : std::string();
     for (const history::BatchSummary& batch : *batches) {
         if (batch.error.failed()) {

@@ -409,7 +409,7 @@ platform::Result<std::optional<BatchSummary>> Journal::latestNotUndone() const
     // Asked each time the window comes to the front: the journals older than the one it
     // names are not read.
     for (const std::string& id : newestNotUndone(*files)) {
-        if (BatchSummary batch = listedBatch(m_folder, id, *files); !batch.error.failed())
+        if (BatchSummary batch = listedBatch(m_folder, id, *files); batch.undoable())
             return std::optional<BatchSummary>(std::move(batch));
     }
     return std::optional<BatchSummary>();

@@ -38,6 +38,10 @@ struct BatchSummary {
     bool undone = false;       // nothing of it is left to go back
     bool undoneInPart = false; // an undo renamed some of it back, and some is left
     platform::Error error; // why its journal cannot be read; no failure when it can
+
+    // Whether an undo asked for no batch in particular may take this one: it is not
+    // undone and its journal reads.
+    bool undoable() const { return !undone && !error.failed(); }
 };
 
 // What a file was when its batch was planned, beyond its inode: kept for files on a
