@@ -66,10 +66,47 @@ std::string sharedNameReason(std::string_view otherName, std::string_view newNam
     return std::string(otherName) + " would also be named " + std::string(newName);
 }
 
-std::string otherConventionReason(naming::Form writtenIn)
+std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    return writtenIn == naming::Form::Uv0 ? "this set's names are 0-based (ZBrush): pick a conversion from ZBrush"
-                                          : "this set's names are 1-based (Modo): pick a conversion from Modo";
+    const char* zero = seen.u0 ? "column u0" : "row v0";
+    switch (seen.base()) {
+    case naming::UvBase::Zero:
+        return std::string("this set has a tile in ") + zero;
+    case naming::UvBase::One:
+        return "this set has a tile in column u10";
+    case naming::UvBase::Neither:
+        return std::string("this set has a tile in ") + zero + " and one in column u10";
+    case naming::UvBase::Unknown:
+        if (conversion.eachSetsBase)
+            return "this set has a single tile, not in column u0, column u10 or row v0";
+        break;
+    case naming::UvBase::OneByGaps:
+        break;
+    }
+    return "this set has no tile in row v0 or column u0";
+}
+
+std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    switch (seen.base()) {
+    case naming::UvBase::Zero:
+        return "its names are 0-based (ZBrush): pick a conversion from ZBrush";
+    case naming::UvBase::Neither:
+        return "its names fit neither u/v base";
+    case naming::UvBase::Unknown:
+        if (conversion.eachSetsBase)
+            return "its names do not show their base: pick a conversion from Modo or from ZBrush";
+        break;
+    case naming::UvBase::One:
+    case naming::UvBase::OneByGaps:
+        break;
+    }
+    return "its names are 1-based (Modo): pick a conversion from Modo";
+}
+
+std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    return otherConventionSeen(seen, conversion) + ": " + otherConventionVerdict(seen, conversion);
 }
 
 std::string folderFailureReason(int error)

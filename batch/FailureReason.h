@@ -1,6 +1,7 @@
 #pragma once
 
 #include "naming/TileName.h"
+#include "naming/TileSets.h"
 
 #include <cstddef>
 #include <string>
@@ -15,9 +16,13 @@ std::string renameFailureReason(int error, std::string_view newName);
 // Says in plain words that otherName, queued in the same folder, would get newName too.
 std::string sharedNameReason(std::string_view otherName, std::string_view newName);
 
-// Says in plain words that a texture set's names are of writtenIn, a u/v form, and
-// that the conversion must be one from it.
-std::string otherConventionReason(naming::Form writtenIn);
+// Says in plain words what a texture set's names show (seen) and why conversion leaves
+// it alone: "this set has no tile in row v0 or column u0: its names are 1-based (Modo):
+// pick a conversion from Modo". Its two halves, what was seen and what follows, apart.
+std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conversion& conversion);
+std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion);
+// "its names are 1-based (Modo): pick a conversion from Modo"
+std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion);
 
 // Says in plain words why the folder of a queued file could not be opened.
 std::string folderFailureReason(int error);

@@ -355,7 +355,7 @@ void planEachEntry(const RenameQueue& queue, Plan& plan, const DiskView& disk, N
         const std::size_t otherFormSet = otherFormSetOf(row);
         if (!firstQueued.note(entry.folder, entry.name, planned.listed, row))
             planned.status = Status::Repeat;
-        else if (otherFormSet != naming::OtherFormSets::NoSet) {
+        else if (otherFormSet != naming::UvSetBases::NoSet) {
             planned.status = Status::OtherConvention;
             planned.other = static_cast<std::uint32_t>(otherFormSet);
         } else if (newName == entry.name)
@@ -498,14 +498,11 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, con
     plan.order = renameOrder(queue, plan, blocker);
 }
 
-// The sets of the queue whose names, queued or listed in their folders, show they were
-// written in the other u/v base than form: the queue's names and the listings of the
-// folders it uses are each looked at once.
-naming::OtherFormSets findOtherFormSets(const RenameQueue& queue, naming::Form form, const DiskView& disk)
+// The u/v sets of the queue's names and of the listings of the folders it uses, each
+// name looked at once; the views point into queue and disk.
+naming::UvSetBases findUvSetBases(const RenameQueue& queue, const DiskView& disk)
 {
-    naming::OtherFormSets sets(form);
-    if (form == naming::Form::Udim)
-        return sets;
+    naming::UvSetBases sets;
     std::vector<bool> used(queue.folders().size(), false);
     for (const QueueEntry entry : queue) {
         used[entry.folder] = true;
@@ -524,30 +521,71 @@ naming::OtherFormSets findOtherFormSets(const RenameQueue& queue, naming::Form f
 } // namespace
 
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
-               const PlanIdentity& identity)
+               const PlanIdentity& identity, const AsGiven& asGiven)
 {
     Plan plan;
-    const naming::OtherFormSets otherFormSets =
-        conversion.from == conversion.to ? naming::OtherFormSets(naming::Form::Udim)
-                                         : findOtherFormSets(queue, conversion.from, disk);
-    // Only the sets with queued entries are the plan's, numbered as they first come.
-    std::vector<std::size_t> planned(otherFormSets.sets().size(), naming::OtherFormSets::NoSet);
+    plan.conversion = conversion;
+    // UDIM names have no doubt of base; a conversion to the same form changes nothing.
+    const bool readsUv = conversion.from != naming::Form::Udim && conversion.from != conversion.to;
+    const naming::UvSetBases bases = readsUv ? findUvSetBases(queue, disk) : naming::UvSetBases();
+
+    // How each set is read, decided the first time one of its queued entries comes:
+    // in a form, or left alone as the plan's otherFormSets[other].
+    struct Reading {
+        bool decided = false;
+        std::optional<naming::Form> form;
+        std::size_t other = naming::UvSetBases::NoSet;
+    };
+    std::vector<Reading> readings(bases.size());
+    const auto readingOf = [&](std::size_t set) -> const Reading& {
+        Reading& reading = readings[set];
+        if (reading.decided)
+            return reading;
+        reading.decided = true;
+        reading.form = naming::uvReadingOf(bases.seen(set).base(), conversion.from, conversion.eachSetsBase);
+        if (reading.form)
+            return reading;
+        const naming::UvSet uvSet = bases.set(set);
+        const auto folder = static_cast<std::uint32_t>(uvSet.folder);
+        if (!conversion.eachSetsBase &&
+            (asGiven.everySet || (asGiven.set && asGiven.set(folder, uvSet.prefix, uvSet.extension)))) {
+            reading.form = conversion.from;
+            plan.asGivenSets.push_back(uvSet);
+            return reading;
+        }
+        reading.other = plan.otherFormSets.size();
+        plan.otherFormSets.push_back(uvSet);
+        return reading;
+    };
+    std::size_t setRow = NoRow; // the row whose set is set
+    std::size_t set = naming::UvSetBases::NoSet;
     const auto setOfRow = [&](std::size_t row) {
-        const std::size_t set = otherFormSets.setOf(queue[row].folder, queue[row].name);
-        if (set == naming::OtherFormSets::NoSet || planned[set] != naming::OtherFormSets::NoSet)
-            return set == naming::OtherFormSets::NoSet ? set : planned[set];
-        planned[set] = plan.otherFormSets.size();
-        plan.otherFormSets.push_back(otherFormSets.sets()[set]);
-        return planned[set];
+        if (row != setRow) {
+            setRow = row;
+            set = readsUv ? bases.setOf(queue[row].folder, queue[row].name) : naming::UvSetBases::NoSet;
+        }
+        return set;
     };
     std::string newName;
     planEntries(
         queue, plan, disk, identity,
         [&](std::size_t row) -> std::string_view {
-            newName = naming::convertName(queue[row].name, conversion);
+            const std::size_t of = setOfRow(row);
+            if (of == naming::UvSetBases::NoSet) {
+                newName = naming::convertName(queue[row].name, conversion);
+                return newName;
+            }
+            const Reading& reading = readingOf(of);
+            if (!reading.form)
+                return queue[row].name;
+            plan.entries[row].readZeroBased = conversion.eachSetsBase && *reading.form == naming::Form::Uv0;
+            newName = naming::convertName(queue[row].name, naming::readingFrom(conversion, *reading.form));
             return newName;
         },
-        setOfRow);
+        [&](std::size_t row) {
+            const std::size_t of = setOfRow(row);
+            return of == naming::UvSetBases::NoSet ? of : readingOf(of).other;
+        });
     return plan;
 }
 
@@ -557,7 +595,7 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
     Plan plan;
     planEntries(
         queue, plan, disk, identity, [&](std::size_t row) { return newNames[row]; },
-        [](std::size_t) { return naming::OtherFormSets::NoSet; });
+        [](std::size_t) { return naming::UvSetBases::NoSet; });
     return plan;
 }
 
@@ -584,7 +622,7 @@ std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t r
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     case Status::OtherConvention:
-        return otherConventionReason(plan.otherFormSets[planned.other].writtenIn);
+        return otherConventionReason(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
     }
     return {};
 }
@@ -612,7 +650,7 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     case Status::OtherConvention:
-        return otherConventionReason(plan.otherFormSets[planned.other].writtenIn);
+        return otherConventionReason(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
     }
     return {};
 }
@@ -633,13 +671,19 @@ std::string summaryText(const Plan& plan, const CountText& number, bool brief)
     std::string text = summaryText(plan.counts, number, brief);
     if (plan.otherFormSets.empty())
         return text;
-    // Under one conversion every such set is of the same base.
-    const std::string reason = otherConventionReason(plan.otherFormSets.front().writtenIn);
-    if (plan.otherFormSets.size() == 1)
-        return text + "; " + reason;
-    const std::size_t sets = plan.otherFormSets.size();
-    return text + "; " + (number ? number(sets) : std::to_string(sets)) + " sets' names" +
-           reason.substr(std::string_view("this set's names").size());
+    const std::vector<naming::UvSet>& sets = plan.otherFormSets;
+    const naming::Conversion conversion = plan.conversion.value_or(naming::Conversion());
+    if (sets.size() == 1)
+        return text + "; " + otherConventionReason(sets.front().seen, conversion);
+    // Several sets are said together by what follows from their names, where that is one.
+    const std::string verdict = otherConventionVerdict(sets.front().seen, conversion);
+    const bool alike = std::all_of(sets.begin(), sets.end(), [&](const naming::UvSet& set) {
+        return otherConventionVerdict(set.seen, conversion) == verdict;
+    });
+    const std::string counted = (number ? number(sets.size()) : std::to_string(sets.size())) + " sets";
+    if (!alike)
+        return text + "; " + counted + " left alone: their names do not fit this conversion";
+    return text + "; " + counted + "' names" + verdict.substr(std::string_view("its names").size());
 }
 
 } // namespace batch

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct PlannedEntry {
     // finish: on a volume whose inode numbers lie, the two names are known for one file
     // by their content, and the run checks them so again.
     bool finishByContent = false;
+    // Its name was read as counted from 0 (Form::Uv0), as its set's names show, under a
+    // conversion that reads each set's own base.
+    bool readZeroBased = false;
 };
 
 // How the queue's folders look on disk now: one listing of each.
@@ -106,8 +110,12 @@ struct Plan {
     std::vector<std::size_t> order;
     std::vector<std::string> folderProblems; // per queue folder: why it cannot be used, or empty
     // The texture sets (folder as a queue folder's index) left alone whole because their
-    // names are of the other u/v base than the conversion reads.
-    std::vector<naming::OtherFormSet> otherFormSets;
+    // names are of the other u/v base than the conversion reads, or do not show theirs.
+    std::vector<naming::UvSet> otherFormSets;
+    // The sets whose names show the other u/v base, renamed from the conversion's form
+    // all the same because the user said so (AsGiven).
+    std::vector<naming::UvSet> asGivenSets;
+    std::optional<naming::Conversion> conversion; // what planBatch planned; none for planRenames
     PlanCounts counts;
 
     std::string_view newName(std::size_t row) const { return newNames[row]; }
@@ -131,14 +139,23 @@ struct PlanIdentity {
 // by their content (sameFileByContent), as platform::finishCutShortRename does.
 PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskView& disk);
 
+// The texture sets that the user chose to rename in the conversion's from form although
+// their names show the other u/v base: every set, or those set says (a queue folder's
+// index, prefix and extension). A conversion of each set's own base takes none.
+struct AsGiven {
+    bool everySet = false;
+    std::function<bool(std::uint32_t folder, std::string_view prefix, std::string_view extension)> set;
+};
+
 // Plans the renames of conversion for every queued entry against disk. Never touches
-// the disk itself, but through identity. A texture set whose names, queued or listed in
-// its folder, show it was written in the other u/v base than conversion reads (a u0 or
-// v0 read 1-based, a U of 10 read 0-based) is left alone whole, as renaming it would
-// shift every tile by one. A new name taken by the file itself is a
-// rename to finish when identity.journalled says a batch left it so, else left alone.
+// the disk itself, but through identity. A u/v texture set is read in the base its names,
+// queued or listed in its folder, show (naming::UvSetBases): where that is not the base
+// conversion reads, or where a conversion of each set's own base cannot tell it, the set
+// is left alone whole, as renaming it would shift every tile by one; unless asGiven
+// takes it. A new name taken by the file itself is a rename to finish when
+// identity.journalled says a batch left it so, else left alone.
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
-               const PlanIdentity& identity = {});
+               const PlanIdentity& identity = {}, const AsGiven& asGiven = {});
 
 // The same with the new names given (one per entry), as undo needs them; an entry whose
 // new name is its own name is left alone as not a tile name.
@@ -158,8 +175,9 @@ using CountText = std::function<std::string(std::size_t)>;
 // for a line too narrow for the whole text.
 std::string summaryText(const PlanCounts& counts, const CountText& number = {}, bool brief = false);
 // The same, followed by why sets of the other u/v base are left alone, where there are:
-// "0 to rename, 0 left alone, 0 conflicts; this set's names are 0-based (ZBrush): pick a
-// conversion from ZBrush".
+// "0 to rename, 0 left alone, 0 conflicts; this set has a tile in column u0: its names are
+// 0-based (ZBrush): pick a conversion from ZBrush", or for several sets "…; 2 sets' names
+// are 0-based (ZBrush): pick a conversion from ZBrush".
 std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

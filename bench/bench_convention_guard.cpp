@@ -1,4 +1,4 @@
-// Times the plan of a folder of tile files with the look for sets of the other u/v base
+// Times the plan of a folder of tile files with the look at each set's u/v base
 // that it makes, against that look alone, in the same run, and prints the two and the
 // share of the plan the look takes.
 //   bench_convention_guard [FILES]   (default 100000)
@@ -27,13 +27,15 @@ int main(int argc, char** argv)
         }));
         // The look as the plan makes it: every queued name, then the folder's listing.
         look.push_back(bench::seconds([&] {
-            naming::OtherFormSets found(naming::Form::Uv);
+            naming::UvSetBases found;
             for (const batch::QueueEntry entry : queue)
                 found.look(entry.folder, entry.name);
             const platform::FolderNames& listed = disk.folders[0].names;
             for (std::uint32_t index = 0; index < listed.size(); ++index)
                 found.look(0, listed.nameAt(index));
-            sets = found.sets().size();
+            sets = 0;
+            for (std::size_t set = 0; set < found.size(); ++set)
+                sets += !naming::uvReadingOf(found.seen(set).base(), naming::Form::Uv, false);
         }));
     }
     if (renames != count || sets != 0)

@@ -27,6 +27,7 @@ enum LongOnly {
     JsonOption,
     CompletionOption,
     CheckOption,
+    IgnoreBaseOption,
 };
 
 using Argument = OptionEntry::Argument;
@@ -37,7 +38,9 @@ using Operands = OptionEntry::Operands;
 // name has that letter as its id, as getopt returns it for both names.
 constexpr OptionEntry options[] = {
     {"from", 'f', Argument::Required, "FORM", Value::Form, Operands::Paths,
-     "rename names of this tile form (default uv)", "the tile form to rename from", 'f'},
+     "rename names of this tile form (default uv); uv-any\n"
+     "reads each texture set's u/v base from its names",
+     "the tile form to rename from", 'f'},
     {"to", 't', Argument::Required, "FORM", Value::Form, Operands::Paths, "to this tile form (default udim)", "the tile form to rename to", 't'},
     {"udim-separator", 0, Argument::Required, "C", Value::Separator, Operands::Paths,
      "write the UDIM number after C, '.' (the default,\n"
@@ -64,6 +67,12 @@ constexpr OptionEntry options[] = {
      "counts; needs a tile2udim-rename built with the\n"
      "image libraries (refused with status 2 otherwise)",
      "check a delivery's materials and images, rename nothing", CheckOption},
+    {"ignore-base", 0, Argument::None, nullptr, Value::None, Operands::Paths,
+     "rename the texture sets whose names show the other\n"
+     "u/v base than --from reads all the same (each of\n"
+     "them is said on standard error); without it they\n"
+     "are left alone, as every tile would move one place",
+     "rename sets of the other u/v base all the same", IgnoreBaseOption},
     {"dry-run", 'n', Argument::None, nullptr, Value::None, Operands::Paths,
      "print what would be renamed, and change nothing", "only print what would be renamed", 'n'},
     {"recursive", 'r', Argument::None, nullptr, Value::None, Operands::Paths,
@@ -176,14 +185,20 @@ CommandLine parseCommandLine(int argc, char** argv)
         switch (option) {
         case 'f':
         case 't': {
-            const std::optional<naming::Form> form = naming::formFromText(optarg);
+            const bool eachSetsBase = option == 'f' && std::string_view(optarg) == naming::eachSetsBaseText;
+            const std::optional<naming::Form> form = eachSetsBase ? naming::Form::Uv : naming::formFromText(optarg);
             if (!form)
                 return refuse("invalid form " + shellQuoted(optarg) + " for " + (option == 'f' ? "--from" : "--to") +
-                              "; the forms are uv, uv0 and udim");
+                              (option == 'f' ? "; the forms are uv, uv0, uv-any and udim" : "; the forms are uv, uv0 and udim"));
             (option == 'f' ? options.conversion.from : options.conversion.to) = *form;
+            if (option == 'f')
+                options.conversion.eachSetsBase = eachSetsBase;
             fromGiven = fromGiven || option == 'f';
             break;
         }
+        case IgnoreBaseOption:
+            options.ignoreBase = true;
+            break;
         case UdimSeparatorOption:
             if (std::string_view(optarg) != "." && std::string_view(optarg) != "_")
                 return refuse("invalid UDIM separator " + shellQuoted(optarg) + "; it is '.' or '_'");
@@ -247,6 +262,12 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.paths.assign(args.begin() + optind, args.begin() + count);
+    if (options.conversion.eachSetsBase && (options.check || options.undo || options.history))
+        return refuse("-f uv-any renames and lists sets; --check, --undo and --history read no u/v base");
+    if (options.conversion.eachSetsBase && options.conversion.to != naming::Form::Udim)
+        return refuse("-f uv-any renames to udim only; for u/v names of one base give -f uv or -f uv0");
+    if (options.conversion.eachSetsBase && options.ignoreBase)
+        return refuse("--ignore-base goes with -f uv or -f uv0, not with uv-any, which takes each set in its own base");
     if (options.check) {
         if (options.undo || options.history || options.listSets)
             return refuse("--check does not go with --sets, --undo or --history");
@@ -337,6 +358,12 @@ std::string helpText()
             "  uv0   u/v counted from 0, as ZBrush writes them:         wood_u0_v1.tif\n"
             "  udim  the UDIM number, as Mari writes it:                wood.1011.tif\n"
             "        (wood_1011.tif is read as well)\n"
+            "  uv-any  (--from only, to udim) each texture set in the u/v base its\n"
+            "        names show: counted from 0 when a tile is in column u0 or row v0,\n"
+            "        from 1 when one is in column u10 or none is in column u0 or row v0;\n"
+            "        a set of a single tile shows neither and is left alone\n"
+            "A set whose names show the other u/v base than -f uv or -f uv0 reads is left\n"
+            "alone whole, and said: converted so, every tile would move one place.\n"
             "For example, -f udim -t uv renames wood.1011.tif to wood_u1_v2.tif, and\n"
             "-f uv0 renames wood_u0_v1.tif to wood.1011.tif.\n"
             "\n"

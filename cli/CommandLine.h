@@ -14,6 +14,7 @@ enum ExitStatus { Success = 0, SomeFailed = 1, UsageError = 2 };
 
 struct Options {
     naming::Conversion conversion; // -f, -t, --udim-separator
+    bool ignoreBase = false; // --ignore-base: rename sets of the other u/v base as --from reads them
     bool listSets = false; // --sets: list the texture sets instead of renaming
     bool check = false;    // --check: check the delivery's materials and images instead of renaming
     bool dryRun = false;

@@ -85,12 +85,20 @@ void Printer::failure(std::string_view what, std::string_view status, const std:
     writeError(std::string(what) + ' ' + shownName(displayPath(folder, name)) + ": " + lineSafe(reason));
 }
 
-void Printer::setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const
+void Printer::setFailure(bool dryRun, const naming::UvSet& set, std::size_t files, const std::string& reason) const
 {
     const std::string pattern = set.prefix + "_u*_v*" + set.extension;
     writeError(std::string(dryRun ? "would not rename the set " : "cannot rename the set ") +
                shownName(displayPath(m_queue.folder(static_cast<std::uint32_t>(set.folder)).path, pattern)) + " (" +
                std::to_string(files) + (files == 1 ? " file): " : " files): ") + lineSafe(reason));
+}
+
+void Printer::setAsGiven(bool dryRun, const naming::UvSet& set, std::string_view form, const std::string& seen) const
+{
+    const std::string pattern = set.prefix + "_u*_v*" + set.extension;
+    writeError(std::string(dryRun ? "would rename the set " : "renaming the set ") +
+               shownName(displayPath(m_queue.folder(static_cast<std::uint32_t>(set.folder)).path, pattern)) + " as " +
+               std::string(form) + " names, as --ignore-base asks, though " + lineSafe(seen));
 }
 
 void Printer::appendPath(std::string& line, std::size_t row, std::string_view name) const

@@ -46,7 +46,11 @@ public:
     // Says on standard error, once for the set, that the files of set are not renamed,
     // and why: "cannot rename the set 'tex/wood_u*_v*.tif' (4 files): REASON". In the
     // JSON form each of its files has its "left-alone" record besides, by failure.
-    void setFailure(bool dryRun, const naming::OtherFormSet& set, std::size_t files, const std::string& reason) const;
+    void setFailure(bool dryRun, const naming::UvSet& set, std::size_t files, const std::string& reason) const;
+    // Says on standard error that set is renamed as names of form all the same, though
+    // its names show otherwise (seen): "renaming the set 'tex/wood_u*_v*.tif' as uv0
+    // names, as --ignore-base asks, though this set has no tile in row v0 or column u0".
+    void setAsGiven(bool dryRun, const naming::UvSet& set, std::string_view form, const std::string& seen) const;
 
 private:
     // A folder as the start of its files' paths ("tex/", or nothing for "."), and

@@ -1,5 +1,6 @@
 #include "cli/TileSetReport.h"
 
+#include "batch/FailureReason.h"
 #include "batch/TileMap.h"
 #include "cli/FileListing.h"
 #include "cli/Json.h"
@@ -32,14 +33,31 @@ std::vector<naming::UdimRange> claimedTwice(const naming::TileSet& set)
     return ranges;
 }
 
-// Calls each(folder path, set, summary, tiles claimed twice) for each texture set of the
-// queued files, as tileSetLines lists them.
+// Calls each(folder path, set, summary, tiles claimed twice, note) for each texture set of
+// the queued files, as tileSetLines lists them; note says why a rename from the form read
+// would leave the set alone, or is empty.
 template <typename Each>
-void eachTileSet(const batch::RenameQueue& queue, naming::Form form, Each each)
+void eachTileSet(const batch::RenameQueue& queue, const naming::Conversion& reading, Each each)
 {
     const std::vector<naming::SetMember> members = ::distinctSetMembers(queue);
-    for (const naming::TileSet& set : naming::groupTileSets(members, form))
-        each(queue.folder(static_cast<std::uint32_t>(set.folder)).path, set, naming::summarizeTileSet(set), claimedTwice(set));
+    naming::UvSetBases bases;
+    if (reading.from != naming::Form::Udim) {
+        for (const naming::SetMember& member : members)
+            bases.look(member.folder, member.name);
+    }
+    const std::vector<naming::TileSet> sets =
+        reading.eachSetsBase ? naming::groupUvTileSets(members) : naming::groupTileSets(members, reading.from);
+    for (const naming::TileSet& set : sets) {
+        std::string note;
+        if (reading.from != naming::Form::Udim && !set.tiles.empty()) {
+            const naming::SetMember& member = members[set.tiles.front().entry];
+            const naming::UvSeen& seen = bases.seen(bases.setOf(member.folder, member.name));
+            if (!naming::uvReadingOf(seen.base(), reading.from, reading.eachSetsBase))
+                note = batch::otherConventionReason(seen, reading);
+        }
+        each(queue.folder(static_cast<std::uint32_t>(set.folder)).path, set, naming::summarizeTileSet(set), claimedTwice(set),
+             note);
+    }
 }
 
 // Ranges as a JSON array of [first, last] pairs.
@@ -53,36 +71,40 @@ std::string jsonRanges(const std::vector<naming::UdimRange>& ranges)
 
 } // namespace
 
-std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, naming::Form form, bool quoteNames)
+std::vector<std::string> tileSetLines(const batch::RenameQueue& queue, const naming::Conversion& reading, bool quoteNames)
 {
     const auto shown = [&](const std::string& text) { return quoteNames ? shownName(text) : text; };
     std::vector<std::string> lines;
-    eachTileSet(queue, form, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
-                                 const std::vector<naming::UdimRange>& twice) {
+    eachTileSet(queue, reading, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
+                                    const std::vector<naming::UdimRange>& twice, const std::string& note) {
         std::string line = shown(displayPath(folder, set.prefix));
         if (!set.extension.empty())
             line += ' ' + shown(set.extension);
-        line += " (" + std::string(naming::formText(form)) + "): " + counted(summary.tileCount, "tile", "tiles") + ", " +
+        line += " (" + std::string(naming::formText(set.form)) + "): " + counted(summary.tileCount, "tile", "tiles") + ", " +
                 naming::udimRangesText({{summary.lowest, summary.highest}});
         if (!summary.holes.empty())
             line += ", missing " + naming::udimRangesText(summary.holes);
         if (!twice.empty())
             line += ", more than one file for " + naming::udimRangesText(twice);
+        if (!note.empty())
+            line += "; " + note;
         lines.push_back(std::move(line));
     });
     return lines;
 }
 
-std::vector<std::string> tileSetJson(const batch::RenameQueue& queue, naming::Form form)
+std::vector<std::string> tileSetJson(const batch::RenameQueue& queue, const naming::Conversion& reading)
 {
     std::vector<std::string> lines;
-    eachTileSet(queue, form, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
-                                 const std::vector<naming::UdimRange>& twice) {
+    eachTileSet(queue, reading, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
+                                    const std::vector<naming::UdimRange>& twice, const std::string& note) {
         JsonObject object;
         object.text("type", "set").name("folder", folder).name("prefix", set.prefix).name("extension", set.extension);
-        object.text("form", naming::formText(form)).number("tiles", static_cast<std::int64_t>(summary.tileCount));
+        object.text("form", naming::formText(set.form)).number("tiles", static_cast<std::int64_t>(summary.tileCount));
         object.number("lowest", summary.lowest).number("highest", summary.highest);
         object.raw("missing", jsonRanges(summary.holes)).raw("more_than_one_file", jsonRanges(twice));
+        if (!note.empty())
+            object.text("other_base", note);
         lines.push_back(object.line());
     });
     return lines;

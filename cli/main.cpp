@@ -269,10 +269,10 @@ int listSets(const cli::Options& options, platform::Output& output)
     if (!listAll(options, listing))
         return cli::UsageError;
     if (options.json) {
-        for (const std::string& line : cli::tileSetJson(listing.queue, options.conversion.from))
+        for (const std::string& line : cli::tileSetJson(listing.queue, options.conversion))
             output.write(line);
     } else {
-        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion.from, !options.nullSeparated))
+        for (const std::string& line : cli::tileSetLines(listing.queue, options.conversion, !options.nullSeparated))
             output.write(line + (options.nullSeparated ? '\0' : '\n'));
     }
     output.flush();
@@ -295,7 +295,8 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer(queue, recordForm(options), options.dryRun ? "would-rename" : "renamed", &output);
-    actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk));
+    actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk), history::Journal(),
+                                                       {.everySet = options.ignoreBase, .set = {}});
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
     std::vector<std::size_t> setFiles(plan.otherFormSets.size(), 0);
@@ -312,7 +313,11 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     }
     for (std::size_t set = 0; set < setFiles.size(); ++set)
         printer.setFailure(options.dryRun, plan.otherFormSets[set], setFiles[set],
-                           batch::otherConventionReason(plan.otherFormSets[set].writtenIn));
+                           batch::otherConventionReason(plan.otherFormSets[set].seen, options.conversion));
+    // Renamed as the user asked: said, as nothing failed, only without -q.
+    for (std::size_t set = 0; set < plan.asGivenSets.size() && !options.quiet; ++set)
+        printer.setAsGiven(options.dryRun, plan.asGivenSets[set], naming::formText(options.conversion.from),
+                           batch::otherConventionSeen(plan.asGivenSets[set].seen, options.conversion));
 
     // 3. Rename what the plan allows, printing each rename once it is done, or only say
     //    what would be renamed.

@@ -132,11 +132,13 @@ UsedFolders usedFolders(const batch::RenameQueue& queue, const batch::Plan& plan
 }
 
 // The header of a journal recorded now: the used folders by their absolute paths.
-platform::Result<JournalHeader> headerOf(const batch::RenameQueue& queue, const UsedFolders& used, std::string_view tool)
+platform::Result<JournalHeader> headerOf(const batch::RenameQueue& queue, const batch::Plan& plan, const UsedFolders& used,
+                                         std::string_view tool)
 {
     JournalHeader header;
     header.time = secondsNow();
     header.tool = tool;
+    header.conversion = plan.conversion;
     for (const std::uint32_t folder : used.folders) {
         const batch::QueueFolder& queued = queue.folder(folder);
         platform::Result<std::string> path = platform::absolutePath(queued.path);
@@ -285,7 +287,7 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     if (m_folder.empty())
         return platform::Error::inWords("there is no home folder to keep it in");
     const UsedFolders used = usedFolders(queue, plan);
-    const platform::Result<JournalHeader> header = headerOf(queue, used, tool);
+    const platform::Result<JournalHeader> header = headerOf(queue, plan, used, tool);
     if (!header.ok())
         return header.error();
     const std::vector<platform::Folder> untrusted = untrustedFolders(queue, used, disk);

@@ -4,8 +4,11 @@
 
 // A journal file, all integers little-endian, each text a u32 length and its bytes:
 //
-//   "tile2udim journal\n"  u32 version (2; 1 is still read)
+//   "tile2udim journal\n"  u32 version (3; 1 and 2 are still read)
 //   i64 time (seconds since 1970 UTC)   text tool
+//   the conversion (format 3 only): u8 0 for none, or u8 1 and u8 from, u8 to (0 uv,
+//                                   1 uv0, 2 udim), u8 UDIM separator ('.' or '_'),
+//                                   u8 each set's own base (0 or 1)
 //   u32 folder count, per folder:  text absolute path, u64 device, u64 inode
 //   u64 entry count, per entry:    u32 folder, u64 inode,
 //                                  u8 1 and u64 size, i64 modified (ns), or u8 0 (format 2 only),
@@ -25,8 +28,9 @@ namespace history {
 namespace {
 
 constexpr std::string_view magic = "tile2udim journal\n";
-constexpr std::uint32_t formatVersion = 2;
+constexpr std::uint32_t formatVersion = 3;
 constexpr std::uint32_t firstVersion = 1; // entries without a stamp
+constexpr std::uint32_t firstConversionVersion = 3; // the header holds the conversion
 constexpr std::size_t longestText = 1 << 20; // longer texts mean a damaged file
 constexpr std::size_t hashSize = 8;
 
@@ -161,6 +165,18 @@ private:
     bool m_ok = true;
 };
 
+// A tile form as the journal keeps it in a byte, and back.
+std::uint8_t byteOfForm(naming::Form form)
+{
+    return form == naming::Form::Uv ? 0 : form == naming::Form::Uv0 ? 1 : 2;
+}
+
+std::optional<naming::Form> formOfByte(std::uint8_t byte)
+{
+    constexpr naming::Form forms[] = {naming::Form::Uv, naming::Form::Uv0, naming::Form::Udim};
+    return byte < 3 ? std::optional(forms[byte]) : std::nullopt;
+}
+
 // A bare name that a rename inside one folder can use.
 bool isBareName(std::string_view name)
 {
@@ -179,10 +195,24 @@ std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchS
     version = in.u32();
     if (!in.ok())
         return "the journal is cut short";
-    if (version != formatVersion && version != firstVersion)
+    if (version < firstVersion || version > formatVersion)
         return "it was written by another version of tile2udim (format " + std::to_string(version) + ")";
     summary.time = static_cast<std::int64_t>(in.u64());
     summary.tool = in.text();
+    if (version >= firstConversionVersion) {
+        const std::uint8_t kept = in.u8();
+        if (kept > 1)
+            return "the journal is damaged";
+        if (kept == 1) {
+            const std::optional<naming::Form> from = formOfByte(in.u8());
+            const std::optional<naming::Form> to = formOfByte(in.u8());
+            const std::uint8_t separator = in.u8();
+            const std::uint8_t eachSetsBase = in.u8();
+            if (!from || !to || (separator != '.' && separator != '_') || eachSetsBase > 1)
+                return in.ok() ? "the journal is damaged" : "the journal is cut short";
+            summary.conversion = naming::Conversion{*from, *to, static_cast<naming::UdimSeparator>(separator), eachSetsBase == 1};
+        }
+    }
     const std::uint32_t folderCount = in.u32();
     summary.folders.clear();
     for (std::uint32_t i = 0; i < folderCount && in.ok(); ++i) {
@@ -215,6 +245,13 @@ int writeJournal(const JournalHeader& header, std::size_t count,
     out.u32(formatVersion);
     out.u64(static_cast<std::uint64_t>(header.time));
     out.text(header.tool);
+    out.u8(header.conversion ? 1 : 0);
+    if (const std::optional<naming::Conversion>& conversion = header.conversion) {
+        out.u8(byteOfForm(conversion->from));
+        out.u8(byteOfForm(conversion->to));
+        out.u8(static_cast<std::uint8_t>(conversion->udimSeparator));
+        out.u8(conversion->eachSetsBase ? 1 : 0);
+    }
     out.u32(static_cast<std::uint32_t>(header.folders.size()));
     for (const batch::QueueFolder& folder : header.folders) {
         out.text(folder.path);

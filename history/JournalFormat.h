@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/RenameQueue.h"
+#include "naming/TileName.h"
 #include "platform/fs/Error.h"
 
 #include <cstddef>
@@ -32,6 +33,8 @@ struct BatchSummary {
     std::string tool;      // the program that ran it, "tile2udim" or "tile2udim-rename"
     std::vector<std::string> folders; // where: each folder's absolute path, as bytes
     std::size_t files = 0; // how many renames it planned
+    // The conversion it was planned with; none in journals written before it was kept.
+    std::optional<naming::Conversion> conversion;
     // What its run did, once the run recorded its end; none when it was killed, is still
     // going, or its record of the end cannot be read.
     std::optional<RunEnd> end;
@@ -80,6 +83,7 @@ struct JournalHeader {
     std::int64_t time = 0; // seconds since 1970-01-01 UTC
     std::string tool;
     std::vector<batch::QueueFolder> folders; // absolute paths
+    std::optional<naming::Conversion> conversion;
 };
 
 // The bytes of a journal of header and count entries, entryAt(i) giving entry i in the

@@ -147,9 +147,17 @@ std::string writeTileName(std::string_view prefix, Tile tile, std::string_view e
     return name;
 }
 
+Conversion readingFrom(const Conversion& conversion, Form from)
+{
+    Conversion read = conversion;
+    read.from = from;
+    read.eachSetsBase = false;
+    return read;
+}
+
 std::string convertName(std::string_view name, const Conversion& conversion)
 {
-    if (conversion.from == conversion.to)
+    if (conversion.from == conversion.to || conversion.eachSetsBase)
         return std::string(name);
     const std::optional<TileName> tileName = parseTileName(name, conversion.from);
     if (!tileName)

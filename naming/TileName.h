@@ -59,14 +59,24 @@ struct Conversion {
     Form from = Form::Uv;
     Form to = Form::Udim;
     UdimSeparator udimSeparator = UdimSeparator::Dot; // used when to is Form::Udim
+    // u/v names of either base, each texture set read in the base its own names show
+    // (naming::UvSetBases); from is then Form::Uv, and to Form::Udim.
+    bool eachSetsBase = false;
     bool operator==(const Conversion&) const = default;
 };
 
+// The same conversion reading from instead, as a set's base asks.
+Conversion readingFrom(const Conversion& conversion, Form from);
+
 // The name that name gets under conversion; a name that is not a tile of the
 // conversion's from form comes back unchanged, and so does every name when from equals to.
+// One name alone does not tell its base: under eachSetsBase every name comes back
+// unchanged (the plan reads each set's base, and converts with readingFrom).
 std::string convertName(std::string_view name, const Conversion& conversion);
 
 // "uv", "uv0" and "udim", as the command line writes the forms.
+// The command line's name of the form that eachSetsBase reads: "uv-any".
+inline constexpr std::string_view eachSetsBaseText = "uv-any";
 std::optional<Form> formFromText(std::string_view text);
 std::string_view formText(Form form);
 

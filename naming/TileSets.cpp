@@ -57,13 +57,13 @@ Place placeOf(const SetKey& key, std::size_t group)
     return place;
 }
 
-// A name with a u/v tile tag of either base: the set it belongs to, and the base its
-// numbers rule out.
+// A name with a u/v tile tag of either base: the set it belongs to, and its numbers as
+// they are written.
 struct UvName {
     std::string_view prefix;
     std::string_view extension;
-    bool notOneBased = false; // a u0 or v0
-    bool notZeroBased = false; // a U of 10
+    int u = 0;
+    int v = 0;
 };
 
 std::optional<UvName> readUvName(std::string_view name)
@@ -71,65 +71,112 @@ std::optional<UvName> readUvName(std::string_view name)
     // Read 0-based, every u/v tag but a U of 10 is a tile; read 1-based, only that one is
     // a tile the 0-based reading lacks.
     if (const std::optional<TileName> zeroBased = parseTileName(name, Form::Uv0))
-        return UvName{zeroBased->prefix, zeroBased->extension, zeroBased->tile.u == 0 || zeroBased->tile.v == 0, false};
+        return UvName{zeroBased->prefix, zeroBased->extension, zeroBased->tile.u, zeroBased->tile.v};
     if (const std::optional<TileName> oneBased = parseTileName(name, Form::Uv))
-        return UvName{oneBased->prefix, oneBased->extension, false, true};
+        return UvName{oneBased->prefix, oneBased->extension, oneBased->tile.u + 1, oneBased->tile.v + 1};
     return std::nullopt;
 }
 
 } // namespace
 
-void OtherFormSets::look(std::size_t folder, std::string_view name)
+UvBase UvSeen::base() const
 {
-    if (m_form == Form::Udim)
-        return;
-    const std::optional<UvName> uv = readUvName(name);
-    if (!uv || !(m_form == Form::Uv ? uv->notOneBased : uv->notZeroBased))
-        return;
-    Key key{folder, std::string(uv->prefix), std::string(uv->extension)};
-    if (m_setOfKey.contains(key))
-        return;
-    m_sets.push_back({folder, key.prefix, key.extension, m_form == Form::Uv ? Form::Uv0 : Form::Uv});
-    m_setOfKey.emplace(std::move(key), m_sets.size() - 1);
+    if ((u0 || v0) && u10)
+        return UvBase::Neither;
+    if (u0 || v0)
+        return UvBase::Zero;
+    if (u10)
+        return UvBase::One;
+    return severalTiles ? UvBase::OneByGaps : UvBase::Unknown;
 }
 
-std::size_t OtherFormSets::setOf(std::size_t folder, std::string_view name) const
+std::optional<Form> uvReadingOf(UvBase base, Form from, bool eachSetsBase)
 {
-    if (m_sets.empty())
-        return NoSet;
+    switch (base) {
+    case UvBase::Zero:
+        return eachSetsBase || from == Form::Uv0 ? std::optional(Form::Uv0) : std::nullopt;
+    case UvBase::One:
+    case UvBase::OneByGaps:
+        return eachSetsBase || from == Form::Uv ? std::optional(Form::Uv) : std::nullopt;
+    case UvBase::Unknown:
+        return !eachSetsBase && from == Form::Uv ? std::optional(Form::Uv) : std::nullopt;
+    case UvBase::Neither:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void UvSetBases::look(std::size_t folder, std::string_view name)
+{
+    const std::optional<UvName> uv = readUvName(name);
+    if (!uv)
+        return;
+    const auto [found, added] = m_setOfKey.try_emplace(Key{folder, uv->prefix, uv->extension}, m_seen.size());
+    if (added) {
+        m_keys.push_back(found->first);
+        m_seen.emplace_back();
+        m_first.emplace_back(uv->u, uv->v);
+    }
+    const std::size_t set = found->second;
+    UvSeen& seen = m_seen[set];
+    seen.u0 |= uv->u == 0;
+    seen.v0 |= uv->v == 0;
+    seen.u10 |= uv->u == 10;
+    seen.severalTiles |= m_first[set] != std::pair(uv->u, uv->v);
+}
+
+std::size_t UvSetBases::setOf(std::size_t folder, std::string_view name) const
+{
     const std::optional<UvName> uv = readUvName(name);
     if (!uv)
         return NoSet;
-    const auto found = m_setOfKey.find(Key{folder, std::string(uv->prefix), std::string(uv->extension)});
+    const auto found = m_setOfKey.find(Key{folder, uv->prefix, uv->extension});
     return found == m_setOfKey.end() ? NoSet : found->second;
 }
 
-std::size_t OtherFormSets::KeyHash::operator()(const Key& key) const
+UvSet UvSetBases::set(std::size_t set) const
+{
+    return {m_keys[set].folder, std::string(m_keys[set].prefix), std::string(m_keys[set].extension), m_seen[set]};
+}
+
+std::size_t UvSetBases::KeyHash::operator()(const Key& key) const
 {
     return SetKeyHash()(SetKey{key.folder, key.prefix, key.extension});
 }
 
-std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form)
+namespace {
+
+// A member read as a tile name, and the form it was read in.
+struct ReadName {
+    TileName name;
+    Form form;
+};
+
+// groupTileSets, with readAs(entry) reading member entry as a tile name, or not.
+template <typename ReadAs>
+std::vector<TileSet> groupReadTileSets(const std::vector<SetMember>& members, ReadAs readAs)
 {
     // 1. One pass: each tile name gets the group of its key, the first of a key a new one.
     std::vector<SetKey> keys;
     std::vector<std::size_t> sizes;
+    std::vector<Form> forms;
     std::vector<Found> found;
     found.reserve(members.size());
     std::unordered_map<SetKey, std::size_t, SetKeyHash> groupOfKey;
     groupOfKey.reserve(members.size());
     for (std::size_t entry = 0; entry < members.size(); ++entry) {
-        const std::optional<TileName> name = parseTileName(members[entry].name, form);
-        if (!name)
+        const std::optional<ReadName> read = readAs(entry);
+        if (!read)
             continue;
-        const SetKey key{members[entry].folder, name->prefix, name->extension};
+        const SetKey key{members[entry].folder, read->name.prefix, read->name.extension};
         const auto [group, added] = groupOfKey.try_emplace(key, keys.size());
         if (added) {
             keys.push_back(key);
             sizes.push_back(0);
+            forms.push_back(read->form);
         }
         ++sizes[group->second];
-        found.push_back({group->second, {udimNumber(name->tile), entry}});
+        found.push_back({group->second, {udimNumber(read->name.tile), entry}});
     }
 
     // 2. The groups in order of folder, prefix and extension become the sets.
@@ -150,6 +197,7 @@ std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form f
         sets[i].folder = keys[group].folder;
         sets[i].prefix = keys[group].prefix;
         sets[i].extension = keys[group].extension;
+        sets[i].form = forms[group];
         sets[i].tiles.reserve(sizes[group]);
     }
 
@@ -162,6 +210,30 @@ std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form f
         });
     }
     return sets;
+}
+
+} // namespace
+
+std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form)
+{
+    return groupReadTileSets(members, [&](std::size_t entry) -> std::optional<ReadName> {
+        const std::optional<TileName> name = parseTileName(members[entry].name, form);
+        return name ? std::optional(ReadName{*name, form}) : std::nullopt;
+    });
+}
+
+std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members)
+{
+    UvSetBases bases;
+    for (const SetMember& member : members)
+        bases.look(member.folder, member.name);
+    return groupReadTileSets(members, [&](std::size_t entry) -> std::optional<ReadName> {
+        const std::size_t set = bases.setOf(members[entry].folder, members[entry].name);
+        const std::optional<Form> form =
+            set == UvSetBases::NoSet ? std::nullopt : uvReadingOf(bases.seen(set).base(), Form::Uv, true);
+        const std::optional<TileName> name = form ? parseTileName(members[entry].name, *form) : std::nullopt;
+        return name ? std::optional(ReadName{*name, *form}) : std::nullopt;
+    });
 }
 
 TileSetSummary summarizeTileSet(const TileSet& set)

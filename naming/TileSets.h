@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace naming {
@@ -31,6 +33,7 @@ struct TileSet {
     std::size_t folder = 0;
     std::string prefix;
     std::string extension;
+    Form form = Form::Uv; // the form its names are read in
     // Ascending by UDIM number; two files of the same tile are both kept, next to each
     // other in the order of their entries.
     std::vector<TileSetTile> tiles;
@@ -63,49 +66,77 @@ TileSetSummary summarizeTileSet(const TileSet& set);
 // The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
 std::string udimRangesText(const std::vector<UdimRange>& ranges);
 
-// A u/v texture set whose names show it was written in the other u/v form than the one
-// it is read in: 1-based names have no u0 or v0, and 0-based names no U of 10.
-struct OtherFormSet {
+// What the names of a u/v texture set show of the base their numbers count from. Every
+// UV layout starts at the first UDIM tile, so a set counted from 0 has a tile in column
+// u0 or row v0; only names counted from 1 have a column u10.
+enum class UvBase : std::uint8_t {
+    Zero,      // a tile in column u0 or row v0: ZBrush's names
+    One,       // a tile in column u10: Modo's names
+    OneByGaps, // several tiles, none in column u0 nor in row v0: Modo's, unless the set is a
+               // rare 0-based one whose first UDIM row is empty
+    Unknown,   // a single tile, in none of those places: its names do not show their base
+    Neither,   // tiles in column u0 or row v0 and in column u10: no u/v base fits them all
+};
+
+// What was seen among the names of one u/v set, as the numbers stand in the names.
+struct UvSeen {
+    bool u0 = false;
+    bool v0 = false;
+    bool u10 = false;
+    bool severalTiles = false;
+    UvBase base() const;
+    bool operator==(const UvSeen&) const = default;
+};
+
+// The form in which a conversion from from reads the names of a set of base: from
+// itself when the names fit it, Form::Uv or Form::Uv0 as the names show when the
+// conversion reads each set's own base (eachSetsBase), and nullopt when reading them so
+// would shift every tile by one, or the base cannot be told. A single tile is taken
+// as counted from 1 when the user names a base, but told from nothing by eachSetsBase.
+std::optional<Form> uvReadingOf(UvBase base, Form from, bool eachSetsBase);
+
+// A u/v texture set: one folder (an index the caller gives), prefix and extension.
+struct UvSet {
     std::size_t folder = 0;
     std::string prefix;
     std::string extension;
-    Form writtenIn = Form::Uv0;
-    bool operator==(const OtherFormSet&) const = default;
+    UvSeen seen;
+    bool operator==(const UvSet&) const = default;
 };
 
-// Finds the texture sets that reading their names as form would shift by one tile: read
-// as Form::Uv, a set holding a u0 or v0 tile; read as Form::Uv0, a set holding a U of 10.
-// A set is one folder (an index the caller gives), prefix and extension, the names of
-// either u/v base; UDIM names have no such doubt, so reading as Form::Udim finds none.
-class OtherFormSets {
+// Reads the base of every u/v texture set among the names looked at, whatever the base
+// of each name's tag. The names looked at must outlive it: it keeps views of them.
+class UvSetBases {
 public:
     static constexpr std::size_t NoSet = std::numeric_limits<std::size_t>::max();
 
-    explicit OtherFormSets(Form form) : m_form(form) {}
-
-    // Looks at one name of folder: a name that cannot be of form marks its set.
+    // Looks at one name of folder; a name that is no u/v tile name of either base is passed by.
     void look(std::size_t folder, std::string_view name);
 
-    // The sets marked, in the order their first marking name was looked at.
-    const std::vector<OtherFormSet>& sets() const { return m_sets; }
-
-    // The index in sets() of the set name belongs to, or NoSet.
+    // The index of the set name belongs to, or NoSet when no name of it was looked at.
     std::size_t setOf(std::size_t folder, std::string_view name) const;
+    std::size_t size() const { return m_seen.size(); }
+    const UvSeen& seen(std::size_t set) const { return m_seen[set]; }
+    UvSet set(std::size_t set) const;
 
 private:
     struct Key {
         std::size_t folder;
-        std::string prefix;
-        std::string extension;
+        std::string_view prefix;
+        std::string_view extension;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-
-    Form m_form;
-    std::vector<OtherFormSet> m_sets;
+    std::vector<Key> m_keys;
+    std::vector<UvSeen> m_seen;
+    std::vector<std::pair<int, int>> m_first; // by set: its first tile's numbers as written
     std::unordered_map<Key, std::size_t, KeyHash> m_setOfKey;
 };
+
+// The texture sets of u/v names among members, each set's names read in the base they
+// show (uvReadingOf with eachSetsBase); sets whose base cannot be told are left out.
+std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members);
 
 } // namespace naming

@@ -326,7 +326,7 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
 
 TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
 {
-    const QString zeroBased = "this set's names are 0-based (ZBrush): pick a conversion from ZBrush";
+    const QString zeroBased = "this set has a tile in column u0: its names are 0-based (ZBrush): pick a conversion from ZBrush";
     start({"wood_u1_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
     click(Form1->Button3);
     EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
@@ -352,7 +352,7 @@ TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
     folder.write("modo_u1_v1.tif");
     QTest::keyClick(Form1, Qt::Key_F5);
     click(Form1->Button3);
-    const QString oneBased = "this set's names are 1-based (Modo): pick a conversion from Modo";
+    const QString oneBased = "this set has a tile in column u10: its names are 1-based (Modo): pick a conversion from Modo";
     EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
                                               "zb_head_u1_v1.exr"}));
     EXPECT_EQ(planned(), (std::vector<QString>{oneBased, oneBased, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));

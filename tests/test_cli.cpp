@@ -229,13 +229,17 @@ TEST(RenameTool, QuietPrintsOnlyFailures)
 }
 
 // One conversion on the command line, on a real folder holding one tile name of each
-// form (uv_u1_v2.tif is a uv0 name too) and a name that is no tile: what each file
-// becomes. Read 1-based, zero_u0_v1.tif is a set of ZBrush names, left alone and told.
+// form and a name that is no tile: what each file becomes. Read 1-based, zero_u0_v1.tif
+// is a set of ZBrush names, left alone and told; read 0-based, uv_u1_v2.tif, a set with no
+// tile in column u0 or row v0, is one of Modo names, left alone and told.
+enum class Refused { None, ZeroSet, OneSet, UnknownSet };
+
 struct FormCase {
     const char* name;
     std::vector<std::string> options;
     std::set<std::string> after;
-    bool zeroSetRefused = false;
+    Refused refused = Refused::None;
+    std::vector<std::string> more = {}; // further options, after those that say the conversion
 };
 
 void PrintTo(const FormCase& row, std::ostream* out)
@@ -253,13 +257,23 @@ TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
     for (const char* name : {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"})
         root.write(std::string("tex/") + name, name);
     std::vector<std::string> args = row.options;
+    args.insert(args.end(), row.more.begin(), row.more.end());
     args.push_back("tex");
 
     const Outcome outcome = runRename(args, root.path());
-    EXPECT_EQ(outcome.status, row.zeroSetRefused ? 1 : 0) << outcome.err;
-    EXPECT_EQ(outcome.err, row.zeroSetRefused ? "tile2udim-rename: cannot rename the set 'tex/zero_u*_v*.tif' (1 file): this "
-                                                "set's names are 0-based (ZBrush): pick a conversion from ZBrush\n"
-                                              : "");
+    EXPECT_EQ(outcome.status, row.refused == Refused::None ? 0 : 1) << outcome.err;
+    const char* said = "";
+    if (row.refused == Refused::ZeroSet)
+        said = "tile2udim-rename: cannot rename the set 'tex/zero_u*_v*.tif' (1 file): this set has a tile in column u0: "
+               "its names are 0-based (ZBrush): pick a conversion from ZBrush\n";
+    else if (row.refused == Refused::OneSet)
+        said = "tile2udim-rename: cannot rename the set 'tex/uv_u*_v*.tif' (1 file): this set has no tile in row v0 or "
+               "column u0: its names are 1-based (Modo): pick a conversion from Modo\n";
+    else if (row.refused == Refused::UnknownSet)
+        said = "tile2udim-rename: cannot rename the set 'tex/uv_u*_v*.tif' (1 file): this set has a single tile, not in "
+               "column u0, column u10 or row v0: its names do not show their base: pick a conversion from Modo or from "
+               "ZBrush\n";
+    EXPECT_EQ(outcome.err, said);
     EXPECT_EQ(root.names("tex"), row.after);
     EXPECT_EQ(root.read("tex/plain.tif"), "plain.tif");
 }
@@ -267,15 +281,17 @@ TEST_P(Forms, RenameTheNamesOfTheFromFormToTheToForm)
 INSTANTIATE_TEST_SUITE_P(
     RenameTool, Forms,
     testing::Values(
-        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
-        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
+        FormCase{"DefaultIsUvToUdim", {}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::ZeroSet},
+        FormCase{"UvToUdimNamed", {"--from=uv", "--to=udim"}, {"uv.1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::ZeroSet},
         FormCase{"UdimToUv", {"-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}},
-        FormCase{"Uv0ToUdim", {"-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"Uv0ToUdim", {"-f", "uv0"}, {"uv_u1_v2.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::OneSet},
+        FormCase{"Uv0ToUdimForced", {"-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::None, {"--ignore-base", "-q"}},
+        FormCase{"EachSetsBaseToUdim", {"-f", "uv-any"}, {"uv_u1_v2.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::UnknownSet},
         FormCase{"UdimToUv0", {"--from", "udim", "--to", "uv0"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u0_v1.tif", "under_u0_v1.tif", "plain.tif"}},
-        FormCase{"Uv0ToUv", {"-f", "uv0", "-t", "uv"}, {"uv_u2_v3.tif", "zero_u1_v2.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
-        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
-        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, true},
-        FormCase{"DotSeparatorNamed", {"--udim-separator", ".", "-f", "uv0"}, {"uv.1022.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}},
+        FormCase{"Uv0ToUv", {"-f", "uv0", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u1_v2.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::OneSet},
+        FormCase{"UvToUv0", {"-t", "uv0"}, {"uv_u0_v1.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::ZeroSet},
+        FormCase{"UnderscoreSeparator", {"--udim-separator=_"}, {"uv_1011.tif", "zero_u0_v1.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::ZeroSet},
+        FormCase{"DotSeparatorNamed", {"--udim-separator", ".", "-f", "uv0"}, {"uv_u1_v2.tif", "zero.1011.tif", "dot.1011.tif", "under_1011.tif", "plain.tif"}, Refused::OneSet},
         FormCase{"SeparatorDoesNotLimitReading", {"--udim-separator=_", "-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
@@ -292,12 +308,12 @@ TEST(RenameTool, ASetOfTheOtherBaseIsLeftAloneOnceToldAndTheRestRenamed)
     };
     const std::vector<Direction> directions = {
         {{}, {"zb_head_u0_v0.exr", "zb_head_u1_v1.exr", "zb_head_u0_v1.exr"},
-         "tile2udim-rename: cannot rename the set 'tex/zb_head_u*_v*.exr' (3 files): this set's names are 0-based "
-         "(ZBrush): pick a conversion from ZBrush\n",
+         "tile2udim-rename: cannot rename the set 'tex/zb_head_u*_v*.exr' (3 files): this set has a tile in column u0: "
+         "its names are 0-based (ZBrush): pick a conversion from ZBrush\n",
          "wood_u1_v2.tif", "wood.1011.tif"},
         {{"-f", "uv0", "-t", "uv"}, {"modo_u10_v1.tif", "modo_u1_v1.tif"},
-         "tile2udim-rename: cannot rename the set 'tex/modo_u*_v*.tif' (2 files): this set's names are 1-based "
-         "(Modo): pick a conversion from Modo\n",
+         "tile2udim-rename: cannot rename the set 'tex/modo_u*_v*.tif' (2 files): this set has a tile in column u10: "
+         "its names are 1-based (Modo): pick a conversion from Modo\n",
          "zb_u0_v1.exr", "zb_u1_v2.exr"},
     };
     for (const Direction& direction : directions) {
@@ -383,7 +399,12 @@ TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
     EXPECT_EQ(uv.out, "textures/wood .tif (uv): 1 tile, 1001\n");
     const Outcome zero = runRename({"--sets", "-f", "uv0", "textures"}, root.path());
     EXPECT_EQ(zero.status, 0);
-    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1011\n");
+    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1011; this set has no tile in row v0 or "
+                        "column u0: its names are 1-based (Modo): pick a conversion from Modo\n")
+        << "read in the other base, the set is said to be so";
+    const Outcome own = runRename({"--sets", "-f", "uv-any", "textures"}, root.path());
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "") << "a single tile tells no base, so no set is read";
     const Outcome none = runRename({"--sets", "textures/sub"}, root.path());
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
@@ -1127,7 +1148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
         ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false},
 
-        ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0, uv-any and udim\n" + tryHelp, false},
         ExitCase{"UnknownToForm", {"-t", "UDIM", "tex"}, 2, "tile2udim-rename: invalid form 'UDIM' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
         ExitCase{"EmptyForm", {"--to=", "tex"}, 2, "tile2udim-rename: invalid form '' for --to; the forms are uv, uv0 and udim\n" + tryHelp, false},
         ExitCase{"MissingForm", {"tex", "-f"}, 2, "tile2udim-rename: option requires an argument -- 'f'\n" + tryHelp, false},
@@ -1136,7 +1157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"SameFormsFoundAfterPaths", {"tex", "-t", "uv"}, 2, "tile2udim-rename: --from and --to are both uv, so no name would change\n" + tryHelp, false},
         ExitCase{"BadSeparator", {"--udim-separator=-", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '-'; it is '.' or '_'\n" + tryHelp, false},
         ExitCase{"LongSeparator", {"--udim-separator=__", "tex"}, 2, "tile2udim-rename: invalid UDIM separator '__'; it is '.' or '_'\n" + tryHelp, false},
-        ExitCase{"SetsWithUnknownForm", {"--sets", "-f", "mari", "tex"}, 2, "tile2udim-rename: invalid form 'mari' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"SetsWithUnknownForm", {"--sets", "-f", "mari", "tex"}, 2, "tile2udim-rename: invalid form 'mari' for --from; the forms are uv, uv0, uv-any and udim\n" + tryHelp, false},
         ExitCase{"SetsNeedAPath", {"--sets"}, 2, "tile2udim-rename: missing PATH operand\n" + tryHelp, false},
         ExitCase{"SetsRenameNothing", {"--sets", "tex"}, 0, "", false},
         ExitCase{"JobsZero", {"-j", "0", "tex"}, 2, "tile2udim-rename: invalid number of jobs '0'; it is 1 to 256\n" + tryHelp, false},
@@ -1147,7 +1168,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An argument echoed back keeps the message one line and the terminal's state alone.
         ExitCase{"JobsWithControls", {"-j", "\033[2J4", "tex"}, 2, "tile2udim-rename: invalid number of jobs ''$'\\033''[2J4'; it is 1 to 256\n" + tryHelp, false},
         ExitCase{"BatchIdOnTwoLines", {"--undo", "1\n2"}, 2, "tile2udim-rename: invalid batch ID '1'$'\\n''2'; --history lists the IDs\n" + tryHelp, false},
-        ExitCase{"FormWithAQuote", {"--from=it's", "tex"}, 2, "tile2udim-rename: invalid form 'it'\\''s' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
+        ExitCase{"FormWithAQuote", {"--from=it's", "tex"}, 2, "tile2udim-rename: invalid form 'it'\\''s' for --from; the forms are uv, uv0, uv-any and udim\n" + tryHelp, false},
         ExitCase{"JobsGiven", {"-j", "3", "tex"}, 0, "", true},
         ExitCase{"LaterFormWins", {"-t", "uv0", "--to=udim", "tex"}, 0, "", true}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });

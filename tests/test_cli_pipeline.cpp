@@ -588,7 +588,7 @@ TEST(RenameToolJson, EachFileOfASetOfTheOtherBaseHasItsRecordAndTheSetIsToldOnce
     root.makeFolder("tex");
     for (const char* name : {"zb_head_u0_v0.exr", "zb_head_u1_v1.exr", "wood_u1_v2.tif"})
         root.write(std::string("tex/") + name, name);
-    const std::string reason = "this set's names are 0-based (ZBrush): pick a conversion from ZBrush";
+    const std::string reason = "this set has a tile in column u0: its names are 0-based (ZBrush): pick a conversion from ZBrush";
     const Outcome outcome = runRename({"--json", "tex"}, root.path());
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename the set 'tex/zb_head_u*_v*.exr' (2 files): " + reason + "\n");

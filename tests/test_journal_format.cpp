@@ -102,7 +102,7 @@ std::string encode(const history::JournalHeader& header, const std::vector<histo
     return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
 }
 
-TEST(JournalFormat, ReadsAJournalOfThisFormatWithItsStampsAndWritesItAgainByteForByte)
+TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndNoConversion)
 {
     ASSERT_EQ(golden2.size(), 240u);
     const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden2));
@@ -119,8 +119,15 @@ TEST(JournalFormat, ReadsAJournalOfThisFormatWithItsStampsAndWritesItAgainByteFo
     const history::FileStamp stamp{4096, 1798176000123456789};
     EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp},
                                                                     {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}}}));
-    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
-    EXPECT_EQ(encode(header, batch.entries), golden2);
+    EXPECT_FALSE(batch.summary.conversion) << "format 2 kept no conversion";
+    // Written again, it is of this format and reads back the same, still without one.
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
+    const std::string again = encode(header, batch.entries);
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x03\x00\x00\x00", 4));
+    const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
+    ASSERT_TRUE(reread.ok()) << reread.error().text();
+    EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
+    EXPECT_FALSE(reread->summary.conversion);
 
     // A stamp's marker byte is 0 or 1, nothing else.
     std::string marker(golden2);
@@ -153,9 +160,9 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
     }
 
     // Written again, it is of this format, and reads back the same.
-    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders};
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
     const std::string again = encode(header, batch.entries);
-    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x03\x00\x00\x00", 4));
     const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
     ASSERT_TRUE(reread.ok()) << reread.error().text();
     EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
@@ -177,7 +184,8 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
 {
     const std::string longName(4000, 'x');
     const history::JournalHeader header{-5, "tool \xC3\x28 not UTF-8",
-                                        {{"/a/two\nlines", {1, 2}}, {"/b/\xFF\xFE", {~dev_t(0), ~ino_t(0)}}, {"/", {0, 0}}}};
+                                        {{"/a/two\nlines", {1, 2}}, {"/b/\xFF\xFE", {~dev_t(0), ~ino_t(0)}}, {"/", {0, 0}}},
+                                        std::nullopt};
     const std::vector<history::JournalEntry> entries = {
         {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0, {}},
         {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0), {}},
@@ -214,6 +222,32 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
 // A batch long enough to be written in many chunks, bare names of random bytes (not UTF-8, and
 // some long enough to cross a chunk's end): the chunks are bounded, and joined they are the
 // journal, its hash taken over all of them.
+TEST(JournalFormat, KeepsTheBatchsConversionAndRefusesADamagedOne)
+{
+    using naming::Form;
+    const std::vector<history::JournalEntry> entries = {{0, "a_u1_v1.tif", "a.1001.tif", 5, {}}};
+    for (const naming::Conversion conversion : {naming::Conversion{Form::Uv, Form::Udim},
+                                                naming::Conversion{Form::Uv0, Form::Uv, naming::UdimSeparator::Dot},
+                                                naming::Conversion{Form::Udim, Form::Uv0, naming::UdimSeparator::Underscore},
+                                                naming::Conversion{Form::Uv, Form::Udim, naming::UdimSeparator::Underscore, true}}) {
+        const history::JournalHeader header{7, "tile2udim", {{"/tex", {1, 2}}}, conversion};
+        const std::string bytes = encode(header, entries);
+        const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(bytes);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+        EXPECT_EQ(decoded->summary.conversion, conversion);
+        EXPECT_EQ(history::decodeJournalHeader(bytes)->conversion, conversion) << "the history's list has it too";
+    }
+    // Each byte of the conversion holds only what it may.
+    const history::JournalHeader header{7, "tile2udim", {{"/tex", {1, 2}}}, naming::Conversion{Form::Uv0, Form::Udim}};
+    const std::string bytes = encode(header, entries);
+    const std::size_t at = bytes.find("tile2udim", versionAt) + 9; // the marker byte after the tool's name
+    for (const auto& [offset, value] : std::vector<std::pair<std::size_t, char>>{{0, 2}, {1, 3}, {2, 3}, {3, 'x'}, {4, 2}}) {
+        std::string damaged = bytes;
+        damaged[at + offset] = value;
+        EXPECT_EQ(history::decodeJournal(rehashed(damaged)).error().text(), "the journal is damaged") << "byte " << offset;
+    }
+}
+
 TEST(JournalFormat, ALongBatchIsWrittenInBoundedChunksThatReadBackWhole)
 {
     std::mt19937 random(20261225);
@@ -226,7 +260,7 @@ TEST(JournalFormat, ALongBatchIsWrittenInBoundedChunksThatReadBackWhole)
         }
         return name;
     };
-    const history::JournalHeader header{1766620800, "tile2udim-rename", {{"/tex/a", {3, 4}}, {"/tex/\xFF", {5, 6}}}};
+    const history::JournalHeader header{1766620800, "tile2udim-rename", {{"/tex/a", {3, 4}}, {"/tex/\xFF", {5, 6}}}, std::nullopt};
     std::vector<std::string> names;
     for (std::size_t i = 0; i < 2 * 20000; ++i)
         names.push_back(randomName());
@@ -309,9 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
                "it is damaged", ""},
         Damage{"WrongMagic", [] { return goldenWith([](std::string& b) { b[0] = 'T'; }); }, "it is not a tile2udim journal",
                "it is not a tile2udim journal"},
-        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 3, 4); })); },
-               "it was written by another version of tile2udim (format 3)",
-               "it was written by another version of tile2udim (format 3)"},
+        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 4, 4); })); },
+               "it was written by another version of tile2udim (format 4)",
+               "it was written by another version of tile2udim (format 4)"},
         Damage{"HugeEntryCount",
                [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, std::uint64_t(1) << 60, 8); })); },
                "the journal is damaged", "the journal is damaged"},

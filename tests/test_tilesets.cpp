@@ -214,7 +214,7 @@ class SummarizeTileSetTest : public testing::TestWithParam<SummaryCase> {};
 TEST_P(SummarizeTileSetTest, Summarizes)
 {
     const SummaryCase& c = GetParam();
-    TileSet set{0, "wood", ".tif", {}};
+    TileSet set{0, "wood", ".tif", Form::Uv, {}};
     for (const int udim : c.udims)
         set.tiles.push_back({udim, set.tiles.size()});
     const naming::TileSetSummary summary = naming::summarizeTileSet(set);
