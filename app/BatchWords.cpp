@@ -1,5 +1,6 @@
 #include "BatchWords.h"
 
+#include "batch/FailureReason.h"
 #include "platform/widgets/Paths.h"
 
 #include <QLocale>
@@ -63,6 +64,18 @@ QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDat
 {
     return QStringLiteral("%1\n\n%2: they get their old names back.")
         .arg(latest ? QStringLiteral("Undo the last batch?") : QStringLiteral("Undo this earlier batch?"), batchText(batch, now));
+}
+
+QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, std::size_t files,
+                           const naming::Conversion& conversion)
+{
+    std::string reason = batch::otherConventionReason(set.seen, conversion);
+    reason[0] = 'T';
+    const QString names = conversion.from == naming::Form::Uv0 ? QStringLiteral("ZBrush's") : QStringLiteral("Modo's");
+    const QString path = platform::decoded(folder + (folder.ends_with('/') ? "" : "/") + set.prefix + "_u*_v*" + set.extension);
+    return QStringLiteral("Rename the set %1 (%2) as %3 names all the same?\n\n%4.\n\nIf they are not %3 names, every tile "
+                          "lands one column and one row off.")
+        .arg(path, files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files), names, platform::decoded(reason));
 }
 
 } // namespace batchwords

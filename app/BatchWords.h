@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/JournalFormat.h"
+#include "naming/TileSets.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,5 +26,12 @@ QString undoItemText(const std::optional<history::BatchSummary>& latest, const Q
 // The question asked before an undo: "Undo the last batch?\n\n4 files in ... at 12:03 get
 // their old names back." (latest says whether it is the last batch or an older one).
 QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDateTime& now);
+
+// The question asked before a set of the other u/v base is renamed all the same, naming
+// the set in folder: "Rename the set /tex/wood_u*_v*.tif (8 files) as ZBrush's names all
+// the same?\n\nThis set has no tile in row v0 or column u0: its names are 1-based (Modo). Read
+// as ZBrush's, every tile lands one column and one row off."
+QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, std::size_t files,
+                           const naming::Conversion& conversion);
 
 } // namespace batchwords

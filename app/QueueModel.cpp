@@ -147,6 +147,7 @@ void QueueModel::clear()
 {
     beginResetModel();
     m_queue.clear();
+    m_asGiven.clear();
     m_failedRows.clear();
     m_failureReasons.clear();
     m_plan = {};
@@ -165,6 +166,17 @@ void QueueModel::setConversion(const naming::Conversion& conversion)
     replan();
 }
 
+void QueueModel::takeSetAsGiven(std::size_t row)
+{
+    if (row >= m_queue.size() || m_plan.entries.size() != m_queue.size() ||
+        m_plan.entries[row].status != batch::Status::OtherConvention)
+        return;
+    const naming::UvSet& set = m_plan.otherFormSets[m_plan.entries[row].other];
+    m_asGiven.push_back({m_queue.folder(m_queue[row].folder).path, set.prefix, set.extension, m_conversion.from});
+    m_planCurrent = false;
+    replan();
+}
+
 batch::DiskView QueueModel::replan(batch::DiskView known)
 {
     batch::DiskView disk = batch::lookAtDisk(m_queue, std::move(known));
@@ -172,7 +184,16 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
     if (m_planCurrent && seen == m_plannedDisk)
         return disk; // the plan would come out the same
     m_plan = {}; // the old plan goes before the new one is made
-    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk));
+    batch::AsGiven asGiven;
+    if (!m_asGiven.empty()) {
+        asGiven.set = [this](std::uint32_t folder, std::string_view prefix, std::string_view extension) {
+            return std::any_of(m_asGiven.begin(), m_asGiven.end(), [&](const SetAsGiven& set) {
+                return set.from == m_conversion.from && set.prefix == prefix && set.extension == extension &&
+                       set.folder == m_queue.folder(folder).path;
+            });
+        };
+    }
+    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk), history::Journal(), asGiven);
     m_plan = std::move(planned.plan);
     m_plannedDisk = seen;
     m_planCurrent = true;

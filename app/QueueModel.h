@@ -47,6 +47,10 @@ public:
     void removeRows(const std::vector<std::size_t>& rows, bool planNow = true);
     void clear();
     void setConversion(const naming::Conversion& conversion);
+    // Renames the queued set of the other u/v base at row (prefix and extension in its
+    // folder) all the same under conversions from the form the conversion reads now,
+    // as the user chose; kept until the queue is cleared.
+    void takeSetAsGiven(std::size_t row);
 
     // Looks at the queued folders again (those that known looked at already are taken
     // from there) and plans every entry anew, unless neither they nor the queue nor the
@@ -74,6 +78,14 @@ private:
     batch::RenameQueue m_queue;
     batch::Plan m_plan;
     naming::Conversion m_conversion;
+    // The sets the user chose to rename in a form whatever their names show.
+    struct SetAsGiven {
+        std::string folder; // its path
+        std::string prefix;
+        std::string extension;
+        naming::Form from;
+    };
+    std::vector<SetAsGiven> m_asGiven;
     // The last batch's failures: the rows ascending, and parallel to them the reasons.
     std::vector<std::size_t> m_failedRows;
     std::vector<std::string> m_failureReasons;

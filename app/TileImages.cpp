@@ -86,13 +86,13 @@ void TileImages::recheck()
 }
 
 void TileImages::check(std::vector<std::string> folders, std::vector<std::string> names, std::vector<std::size_t> folderOf,
-                       naming::Form form)
+                       const naming::Conversion& reading)
 {
     const int generation = ++m_checkGeneration;
     m_latestCheck = generation;
     ++m_checksRunning;
     m_checkPool.start([this, generation, folders = std::move(folders), names = std::move(names),
-                       folderOf = std::move(folderOf), form] {
+                       folderOf = std::move(folderOf), reading] {
         std::shared_ptr<const delivery::DeliveryReport> report;
         if (generation != m_latestCheck) { // a later check replaces this one
             QMetaObject::invokeMethod(this, [this] { --m_checksRunning; }, Qt::QueuedConnection);
@@ -103,7 +103,9 @@ void TileImages::check(std::vector<std::string> folders, std::vector<std::string
         for (std::size_t i = 0; i < names.size(); ++i)
             files.push_back({folderOf[i], names[i]});
         report = std::make_shared<const delivery::DeliveryReport>(
-            delivery::checkDelivery(folders, files, form, delivery::ImageFileReader()));
+            delivery::checkDelivery(folders, files,
+                                    reading.eachSetsBase ? naming::groupUvTileSets(files) : naming::groupTileSets(files, reading.from),
+                                    delivery::ImageFileReader()));
         QMetaObject::invokeMethod(this, [this, generation, report, folders, names] {
             --m_checksRunning;
             if (generation == m_checkGeneration)

@@ -42,8 +42,9 @@ public:
 
     // Checks the delivery the files make in the background; checked() brings the report.
     // A check asked for while one runs replaces it: only the last one's report comes.
+    // The names are read as the conversion reads them: in its from form, or each set in its own u/v base.
     void check(std::vector<std::string> folders, std::vector<std::string> names, std::vector<std::size_t> folderOf,
-               naming::Form form);
+               const naming::Conversion& reading);
     // The number of pictures being made and checks running.
     int pending() const { return static_cast<int>(m_pending.size()) + m_checksRunning; }
 

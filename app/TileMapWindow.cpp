@@ -145,16 +145,16 @@ void TileMapWindow::refreshWhenShown()
 void TileMapWindow::refresh()
 {
     m_stale = false;
-    const naming::Form from = m_queue->conversion().from;
+    const naming::Conversion& reading = m_queue->conversion();
     const bool queued = !m_queue->queue().empty();
     if (queued) {
-        m_canvas->setMap(tileMapOfQueue(m_queue->queue(), m_queue->plan(), from));
+        m_canvas->setMap(tileMapOfQueue(m_queue->queue(), m_queue->plan(), reading));
     } else {
         std::vector<std::string_view> names;
         names.reserve(m_files->count());
         for (std::size_t row = 0; row < m_files->count(); ++row)
             names.push_back(m_files->name(row));
-        m_canvas->setMap(tileMapOfFolder(m_files->directory().toStdString(), names, from));
+        m_canvas->setMap(tileMapOfFolder(m_files->directory().toStdString(), names, reading));
     }
     // Wide enough for the canvas beside the vertical scroll bar, so that no column is cut
     // off when the sets are taller than the window.
@@ -223,7 +223,7 @@ void TileMapWindow::startCheck()
             folderOf.push_back(folders.size() - 1);
         }
     }
-    m_images->check(std::move(folders), std::move(names), std::move(folderOf), m_queue->conversion().from);
+    m_images->check(std::move(folders), std::move(names), std::move(folderOf), m_queue->conversion());
 }
 
 void TileMapWindow::takeReport(std::shared_ptr<const delivery::DeliveryReport> report, const std::vector<std::string>& folders,

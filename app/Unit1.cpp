@@ -11,6 +11,7 @@
 #include "actions/UndoBatch.h"
 #include "batch/FailureReason.h"
 #include "naming/TileName.h"
+#include "naming/TileSets.h"
 #include "platform/fs/Folder.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -54,7 +56,24 @@ const ConversionChoice Conversions[] = {
     {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
     {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
+    {"From Modo or ZBrush to Mari", "u1_v1 | u0_v0 => 1001", {Form::Uv, Form::Udim, naming::UdimSeparator::Dot, true}},
 };
+
+// Whether a and b read and write the same forms, whatever UDIM separator they write.
+bool sameDirection(const naming::Conversion& a, const naming::Conversion& b)
+{
+    return a.from == b.from && a.to == b.to && a.eachSetsBase == b.eachSetsBase;
+}
+
+// The direction box's item of conversion's direction, or nullptr.
+const ConversionChoice* choiceOf(const std::optional<naming::Conversion>& conversion)
+{
+    for (const ConversionChoice& choice : Conversions) {
+        if (conversion && sameDirection(choice.conversion, *conversion))
+            return &choice;
+    }
+    return nullptr;
+}
 
 // number with the locale's group separators ("1,000,000"), also where the locale leaves
 // them out by default.
@@ -144,7 +163,9 @@ void reportRunEnd(const std::string& syncProblem, const platform::Error& problem
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueModel(this)), m_recentBatches(new QMenu(this))
+TForm1::TForm1(QWidget* parent)
+    : platform::TForm(parent), m_queue(new QueueModel(this)), m_recentBatches(new QMenu(this)),
+      m_setAsGiven(new QAction(QStringLiteral("Rename this set all the same…"), this))
 {
     setupUi(this);
     // The preview lines hold design texts in the form; whatever the first reading of the
@@ -182,7 +203,13 @@ TForm1::TForm1(QWidget* parent) : platform::TForm(parent), m_queue(new QueueMode
     m_recentBatches->setTitle(QStringLiteral("Recent batches"));
     connect(m_recentBatches, &QMenu::aboutToShow, this, &TForm1::fillRecentBatches);
     ListBox1->insertAction(RemoveAction, m_recentBatches->menuAction());
+    m_setAsGiven->setObjectName(QStringLiteral("SetAsGivenAction"));
+    m_setAsGiven->setToolTip(QStringLiteral("Renames a set that the guard left alone for its u/v base as the direction box "
+                                            "reads it, once you have said yes to the question that names it"));
+    connect(m_setAsGiven, &QAction::triggered, this, &TForm1::renameSetAsGiven);
+    ListBox1->insertAction(RemoveAction, m_setAsGiven);
     refreshUndoItem();
+    refreshSetItem();
     explainControls(*this);
 }
 
@@ -198,10 +225,30 @@ void TForm1::FileListBox1Change()
         }
         return;
     }
-    const std::string converted = naming::convertName(path.toStdString(), m_queue->conversion());
+    // One name alone does not show its u/v base; its set among the folder's names does,
+    // and the preview reads it as the plan does.
+    naming::Conversion conversion = m_queue->conversion();
+    QString left;
+    if (conversion.from != Form::Udim) {
+        const platform::NameList& names = FileListBox1->names();
+        naming::UvSetBases bases;
+        for (std::size_t row = 0; row < names.size(); ++row)
+            bases.look(0, names[row]);
+        const std::string_view name = FileListBox1->name(static_cast<std::size_t>(FileListBox1->itemIndex()));
+        const std::size_t set = bases.setOf(0, name);
+        if (set != naming::UvSetBases::NoSet) {
+            const std::optional<Form> form = naming::uvReadingOf(bases.seen(set).base(), conversion.from, conversion.eachSetsBase);
+            if (form)
+                conversion = naming::readingFrom(conversion, *form);
+            else
+                left = QStringLiteral("left alone: %1").arg(decoded(batch::otherConventionReason(bases.seen(set), conversion)));
+        }
+    }
+    const std::string converted = naming::convertName(path.toStdString(), conversion);
     const QString shown = QFile::decodeName(path);
-    const QString result = converted == path.toStdString() ? QStringLiteral("not a tile name; it stays as it is")
-                                                           : decoded(converted);
+    const QString result = !left.isEmpty()                  ? left
+                           : converted == path.toStdString() ? QStringLiteral("not a tile name; it stays as it is")
+                                                            : decoded(converted);
     // A long path loses its middle, so that the file name stays in sight.
     const auto show = [](QLabel* label, const QString& text) {
         label->setText(elidedToFit(label, text, Qt::ElideMiddle));
@@ -404,6 +451,7 @@ void TForm1::undoBatch(const std::string& chosen)
     // once, and the undo is planned once the user said yes, against the folders as they
     // are then.
     const std::string id = prepared.batch->id;
+    const std::optional<naming::Conversion> batchConversion = prepared.batch->conversion;
     const QString question = batchwords::undoQuestion(*prepared.batch, chosen.empty(), QDateTime::currentDateTime());
     std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped); // passed over on the way to it
     if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
@@ -434,6 +482,13 @@ void TForm1::undoBatch(const std::string& chosen)
     std::vector<history::RenamedBack>().swap(result.renamedBack);
     readShownFolder();
     refreshUndoItem();
+    // What is queued again is planned with the conversion of the batch it came from.
+    QString boxBack;
+    if (const ConversionChoice* choice = choiceOf(batchConversion); choice && renamedBack > 0 &&
+                                                                     !sameDirection(choice->conversion, m_queue->conversion())) {
+        ComboBox1->setCurrentIndex(ComboBox1->findText(QString::fromLatin1(choice->caption)));
+        boxBack = QStringLiteral("; the direction is %1 again, as in that batch").arg(QString::fromLatin1(choice->caption));
+    }
 
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
@@ -453,6 +508,7 @@ void TForm1::undoBatch(const std::string& chosen)
         m_resultText += QStringLiteral(", skipped %1").arg(count(skipped.size(), "damaged batch", "damaged batches"));
         brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped.size()));
     }
+    m_resultText += boxBack;
     m_resultBrief = {m_resultText, brief};
     showPlanSummary();
     reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
@@ -497,6 +553,37 @@ void TForm1::queueRenamedBack(const std::string& batchId, std::vector<history::R
     m_queue->insert(again, at, false);
     m_places.rowOfQueued = std::move(rows);
     m_places.queueChanges = m_queue->changes();
+}
+
+void TForm1::refreshSetItem()
+{
+    const QModelIndex current = ListBox1->currentIndex();
+    const batch::Plan& plan = m_queue->plan();
+    const auto row = static_cast<std::size_t>(current.row());
+    m_setAsGiven->setVisible(current.isValid() && !m_queue->conversion().eachSetsBase && row < plan.entries.size() &&
+                             plan.entries[row].status == batch::Status::OtherConvention);
+}
+
+void TForm1::renameSetAsGiven()
+{
+    const QModelIndex current = ListBox1->currentIndex();
+    const batch::Plan& plan = m_queue->plan();
+    const auto row = static_cast<std::size_t>(current.row());
+    if (!current.isValid() || m_queue->conversion().eachSetsBase || row >= plan.entries.size() ||
+        plan.entries[row].status != batch::Status::OtherConvention)
+        return;
+    const std::uint32_t set = plan.entries[row].other;
+    const std::size_t files = static_cast<std::size_t>(std::count_if(plan.entries.begin(), plan.entries.end(), [&](const batch::PlannedEntry& entry) {
+        return entry.status == batch::Status::OtherConvention && entry.other == set;
+    }));
+    const QString question = batchwords::setAsGivenQuestion(m_queue->queue().folder(m_queue->queue()[row].folder).path,
+                                                            plan.otherFormSets[set], files, m_queue->conversion());
+    if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_resultText.clear();
+    m_queue->takeSetAsGiven(row);
 }
 
 void TForm1::refreshUndoItem()
@@ -617,8 +704,10 @@ void TForm1::ReviewActionExecute()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu)
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu) {
         refreshUndoItem();
+        refreshSetItem();
+    }
     if (watched == ListBox1->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);

@@ -70,6 +70,12 @@ private:
     // Undoes the latest batch not undone yet, or the one whose id is chosen, once the
     // user said yes to the question that names it.
     void undoBatch(const std::string& chosen);
+    // Asks, naming the set, whether to rename the queued set of the other u/v base at the
+    // queue's current row all the same, and tells the queue so on a yes.
+    void renameSetAsGiven();
+    // The queue menu's item for it is there for a row of such a set under a conversion
+    // of one base.
+    void refreshSetItem();
     // Names the batch that undo would take back in the undo item, or disables it when
     // there is none; the history may have grown from the command-line tool meanwhile.
     void refreshUndoItem();
@@ -93,6 +99,7 @@ private:
     ReviewWindow* m_review = nullptr;   // made when first opened
     QMessageBox* m_goneNote = nullptr;  // says which shown folder went away; made when first needed
     QMenu* m_recentBatches;             // the queue menu's list of recent batches
+    QAction* m_setAsGiven;              // the queue menu's "Rename this set all the same…"
 
     // Where each file of the last batch this window ran stood in its queue.
     struct BatchPlaces {

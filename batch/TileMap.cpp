@@ -71,12 +71,10 @@ std::vector<TileRows> rowsOf(const std::vector<TileCell>& cells)
 }
 
 template <typename FolderPath, typename StateOf>
-TileMap build(const std::vector<naming::SetMember>& members, naming::Form from, bool queued, FolderPath folderPath,
-              StateOf stateOf)
+TileMap build(const std::vector<naming::TileSet>& sets, bool queued, FolderPath folderPath, StateOf stateOf)
 {
     TileMap map;
     map.queued = queued;
-    std::vector<naming::TileSet> sets = naming::groupTileSets(members, from);
     map.sets.reserve(sets.size());
     for (const naming::TileSet& set : sets) {
         TileMapSet& drawn = map.sets.emplace_back();
@@ -115,25 +113,34 @@ TileMap build(const std::vector<naming::SetMember>& members, naming::Form from, 
 
 } // namespace
 
-TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan, naming::Form from)
+TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan, const naming::Conversion& reading)
 {
     std::vector<naming::SetMember> members;
     members.reserve(queue.size());
     for (const batch::QueueEntry entry : queue)
         members.push_back({entry.folder, entry.name});
+    // Each entry as the plan read it.
+    const auto formOf = [&](std::size_t row) -> std::optional<naming::Form> {
+        if (!reading.eachSetsBase)
+            return reading.from;
+        if (row >= plan.entries.size() || plan.entries[row].status == batch::Status::OtherConvention)
+            return std::nullopt;
+        return plan.entries[row].readZeroBased ? naming::Form::Uv0 : naming::Form::Uv;
+    };
     return build(
-        members, from, true, [&](std::size_t folder) { return queue.folder(static_cast<std::uint32_t>(folder)).path; },
+        naming::groupTileSets(members, formOf), true, [&](std::size_t folder) { return queue.folder(static_cast<std::uint32_t>(folder)).path; },
         [&](std::size_t row) { return queuedState(plan, row); });
 }
 
-TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names, naming::Form from)
+TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names, const naming::Conversion& reading)
 {
     std::vector<naming::SetMember> members;
     members.reserve(names.size());
     for (std::string_view name : names)
         members.push_back({0, name});
     return build(
-        members, from, false, [&](std::size_t) { return folder; }, [](std::size_t) { return TileState::Present; });
+        reading.eachSetsBase ? naming::groupUvTileSets(members) : naming::groupTileSets(members, reading.from), false,
+        [&](std::size_t) { return folder; }, [](std::size_t) { return TileState::Present; });
 }
 
 std::vector<naming::SetMember> distinctSetMembers(const batch::RenameQueue& queue)

@@ -60,13 +60,17 @@ struct TileMap {
 // More empty rows than this in a row are drawn as one band.
 constexpr int LongestDrawnEmptyRun = 2;
 
-// The texture sets of the queued entries that are tiles of form from, each tile in the
-// state the plan gives its entries (a tile with several files takes the most serious:
-// conflict, then unavailable, then rename).
-TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan, naming::Form from);
+// The texture sets of the queued entries that are tiles of the form reading converts
+// from (under eachSetsBase, each entry in the base the plan read it in; sets the plan
+// left alone for their base are not drawn), each tile in the state the plan gives its
+// entries (a tile with several files takes the most serious: conflict, then unavailable,
+// then rename).
+TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan, const naming::Conversion& reading);
 
-// The texture sets among names, the files of one folder, none of them queued.
-TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names, naming::Form from);
+// The texture sets among names, the files of one folder, none of them queued (under
+// eachSetsBase, each set in the base its names show: naming::groupUvTileSets).
+TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names,
+                        const naming::Conversion& reading);
 
 // The queued entries as members of texture sets, each file once though it was queued
 // (or named on the command line) twice, in the order they were first queued.

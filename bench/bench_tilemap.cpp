@@ -49,7 +49,7 @@ void measure(const char* what, const std::vector<std::string>& names)
     for (int round = 0; round < 5; ++round) {
         bare.push_back(bareParseLoop(model.queue()));
         TileMap map;
-        build.push_back(bench::seconds([&] { map = tileMapOfQueue(model.queue(), model.plan(), naming::Form::Uv); }));
+        build.push_back(bench::seconds([&] { map = tileMapOfQueue(model.queue(), model.plan(), model.conversion()); }));
         setCount = map.sets.size();
         layOut.push_back(bench::seconds([&] { canvas.setMap(std::move(map)); }));
         // A screenful in the middle of the map, as the scroll area asks for it.

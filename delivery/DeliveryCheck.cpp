@@ -225,8 +225,14 @@ void findProblems(const std::vector<naming::SetMember>& files, DeliveryReport& r
 DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std::vector<naming::SetMember>& files,
                              naming::Form form, const HeaderReader& reader)
 {
+    return checkDelivery(folders, files, naming::groupTileSets(files, form), reader);
+}
+
+DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std::vector<naming::SetMember>& files,
+                             std::vector<naming::TileSet> sets, const HeaderReader& reader)
+{
     DeliveryReport report;
-    report.sets = naming::groupTileSets(files, form);
+    report.sets = std::move(sets);
     report.materials = groupMaterials(report.sets);
     report.headers.resize(report.sets.size());
     for (std::size_t s = 0; s < report.sets.size(); ++s) {

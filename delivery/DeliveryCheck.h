@@ -63,6 +63,9 @@ constexpr int strayDistance = 100;
 // set's. folders[i] is the path of folder index i, to which names are relative.
 DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std::vector<naming::SetMember>& files,
                              naming::Form form, const HeaderReader& reader);
+// The same with the sets grouped from files already (naming::groupUvTileSets, say).
+DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std::vector<naming::SetMember>& files,
+                             std::vector<naming::TileSet> sets, const HeaderReader& reader);
 
 // The problems of the sets and materials alone, with headers as read (for a caller that
 // read them itself). report.sets, headers and materials must be filled in.

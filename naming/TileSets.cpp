@@ -216,9 +216,16 @@ std::vector<TileSet> groupReadTileSets(const std::vector<SetMember>& members, Re
 
 std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form)
 {
+    return groupTileSets(members, [form](std::size_t) { return std::optional(form); });
+}
+
+std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members,
+                                   const std::function<std::optional<Form>(std::size_t entry)>& formOf)
+{
     return groupReadTileSets(members, [&](std::size_t entry) -> std::optional<ReadName> {
-        const std::optional<TileName> name = parseTileName(members[entry].name, form);
-        return name ? std::optional(ReadName{*name, form}) : std::nullopt;
+        const std::optional<Form> form = formOf(entry);
+        const std::optional<TileName> name = form ? parseTileName(members[entry].name, *form) : std::nullopt;
+        return name ? std::optional(ReadName{*name, *form}) : std::nullopt;
     });
 }
 
@@ -227,12 +234,9 @@ std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members)
     UvSetBases bases;
     for (const SetMember& member : members)
         bases.look(member.folder, member.name);
-    return groupReadTileSets(members, [&](std::size_t entry) -> std::optional<ReadName> {
+    return groupTileSets(members, [&](std::size_t entry) -> std::optional<Form> {
         const std::size_t set = bases.setOf(members[entry].folder, members[entry].name);
-        const std::optional<Form> form =
-            set == UvSetBases::NoSet ? std::nullopt : uvReadingOf(bases.seen(set).base(), Form::Uv, true);
-        const std::optional<TileName> name = form ? parseTileName(members[entry].name, *form) : std::nullopt;
-        return name ? std::optional(ReadName{*name, *form}) : std::nullopt;
+        return set == UvSetBases::NoSet ? std::nullopt : uvReadingOf(bases.seen(set).base(), Form::Uv, true);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct TileSet {
 // The texture sets among members, each name read as a tile name of form; names that are
 // not are left out. Ordered by folder index, then prefix, then extension, bytewise.
 std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form);
+// The same with each member read in the form formOf(its index) gives; none leaves it out.
+std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members,
+                                   const std::function<std::optional<Form>(std::size_t entry)>& formOf);
 
 // A run of UDIM numbers, first to last, both included.
 struct UdimRange {

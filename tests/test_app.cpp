@@ -729,7 +729,8 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
 }
 
 // Each conversion the direction box offers, picked from its list as a user does, with
-// the tile u=1, v=2 (counted from 0) written in the conversion's two forms.
+// the tile u=0, v=2 (counted from 0) written in the conversion's two forms: in column
+// u0, its ZBrush name shows its base, and its Modo name does not contradict its own.
 struct ConversionCase {
     const char* caption;
     const char* example;
@@ -788,12 +789,14 @@ TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
-                         testing::Values(ConversionCase{"From Modo to Mari", "u1_v1 => 1001", "wood_u2_v3.tif", "wood.1022.tif"},
-                                         ConversionCase{"From Mari to Modo", "1001 => u1_v1", "wood.1022.tif", "wood_u2_v3.tif"},
-                                         ConversionCase{"From ZBrush to Mari", "u0_v0 => 1001", "wood_u1_v2.tif", "wood.1022.tif"},
-                                         ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1022.tif", "wood_u1_v2.tif"},
-                                         ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u1_v2.tif", "wood_u2_v3.tif"},
-                                         ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u2_v3.tif", "wood_u1_v2.tif"}),
+                         testing::Values(ConversionCase{"From Modo to Mari", "u1_v1 => 1001", "wood_u1_v3.tif", "wood.1021.tif"},
+                                         ConversionCase{"From Mari to Modo", "1001 => u1_v1", "wood.1021.tif", "wood_u1_v3.tif"},
+                                         ConversionCase{"From ZBrush to Mari", "u0_v0 => 1001", "wood_u0_v2.tif", "wood.1021.tif"},
+                                         ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1021.tif", "wood_u0_v2.tif"},
+                                         ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u0_v2.tif", "wood_u1_v3.tif"},
+                                         ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u1_v3.tif", "wood_u0_v2.tif"},
+                                         ConversionCase{"From Modo or ZBrush to Mari", "u1_v1 | u0_v0 => 1001", "wood_u0_v2.tif",
+                                                        "wood.1021.tif"}),
                          [](const testing::TestParamInfo<ConversionCase>& info) {
                              std::string name = info.param.caption; // "From Modo to Mari" gives FromModotoMari
                              std::erase(name, ' ');
@@ -809,7 +812,7 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
     QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Backspace);
     QTest::keyClicks(Form1->ComboBox1->lineEdit(), "x");
     QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(Form1->ComboBox1->count(), 6) << "typed text is not added to the list";
+    EXPECT_EQ(Form1->ComboBox1->count(), 7) << "typed text is not added to the list";
     EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
     clickRow(Form1->FileListBox1, 0);
     EXPECT_EQ(preview()[2], "not a tile name; it stays as it is") << "still from Mari to Modo";
@@ -840,7 +843,7 @@ TEST_F(Window, TextThatNamesNoConversionGivesWayToTheChosenOneWhenTheTypingEnds)
         EXPECT_EQ(Form1->ComboBox1->currentText(), "From Mari to Modo");
         EXPECT_EQ(Form1->ComboBox1->currentIndex(), 1);
         EXPECT_EQ(Form1->Label1->text(), "1001 => u1_v1");
-        EXPECT_EQ(Form1->ComboBox1->count(), 6);
+        EXPECT_EQ(Form1->ComboBox1->count(), 7);
 
         // Back to the start conversion for the next way of ending.
         Form1->ComboBox1->setCurrentIndex(0);
@@ -862,8 +865,10 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
     delete Form1;
     Form1 = new TForm1;
     ASSERT_TRUE(showMainWindow());
-    const std::vector<std::pair<std::string, QString>> steps{{"a.1001.tif", "Renamed 1 file back"},
-                                                             {"a_u1_v1.tif", "Renamed 1 file back"}};
+    // Each undo brings its batch's direction back for what it queues again.
+    const std::vector<std::pair<std::string, QString>> steps{
+        {"a.1001.tif", "Renamed 1 file back; the direction is From Mari to ZBrush again, as in that batch"},
+        {"a_u1_v1.tif", "Renamed 1 file back; the direction is From Modo to Mari again, as in that batch"}};
     for (const auto& [name, said] : steps) {
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
@@ -1358,7 +1363,8 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
     QStringList offered;
     for (QAction* action : Form1->ListBox1->actions())
         offered << action->text() + " " + action->shortcut().toString();
-    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Recent batches ", "Remove from queue Del", "Clear list ", "Review the batch… Ctrl+R"}));
+    EXPECT_EQ(offered, (QStringList{"Undo last batch Ctrl+Z", "Recent batches ", "Rename this set all the same… ",
+                                    "Remove from queue Del", "Clear list ", "Review the batch… Ctrl+R"}));
 
     clickRow(Form1->ListBox1, 0);
     clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
@@ -1369,7 +1375,7 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
     QTest::keyClick(Form1->FileListBox1, Qt::Key_Delete);
     EXPECT_EQ(queuedCount(), 2) << "Delete elsewhere leaves the queue alone";
 
-    Form1->ListBox1->actions()[3]->trigger();
+    Form1->ListBox1->actions()[4]->trigger();
     EXPECT_EQ(queuedCount(), 0);
     EXPECT_EQ(summary(), "");
 }

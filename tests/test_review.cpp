@@ -391,8 +391,8 @@ TEST_F(Review, FollowsTheQueueTheConversionAndTheDiskLive)
     QTest::keyClick(Form1, Qt::Key_F5);
     EXPECT_EQ(statuses(review), Rows{"to rename"}) << "the plan made again after the disk changed";
 
-    Form1->ComboBox1->setCurrentText("From ZBrush to Mari");
-    EXPECT_EQ(column(review, ReviewModel::NewNameColumn), Rows{"wood.1012.tif"});
+    Form1->ComboBox1->setCurrentText("From Modo to ZBrush");
+    EXPECT_EQ(column(review, ReviewModel::NewNameColumn), Rows{"wood_u0_v0.tif"});
 
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     EXPECT_EQ(names(review).size(), 3u);

@@ -52,7 +52,7 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
                                               "wood_u04_v1.tif", "wood_u5_v1.tif", "wood_u2_v2.tif"});
     const batch::Plan plan = batch::planBatch(queue, {}, batch::lookAtDisk(queue));
 
-    const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
+    const TileMap map = tileMapOfQueue(queue, plan, {naming::Form::Uv, naming::Form::Udim});
     ASSERT_EQ(map.sets.size(), 1u) << "wood.1003.tif is no u/v tile";
     EXPECT_TRUE(map.queued);
     const TileMapSet& set = map.sets[0];
@@ -100,7 +100,7 @@ TEST_P(TileStateOfStatus, FollowsThePlanNotTheName)
     plan.entries.resize(1);
     plan.entries[0].status = GetParam().status;
     plan.newNames.push_back("wood.1001.tif");
-    const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
+    const TileMap map = tileMapOfQueue(queue, plan, {naming::Form::Uv, naming::Form::Udim});
     ASSERT_EQ(map.sets.size(), 1u);
     EXPECT_EQ(stateAt(map.sets[0], 1001), GetParam().state);
 }
@@ -136,7 +136,7 @@ TEST_P(SeveralFilesOfOneTile, TakeTheMostSeriousState)
         plan.entries.push_back({.status = status});
         plan.newNames.push_back("wood.1001.tif");
     }
-    const TileMap map = tileMapOfQueue(queue, plan, naming::Form::Uv);
+    const TileMap map = tileMapOfQueue(queue, plan, {naming::Form::Uv, naming::Form::Udim});
     ASSERT_EQ(map.sets.size(), 1u);
     const TileCell* cell = cellAt(map.sets[0], 1001);
     ASSERT_NE(cell, nullptr);
@@ -168,7 +168,7 @@ TEST(TileMapData, SetsAreOneFolderPrefixAndExtensionOfTheFromForm)
 
     const auto names = [&](naming::Form from) {
         std::vector<std::string> sets;
-        for (const TileMapSet& set : tileMapOfQueue(queue, plan, from).sets)
+        for (const TileMapSet& set : tileMapOfQueue(queue, plan, {from, naming::Form::Udim}).sets)
             sets.push_back(set.folder + "/" + set.prefix + " " + set.extension + " " + std::to_string(set.cells.front().udim));
         return sets;
     };
@@ -178,12 +178,28 @@ TEST(TileMapData, SetsAreOneFolderPrefixAndExtensionOfTheFromForm)
     EXPECT_EQ(names(naming::Form::Uv0), (std::vector<std::string>{"/a/rock .tif 1001", "/a/wood .png 1013",
                                                                   "/a/wood .tif 1012", "/b/wood .tif 1012"}));
     EXPECT_EQ(names(naming::Form::Udim), std::vector<std::string>{"/a/wood .tif 1001"});
+
+    // Each set in its own base: as the plan read each entry.
+    const naming::Conversion eachSetsBase{naming::Form::Uv, naming::Form::Udim, naming::UdimSeparator::Dot, true};
+    batch::RenameQueue mixed;
+    mixed.append(batch::QueueFolder{"/a", {1, 1}},
+                 {"zb_u0_v0.exr", "zb_u1_v1.exr", "wood_u1_v1.tif", "wood_u2_v2.tif", "lone_u1_v1.tif"});
+    plan = batch::planBatch(mixed, eachSetsBase, batch::DiskView());
+    std::vector<std::string> own;
+    for (const TileMapSet& set : tileMapOfQueue(mixed, plan, eachSetsBase).sets) {
+        std::string cells = set.prefix;
+        for (const TileCell& cell : set.cells)
+            cells.append(" ").append(std::to_string(cell.udim));
+        own.push_back(cells);
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{"wood 1001 1012", "zb 1001 1012"}))
+        << "each set placed in its own base; a single tile tells none and is not drawn";
 }
 
 TEST(TileMapData, FolderFilesArePresentAndNothingIsQueued)
 {
     const std::vector<std::string_view> names{"notes.txt", "a_u0_v0.tif", "a_u2_v0.tif", "a_u1_v0.png"};
-    const TileMap map = tileMapOfFolder("/tex", names, naming::Form::Uv0);
+    const TileMap map = tileMapOfFolder("/tex", names, {naming::Form::Uv0, naming::Form::Udim});
     EXPECT_FALSE(map.queued);
     ASSERT_EQ(map.sets.size(), 2u);
     EXPECT_EQ(map.sets[1].extension, ".tif");
@@ -206,7 +222,7 @@ class RowsOfASet : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(RowsOfASet, ReachTheHighestTileAndFoldLongEmptyRuns)
 {
-    const TileMap map = tileMapOfFolder("/tex", GetParam().files, naming::Form::Udim);
+    const TileMap map = tileMapOfFolder("/tex", GetParam().files, {naming::Form::Udim, naming::Form::Uv});
     ASSERT_EQ(map.sets.size(), 1u);
     EXPECT_EQ(map.sets[0].rows, GetParam().rows);
 }
@@ -491,8 +507,8 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
 
     Form1->queueModel()->setConversion({naming::Form::Uv0, naming::Form::Udim});
     std::vector<S> asZeroBased(13, S::Hole);
-    asZeroBased[11] = S::Rename; // wood_u1_v1 read from 0 is 1012
-    asZeroBased[12] = S::Rename;
+    asZeroBased[11] = S::Present; // wood_u1_v1 read from 0 is 1012, but the set shows it is
+    asZeroBased[12] = S::Present; // counted from 1, so none of it is renamed
     EXPECT_EQ(states(), asZeroBased);
 
     // Closed, it rebuilds nothing; opened again, it shows what is queued now.
