@@ -93,6 +93,19 @@ protected:
     }
     QString inFolder(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
     void click(QPushButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+    // Picks the direction caption from the box's open list, as a user does.
+    void pick(const QString& caption)
+    {
+        QComboBox* box = Form1->ComboBox1;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(box->findText(caption), 0);
+        ASSERT_TRUE(item.isValid()) << caption.toStdString();
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    }
     // The first files rows of the file list renamed one at a time, a batch each: each
     // row selected, Add selected, Batch rename!.
     void renameOneByOne(int files) const
@@ -357,6 +370,157 @@ TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
                                               "zb_head_u1_v1.exr"}));
     EXPECT_EQ(planned(), (std::vector<QString>{oneBased, oneBased, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));
     EXPECT_EQ(summary(), "2 to rename, 1 left alone, 0 conflicts; " + oneBased);
+}
+
+// A day's folder: a Modo export (1-based, no column u10) beside a ZBrush one.
+const std::vector<std::string> modoWood{"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u3_v1.tif", "wood_u4_v1.tif",
+                                        "wood_u1_v2.tif", "wood_u2_v2.tif", "wood_u3_v2.tif", "wood_u4_v2.tif"};
+const std::vector<std::string> modoMetal{"metal_BaseColor_u1_v1.tif", "metal_BaseColor_u2_v1.tif"};
+const std::vector<std::string> zbrushHead{"zb_head_u0_v0.exr", "zb_head_u1_v0.exr", "zb_head_u0_v1.exr"};
+const std::set<std::string> woodAsUdim{"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1004.tif",
+                                       "wood.1011.tif", "wood.1012.tif", "wood.1013.tif", "wood.1014.tif"};
+const QString modoSeen = "this set has no tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from Modo";
+
+std::vector<std::string> dayFolder()
+{
+    std::vector<std::string> files = modoWood;
+    files.insert(files.end(), modoMetal.begin(), modoMetal.end());
+    files.insert(files.end(), zbrushHead.begin(), zbrushHead.end());
+    return files;
+}
+
+// The names of folder's files that the texture sets of dayFolder() have now.
+std::set<std::string> namesOf(const std::set<std::string>& names, const std::string& prefix)
+{
+    std::set<std::string> of;
+    for (const std::string& name : names) {
+        if (name.starts_with(prefix))
+            of.insert(name);
+    }
+    return of;
+}
+
+TEST_F(Window, SwitchedToZBrushTheModoSetsOfTheQueueAreStoppedWithTheirReason)
+{
+    start(dayFolder());
+    click(Form1->Button3);
+    const std::vector<QString> underModo = planned();
+    EXPECT_EQ(std::count(underModo.begin(), underModo.end(),
+                         "this set has a tile in column u0: its names are 0-based (ZBrush): pick a conversion from ZBrush"),
+              3);
+
+    pick("From ZBrush to Mari");
+    const std::vector<QString> queuedNames = queued();
+    const std::vector<QString> rows = planned();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (queuedNames[row].startsWith("zb_head"))
+            EXPECT_TRUE(rows[row].startsWith("zb_head.10")) << rows[row].toStdString();
+        else
+            EXPECT_EQ(rows[row], modoSeen) << queuedNames[row].toStdString() << " is stopped, not shifted";
+    }
+    EXPECT_EQ(summary(), "3 to rename, 0 left alone, 0 conflicts; 2 sets' names are 1-based (Modo): pick a conversion from Modo");
+    clickRow(Form1->FileListBox1, 0); // metal_BaseColor_u1_v1.tif
+    EXPECT_EQ(Form1->Label4->toolTip(), "left alone: " + modoSeen) << "the preview reads the set as the plan does";
+
+    click(Form1->Button1);
+    const std::set<std::string> after = folder.names();
+    EXPECT_EQ(namesOf(after, "wood"), std::set<std::string>(modoWood.begin(), modoWood.end())) << "no Modo tile moved";
+    EXPECT_EQ(namesOf(after, "metal"), std::set<std::string>(modoMetal.begin(), modoMetal.end()));
+    EXPECT_EQ(namesOf(after, "zb_head"), (std::set<std::string>{"zb_head.1001.exr", "zb_head.1002.exr", "zb_head.1011.exr"}));
+
+    // The last direction reads each set as its own names show: the Modo sets go now, from 1.
+    pick("From Modo or ZBrush to Mari");
+    EXPECT_EQ(Form1->Label1->text(), "u1_v1 | u0_v0 => 1001");
+    EXPECT_EQ(summary(), "10 to rename, 0 left alone, 0 conflicts");
+    click(Form1->Button1);
+    EXPECT_EQ(namesOf(folder.names(), "wood"), woodAsUdim);
+    EXPECT_EQ(namesOf(folder.names(), "metal"), (std::set<std::string>{"metal_BaseColor.1001.tif", "metal_BaseColor.1002.tif"}));
+}
+
+TEST_F(Window, ASetOfTheOtherBaseIsRenamedAllTheSameOnlyOnceTheUserSaysYesForIt)
+{
+    start(dayFolder());
+    pick("From ZBrush to Mari");
+    click(Form1->Button3);
+    QAction* item = Form1->findChild<QAction*>("SetAsGivenAction");
+    ASSERT_NE(item, nullptr);
+    const auto rowOf = [&](const QString& name) {
+        const std::vector<QString> names = queued();
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    // The queue's menu as a right click opens it: the items it shows, then closed.
+    const auto menuItems = [] {
+        QStringList shown;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->isVisible())
+                    shown << action->text();
+            }
+            menu->close();
+        });
+        watcher.start();
+        QWidget* viewport = Form1->ListBox1->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        return shown;
+    };
+    clickRow(Form1->ListBox1, rowOf("zb_head_u0_v0.exr"));
+    EXPECT_FALSE(menuItems().contains(item->text())) << "a set of the direction's own base needs no yes";
+    clickRow(Form1->ListBox1, rowOf("wood_u2_v2.tif"));
+    EXPECT_TRUE(menuItems().contains(item->text()));
+    const auto defaultIsNo = [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    };
+    const UndoAnswered no = undoAnswering(QMessageBox::No, [&] { item->trigger(); }, defaultIsNo);
+    ASSERT_TRUE(no.asked);
+    EXPECT_EQ(*no.asked, "Rename the set " + inFolder("wood_u*_v*.tif") + " (8 files) as ZBrush's names all the same?\n\n"
+                         "This set has no tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from "
+                         "Modo.\n\nIf they are not ZBrush's names, every tile lands one column and one row off.");
+    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("wood_u2_v2.tif"))], modoSeen) << "no: nothing changes";
+
+    const UndoAnswered yes = undoAnswering(QMessageBox::Yes, [&] { item->trigger(); });
+    ASSERT_TRUE(yes.asked);
+    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("wood_u2_v2.tif"))], "wood.1023.tif") << "read from 0, as asked";
+    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("metal_BaseColor_u1_v1.tif"))], modoSeen)
+        << "the yes was for that set alone";
+    click(Form1->Button1);
+    EXPECT_TRUE(folder.exists("wood.1023.tif"));
+    EXPECT_TRUE(folder.exists("metal_BaseColor_u1_v1.tif"));
+}
+
+TEST_F(Window, FilesPutBackByUndoAreRenamedAgainFromTheirOwnBatchsBase)
+{
+    start(dayFolder());
+    click(Form1->Button3);
+    click(Form1->Button1); // from Modo: the wood and metal sets; the ZBrush set stays queued
+    ASSERT_EQ(namesOf(folder.names(), "wood"), woodAsUdim);
+    pick("From ZBrush to Mari");
+    click(Form1->Button1);
+    ASSERT_EQ(namesOf(folder.names(), "zb_head"), (std::set<std::string>{"zb_head.1001.exr", "zb_head.1002.exr", "zb_head.1011.exr"}));
+
+    // The first batch, undone from the recent batches while the box says ZBrush.
+    QMenu* menu = Form1->ListBox1->actions()[1]->menu();
+    menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* first = menu->actions()[1];
+    menu->hide();
+    ASSERT_TRUE(undoAnswering(QMessageBox::Yes, [&] { first->trigger(); }).asked);
+    EXPECT_EQ(namesOf(folder.names(), "wood"), std::set<std::string>(modoWood.begin(), modoWood.end()));
+    EXPECT_EQ(queuedCount(), 10) << "what went back is queued again";
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
+    EXPECT_EQ(summary(), "Renamed 10 files back; the direction is From Modo to Mari again, as in that batch");
+
+    click(Form1->Button1);
+    EXPECT_EQ(namesOf(folder.names(), "wood"), woodAsUdim) << "no tile one place off";
+    EXPECT_EQ(namesOf(folder.names(), "metal"), (std::set<std::string>{"metal_BaseColor.1001.tif", "metal_BaseColor.1002.tif"}));
 }
 
 TEST_F(Window, RefusedRenameKeepsItsEntryAndSaysWhy)
@@ -743,21 +907,7 @@ void PrintTo(const ConversionCase& conversion, std::ostream* out)
     *out << conversion.caption;
 }
 
-class ConversionPick : public Window, public testing::WithParamInterface<ConversionCase> {
-protected:
-    void pick(const QString& caption)
-    {
-        QComboBox* box = Form1->ComboBox1;
-        box->showPopup();
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-        const QModelIndex item = list->model()->index(box->findText(caption), 0);
-        ASSERT_TRUE(item.isValid()) << caption.toStdString();
-        list->scrollTo(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
-    }
-};
+class ConversionPick : public Window, public testing::WithParamInterface<ConversionCase> {};
 
 TEST_P(ConversionPick, SetsTheExampleThePreviewThePlanAndTheBatch)
 {

@@ -295,6 +295,66 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"SeparatorDoesNotLimitReading", {"--udim-separator=_", "-f", "udim", "-t", "uv"}, {"uv_u1_v2.tif", "zero_u0_v1.tif", "dot_u1_v2.tif", "under_u1_v2.tif", "plain.tif"}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
+// A real folder of a plain Modo set (u1-u4 x v1-v2, no u10) and a ZBrush set, under each
+// way of choosing a base: what the folder holds after, the exit status and what is said.
+TEST(RenameTool, EachSetsBaseIsReadFromItsNamesUnderEveryChoice)
+{
+    const std::vector<std::string> modo{"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u3_v1.tif", "wood_u4_v1.tif",
+                                        "wood_u1_v2.tif", "wood_u2_v2.tif", "wood_u3_v2.tif", "wood_u4_v2.tif"};
+    const std::vector<std::string> zbrush{"zb_u0_v0.exr", "zb_u1_v0.exr", "zb_u0_v1.exr"};
+    const std::set<std::string> modoAsMari{"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1004.tif",
+                                           "wood.1011.tif", "wood.1012.tif", "wood.1013.tif", "wood.1014.tif"};
+    const std::set<std::string> modoAsZbrush{"wood.1012.tif", "wood.1013.tif", "wood.1014.tif", "wood.1015.tif",
+                                             "wood.1022.tif", "wood.1023.tif", "wood.1024.tif", "wood.1025.tif"};
+    const std::set<std::string> zbrushAsMari{"zb.1001.exr", "zb.1002.exr", "zb.1011.exr"};
+    const std::string modoStopped = "tile2udim-rename: cannot rename the set 'tex/wood_u*_v*.tif' (8 files): this set has no "
+                                    "tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from Modo\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        int status;
+        std::set<std::string> modoAfter;
+        std::set<std::string> zbrushAfter;
+        std::string err;
+    };
+    const std::set<std::string> modoBefore(modo.begin(), modo.end());
+    const std::set<std::string> zbrushBefore(zbrush.begin(), zbrush.end());
+    const std::vector<Case> cases = {
+        {"read 0-based, the Modo set is stopped whole", {"-f", "uv0"}, 1, modoBefore, zbrushAsMari, modoStopped},
+        {"the same towards Modo names", {"-f", "uv0", "-t", "uv"}, 1, modoBefore,
+         {"zb_u1_v1.exr", "zb_u2_v1.exr", "zb_u1_v2.exr"}, modoStopped},
+        {"asked to, it is read 0-based all the same and said so", {"-f", "uv0", "--ignore-base"}, 0, modoAsZbrush,
+         zbrushAsMari,
+         "tile2udim-rename: renaming the set 'tex/wood_u*_v*.tif' as uv0 names, as --ignore-base asks, though this set has "
+         "no tile in row v0 or column u0\n"},
+        {"each set from its own base", {"-f", "uv-any"}, 0, modoAsMari, zbrushAsMari, ""},
+        {"a dry run of it renames nothing", {"-n", "-f", "uv0"}, 1, modoBefore, zbrushBefore,
+         "tile2udim-rename: would not rename the set 'tex/wood_u*_v*.tif' (8 files): this set has no tile in row v0 or "
+         "column u0: its names are 1-based (Modo): pick a conversion from Modo\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        root.makeFolder("tex");
+        for (const std::string& name : modo)
+            root.write("tex/" + name, name);
+        for (const std::string& name : zbrush)
+            root.write("tex/" + name, name);
+        std::vector<std::string> args = c.options;
+        args.push_back("tex");
+        const Outcome outcome = runRename(args, root.path());
+        EXPECT_EQ(outcome.status, c.status) << c.what;
+        EXPECT_EQ(outcome.err, c.err) << c.what;
+        std::set<std::string> modoAfter, zbrushAfter;
+        for (const std::string& name : root.names("tex"))
+            (name.starts_with("wood") ? modoAfter : zbrushAfter).insert(name);
+        EXPECT_EQ(modoAfter, c.modoAfter) << c.what;
+        EXPECT_EQ(zbrushAfter, c.zbrushAfter) << c.what;
+        if (c.modoAfter.contains("wood.1012.tif")) {
+            EXPECT_EQ(root.read("tex/wood.1012.tif"), c.modoAfter == modoAsMari ? "wood_u2_v2.tif" : "wood_u1_v1.tif") << c.what;
+        }
+    }
+}
+
 TEST(RenameTool, ASetOfTheOtherBaseIsLeftAloneOnceToldAndTheRestRenamed)
 {
     // Each direction: the set that the conversion would shift, its files on disk, and
