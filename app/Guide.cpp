@@ -63,7 +63,7 @@ QString helpText(const TForm1& form)
                "<li>In orange too: <i>this set has a tile in column u0: its names are 0-based (ZBrush)</i>, "
                "or <i>no tile in row v0 or column u0: its names are 1-based (Modo)</i>: the set's own names "
                "show the other way of counting u and v, so none of its files is renamed until the "
-               "conversion starts from that way (or <i>From Modo or ZBrush to Mari</i> takes each set as "
+               "conversion starts from that way (or <i>From any u/v to Mari</i> takes each set as "
                "its names show). <i>Rename this set all the same…</i> in the queue's menu renames it as the "
                "direction box says, once you say yes</li></ul>"
                "<p>The review of the batch (Ctrl+R) lists every queued file with its folder, new name and "

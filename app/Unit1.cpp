@@ -56,7 +56,7 @@ const ConversionChoice Conversions[] = {
     {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
     {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
     {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
-    {"From Modo or ZBrush to Mari", "u1_v1 | u0_v0 => 1001", {Form::Uv, Form::Udim, naming::UdimSeparator::Dot, true}},
+    {"From any u/v to Mari", "u1_v1|u0_v0 => 1001", {Form::Uv, Form::Udim, naming::UdimSeparator::Dot, true}},
 };
 
 // Whether a and b read and write the same forms, whatever UDIM separator they write.

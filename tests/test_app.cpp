@@ -429,8 +429,8 @@ TEST_F(Window, SwitchedToZBrushTheModoSetsOfTheQueueAreStoppedWithTheirReason)
     EXPECT_EQ(namesOf(after, "zb_head"), (std::set<std::string>{"zb_head.1001.exr", "zb_head.1002.exr", "zb_head.1011.exr"}));
 
     // The last direction reads each set as its own names show: the Modo sets go now, from 1.
-    pick("From Modo or ZBrush to Mari");
-    EXPECT_EQ(Form1->Label1->text(), "u1_v1 | u0_v0 => 1001");
+    pick("From any u/v to Mari");
+    EXPECT_EQ(Form1->Label1->text(), "u1_v1|u0_v0 => 1001");
     EXPECT_EQ(summary(), "10 to rename, 0 left alone, 0 conflicts");
     click(Form1->Button1);
     EXPECT_EQ(namesOf(folder.names(), "wood"), woodAsUdim);
@@ -945,7 +945,7 @@ INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
                                          ConversionCase{"From Mari to ZBrush", "1001 => u0_v0", "wood.1021.tif", "wood_u0_v2.tif"},
                                          ConversionCase{"From ZBrush to Modo", "u0_v0 => u1_v1", "wood_u0_v2.tif", "wood_u1_v3.tif"},
                                          ConversionCase{"From Modo to ZBrush", "u1_v1 => u0_v0", "wood_u1_v3.tif", "wood_u0_v2.tif"},
-                                         ConversionCase{"From Modo or ZBrush to Mari", "u1_v1 | u0_v0 => 1001", "wood_u0_v2.tif",
+                                         ConversionCase{"From any u/v to Mari", "u1_v1|u0_v0 => 1001", "wood_u0_v2.tif",
                                                         "wood.1021.tif"}),
                          [](const testing::TestParamInfo<ConversionCase>& info) {
                              std::string name = info.param.caption; // "From Modo to Mari" gives FromModotoMari
