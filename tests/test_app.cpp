@@ -949,7 +949,7 @@ INSTANTIATE_TEST_SUITE_P(Window, ConversionPick,
                                                         "wood.1021.tif"}),
                          [](const testing::TestParamInfo<ConversionCase>& info) {
                              std::string name = info.param.caption; // "From Modo to Mari" gives FromModotoMari
-                             std::erase(name, ' ');
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
                              return name;
                          });
 
