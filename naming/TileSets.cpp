@@ -202,4 +202,21 @@ std::string udimRangesText(const std::vector<UdimRange>& ranges)
     return text;
 }
 
+std::vector<FormCount> formsReading(const std::vector<SetMember>& members)
+{
+    OtherFormSets zeroBased(Form::Uv); // the sets read as 1-based that cannot be
+    for (const SetMember& member : members)
+        zeroBased.look(member.folder, member.name);
+    std::vector<FormCount> counts{{Form::Uv, 0}, {Form::Uv0, 0}, {Form::Udim, 0}};
+    for (const SetMember& member : members) {
+        if (parseTileName(member.name, Form::Udim))
+            ++counts[2].names;
+        else if (parseTileName(member.name, Form::Uv) || parseTileName(member.name, Form::Uv0))
+            ++counts[zeroBased.setOf(member.folder, member.name) == OtherFormSets::NoSet ? 0 : 1].names;
+    }
+    std::erase_if(counts, [](const FormCount& count) { return count.names == 0; });
+    std::stable_sort(counts.begin(), counts.end(), [](const FormCount& a, const FormCount& b) { return a.names > b.names; });
+    return counts;
+}
+
 } // namespace naming

@@ -63,6 +63,20 @@ TileSetSummary summarizeTileSet(const TileSet& set);
 // The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
 std::string udimRangesText(const std::vector<UdimRange>& ranges);
 
+// How many names one form reads.
+struct FormCount {
+    Form form = Form::Udim;
+    std::size_t names = 0;
+    bool operator==(const FormCount&) const = default;
+};
+
+// The forms that read members' names, for a caller that read them as another form and
+// found no tile: UDIM names count for Form::Udim, u/v names for the base their set shows
+// (Form::Uv0 for the names of a set, one folder, prefix and extension, with a u0 or v0
+// tile; Form::Uv for the others). Forms that read no name are left out; the form that
+// reads the most names comes first, and on a tie the one listed first in Form.
+std::vector<FormCount> formsReading(const std::vector<SetMember>& members);
+
 // A u/v texture set whose names show it was written in the other u/v form than the one
 // it is read in: 1-based names have no u0 or v0, and 0-based names no U of 10.
 struct OtherFormSet {
