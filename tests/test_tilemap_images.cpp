@@ -335,4 +335,31 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
     EXPECT_EQ(decodes, 3);
 }
 
+TEST(TileImagesCache, APictureMadeBeforeARecheckIsNotTakenForTheFileAsItIsNow)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("wood.1001.png");
+    fixtures::writePng(path, 16, 16, 3);
+    TileImages images;
+    QSemaphore decoded, mayReturn;
+    images.setDecoder([&](const std::string& file, const std::string& extension, int side) {
+        delivery::Thumbnail thumbnail = delivery::readThumbnail(file, extension, side);
+        decoded.release();
+        mayReturn.acquire();
+        return thumbnail;
+    });
+    EXPECT_TRUE(images.thumbnail(path, ".png").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.available() == 1; }, 5000)) << "the first picture is made";
+
+    // The file changes and the map looks again while that picture is on its way.
+    std::filesystem::remove(path);
+    fixtures::writePng(path, 8, 4, 3);
+    images.recheck();
+    mayReturn.release(2);
+    QImage image;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, 5000));
+    EXPECT_EQ(image.size(), QSize(8, 4)) << "the picture of the file as it is now, not the one made before the recheck";
+    mayReturn.release(100); // no decode may wait when the images go
+}
+
 } // namespace
