@@ -18,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -348,6 +349,8 @@ TEST(TileImagesCache, APictureMadeBeforeARecheckIsNotTakenForTheFileAsItIsNow)
         mayReturn.acquire();
         return thumbnail;
     });
+    // However the test ends, no decode may wait when the images go.
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore*)> releaseAll(&mayReturn, [](QSemaphore* semaphore) { semaphore->release(100); });
     EXPECT_TRUE(images.thumbnail(path, ".png").isNull());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.available() == 1; }, 5000)) << "the first picture is made";
 
@@ -359,7 +362,6 @@ TEST(TileImagesCache, APictureMadeBeforeARecheckIsNotTakenForTheFileAsItIsNow)
     QImage image;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, 5000));
     EXPECT_EQ(image.size(), QSize(8, 4)) << "the picture of the file as it is now, not the one made before the recheck";
-    mayReturn.release(100); // no decode may wait when the images go
 }
 
 } // namespace
