@@ -227,7 +227,8 @@ void PrintTo(const FollowCase& row, std::ostream* out) { *out << row.what; }
 
 class TileMapFollowsTheDisk : public TileMapImages, public testing::WithParamInterface<FollowCase> {
 protected:
-    // Changes the file at path by change, in place or through a file renamed over it.
+    // Changes (or makes) the file at path by change, in place or through a file renamed
+    // over it, so that the watcher sees the file only once it is whole.
     void change(const std::string& path, const std::function<void(const std::string&)>& change) const
     {
         if (GetParam().refresh == Refresh::F5) {
@@ -235,7 +236,8 @@ protected:
             return;
         }
         const std::string next = folder.file(".next");
-        std::filesystem::copy_file(path, next);
+        if (std::filesystem::exists(path))
+            std::filesystem::copy_file(path, next);
         change(next);
         std::filesystem::rename(next, path);
     }
@@ -282,6 +284,15 @@ TEST_P(TileMapFollowsTheDisk, ATileCutAndRepairedOnDiskIsShownAsItIsNow)
     refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
         << "the repaired tile has its picture again: " << window()->problemsText().toStdString();
+
+    // Gone, then back: its picture is made again.
+    std::filesystem::remove(tile);
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) != blue && window()->images()->pending() == 0; }, 5000));
+    change(tile, [&](const std::string& path) { writeSolidPng(path, 32, blue); });
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
+        << "the tile that came back has its picture again: " << window()->problemsText().toStdString();
 
     // Changed while the map is closed: opened again, it shows the file as it is.
     window()->close();
