@@ -251,6 +251,8 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.paths.assign(args.begin() + optind, args.begin() + count);
+    if (options.json && options.nullSeparated)
+        return refuse("--json and --null do not go together");
     if (options.check) {
         if (options.undo || options.history || options.listSets)
             return refuse("--check does not go with --sets, --undo or --history");
@@ -261,8 +263,6 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("missing PATH operand");
         return command;
     }
-    if (options.json && options.nullSeparated)
-        return refuse("--json and --null do not go together");
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");

@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"with sets", {"--check", "--sets", "."}, "tile2udim-rename: --check does not go with --sets, --undo or --history\n"},
                     UsageCase{"with history", {"--check", "--history"}, "tile2udim-rename: --check does not go with --sets, --undo or --history\n"},
                     UsageCase{"a path that is not there", {"--check", "gone"}, "tile2udim-rename: "},
-                    UsageCase{"an unknown form", {"--check", "-f", "xy", "."}, "tile2udim-rename: invalid form 'xy'"}),
+                    UsageCase{"an unknown form", {"--check", "-f", "xy", "."}, "tile2udim-rename: invalid form 'xy'"},
+                    UsageCase{"json with null", {"--check", "--json", "-0", "."}, "tile2udim-rename: --json and --null do not go together\n"}),
     [](const testing::TestParamInfo<UsageCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
