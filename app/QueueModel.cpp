@@ -181,8 +181,10 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
 {
     batch::DiskView disk = batch::lookAtDisk(m_queue, std::move(known));
     const std::uint64_t seen = disk.fingerprint();
-    if (m_planCurrent && seen == m_plannedDisk)
-        return disk; // the plan would come out the same
+    if (m_planCurrent && seen == m_plannedDisk) {
+        emit planConfirmed(); // the plan would come out the same
+        return disk;
+    }
     m_plan = {}; // the old plan goes before the new one is made
     batch::AsGiven asGiven;
     if (!m_asGiven.empty()) {

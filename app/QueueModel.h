@@ -73,6 +73,9 @@ public:
 signals:
     // The plan changed: rows, counts or both.
     void planChanged();
+    // replan() looked at the disk and found the queue's folders as the plan had them, so
+    // the plan holds; what the files hold may have changed all the same.
+    void planConfirmed();
 
 private:
     batch::RenameQueue m_queue;

@@ -39,13 +39,16 @@ TileImages::~TileImages()
 QImage TileImages::thumbnail(const std::string& path, const std::string& extension)
 {
     const QByteArray key = QByteArray::fromStdString(path);
-    if (const QImage* shown = m_shown.object(key))
-        return *shown;
+    const Shown* shown = m_shown.object(key);
+    if (shown && shown->generation == m_generation)
+        return shown->image;
+    const QImage before = shown ? shown->image : QImage();
     if (m_pending.contains(key) || delivery::formatOfExtension(extension) == delivery::ImageFormat::None)
-        return {};
+        return before;
     m_pending.insert(key);
     const Decoder decoder = m_decoder;
-    m_pool.start([this, key, path, extension, decoder] {
+    const int generation = m_generation;
+    m_pool.start([this, key, path, extension, decoder, generation] {
         QImage image;
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0) {
@@ -70,19 +73,15 @@ QImage TileImages::thumbnail(const std::string& path, const std::string& extensi
                 m_cache.insert(identity, new QImage(image), costOf(image));
             }
         }
-        // Delivered on the window's thread; dropped if this object is gone by then.
-        QMetaObject::invokeMethod(this, [this, key, image] {
+        // Delivered on the window's thread; dropped if this object is gone by then. A
+        // recheck() meanwhile leaves it stale, to be looked at again.
+        QMetaObject::invokeMethod(this, [this, key, image, generation] {
             m_pending.remove(key);
-            m_shown.insert(key, new QImage(image), costOf(image));
+            m_shown.insert(key, new Shown{image, generation}, costOf(image));
             emit thumbnailReady();
         }, Qt::QueuedConnection);
     });
-    return {};
-}
-
-void TileImages::recheck()
-{
-    m_shown.clear();
+    return before;
 }
 
 void TileImages::check(std::vector<std::string> folders, std::vector<std::string> names, std::vector<std::size_t> folderOf,

@@ -18,8 +18,8 @@
 
 // The pictures of the tile map's files and the check of the sets it shows, both made on
 // threads of their own: decoding images must never hold up the window. Pictures are kept
-// by the file's identity, size and modification time, so a file changed on disk is read
-// again and one renamed is not.
+// by the file's identity (device and inode), size and modification time, so a file
+// changed, cut or written again on disk is read again and one renamed is not.
 class TileImages : public QObject {
     Q_OBJECT
 
@@ -30,11 +30,13 @@ public:
     ~TileImages() override;
 
     // The picture of the file at path, or a null image while it is being made (the
-    // making starts here) or when the file has none.
+    // making starts here) or when the file has none. After recheck() the picture shown
+    // before stays until the file has been looked at again (here too, in the background).
     QImage thumbnail(const std::string& path, const std::string& extension);
-    // Forgets which path shows which picture, so that each is looked at again: the
-    // pictures themselves stay, kept by their file's identity.
-    void recheck();
+    // Looks at each path's file again when its picture is next asked for: a file of
+    // another identity, size or time than the one shown gets its own picture, made anew
+    // unless it was made before.
+    void recheck() { ++m_generation; }
     // Pictures fit this many pixels a side.
     static constexpr int Side = 60;
     // For tests: how pictures are made (by default delivery::readThumbnail).
@@ -66,8 +68,14 @@ private:
     Decoder m_decoder;
     // Each cache holds up to this many KiB of pictures; the pictures they share count once.
     static constexpr qsizetype CacheKiB = 64 * 1024;
-    QCache<QByteArray, QImage> m_shown{CacheKiB}; // path -> its picture (null: none), on the window's thread
-    QSet<QByteArray> m_pending;                   // paths whose pictures are being made
+    // A path's picture (null: none), and the recheck() since which its file was looked at.
+    struct Shown {
+        QImage image;
+        int generation = 0;
+    };
+    QCache<QByteArray, Shown> m_shown{CacheKiB}; // by path, on the window's thread
+    QSet<QByteArray> m_pending;                  // paths whose files are being looked at
+    int m_generation = 0;                        // the recheck() calls so far
     QMutex m_cacheMutex;
     QCache<Identity, QImage> m_cache{CacheKiB};   // by file, on any thread under m_cacheMutex
     int m_checksRunning = 0;

@@ -110,8 +110,14 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     connect(m_images, &TileImages::checked, this, &TileMapWindow::takeReport);
 
     connect(m_canvas, &TileMapCanvas::tileClicked, this, &TileMapWindow::selectTile);
+    // Each look at the disk, F5 or the folder watcher's, is followed: a plan or a folder
+    // that stayed the same may still hold files that changed.
     connect(m_queue, &QueueModel::planChanged, this, &TileMapWindow::refreshWhenShown);
-    connect(m_files->model(), &QAbstractItemModel::modelReset, this, [this] {
+    connect(m_queue, &QueueModel::planConfirmed, this, [this] {
+        if (!m_queue->queue().empty() && isVisible() && m_canvas->showsImages())
+            recheckImages();
+    });
+    connect(m_files, &platform::TFileListBox::refreshed, this, [this] {
         if (m_queue->queue().empty())
             refreshWhenShown();
     });
@@ -129,8 +135,11 @@ void TileMapWindow::showEvent(QShowEvent* event)
         m_placed = true;
         move(parentWidget()->frameGeometry().topRight() + QPoint(8, 0));
     }
+    // Shown again, it shows the files as they are now.
     if (m_stale)
         refresh();
+    else if (m_canvas->showsImages())
+        recheckImages();
     QWidget::showEvent(event);
 }
 
@@ -177,10 +186,14 @@ void TileMapWindow::refresh()
     if (m_canvas->drawnSetCount() < count)
         text += QStringLiteral(" The first %1 are drawn.").arg(m_canvas->drawnSetCount());
     m_heading->setText(text);
-    if (m_canvas->showsImages()) {
-        m_images->recheck();
-        startCheck();
-    }
+    if (m_canvas->showsImages())
+        recheckImages();
+}
+
+void TileMapWindow::recheckImages()
+{
+    m_images->recheck();
+    startCheck();
 }
 
 std::string TileMapWindow::nameOf(std::size_t entry) const

@@ -53,6 +53,8 @@ private:
     std::string nameOf(std::size_t entry) const;
     void showImages(bool show);
     void startCheck();
+    // Looks at the files of the map again: their pictures and the check.
+    void recheckImages();
     void takeReport(std::shared_ptr<const delivery::DeliveryReport> report, const std::vector<std::string>& folders,
                     const std::vector<std::string>& names);
 

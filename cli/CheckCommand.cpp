@@ -18,7 +18,61 @@ std::string counted(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
+// "12 are u/v names counted from 1", "1 is a UDIM name".
+std::string namesOf(naming::Form form, std::size_t count)
+{
+    const char* kind = form == naming::Form::Udim ? "UDIM name" : "u/v name";
+    const char* base = form == naming::Form::Uv ? " counted from 1" : form == naming::Form::Uv0 ? " counted from 0" : "";
+    return count == 1 ? std::string("1 is a ") + kind + base : std::to_string(count) + " are " + kind + 's' + base;
+}
+
+std::string_view stateText(delivery::ImageHeader::State state)
+{
+    switch (state) {
+    case delivery::ImageHeader::State::Read:
+        return "read";
+    case delivery::ImageHeader::State::Damaged:
+        return "damaged";
+    case delivery::ImageHeader::State::NotRead:
+        break;
+    }
+    return "not-read";
+}
+
 } // namespace
+
+std::string nothingToCheck(naming::Form form, std::size_t files, const std::vector<naming::FormCount>& others)
+{
+    if (files == 0)
+        return "--check found no tile names at all: there are no files";
+    const std::string among = " among " + counted(files, "file", "files");
+    if (others.empty())
+        return "--check found no tile names at all" + among;
+    std::string line = "--check found no tile name of the form " + std::string(naming::formText(form)) + among + ": ";
+    for (std::size_t i = 0; i < others.size(); ++i)
+        line += (i > 0 ? "; " : "") + namesOf(others[i].form, others[i].names) + ", which -f " +
+                std::string(naming::formText(others[i].form)) + " reads";
+    return line;
+}
+
+std::string fileJson(const delivery::DeliveryReport& report, std::size_t set, std::size_t tile,
+                     const std::vector<naming::SetMember>& files, const std::vector<std::string>& folders)
+{
+    const naming::TileSet& tileSet = report.sets[set];
+    const std::string& folder = folders[tileSet.folder];
+    const delivery::ImageHeader& header = report.headers[set][tile];
+    JsonObject object;
+    object.text("type", "file").name("file", displayPath(folder, files[tileSet.tiles[tile].entry].name)).name("folder", folder);
+    object.name("prefix", tileSet.prefix).name("extension", tileSet.extension).number("tile", tileSet.tiles[tile].udim);
+    object.text("header", stateText(header.state));
+    if (header.state == delivery::ImageHeader::State::Damaged)
+        object.name("reason", header.problem);
+    if (header.state == delivery::ImageHeader::State::Read) {
+        object.number("width", header.width).number("height", header.height).number("channels", header.channels);
+        object.text("sample_type", header.sampleType).number("levels", header.levels).number("parts", header.parts);
+    }
+    return object.line();
+}
 
 std::string problemJson(const delivery::DeliveryReport& report, const delivery::Problem& problem,
                         const std::vector<std::string>& folders)
@@ -95,16 +149,26 @@ int checkDelivery(const Options& options, platform::Output& output)
 
     const delivery::DeliveryReport report =
         delivery::checkDelivery(folders, files, options.conversion.from, delivery::ImageFileReader());
+    // A check of no tile passes nothing: it says why, and which form would read the names.
+    const bool nothing = report.fileCount == 0;
+    if (nothing)
+        writeError(nothingToCheck(options.conversion.from, files.size(), report.otherForms));
+    if (options.json && !options.quiet) {
+        for (std::size_t set = 0; set < report.sets.size(); ++set) {
+            for (std::size_t tile = 0; tile < report.sets[set].tiles.size(); ++tile)
+                output.write(fileJson(report, set, tile, files, folders));
+        }
+    }
     for (const delivery::Problem& problem : report.problems)
         output.write(options.json ? problemJson(report, problem, folders) : problemLine(report, problem, folders) + '\n');
-    if (!options.quiet)
+    if (!options.quiet && (options.json || !nothing))
         output.write(options.json ? checkSummaryJson(report) : checkSummary(report) + '\n');
     output.flush();
     if (output.failed()) {
         writeError(std::string("cannot write the output: ") + std::strerror(output.error().code()));
         return SomeFailed;
     }
-    return report.problems.empty() && listing.problems.empty() ? Success : SomeFailed;
+    return report.problems.empty() && listing.problems.empty() && !nothing ? Success : SomeFailed;
 }
 
 } // namespace cli

@@ -64,7 +64,9 @@ constexpr OptionEntry options[] = {
      "bit depth differ from most of its set, and each\n"
      "tile far from the rest of its set (EXR, TIFF,\n"
      ".tx, PNG and JPEG headers are read), then the\n"
-     "counts; needs a tile2udim-rename built with the\n"
+     "counts; no tile name of the form at all is a\n"
+     "failure too, said with the -f that reads the\n"
+     "names; needs a tile2udim-rename built with the\n"
      "image libraries (refused with status 2 otherwise)",
      "check a delivery's materials and images, rename nothing", CheckOption},
     {"ignore-base", 0, Argument::None, nullptr, Value::None, Operands::Paths,
@@ -92,7 +94,9 @@ constexpr OptionEntry options[] = {
      "read the NUL-ended PATHs from a file", FilesFromOption},
     {"json", 0, Argument::None, nullptr, Value::None, Operands::Paths,
      "print each record, the counts, each --history batch\n"
-     "and each --sets line as one JSON object a line",
+     "and each --sets line as one JSON object a line;\n"
+     "with --check each tile file with its header, then\n"
+     "each problem",
      "print JSON objects, one a line", JsonOption},
     {"undo", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
      "rename the files of the latest batch not yet undone\n"
@@ -268,6 +272,8 @@ CommandLine parseCommandLine(int argc, char** argv)
         return refuse("-f uv-any renames to udim only; for u/v names of one base give -f uv or -f uv0");
     if (options.conversion.eachSetsBase && options.ignoreBase)
         return refuse("--ignore-base goes with -f uv or -f uv0, not with uv-any, which takes each set in its own base");
+    if (options.json && options.nullSeparated)
+        return refuse("--json and --null do not go together");
     if (options.check) {
         if (options.undo || options.history || options.listSets)
             return refuse("--check does not go with --sets, --undo or --history");
@@ -278,8 +284,6 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("missing PATH operand");
         return command;
     }
-    if (options.json && options.nullSeparated)
-        return refuse("--json and --null do not go together");
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
@@ -394,11 +398,11 @@ std::string helpText()
             "\n"
             "Exit status:\n"
             " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
-            "      delivery has no problem),\n"
+            "      delivery has tiles and no problem),\n"
             " 1  if a file could not be renamed (or back), or was left alone for a name\n"
             "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
             "      or the undo history cannot be written (nothing renamed), or the output\n"
-            "      could not be written, or --check found a problem,\n"
+            "      could not be written, or --check found a problem or no tile,\n"
             " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
     return text;
 }

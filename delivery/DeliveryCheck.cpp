@@ -243,6 +243,8 @@ DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std:
         report.fileCount += set.tiles.size();
     }
     findProblems(files, report);
+    if (report.sets.empty())
+        report.otherForms = naming::formsReading(files);
     return report;
 }
 

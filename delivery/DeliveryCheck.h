@@ -52,6 +52,9 @@ struct DeliveryReport {
     std::vector<Material> materials;
     std::vector<Problem> problems; // set by set, in the order of the sets
     std::size_t fileCount = 0;     // the tile files checked
+    // When none of the files is a tile name of the form read: the other forms that read
+    // their names (naming::formsReading), most first; empty when no form reads any.
+    std::vector<naming::FormCount> otherForms;
 };
 
 // A tile far from the rest of its set: more than this many UDIM numbers (ten rows) from

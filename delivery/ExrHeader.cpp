@@ -66,6 +66,7 @@ ImageHeader describe(exr_const_context_t exr, const char* path)
         const std::string type = pixelTypeText(channels->entries[c].pixel_type);
         header.sampleType = c == 0 || header.sampleType == type ? type : "mixed";
     }
+    exr_get_count(exr, &header.parts);
     const bool tiled = storage == EXR_STORAGE_TILED;
     if (tiled) {
         int32_t levelsX = 1;

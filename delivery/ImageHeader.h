@@ -18,6 +18,7 @@ struct ImageHeader {
     int channels = 0;
     std::string sampleType; // "8-bit", "16-bit", "16-bit float", "32-bit float", ...
     int levels = 1;         // resolution levels (MIP levels) the file holds
+    int parts = 1;          // images the file holds (a multi-part EXR's parts); the fields above are the first's
 
     bool operator==(const ImageHeader&) const = default;
 };

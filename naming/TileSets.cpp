@@ -278,4 +278,22 @@ std::string udimRangesText(const std::vector<UdimRange>& ranges)
     return text;
 }
 
+std::vector<FormCount> formsReading(const std::vector<SetMember>& members)
+{
+    UvSetBases bases;
+    for (const SetMember& member : members)
+        bases.look(member.folder, member.name);
+    std::vector<FormCount> counts{{Form::Uv, 0}, {Form::Uv0, 0}, {Form::Udim, 0}};
+    for (const SetMember& member : members) {
+        if (parseTileName(member.name, Form::Udim)) {
+            ++counts[2].names;
+        } else if (const std::size_t set = bases.setOf(member.folder, member.name); set != UvSetBases::NoSet) {
+            ++counts[bases.seen(set).base() == UvBase::Zero ? 1 : 0].names;
+        }
+    }
+    std::erase_if(counts, [](const FormCount& count) { return count.names == 0; });
+    std::stable_sort(counts.begin(), counts.end(), [](const FormCount& a, const FormCount& b) { return a.names > b.names; });
+    return counts;
+}
+
 } // namespace naming

@@ -139,6 +139,21 @@ private:
     std::unordered_map<Key, std::size_t, KeyHash> m_setOfKey;
 };
 
+// How many names one form reads.
+struct FormCount {
+    Form form = Form::Udim;
+    std::size_t names = 0;
+    bool operator==(const FormCount&) const = default;
+};
+
+// The forms that read members' names, for a caller that read them as another form and
+// found no tile: UDIM names count for Form::Udim, u/v names for the base their set shows
+// (Form::Uv0 for the names of a set, one folder, prefix and extension, that UvSetBases
+// reads as counted from 0; Form::Uv for the others). Forms that read no name are left
+// out; the form that reads the most names comes first, and on a tie the one listed first
+// in Form.
+std::vector<FormCount> formsReading(const std::vector<SetMember>& members);
+
 // The texture sets of u/v names among members, each set's names read in the base they
 // show (uvReadingOf with eachSetsBase); sets whose base cannot be told are left out.
 std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <OpenEXR/ImfMultiPartOutputFile.h>
+#include <OpenEXR/ImfOutputPart.h>
+#include <OpenEXR/ImfPartType.h>
+
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -105,8 +110,17 @@ TEST(RenameToolCheck, WithJsonEachProblemAndTheCountsReadBackAsObjects)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
     std::vector<JsonValue> lines;
-    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(JsonReader::parse(run.out.substr(start, end - start)));
+    std::size_t fileLines = 0; // the headers before the problems
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        JsonValue line = JsonReader::parse(run.out.substr(start, end - start));
+        if (line["type"].string() == "file") {
+            EXPECT_TRUE(lines.empty()) << "a file after a problem";
+            ++fileLines;
+        } else {
+            lines.push_back(std::move(line));
+        }
+    }
+    EXPECT_EQ(fileLines, 11u);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     const JsonValue& missing = lines[0];
     EXPECT_EQ(missing["type"].string(), "problem");
@@ -151,7 +165,168 @@ TEST(RenameToolCheck, ReadsTheFromFormWhenItIsGiven)
     EXPECT_EQ(run.out, "./wood_Gloss .jpg: wood_Gloss lacks 1002, which wood_Color has\n"
                        "./wood_Gloss .jpg: wood_Gloss covers 1001, its material 1001-1002\n"
                        "checked 3 files in 2 sets, 1 material: 2 problems\n");
-    EXPECT_EQ(runTool({"--check", "."}, folder).out, "checked 0 files in 0 sets, 0 materials: no problem\n");
+    const CheckRun asUdim = runTool({"--check", "."}, folder);
+    EXPECT_EQ(asUdim.status, 1) << "u/v names read as UDIM names are no delivery that passes";
+    EXPECT_EQ(asUdim.out, "");
+    EXPECT_EQ(asUdim.err, "tile2udim-rename: --check found no tile name of the form udim among 3 files: 3 are u/v "
+                          "names counted from 1, which -f uv reads\n");
+}
+
+// --- A check that finds no tile ---------------------------------------------------------
+
+struct NothingCase {
+    const char* what;
+    std::vector<std::string> names; // empty files
+    std::vector<std::string> args;  // before "."
+    const char* line;               // on standard error
+};
+
+void PrintTo(const NothingCase& row, std::ostream* out) { *out << row.what; }
+
+class CheckOfNothing : public testing::TestWithParam<NothingCase> {};
+
+TEST_P(CheckOfNothing, FailsWithOneLineThatNamesTheFormThatReadsTheNames)
+{
+    const TempFolder folder;
+    for (const std::string& name : GetParam().names)
+        folder.write(name, "");
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin(), "--check");
+    args.push_back(".");
+    const CheckRun run = runTool(args, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "") << "no counts that say \"no problem\"";
+    EXPECT_EQ(run.err, "tile2udim-rename: " + std::string(GetParam().line) + "\n");
+
+    // With --json the counts still end the output, and the line is the same.
+    args.insert(args.begin(), "--json");
+    const CheckRun json = runTool(args, folder);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, run.err);
+    EXPECT_EQ(json.out, "{\"type\":\"counts\",\"action\":\"check\",\"files\":0,\"sets\":0,\"materials\":0,\"problems\":0}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameToolCheck, CheckOfNothing,
+    testing::Values(
+        NothingCase{"an empty folder", {}, {}, "--check found no tile names at all: there are no files"},
+        NothingCase{"files that are no tile in any form", {"notes.txt", "wood.tif"}, {},
+                    "--check found no tile names at all among 2 files"},
+        NothingCase{"u v names under the default udim form",
+                    {"wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"},
+                    {},
+                    "--check found no tile name of the form udim among 3 files: 2 are u/v names counted from 1, which -f uv reads"},
+        NothingCase{"a 0-based set under the default form",
+                    {"wood_u0_v0.exr", "wood_u1_v0.exr", "rock_u1_v1.exr"},
+                    {},
+                    "--check found no tile name of the form udim among 3 files: 2 are u/v names counted from 0, which "
+                    "-f uv0 reads; 1 is a u/v name counted from 1, which -f uv reads"},
+        NothingCase{"udim names read as u v", {"wood.1001.png"}, {"-f", "uv"},
+                    "--check found no tile name of the form uv among 1 file: 1 is a UDIM name, which -f udim reads"},
+        NothingCase{"0-based names read as 1-based", {"wood_u0_v0.png", "wood_u0_v1.png"}, {"-f", "uv"},
+                    "--check found no tile name of the form uv among 2 files: 2 are u/v names counted from 0, which -f uv0 reads"}),
+    [](const testing::TestParamInfo<NothingCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// --- The headers for a pipeline ----------------------------------------------------------
+
+// A scanline EXR of two parts, "beauty" and "depth", of one half channel each.
+void writeTwoPartExr(const std::string& path, int width, int height)
+{
+    std::vector<Imf::Header> headers;
+    for (const char* name : {"beauty", "depth"}) {
+        Imf::Header header(width, height);
+        header.channels().insert("R", Imf::Channel(Imf::HALF));
+        header.setName(name);
+        header.setType(Imf::SCANLINEIMAGE);
+        headers.push_back(header);
+    }
+    Imf::MultiPartOutputFile file(path.c_str(), headers.data(), static_cast<int>(headers.size()));
+    std::vector<half> plane(static_cast<std::size_t>(width * height), half(0.5f));
+    for (int part = 0; part < file.parts(); ++part) {
+        Imf::OutputPart output(file, part);
+        Imf::FrameBuffer buffer;
+        buffer.insert("R", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(plane.data()), sizeof(half),
+                                      sizeof(half) * static_cast<std::size_t>(width)));
+        output.setFrameBuffer(buffer);
+        output.writePixels(height);
+    }
+}
+
+TEST(RenameToolCheck, WithJsonEachTileFileComesWithItsHeader)
+{
+    const TempFolder folder;
+    fixtures::writePng(folder.file("skin_BaseColor.1001.png"), 16, 8, 4);
+    fixtures::writeTiff(folder.file("skin_BaseColor.1002.png"), 16, 8); // a TIFF named .png: damaged
+    fixtures::writeTiledExr(folder.file("rock_Height.1001.exr"), 64, 32);
+    writeTwoPartExr(folder.file("rock_Height.1002.exr"), 24, 12);
+    fixtures::writeTiff(folder.file("wood.1001.tif"), 8, 8, 1, 16);
+    folder.write("wood.1002.tga", "not read");
+    folder.write("notes.txt", "no tile");
+
+    const CheckRun run = runTool({"--check", "--json", "."}, folder);
+    EXPECT_EQ(run.status, 1) << "the damaged file is a problem";
+    EXPECT_EQ(run.err, "");
+    std::map<std::string, JsonValue> files;
+    std::vector<std::string> order;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const JsonValue line = JsonReader::parse(run.out.substr(start, end - start));
+        if (line["type"].string() == "file") {
+            order.push_back(line["file"].string());
+            files.emplace(line["file"].string(), line);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"./rock_Height.1001.exr", "./rock_Height.1002.exr", "./skin_BaseColor.1001.png",
+                                               "./skin_BaseColor.1002.png", "./wood.1002.tga", "./wood.1001.tif"}))
+        << "set by set (wood .tga before wood .tif), each in the order of its tiles, and only tile files" << run.out;
+    ASSERT_EQ(files.size(), 6u) << run.out;
+
+    struct Expected {
+        const char* file;
+        int width, height, channels;
+        const char* sampleType;
+        int levels, parts;
+    };
+    for (const Expected& row : {Expected{"./rock_Height.1001.exr", 64, 32, 3, "16-bit float", 7, 1},
+                                Expected{"./rock_Height.1002.exr", 24, 12, 1, "16-bit float", 1, 2},
+                                Expected{"./skin_BaseColor.1001.png", 16, 8, 4, "8-bit", 1, 1},
+                                Expected{"./wood.1001.tif", 8, 8, 1, "16-bit", 1, 1}}) {
+        SCOPED_TRACE(row.file);
+        const JsonValue& file = files.at(row.file);
+        EXPECT_EQ(file["header"].string(), "read");
+        EXPECT_EQ(file["folder"].string(), "./");
+        EXPECT_EQ(file["width"].number(), row.width);
+        EXPECT_EQ(file["height"].number(), row.height);
+        EXPECT_EQ(file["channels"].number(), row.channels);
+        EXPECT_EQ(file["sample_type"].string(), row.sampleType);
+        EXPECT_EQ(file["levels"].number(), row.levels);
+        EXPECT_EQ(file["parts"].number(), row.parts);
+        EXPECT_FALSE(file.has("reason"));
+    }
+    const JsonValue& height = files.at("./rock_Height.1002.exr");
+    EXPECT_EQ(height["prefix"].string(), "rock_Height");
+    EXPECT_EQ(height["extension"].string(), ".exr");
+    EXPECT_EQ(height["tile"].number(), 1002);
+
+    const JsonValue& damaged = files.at("./skin_BaseColor.1002.png");
+    EXPECT_EQ(damaged["header"].string(), "damaged");
+    EXPECT_FALSE(damaged["reason"].string().empty());
+    EXPECT_FALSE(damaged.has("width"));
+    const JsonValue& notRead = files.at("./wood.1002.tga");
+    EXPECT_EQ(notRead["header"].string(), "not-read");
+    EXPECT_FALSE(notRead.has("width"));
+    EXPECT_FALSE(notRead.has("reason"));
+
+    // Quiet: the problems alone.
+    const CheckRun quiet = runTool({"--check", "--json", "-q", "."}, folder);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out.find("\"type\":\"file\""), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("\"type\":\"counts\""), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("\"type\":\"problem\""), std::string::npos) << quiet.out;
 }
 
 struct UsageCase {
@@ -177,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"with sets", {"--check", "--sets", "."}, "tile2udim-rename: --check does not go with --sets, --undo or --history\n"},
                     UsageCase{"with history", {"--check", "--history"}, "tile2udim-rename: --check does not go with --sets, --undo or --history\n"},
                     UsageCase{"a path that is not there", {"--check", "gone"}, "tile2udim-rename: "},
-                    UsageCase{"an unknown form", {"--check", "-f", "xy", "."}, "tile2udim-rename: invalid form 'xy'"}),
+                    UsageCase{"an unknown form", {"--check", "-f", "xy", "."}, "tile2udim-rename: invalid form 'xy'"},
+                    UsageCase{"json with null", {"--check", "--json", "-0", "."}, "tile2udim-rename: --json and --null do not go together\n"}),
     [](const testing::TestParamInfo<UsageCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "ImageFixtures.h"
 #include "WindowSupport.h"
 #include "TempFolder.h"
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +187,128 @@ TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
     EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom());
 }
 
+// A PNG of side × side pixels all of colour, written in place (the file keeps its inode).
+void writeSolidPng(const std::string& path, int side, QColor colour)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(side); ++x) {
+        row[x * 3] = static_cast<unsigned char>(colour.red());
+        row[x * 3 + 1] = static_cast<unsigned char>(colour.green());
+        row[x * 3 + 2] = static_cast<unsigned char>(colour.blue());
+    }
+    for (int y = 0; y < side; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// How the tile map is told to look at the disk again, and how a file is changed for it.
+enum class Refresh {
+    F5,      // the file changed in place, then F5 in the main window
+    Watcher, // the file replaced by another renamed over it, which the folder watcher sees
+};
+
+struct FollowCase {
+    const char* what;
+    bool queued; // the tiles are queued, or only in the folder shown
+    Refresh refresh;
+};
+
+void PrintTo(const FollowCase& row, std::ostream* out) { *out << row.what; }
+
+class TileMapFollowsTheDisk : public TileMapImages, public testing::WithParamInterface<FollowCase> {
+protected:
+    // Changes (or makes) the file at path by change, in place or through a file renamed
+    // over it, so that the watcher sees the file only once it is whole.
+    void change(const std::string& path, const std::function<void(const std::string&)>& change) const
+    {
+        if (GetParam().refresh == Refresh::F5) {
+            change(path);
+            return;
+        }
+        const std::string next = folder.file(".next");
+        if (std::filesystem::exists(path))
+            std::filesystem::copy_file(path, next);
+        change(next);
+        std::filesystem::rename(next, path);
+    }
+    void refresh() const
+    {
+        if (GetParam().refresh != Refresh::F5)
+            return; // the watcher reports the rename by itself
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Form1; }, 2000));
+        QTest::keyClick(Form1, Qt::Key_F5);
+    }
+    // Whether the map shows the picture of 1001 (all blue) and the check's word on it.
+    bool shows(bool picture, const QString& problem)
+    {
+        const QColor drawn = pixelAt(0, 1001, insidePicture);
+        return window()->images()->pending() == 0 && (drawn == blue) == picture &&
+               window()->problemsText().contains(problem) && canvas()->isMarked(0, 1001) == !picture;
+    }
+    const QColor blue{20, 40, 230};
+};
+
+TEST_P(TileMapFollowsTheDisk, ATileCutAndRepairedOnDiskIsShownAsItIsNow)
+{
+    const std::string tile = folder.file("wood_u1_v1.png");
+    writeSolidPng(tile, 32, blue);
+    writeSolidPng(folder.file("wood_u2_v1.png"), 32, blue);
+    start();
+    if (GetParam().queued) {
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        ASSERT_TRUE(canvas()->map().queued);
+    }
+    window()->imagesBox()->setChecked(true);
+    const QString clean = QStringLiteral("found no problem in 2 files");
+    const QString cut = QStringLiteral("wood_u1_v1.png: 1001 cannot be read: it ends before its end chunk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000)) << window()->problemsText().toStdString();
+
+    change(tile, [](const std::string& path) { fixtures::cutToShare(path, 0.5); });
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000))
+        << "the cut tile loses its picture and shows its problem: " << window()->problemsText().toStdString();
+
+    // Written whole again: its picture is made again, and the problem goes.
+    change(tile, [&](const std::string& path) { writeSolidPng(path, 32, blue); });
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
+        << "the repaired tile has its picture again: " << window()->problemsText().toStdString();
+
+    // Gone, then back: its picture is made again.
+    std::filesystem::remove(tile);
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) != blue && window()->images()->pending() == 0; }, 5000));
+    change(tile, [&](const std::string& path) { writeSolidPng(path, 32, blue); });
+    refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
+        << "the tile that came back has its picture again: " << window()->problemsText().toStdString();
+
+    // Changed while the map is closed: opened again, it shows the file as it is.
+    window()->close();
+    change(tile, [](const std::string& path) { fixtures::cutToShare(path, 0.5); });
+    QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000)) << window()->problemsText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TileMapImages, TileMapFollowsTheDisk,
+                         testing::Values(FollowCase{"queued tiles and F5", true, Refresh::F5},
+                                         FollowCase{"folder tiles and F5", false, Refresh::F5},
+                                         FollowCase{"queued tiles and the folder watcher", true, Refresh::Watcher},
+                                         FollowCase{"folder tiles and the folder watcher", false, Refresh::Watcher}),
+                         caseName<FollowCase>);
+
 TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFileAgain)
 {
     const TempFolder folder;
@@ -195,9 +320,10 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
         ++decodes;
         return delivery::readThumbnail(file, extension, side);
     });
+    // The picture once the file has been looked at: until then, the one shown before.
     const auto pictureOf = [&] {
         QImage image;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, 5000));
         return image;
     };
     EXPECT_EQ(pictureOf().size(), QSize(16, 16));
@@ -219,6 +345,34 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
     EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, 5000));
     EXPECT_TRUE(images.thumbnail(folder.file("wood.1002.tif"), ".tif").isNull());
     EXPECT_EQ(decodes, 3);
+}
+
+TEST(TileImagesCache, APictureMadeBeforeARecheckIsNotTakenForTheFileAsItIsNow)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("wood.1001.png");
+    fixtures::writePng(path, 16, 16, 3);
+    TileImages images;
+    QSemaphore decoded, mayReturn;
+    images.setDecoder([&](const std::string& file, const std::string& extension, int side) {
+        delivery::Thumbnail thumbnail = delivery::readThumbnail(file, extension, side);
+        decoded.release();
+        mayReturn.acquire();
+        return thumbnail;
+    });
+    // However the test ends, no decode may wait when the images go.
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore*)> releaseAll(&mayReturn, [](QSemaphore* semaphore) { semaphore->release(100); });
+    EXPECT_TRUE(images.thumbnail(path, ".png").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.available() == 1; }, 5000)) << "the first picture is made";
+
+    // The file changes and the map looks again while that picture is on its way.
+    std::filesystem::remove(path);
+    fixtures::writePng(path, 8, 4, 3);
+    images.recheck();
+    mayReturn.release(2);
+    QImage image;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, 5000));
+    EXPECT_EQ(image.size(), QSize(8, 4)) << "the picture of the file as it is now, not the one made before the recheck";
 }
 
 } // namespace

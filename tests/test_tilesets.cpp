@@ -19,6 +19,7 @@ namespace naming {
 
 void PrintTo(const TileSetTile& tile, std::ostream* out) { *out << "{" << tile.udim << ", " << tile.entry << "}"; }
 void PrintTo(const UdimRange& range, std::ostream* out) { *out << range.first << "-" << range.last; }
+void PrintTo(const FormCount& count, std::ostream* out) { *out << formText(count.form) << ": " << count.names; }
 
 } // namespace naming
 
@@ -236,5 +237,35 @@ TEST(UdimRangesText, WritesSingleNumbersAndRuns)
     EXPECT_EQ(naming::udimRangesText({{1013, 1013}, {1015, 1017}}), "1013, 1015-1017");
     EXPECT_EQ(naming::udimRangesText({{1002, 1003}, {1005, 1005}, {1041, 1041}}), "1002-1003, 1005, 1041");
 }
+
+struct FormsReadingCase {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::string>> names;
+    std::vector<naming::FormCount> expected;
+};
+
+const FormsReadingCase formsReadingCases[] = {
+    {"no names", {}, {}},
+    {"names that are no tile", {{0, "notes.txt"}, {0, "wood.tif"}, {0, "wood_u1.tif"}}, {}},
+    {"udim names", {{0, "wood.1001.tif"}, {0, "wood_1002.tif"}, {0, "notes.txt"}}, {{Form::Udim, 2}}},
+    {"u/v names without u0 or v0 are 1-based", {{0, "wood_u1_v1.tif"}, {0, "wood_u2_v1.tif"}}, {{Form::Uv, 2}}},
+    {"a u10 is 1-based", {{0, "wood_u10_v1.tif"}}, {{Form::Uv, 1}}},
+    {"a u0 tile makes its whole set 0-based", {{0, "wood_u1_v1.tif"}, {0, "wood_u0_v1.tif"}, {0, "wood_u1_v0.tif"}}, {{Form::Uv0, 3}}},
+    {"the base is the set's: one folder, prefix and extension",
+     {{0, "wood_u0_v0.tif"}, {0, "wood_u1_v1.exr"}, {1, "wood_u1_v1.tif"}, {0, "rock_u1_v1.tif"}},
+     {{Form::Uv, 3}, {Form::Uv0, 1}}},
+    {"the most read first", {{0, "a.1001.tif"}, {0, "b_u1_v1.tif"}, {0, "b_u2_v1.tif"}}, {{Form::Uv, 2}, {Form::Udim, 1}}},
+    {"a tie in the order of the forms", {{0, "a.1001.tif"}, {0, "b_u0_v0.tif"}, {0, "c_u1_v1.tif"}},
+     {{Form::Uv, 1}, {Form::Uv0, 1}, {Form::Udim, 1}}},
+};
+
+class FormsReadingTest : public testing::TestWithParam<FormsReadingCase> {};
+
+TEST_P(FormsReadingTest, CountsTheNamesEachFormReads)
+{
+    EXPECT_EQ(naming::formsReading(membersOf(GetParam().names)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormsReadingTest, testing::ValuesIn(formsReadingCases), caseName<FormsReadingCase>);
 
 } // namespace
