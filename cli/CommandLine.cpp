@@ -37,7 +37,7 @@ using Operands = OptionEntry::Operands;
 // Continuation lines of an option's help start at column 28. An option with a short
 // name has that letter as its id, as getopt returns it for both names.
 constexpr OptionEntry options[] = {
-    {"from", 'f', Argument::Required, "FORM", Value::Form, Operands::Paths,
+    {"from", 'f', Argument::Required, "FORM", Value::FromForm, Operands::Paths,
      "rename names of this tile form (default uv); uv-any\n"
      "reads each texture set's u/v base from its names",
      "the tile form to rename from", 'f'},

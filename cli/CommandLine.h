@@ -43,7 +43,8 @@ struct CommandLine {
 struct OptionEntry {
     enum class Argument { None, Required, Optional };
     // What the option's argument is, for completion.
-    enum class Value { None, Form, Separator, Count, BatchId, File, Shell };
+    // FromForm: a form or uv-any, which --from alone takes.
+    enum class Value { None, Form, FromForm, Separator, Count, BatchId, File, Shell };
     // What may follow the option on the command line, for completion: PATHs, no PATH
     // (--history), nothing at all (--help) or the id of a batch (--undo).
     enum class Operands { Paths, Nothing, Alone, BatchId };

@@ -28,10 +28,13 @@ void eachShown(Each each)
 std::string valueWords(Value value)
 {
     switch (value) {
-    case Value::Form: {
+    case Value::Form:
+    case Value::FromForm: {
         std::string words;
         for (const naming::Form form : {naming::Form::Uv, naming::Form::Uv0, naming::Form::Udim})
             words.append(words.empty() ? "" : " ").append(naming::formText(form));
+        if (value == Value::FromForm)
+            words.append(" ").append(naming::eachSetsBaseText);
         return words;
     }
     case Value::Separator: return ". _";

@@ -75,9 +75,9 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename --comp"        exactly
   check "tile2udim-rename --rec"         exactly --recursive
   check "tile2udim-rename -n --q"        exactly --quiet
-  check "tile2udim-rename --from "       exactly "${forms[@]}"
+  check "tile2udim-rename --from "       exactly "${forms[@]}" uv-any
   check "tile2udim-rename --to ud"       exactly udim
-  check "tile2udim-rename -f uv"         exactly uv uv0
+  check "tile2udim-rename -f uv"         exactly uv uv-any uv0
   check "tile2udim-rename -r -t "        exactly "${forms[@]}"
   check "tile2udim-rename --to="         exactly "${forms[@]}"
   check "tile2udim-rename --udim-separator=" exactly . _

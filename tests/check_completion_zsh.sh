@@ -80,9 +80,9 @@ check "tile2udim-rename --"             exactly "${options[@]}" --odd_u1_v1.tif
 check "tile2udim-rename --js"           exactly --json
 check "tile2udim-rename --rec"          exactly --recursive
 check "tile2udim-rename --comp"         exactly
-check "tile2udim-rename --from "        exactly uv uv0 udim
+check "tile2udim-rename --from "        exactly uv uv0 udim uv-any
 check "tile2udim-rename --to=ud"        exactly udim
-check "tile2udim-rename -f "            exactly uv uv0 udim
+check "tile2udim-rename -f "            exactly uv uv0 udim uv-any
 check "tile2udim-rename --udim-separator " exactly . _
 check "tile2udim-rename --undo "        includes 01798000000000000001 01798000000000000002
 check "tile2udim-rename --undo "        excludes notes.txt
