@@ -498,18 +498,23 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, con
     plan.order = renameOrder(queue, plan, blocker);
 }
 
-// The u/v sets of the queue's names and of the listings of the folders it uses, each
-// name looked at once; the views point into queue and disk.
+// The u/v sets of the folders the queue uses, each name looked at once: a listed
+// folder's names, which hold its queued ones; the queued names of a folder not listed.
+// The views point into queue and disk.
 naming::UvSetBases findUvSetBases(const RenameQueue& queue, const DiskView& disk)
 {
     naming::UvSetBases sets;
+    const auto listed = [&](std::uint32_t folder) {
+        return folder < disk.folders.size() && disk.folders[folder].looked && !disk.folders[folder].error.failed();
+    };
     std::vector<bool> used(queue.folders().size(), false);
     for (const QueueEntry entry : queue) {
         used[entry.folder] = true;
-        sets.look(entry.folder, entry.name);
+        if (!listed(entry.folder))
+            sets.look(entry.folder, entry.name);
     }
-    for (std::size_t folder = 0; folder < used.size() && folder < disk.folders.size(); ++folder) {
-        if (!used[folder])
+    for (std::uint32_t folder = 0; folder < used.size(); ++folder) {
+        if (!used[folder] || !listed(folder))
             continue;
         const FolderNames& names = disk.folders[folder].names;
         for (std::uint32_t index = 0; index < names.size(); ++index)

@@ -25,11 +25,9 @@ int main(int argc, char** argv)
         plan.push_back(bench::seconds([&] {
             renames = batch::planBatch(queue, {naming::Form::Uv, naming::Form::Udim}, disk).counts.rename;
         }));
-        // The look as the plan makes it: every queued name, then the folder's listing.
+        // The look as the plan makes it: the folder's listing, which holds the queued names.
         look.push_back(bench::seconds([&] {
             naming::UvSetBases found;
-            for (const batch::QueueEntry entry : queue)
-                found.look(entry.folder, entry.name);
             const platform::FolderNames& listed = disk.folders[0].names;
             for (std::uint32_t index = 0; index < listed.size(); ++index)
                 found.look(0, listed.nameAt(index));
