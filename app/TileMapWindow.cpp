@@ -322,14 +322,15 @@ void TileMapWindow::selectTile(std::size_t set, int udim)
     list->scrollTo(index);
 }
 
-QString TileMapWindow::fileLine(std::size_t entry) const
+QString TileMapWindow::fileLine(std::size_t entry, naming::Form readIn) const
 {
     if (!m_canvas->map().queued) {
         if (entry >= m_files->count())
             return {};
         const std::string_view name = m_files->name(entry);
+        const naming::Conversion conversion = naming::readingFrom(m_queue->conversion(), readIn);
         return QStringLiteral("%1: in the folder, not queued; it would become %2")
-            .arg(decoded(name), decoded(naming::convertName(name, m_queue->conversion())));
+            .arg(decoded(name), decoded(naming::convertName(name, conversion)));
     }
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan();
@@ -353,7 +354,7 @@ QString TileMapWindow::describe(const TileMapSet& set, int udim) const
     }
     QString text = QString::number(udim);
     for (std::size_t i = 0; i < cell->fileCount && i < ListedFiles; ++i)
-        text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i]);
+        text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i], set.form);
     if (cell->fileCount > ListedFiles)
         text += QStringLiteral("\nand %1 more").arg(cell->fileCount - ListedFiles);
     // The header the check read, once it has.

@@ -48,7 +48,7 @@ private:
     void refresh();
     void selectTile(std::size_t set, int udim);
     QString describe(const TileMapSet& set, int udim) const;
-    QString fileLine(std::size_t entry) const;
+    QString fileLine(std::size_t entry, naming::Form readIn) const;
     std::string pathOf(const TileMapSet& set, const TileCell& cell) const;
     std::string nameOf(std::size_t entry) const;
     void showImages(bool show);

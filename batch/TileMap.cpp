@@ -81,6 +81,7 @@ TileMap build(const std::vector<naming::TileSet>& sets, bool queued, FolderPath 
         drawn.folder = folderPath(set.folder);
         drawn.prefix = set.prefix;
         drawn.extension = set.extension;
+        drawn.form = set.form;
         drawn.summary = naming::summarizeTileSet(set);
         drawn.entries.reserve(set.tiles.size());
         for (const naming::TileSetTile& tile : set.tiles)

@@ -43,6 +43,7 @@ struct TileMapSet {
     std::string folder; // the folder's path
     std::string prefix;
     std::string extension;
+    naming::Form form = naming::Form::Uv; // the form its names are read in
     std::vector<std::size_t> entries; // the set's files (queue rows or file list rows), by UDIM number
     std::vector<TileCell> cells;      // ascending by UDIM number, one per tile with a file
     std::vector<TileRows> rows;       // ascending, from row 0 to the row of the highest tile

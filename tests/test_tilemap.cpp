@@ -459,6 +459,18 @@ TEST_F(TileMapInTheWindow, ClickingATileSelectsItsEntryInTheQueue)
     EXPECT_EQ(selectedQueueRows(), before) << "a hole has no entry";
 }
 
+TEST_F(TileMapInTheWindow, UnderEachSetsOwnBaseTheFolderSetsArePlacedAsTheirNamesShow)
+{
+    start({"zb_u0_v0.exr", "zb_u1_v1.exr", "wood_u1_v1.tif", "wood_u2_v2.tif"});
+    Form1->ComboBox1->setCurrentText("From any u/v to Mari");
+    open();
+    ASSERT_EQ(canvas()->map().sets.size(), 2u);
+    EXPECT_EQ(canvas()->map().sets[0].prefix, "wood");
+    EXPECT_EQ(toolTipOver(0, 1012), "1012\nwood_u2_v2.tif: in the folder, not queued; it would become wood.1012.tif");
+    EXPECT_EQ(toolTipOver(1, 1012), "1012\nzb_u1_v1.exr: in the folder, not queued; it would become zb.1012.exr")
+        << "read from 0, as its u0_v0 tile shows";
+}
+
 TEST_F(TileMapInTheWindow, WithNothingQueuedItShowsTheFolderAndAClickPicksTheFile)
 {
     start({"notes.txt", "wood_u1_v1.tif", "wood_u3_v1.tif"});
