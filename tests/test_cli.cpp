@@ -3,6 +3,7 @@
 #include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
 #include "TempFolder.h"
+#include "ThisSystem.h"
 #include "cli/FileListing.h"
 #include "platform/fs/Output.h"
 
@@ -621,6 +622,8 @@ TEST(RenameTool, ClosedOutputStopsThePrintingButNotTheRenames)
 
 TEST(RenameTool, FullOutputStopsThePrintingButNotTheRenames)
 {
+    if (const std::string why = whyNoFullDevice(); !why.empty())
+        GTEST_SKIP() << why;
     TempFolder root;
     root.makeFolder("tex");
     root.write("tex/wood_u1_v1.tif");
