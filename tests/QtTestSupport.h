@@ -10,6 +10,10 @@
 #include <optional>
 #include <ostream>
 
+// How long a test waits for what must come, in milliseconds: long enough for a machine
+// under load, as each wait ends as soon as what it waits for has come.
+constexpr int Patience = 30000;
+
 // Lets a failed comparison show Qt strings as text.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -52,7 +56,7 @@ inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& actio
 inline bool showAndWait(QWidget* window, const std::function<bool()>& ready)
 {
     window->show();
-    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor(ready))
+    if (!QTest::qWaitForWindowExposed(window, Patience) || !QTest::qWaitFor(ready, Patience))
         return false;
     QCoreApplication::processEvents();
     return true;

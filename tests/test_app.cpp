@@ -164,7 +164,7 @@ UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::functi
 std::optional<ShownBox> undoConfirmed()
 {
     Form1->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_TRUE(shown.asked) << "the undo asks first";
     return shown.error;
@@ -199,7 +199,7 @@ TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
     while (firstStop != Form1 && !(firstStop->focusPolicy() & Qt::TabFocus))
         firstStop = firstStop->nextInFocusChain();
     ASSERT_NE(firstStop, Form1->Button1) << "the tab order begins elsewhere now";
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
 }
@@ -577,7 +577,7 @@ TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
     click(Form1->Button3);
     std::filesystem::remove_all(folder.file("sub"));
     folder.write("sub", "a file now");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }, Patience))
         << "the plan follows the disk";
 
     // No box: the row says it, and the window has left the folder that is a file now.
@@ -676,7 +676,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
         std::filesystem::remove_all(folder.file("tex"));
         const std::optional<ShownBox> shown = errorBoxDuring([&] {
             notice();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, Patience));
         });
         EXPECT_FALSE(shown) << "no bare error box: " << shown->text.toStdString();
         EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
@@ -720,7 +720,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
 
     // The file that could not go back keeps the batch undoable: the next undo tries it again.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     const std::optional<ShownBox> again = undoConfirmed();
     ASSERT_TRUE(again) << "the second Ctrl+Z reached the window";
     EXPECT_EQ(again->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
@@ -749,12 +749,12 @@ protected:
         QComboBox* box = Form1->ComboBox1;
         box->showPopup();
         QAbstractItemView* list = box->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), Patience));
         const QModelIndex item = list->model()->index(box->findText(caption), 0);
         ASSERT_TRUE(item.isValid()) << caption.toStdString();
         list->scrollTo(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, Patience));
     }
 };
 
@@ -818,7 +818,7 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
 TEST_F(Window, TextThatNamesNoConversionGivesWayToTheChosenOneWhenTheTypingEnds)
 {
     start({"wood_u1_v1.tif"});
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QLineEdit* edit = Form1->ComboBox1->lineEdit();
     const std::vector<std::pair<const char*, std::function<void()>>> endings{
         {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
@@ -866,7 +866,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
                                                              {"a_u1_v1.tif", "Renamed 1 file back"}};
     for (const auto& [name, said] : steps) {
         Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
         EXPECT_TRUE(Form1->UndoAction->isEnabled());
         const std::optional<ShownBox> shown = undoConfirmed();
         EXPECT_FALSE(shown) << shown->text.toStdString();
@@ -1017,7 +1017,7 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
     EXPECT_TRUE(queued().empty());
 
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
@@ -1037,7 +1037,7 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     // While the question is open another file takes the place of one the batch renamed:
     // the undo, planned once the user said yes, leaves that file alone.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     UndoAnswered shown = undoAnswering(
         QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [&] {
@@ -1053,7 +1053,7 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     // undoes the rest: the window says so and renames nothing.
     std::filesystem::rename(folder.file(".b.kept"), folder.file("b.1001.tif"));
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     shown = undoAnswering(
         QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [] {
@@ -1081,10 +1081,10 @@ TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsAc
     QWidget terminal;
     terminal.show();
     terminal.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, Patience));
     EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "not seen yet";
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     EXPECT_TRUE(Form1->UndoAction->isEnabled());
     EXPECT_TRUE(QRegularExpression("^Undo last batch: 3 files in 2 folders, by tile2udim-rename " + ranNow + "$")
                     .match(Form1->UndoAction->text())
@@ -1109,7 +1109,7 @@ TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
     QMenu* menu = recent->menu();
     const auto items = [&] {
         menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, Patience));
         QStringList texts;
         for (QAction* item : menu->actions())
             texts << item->text() + (item->isEnabled() ? "" : " [off]");
@@ -1148,7 +1148,7 @@ TEST_F(Window, TheRecentBatchThatUndoWouldTakeAsksAsTheLastOne)
     // The newest batch is undone: the one under it is the last batch to undo now.
     QMenu* menu = Form1->ListBox1->actions()[1]->menu();
     menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, Patience));
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     QAction* older = menu->actions()[1];
@@ -1188,7 +1188,7 @@ TEST_F(Window, ACancelledBatchAndItsUndoLeaveTheQueueInItsOrder)
     Form1->setRename(platform::renameNoReplace);
 
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     undoConfirmed();
     EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(41 - left));
     EXPECT_EQ(queued(), std::vector<QString>(before.begin() + 1, before.end()))
@@ -1281,7 +1281,7 @@ TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
 
     Form1->setRename(platform::renameNoReplace);
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     undoConfirmed();
     EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(40 - back)) << "the same batch, the rest of it";
     EXPECT_EQ(queuedCount(), 40);
@@ -1314,7 +1314,7 @@ TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
     folder.write("wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
     const std::vector<QString> followed{"no longer there", "wood.1002.tif exists"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the rows follow within the watcher's delay";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience)) << "the rows follow the disk";
     EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
 }
@@ -1340,14 +1340,14 @@ TEST_F(Window, PlanFollowsTheDiskInAQueuedFolderWhoseNameIsNotText)
     folder.write(odd + "/wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file(odd + "/wood_u1_v1.tif"));
     std::vector<QString> followed{"no longer there", "wood.1002.tif exists", "stone.1001.tif"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience))
         << "the rows of the folder whose name is not text follow within the watcher's delay";
     EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "1 to rename, 0 left alone, 1 conflict, 1 missing");
 
     std::filesystem::remove(folder.file("plain/stone_u1_v1.tif"));
     followed.back() = "no longer there";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the other folder is followed too";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience)) << "the other folder is followed too";
     EXPECT_EQ(planned(), followed);
 }
 

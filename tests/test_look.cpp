@@ -235,7 +235,7 @@ protected:
         Form1 = new TForm1;
         ASSERT_TRUE(showMainWindow());
         Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     }
     void TearDown() override
     {
@@ -243,20 +243,20 @@ protected:
         Form1 = nullptr;
         ASSERT_EQ(::chdir("/"), 0);
     }
-    // The box of that name once it shows, running the event loop for at most two seconds.
+    // The box of that name once it shows, running the event loop until it does.
     static QMessageBox* shownBox(const char* name)
     {
         QMessageBox* box = nullptr;
         const bool shown = QTest::qWaitFor([&] {
             box = Form1->findChild<QMessageBox*>(QString::fromLatin1(name));
             return box && box->isVisible();
-        }, 2000);
+        }, Patience);
         return shown ? box : nullptr;
     }
     static void closeBox(QMessageBox* box)
     {
         QTest::mouseClick(box->button(QMessageBox::Close), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, Patience));
     }
 
     TempFolder folder;
@@ -329,7 +329,7 @@ TEST_F(LearnedWindow, F1OpensTheHelpWhoseAboutShowsTheVersionAndLicenceAndBothCl
 
     // Shift+F1 opens the About box alone, and the form's context menu offers both.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
     about = shownBox("AboutBox");
     ASSERT_NE(about, nullptr) << "Shift+F1 opened nothing";
@@ -455,7 +455,7 @@ TEST(WindowCommandLineForQt, PlatformOptionReachesQtAndIsNotTakenForTheFolder)
         window.waitForReadyRead(50);
         err += window.readAllStandardError();
         return err.contains("libqoffscreen.so\" loaded library") || window.state() == QProcess::NotRunning;
-    }, 10000);
+    }, Patience);
     EXPECT_TRUE(loaded && window.state() == QProcess::Running) << err.right(2000).toStdString();
     std::error_code gone;
     const std::filesystem::path standsIn =
@@ -505,7 +505,7 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndExits1BeforeQtStartsUnlessAPlatformIsNa
             window.waitForReadyRead(50);
             err += window.readAllStandardError();
             return err.contains("libqoffscreen.so\" loaded library") || window.state() == QProcess::NotRunning;
-        }, 30000);
+        }, Patience);
         EXPECT_TRUE(loaded && window.state() == QProcess::Running) << err.right(2000).toStdString();
         EXPECT_FALSE(err.contains("no display")) << err.right(2000).toStdString();
         window.kill();

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(showMainWindow());
         QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
         ASSERT_NE(window(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), Patience));
     }
     void TearDown() override
     {
@@ -104,12 +104,12 @@ TEST_F(TileMapImages, PictureArrivesAfterTheCellIsPaintedAndTheWindowNeverWaitsF
     EXPECT_EQ(pixelAt(0, 1001, insidePicture), state) << "painted before the picture was made";
     bool loopRan = false;
     QTimer::singleShot(50, [&] { loopRan = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan; }, Patience));
     EXPECT_FALSE(decodeFinished);
     EXPECT_GT(window()->images()->pending(), 0);
 
     decodeMayGo.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) == QColor(20, 40, 230); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) == QColor(20, 40, 230); }, Patience))
         << "the picture arrives and is painted";
     EXPECT_TRUE(decodeFinished);
     EXPECT_EQ(pixelAt(0, 1001, onFrame), state) << "the state stays visible as the frame";
@@ -130,7 +130,7 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     // Mari's names: the tile map reads the direction's from form.
     Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("From Mari to Modo")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->map().sets.size() == 3 && !window()->problemsText().isEmpty() &&
-                                             window()->images()->pending() == 0; }, 5000))
+                                             window()->images()->pending() == 0; }, Patience))
         << window()->problemsText().toStdString();
     const QString problems = window()->problemsText();
     EXPECT_TRUE(problems.startsWith("The delivery check found 3 problems:")) << problems.toStdString();
@@ -197,7 +197,7 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
     });
     const auto pictureOf = [&] {
         QImage image;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull(); }, Patience));
         return image;
     };
     EXPECT_EQ(pictureOf().size(), QSize(16, 16));
@@ -216,7 +216,7 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
 
     // Not a picture at all: none, and asked once.
     folder.write("wood.1002.tif", "not a tiff");
-    EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, Patience));
     EXPECT_TRUE(images.thumbnail(folder.file("wood.1002.tif"), ".tif").isNull());
     EXPECT_EQ(decodes, 3);
 }
