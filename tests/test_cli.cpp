@@ -1022,7 +1022,7 @@ Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& 
 
 TEST(RenameTool, InterruptOrTermStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
 {
-    for (const auto& [jobs, signal] : {std::pair{"1", SIGINT}, std::pair{"4", SIGINT}, std::pair{"4", SIGTERM}}) {
+    for (const auto& [jobs, signal] : {std::pair{"1", SIGINT}, std::pair{"2", SIGINT}, std::pair{"4", SIGINT}, std::pair{"4", SIGTERM}}) {
         TempFolder root;
         const int folders = 4, perFolder = 5000;
         std::vector<std::string> args{"-j", jobs};
