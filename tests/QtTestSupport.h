@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -75,3 +77,14 @@ inline void doubleClickRow(QAbstractItemView* list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
+
+// Presses key in window as a user would. A window's shortcuts (F5, Ctrl+Z) reach it only
+// while it is the active window, which it may not be yet, or no longer after a dialog:
+// it is activated first, and waited for.
+inline void pressInActiveWindow(QWidget* window, Qt::Key key, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, Patience)) << "the window never became active";
+    QTest::keyClick(window, key, keys);
+}
+

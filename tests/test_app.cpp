@@ -165,7 +165,7 @@ std::optional<ShownBox> undoConfirmed()
 {
     Form1->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
-    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_TRUE(shown.asked) << "the undo asks first";
     return shown.error;
 }
@@ -350,7 +350,7 @@ TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
     click(Form1->Button5);
     folder.write("modo_u10_v1.tif");
     folder.write("modo_u1_v1.tif");
-    QTest::keyClick(Form1, Qt::Key_F5);
+    pressInActiveWindow(Form1, Qt::Key_F5);
     click(Form1->Button3);
     const QString oneBased = "this set's names are 1-based (Modo): pick a conversion from Modo";
     EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
@@ -661,7 +661,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
     start({"stone_u1_v1.tif"});
     const std::vector<std::pair<const char*, std::function<void()>>> noticed{
         {"by the window itself", [] {}},
-        {"by F5 at once", [&] { QTest::keyClick(Form1, Qt::Key_F5); }},
+        {"by F5 at once", [&] { pressInActiveWindow(Form1, Qt::Key_F5); }},
         {"by Add all at once", [&] { click(Form1->Button3); }},
         {"by Add selected at once", [&] { click(Form1->Button2); }},
     };
@@ -698,7 +698,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
 TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"})) << "nothing to undo yet";
 
     click(Form1->Button3);
@@ -874,7 +874,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
         EXPECT_EQ(summary(), said) << "each Ctrl+Z reaches the window";
     }
     EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing left to undo";
-    const UndoAnswered none = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const UndoAnswered none = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_FALSE(none.asked);
     EXPECT_FALSE(none.error);
     EXPECT_EQ(folder.names(), std::set<std::string>{"a_u1_v1.tif"});
@@ -1009,7 +1009,7 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
 
     const QRegularExpression question("^Undo the last batch\\?\n\n2 files in " + here + ", by this window " + ranNow +
                                       ": they get their old names back\\.$");
-    UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    UndoAnswered shown = undoAnswering(QMessageBox::No, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
     EXPECT_FALSE(shown.error);
@@ -1018,7 +1018,7 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
 
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
-    shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    shown = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "notes.txt"})) << "Yes undoes";
@@ -1039,7 +1039,7 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     UndoAnswered shown = undoAnswering(
-        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [&] {
             std::filesystem::rename(folder.file("b.1001.tif"), folder.file(".b.kept"));
             folder.write("b.1001.tif", "another file");
@@ -1055,7 +1055,7 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     Form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     shown = undoAnswering(
-        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [] {
             const history::Journal journal;
             const actions::UndoPreparation prepared = actions::prepareUndo(journal);
@@ -1091,7 +1091,7 @@ TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsAc
                     .hasMatch())
         << Form1->UndoAction->text().toStdString();
 
-    const UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const UndoAnswered shown = undoAnswering(QMessageBox::No, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(shown.asked->contains("3 files in 2 folders, by tile2udim-rename ")) << shown.asked->toStdString();
     EXPECT_EQ(folder.names("one"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
@@ -1362,6 +1362,8 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
 
     clickRow(Form1->ListBox1, 0);
     clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
+    Form1->activateWindow(); // shortcuts reach the active window alone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
     EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "d_u1_v1.tif"}));
 
@@ -1426,7 +1428,7 @@ TEST_F(Window, F5ReadsBothListsAgain)
     folder.write("brick_u1_v1.tif");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
     // Straight after the key, before the file list's own watch of the folder has had its turn.
-    QTest::keyClick(Form1, Qt::Key_F5);
+    pressInActiveWindow(Form1, Qt::Key_F5);
     ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 2);
     EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow)->text(), "new");
     EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow + 1)->text(), "old");
