@@ -58,8 +58,13 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
     };
     std::vector<std::optional<batch::BatchResult>> results(parts.size());
     inParallel(parts.size(), options.jobs, [&](std::size_t part) {
-        if (!goOn())
+        if (!goOn()) {
+            // Finished all the same, so that what waits for the parts before a later one
+            // (the records of a part that did start) is not held back by this one.
+            if (options.finished)
+                options.finished(part);
             return;
+        }
         batch::RunCallbacks callbacks;
         callbacks.finish = options.finish;
         callbacks.sync = {}; // the volumes of all parts are synced together below

@@ -38,7 +38,8 @@ struct RunOptions {
     std::function<void(std::size_t parts)> starting = {};
     // Right after each rename, on the thread of its part, with the row renamed.
     std::function<void(std::size_t part, std::size_t row)> renamed = {};
-    // On a part's thread once its renames are done, also when they were stopped early.
+    // On a part's thread once its renames are done, also when they were stopped early or
+    // never started (for a cancel): once for every part.
     std::function<void(std::size_t part)> finished = {};
 };
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +22,13 @@ void print(std::FILE* to, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), to);
     std::fflush(to);
+}
+
+// Whether a variable of the environment is set to something.
+bool isSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
 }
 
 bool takesValue(const QString& option)
@@ -83,6 +91,17 @@ WindowCommandLine readCommandLine(int argc, char** argv)
     }
     if (parser.positionalArguments().size() > 1)
         return usageError(QStringLiteral("one FOLDER or FILE at most"));
+
+    // Qt aborts the program when it finds no platform to show the window on: said here
+    // in one line instead. A platform picked by name may need no display (offscreen).
+    // Qt takes "-platform NAME" and "--platform NAME", wherever they stand.
+    bool platformPicked = isSet("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        platformPicked = platformPicked || arguments[i] == QLatin1String("-platform") || arguments[i] == QLatin1String("--platform");
+    if (!platformPicked && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        print(stderr, QStringLiteral("tile2udim: no display (DISPLAY or WAYLAND_DISPLAY is not set)\n"));
+        return {1, {}};
+    }
 
     // The folder as the bytes it was given in: the argument the parser took as positional.
     WindowCommandLine read;

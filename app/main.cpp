@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv)
 {
-    // A file manager starts the program on a folder or on a file in it; --help, --version
-    // and a wrong command line are answered before any window.
+    // A file manager starts the program on a folder or on a file in it; --help, --version,
+    // a wrong command line and a missing display are answered before any window.
     const WindowCommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;

@@ -6,9 +6,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
+
+// How long a test waits for what must come, in milliseconds: long enough for a machine
+// under load, as each wait ends as soon as what it waits for has come.
+constexpr int Patience = 30000;
 
 // Lets a failed comparison show Qt strings as text.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -52,7 +58,7 @@ inline std::optional<ShownBox> errorBoxDuring(const std::function<void()>& actio
 inline bool showAndWait(QWidget* window, const std::function<bool()>& ready)
 {
     window->show();
-    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor(ready))
+    if (!QTest::qWaitForWindowExposed(window, Patience) || !QTest::qWaitFor(ready, Patience))
         return false;
     QCoreApplication::processEvents();
     return true;
@@ -71,3 +77,14 @@ inline void doubleClickRow(QAbstractItemView* list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
+
+// Presses key in window as a user would. A window's shortcuts (F5, Ctrl+Z) reach it only
+// while it is the active window, which it may not be yet, or no longer after a dialog:
+// it is activated first, and waited for.
+inline void pressInActiveWindow(QWidget* window, Qt::Key key, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, Patience)) << "the window never became active";
+    QTest::keyClick(window, key, keys);
+}
+

@@ -10,10 +10,14 @@
 
 #include <cstddef>
 
-// Shows the main window (Form1) and waits until it is on screen with its folder read.
+// Shows the main window (Form1) and waits until it is on screen with its folder read,
+// and active, as a desktop makes a window it shows: its focus and shortcuts work then.
 inline bool showMainWindow()
 {
-    return showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); });
+    if (!showAndWait(Form1, [] { return Form1->FileListBox1->hasRead(); }))
+        return false;
+    Form1->activateWindow();
+    return QTest::qWaitForWindowActive(Form1, Patience);
 }
 
 // What hovering over the tile udim of set on the tile map's canvas shows.

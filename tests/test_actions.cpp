@@ -534,6 +534,36 @@ TEST(RenameFolders, CancelStopsEveryFolderBeforeItsNextRename)
     }
 }
 
+TEST(RenameFolders, EveryFolderIsFinishedOnceAlsoWhenACancelCameBeforeItStarted)
+{
+    // Six folders on two jobs, cancelled in the second: the last ones never start, and
+    // are finished all the same, so that a caller waiting for a folder to finish before
+    // it shows a later one's renames is never held back.
+    Library library({40, 40, 40, 40, 40, 40});
+    for (const unsigned jobs : {1u, 2u}) {
+        FakeRename fake;
+        std::atomic<bool> cancel = false;
+        fake.failure = [&](const std::string&) { // called with fake's lock held
+            if (fake.calls.size() >= 50)
+                cancel = true;
+            return 0;
+        };
+        actions::RunOptions run{.rename = fake.fn(), .jobs = jobs};
+        run.cancelled = [&] { return cancel.load(); };
+        std::mutex finishedMutex;
+        std::vector<std::size_t> finished;
+        run.finished = [&](std::size_t part) {
+            const std::lock_guard lock(finishedMutex);
+            finished.push_back(part);
+        };
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
+        ASSERT_TRUE(result.cancelled) << jobs;
+        EXPECT_GT(result.notTried, 2u * 40) << jobs << ": some folders never started";
+        std::sort(finished.begin(), finished.end());
+        EXPECT_EQ(finished, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << jobs;
+    }
+}
+
 // A folder of tile files queued whole, and the undo history of the test.
 struct Batch {
     TempFolder root;

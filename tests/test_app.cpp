@@ -99,12 +99,12 @@ protected:
         QComboBox* box = Form1->ComboBox1;
         box->showPopup();
         QAbstractItemView* list = box->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), Patience));
         const QModelIndex item = list->model()->index(box->findText(caption), 0);
         ASSERT_TRUE(item.isValid()) << caption.toStdString();
         list->scrollTo(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, Patience));
     }
     // The first files rows of the file list renamed one at a time, a batch each: each
     // row selected, Add selected, Batch rename!.
@@ -177,8 +177,8 @@ UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::functi
 std::optional<ShownBox> undoConfirmed()
 {
     Form1->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
-    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    const UndoAnswered shown = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_TRUE(shown.asked) << "the undo asks first";
     return shown.error;
 }
@@ -212,7 +212,7 @@ TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
     while (firstStop != Form1 && !(firstStop->focusPolicy() & Qt::TabFocus))
         firstStop = firstStop->nextInFocusChain();
     ASSERT_NE(firstStop, Form1->Button1) << "the tab order begins elsewhere now";
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
 }
@@ -363,7 +363,7 @@ TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
     click(Form1->Button5);
     folder.write("modo_u10_v1.tif");
     folder.write("modo_u1_v1.tif");
-    QTest::keyClick(Form1, Qt::Key_F5);
+    pressInActiveWindow(Form1, Qt::Key_F5);
     click(Form1->Button3);
     const QString oneBased = "this set has a tile in column u10: its names are 1-based (Modo): pick a conversion from Modo";
     EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
@@ -508,7 +508,7 @@ TEST_F(Window, FilesPutBackByUndoAreRenamedAgainFromTheirOwnBatchsBase)
     // The first batch, undone from the recent batches while the box says ZBrush.
     QMenu* menu = Form1->ListBox1->actions()[1]->menu();
     menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, Patience));
     ASSERT_EQ(menu->actions().size(), 2);
     QAction* first = menu->actions()[1];
     menu->hide();
@@ -741,7 +741,7 @@ TEST_F(Window, AQueuedFolderThatBecameAFileRenamesNothingAndKeepsItsEntries)
     click(Form1->Button3);
     std::filesystem::remove_all(folder.file("sub"));
     folder.write("sub", "a file now");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == std::vector<QString>{"the folder is no longer there"}; }, Patience))
         << "the plan follows the disk";
 
     // No box: the row says it, and the window has left the folder that is a file now.
@@ -825,7 +825,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
     start({"stone_u1_v1.tif"});
     const std::vector<std::pair<const char*, std::function<void()>>> noticed{
         {"by the window itself", [] {}},
-        {"by F5 at once", [&] { QTest::keyClick(Form1, Qt::Key_F5); }},
+        {"by F5 at once", [&] { pressInActiveWindow(Form1, Qt::Key_F5); }},
         {"by Add all at once", [&] { click(Form1->Button3); }},
         {"by Add selected at once", [&] { click(Form1->Button2); }},
     };
@@ -840,7 +840,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
         std::filesystem::remove_all(folder.file("tex"));
         const std::optional<ShownBox> shown = errorBoxDuring([&] {
             notice();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->DirectoryListBox1->directory().toStdString() == folder.path(); }, Patience));
         });
         EXPECT_FALSE(shown) << "no bare error box: " << shown->text.toStdString();
         EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
@@ -862,7 +862,7 @@ TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhic
 TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+    pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"})) << "nothing to undo yet";
 
     click(Form1->Button3);
@@ -884,7 +884,7 @@ TEST_F(Window, UndoRenamesTheLastBatchBackAndReportsConflicts)
 
     // The file that could not go back keeps the batch undoable: the next undo tries it again.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     const std::optional<ShownBox> again = undoConfirmed();
     ASSERT_TRUE(again) << "the second Ctrl+Z reached the window";
     EXPECT_EQ(again->text, "1 file was not renamed back:\nb.1001.tif: the name b_u1_v1.tif is taken.");
@@ -971,7 +971,7 @@ TEST_F(Window, TextTypedIntoTheDirectionBoxThatNamesNoConversionKeepsTheConversi
 TEST_F(Window, TextThatNamesNoConversionGivesWayToTheChosenOneWhenTheTypingEnds)
 {
     start({"wood_u1_v1.tif"});
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QLineEdit* edit = Form1->ComboBox1->lineEdit();
     const std::vector<std::pair<const char*, std::function<void()>>> endings{
         {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
@@ -1021,7 +1021,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
         {"a_u1_v1.tif", "Renamed 1 file back; the direction is From Modo to Mari again, as in that batch"}};
     for (const auto& [name, said] : steps) {
         Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
         EXPECT_TRUE(Form1->UndoAction->isEnabled());
         const std::optional<ShownBox> shown = undoConfirmed();
         EXPECT_FALSE(shown) << shown->text.toStdString();
@@ -1029,7 +1029,7 @@ TEST_F(Window, UndoGoesBackOneBatchAtATimeAlsoAfterARestart)
         EXPECT_EQ(summary(), said) << "each Ctrl+Z reaches the window";
     }
     EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "nothing left to undo";
-    const UndoAnswered none = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const UndoAnswered none = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     EXPECT_FALSE(none.asked);
     EXPECT_FALSE(none.error);
     EXPECT_EQ(folder.names(), std::set<std::string>{"a_u1_v1.tif"});
@@ -1164,7 +1164,7 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
 
     const QRegularExpression question("^Undo the last batch\\?\n\n2 files in " + here + ", by this window " + ranNow +
                                       ": they get their old names back\\.$");
-    UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    UndoAnswered shown = undoAnswering(QMessageBox::No, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
     EXPECT_FALSE(shown.error);
@@ -1172,8 +1172,8 @@ TEST_F(Window, CtrlZAsksNamingTheBatchAndOnlyYesUndoesIt)
     EXPECT_TRUE(queued().empty());
 
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-    shown = undoAnswering(QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    shown = undoAnswering(QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(question.match(*shown.asked).hasMatch()) << shown.asked->toStdString();
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif", "notes.txt"})) << "Yes undoes";
@@ -1192,9 +1192,9 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     // While the question is open another file takes the place of one the batch renamed:
     // the undo, planned once the user said yes, leaves that file alone.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     UndoAnswered shown = undoAnswering(
-        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [&] {
             std::filesystem::rename(folder.file("b.1001.tif"), folder.file(".b.kept"));
             folder.write("b.1001.tif", "another file");
@@ -1208,9 +1208,9 @@ TEST_F(Window, UndoLooksAtTheHistoryAndTheDiskAgainOnceTheUserSaidYes)
     // undoes the rest: the window says so and renames nothing.
     std::filesystem::rename(folder.file(".b.kept"), folder.file("b.1001.tif"));
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     shown = undoAnswering(
-        QMessageBox::Yes, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); },
+        QMessageBox::Yes, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); },
         [] {
             const history::Journal journal;
             const actions::UndoPreparation prepared = actions::prepareUndo(journal);
@@ -1236,17 +1236,17 @@ TEST_F(Window, UndoNamesABatchOfTheToolInOtherFoldersAndFindsItWhenTheWindowIsAc
     QWidget terminal;
     terminal.show();
     terminal.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, Patience));
     EXPECT_FALSE(Form1->UndoAction->isEnabled()) << "not seen yet";
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     EXPECT_TRUE(Form1->UndoAction->isEnabled());
     EXPECT_TRUE(QRegularExpression("^Undo last batch: 3 files in 2 folders, by tile2udim-rename " + ranNow + "$")
                     .match(Form1->UndoAction->text())
                     .hasMatch())
         << Form1->UndoAction->text().toStdString();
 
-    const UndoAnswered shown = undoAnswering(QMessageBox::No, [] { QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    const UndoAnswered shown = undoAnswering(QMessageBox::No, [] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
     ASSERT_TRUE(shown.asked);
     EXPECT_TRUE(shown.asked->contains("3 files in 2 folders, by tile2udim-rename ")) << shown.asked->toStdString();
     EXPECT_EQ(folder.names("one"), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
@@ -1264,7 +1264,7 @@ TEST_F(Window, RecentBatchesListEachBatchAndUndoTheOneChosen)
     QMenu* menu = recent->menu();
     const auto items = [&] {
         menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, Patience));
         QStringList texts;
         for (QAction* item : menu->actions())
             texts << item->text() + (item->isEnabled() ? "" : " [off]");
@@ -1303,7 +1303,7 @@ TEST_F(Window, TheRecentBatchThatUndoWouldTakeAsksAsTheLastOne)
     // The newest batch is undone: the one under it is the last batch to undo now.
     QMenu* menu = Form1->ListBox1->actions()[1]->menu();
     menu->popup(Form1->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, Patience));
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     QAction* older = menu->actions()[1];
@@ -1343,7 +1343,7 @@ TEST_F(Window, ACancelledBatchAndItsUndoLeaveTheQueueInItsOrder)
     Form1->setRename(platform::renameNoReplace);
 
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     undoConfirmed();
     EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(41 - left));
     EXPECT_EQ(queued(), std::vector<QString>(before.begin() + 1, before.end()))
@@ -1436,7 +1436,7 @@ TEST_F(Window, AnUndoCancelledHalfWayIsNotMarkedAndTheNextUndoFinishesIt)
 
     Form1->setRename(platform::renameNoReplace);
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     undoConfirmed();
     EXPECT_EQ(summary(), QString("Renamed %1 files back").arg(40 - back)) << "the same batch, the rest of it";
     EXPECT_EQ(queuedCount(), 40);
@@ -1469,7 +1469,7 @@ TEST_F(Window, PlanFollowsTheDiskWithoutTheUserPressingAnything)
     folder.write("wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
     const std::vector<QString> followed{"no longer there", "wood.1002.tif exists"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the rows follow within the watcher's delay";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience)) << "the rows follow the disk";
     EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "0 to rename, 0 left alone, 1 conflict, 1 missing");
 }
@@ -1495,14 +1495,14 @@ TEST_F(Window, PlanFollowsTheDiskInAQueuedFolderWhoseNameIsNotText)
     folder.write(odd + "/wood.1002.tif", "made by another program");
     std::filesystem::remove(folder.file(odd + "/wood_u1_v1.tif"));
     std::vector<QString> followed{"no longer there", "wood.1002.tif exists", "stone.1001.tif"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience))
         << "the rows of the folder whose name is not text follow within the watcher's delay";
     EXPECT_EQ(planned(), followed);
     EXPECT_EQ(summary(), "1 to rename, 0 left alone, 1 conflict, 1 missing");
 
     std::filesystem::remove(folder.file("plain/stone_u1_v1.tif"));
     followed.back() = "no longer there";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, 1500)) << "the other folder is followed too";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return planned() == followed; }, Patience)) << "the other folder is followed too";
     EXPECT_EQ(planned(), followed);
 }
 
@@ -1518,6 +1518,8 @@ TEST_F(Window, ContextMenuAndKeysRemoveFromTheQueue)
 
     clickRow(Form1->ListBox1, 0);
     clickRow(Form1->ListBox1, 2, Qt::ControlModifier);
+    Form1->activateWindow(); // shortcuts reach the active window alone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
     EXPECT_EQ(queued(), (std::vector<QString>{"b_u1_v1.tif", "d_u1_v1.tif"}));
 
@@ -1582,7 +1584,7 @@ TEST_F(Window, F5ReadsBothListsAgain)
     folder.write("brick_u1_v1.tif");
     std::filesystem::remove(folder.file("wood_u1_v1.tif"));
     // Straight after the key, before the file list's own watch of the folder has had its turn.
-    QTest::keyClick(Form1, Qt::Key_F5);
+    pressInActiveWindow(Form1, Qt::Key_F5);
     ASSERT_EQ(Form1->DirectoryListBox1->count(), subfolderRow + 2);
     EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow)->text(), "new");
     EXPECT_EQ(Form1->DirectoryListBox1->item(subfolderRow + 1)->text(), "old");

@@ -3,6 +3,7 @@
 #include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
 #include "TempFolder.h"
+#include "ThisSystem.h"
 #include "cli/FileListing.h"
 #include "platform/fs/Output.h"
 
@@ -702,6 +703,8 @@ TEST(RenameTool, ClosedOutputStopsThePrintingButNotTheRenames)
 
 TEST(RenameTool, FullOutputStopsThePrintingButNotTheRenames)
 {
+    if (const std::string why = whyNoFullDevice(); !why.empty())
+        GTEST_SKIP() << why;
     TempFolder root;
     root.makeFolder("tex");
     root.write("tex/wood_u1_v1.tif");
@@ -1100,7 +1103,7 @@ Outcome interruptMidway(const std::vector<std::string>& args, const TempFolder& 
 
 TEST(RenameTool, InterruptOrTermStopsEveryFolderBeforeItsNextRenameAndReportsWhatWasDone)
 {
-    for (const auto& [jobs, signal] : {std::pair{"1", SIGINT}, std::pair{"4", SIGINT}, std::pair{"4", SIGTERM}}) {
+    for (const auto& [jobs, signal] : {std::pair{"1", SIGINT}, std::pair{"2", SIGINT}, std::pair{"4", SIGINT}, std::pair{"4", SIGTERM}}) {
         TempFolder root;
         const int folders = 4, perFolder = 5000;
         std::vector<std::string> args{"-j", jobs};

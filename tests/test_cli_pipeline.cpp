@@ -4,6 +4,7 @@
 #include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
 #include "TempFolder.h"
+#include "ThisSystem.h"
 #include "cli/CommandLine.h"
 #include "platform/fs/Processors.h"
 
@@ -341,6 +342,8 @@ TEST(RenameToolJson, ARefusedRenameIsAFailedRecordOnStandardOutput)
 
 TEST(RenameToolJson, AFailureThatAFullOutputCannotTakeGoesToStandardError)
 {
+    if (const std::string why = whyNoFullDevice(); !why.empty())
+        GTEST_SKIP() << why;
     TempFolder root;
     root.makeFolder("t");
     for (const char* name : {"t/a_u1_v1.tif", "t/a.1001.tif", "t/b_u1_v1.tif"})
@@ -557,6 +560,8 @@ TEST(RenameToolOptions, ShortHelpAndVersionAreTheLongOnes)
 
 TEST(RenameToolOptions, HelpVersionAndCompletionFailOnAFullOutput)
 {
+    if (const std::string why = whyNoFullDevice(); !why.empty())
+        GTEST_SKIP() << why;
     TempFolder root;
     for (const char* option : {"--help", "-h", "--version", "-V", "--completion=bash"}) {
         const Outcome outcome = runRename({option}, root.path(), {.stdoutPath = "/dev/full"});

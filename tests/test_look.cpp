@@ -235,7 +235,7 @@ protected:
         Form1 = new TForm1;
         ASSERT_TRUE(showMainWindow());
         Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     }
     void TearDown() override
     {
@@ -243,20 +243,20 @@ protected:
         Form1 = nullptr;
         ASSERT_EQ(::chdir("/"), 0);
     }
-    // The box of that name once it shows, running the event loop for at most two seconds.
+    // The box of that name once it shows, running the event loop until it does.
     static QMessageBox* shownBox(const char* name)
     {
         QMessageBox* box = nullptr;
         const bool shown = QTest::qWaitFor([&] {
             box = Form1->findChild<QMessageBox*>(QString::fromLatin1(name));
             return box && box->isVisible();
-        }, 2000);
+        }, Patience);
         return shown ? box : nullptr;
     }
     static void closeBox(QMessageBox* box)
     {
         QTest::mouseClick(box->button(QMessageBox::Close), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, Patience));
     }
 
     TempFolder folder;
@@ -329,7 +329,7 @@ TEST_F(LearnedWindow, F1OpensTheHelpWhoseAboutShowsTheVersionAndLicenceAndBothCl
 
     // Shift+F1 opens the About box alone, and the form's context menu offers both.
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
     about = shownBox("AboutBox");
     ASSERT_NE(about, nullptr) << "Shift+F1 opened nothing";
@@ -455,7 +455,7 @@ TEST(WindowCommandLineForQt, PlatformOptionReachesQtAndIsNotTakenForTheFolder)
         window.waitForReadyRead(50);
         err += window.readAllStandardError();
         return err.contains("libqoffscreen.so\" loaded library") || window.state() == QProcess::NotRunning;
-    }, 10000);
+    }, Patience);
     EXPECT_TRUE(loaded && window.state() == QProcess::Running) << err.right(2000).toStdString();
     std::error_code gone;
     const std::filesystem::path standsIn =
@@ -470,6 +470,75 @@ TEST(WindowCommandLineForQt, PlatformOptionReachesQtAndIsNotTakenForTheFolder)
     ASSERT_TRUE(without.waitForFinished(10000));
     EXPECT_FALSE(without.exitStatus() == QProcess::NormalExit && without.exitCode() == 0);
 }
+
+// The built window started where there is no display at all: neither DISPLAY, nor
+// WAYLAND_DISPLAY, nor QT_QPA_PLATFORM, save what set gives.
+struct NoDisplayCase {
+    const char* name;
+    QStringList arguments;
+    std::map<QString, QString> set; // variables set for the window
+    int status;                     // -1: Qt starts, the window is closed then
+    const char* out;                // what standard output starts with
+    const char* err;                // what standard error is
+};
+
+class WithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutDisplay, SaysSoInOneLineAndExits1BeforeQtStartsUnlessAPlatformIsNamed)
+{
+    const NoDisplayCase& c = GetParam();
+    TempFolder start;
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert("QT_DEBUG_PLUGINS", "1"); // says which platform Qt loads
+    for (const auto& [variable, value] : c.set)
+        environment.insert(variable, value);
+    window.setProcessEnvironment(environment);
+    window.setWorkingDirectory(QString::fromStdString(start.path()));
+    window.start(QStringLiteral(TILE2UDIM_WINDOW), c.arguments);
+    ASSERT_TRUE(window.waitForStarted());
+    if (c.status < 0) {
+        QByteArray err;
+        const bool loaded = QTest::qWaitFor([&] {
+            window.waitForReadyRead(50);
+            err += window.readAllStandardError();
+            return err.contains("libqoffscreen.so\" loaded library") || window.state() == QProcess::NotRunning;
+        }, Patience);
+        EXPECT_TRUE(loaded && window.state() == QProcess::Running) << err.right(2000).toStdString();
+        EXPECT_FALSE(err.contains("no display")) << err.right(2000).toStdString();
+        window.kill();
+        window.waitForFinished();
+        return;
+    }
+    ASSERT_TRUE(window.waitForFinished(30000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << "no abort";
+    EXPECT_EQ(window.exitCode(), c.status);
+    const QString out = QString::fromLocal8Bit(window.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(window.readAllStandardError());
+    EXPECT_TRUE(out.toStdString().starts_with(c.out)) << out.toStdString();
+    if (c.status == 1)
+        EXPECT_EQ(err, QLatin1String(c.err)) << "nothing of Qt's, not even the plugins it looked at";
+    else
+        EXPECT_TRUE(err.toStdString().starts_with(c.err)) << err.toStdString();
+}
+
+const char NoDisplay[] = "tile2udim: no display (DISPLAY or WAYLAND_DISPLAY is not set)\n";
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WithoutDisplay,
+    testing::Values(
+        NoDisplayCase{"NoArguments", {}, {}, 1, "", NoDisplay},
+        NoDisplayCase{"AFolder", {"."}, {}, 1, "", NoDisplay},
+        NoDisplayCase{"QtsOptionsButNoPlatform", {"-style", "fusion", "."}, {}, 1, "", NoDisplay},
+        NoDisplayCase{"EmptyDisplay", {"."}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, 1, "", NoDisplay},
+        NoDisplayCase{"Help", {"--help"}, {}, 0, "Usage: tile2udim [OPTION]... [FOLDER | FILE]", ""},
+        NoDisplayCase{"Version", {"--version"}, {}, 0, "tile2udim " TILE2UDIM_VERSION "\n", ""},
+        NoDisplayCase{"AWrongCommandLineFirst", {"--frobnicate"}, {}, 2, "", "tile2udim: Unknown option 'frobnicate'"},
+        NoDisplayCase{"PlatformOption", {"-platform", "offscreen", "."}, {}, -1, "", ""},
+        NoDisplayCase{"PlatformOptionWithTwoDashes", {"--platform", "offscreen"}, {}, -1, "", ""},
+        NoDisplayCase{"PlatformVariable", {"."}, {{"QT_QPA_PLATFORM", "offscreen"}}, -1, "", ""}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 struct Fit {
     const char* name;

@@ -55,6 +55,24 @@ TEST(OrderedRecords, WritesTheFirstUnfinishedPartAtOnceAndHoldsTheLaterOnes)
     ::close(fd);
 }
 
+TEST(OrderedRecords, FinishingAllWritesWhatIsHeldBehindAPartThatNeverFinished)
+{
+    // Part 1 never started, so never finished; part 2 ran and holds its records.
+    TempFolder folder;
+    const int fd = ::open(folder.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    platform::Output output(fd, platform::Output::Mode::AtOnce);
+    cli::OrderedRecords records(output, 4);
+    records.write(0, "a1 ");
+    records.write(2, "c1 ");
+    records.finish(2);
+    records.write(3, "d1 ");
+    records.finish(0);
+    EXPECT_EQ(contents(fd), "a1 ");
+    records.finishAll();
+    EXPECT_EQ(contents(fd), "a1 c1 d1 ");
+    ::close(fd);
+}
+
 TEST(OrderedRecords, PartsWrittenFromManyThreadsComeOutInPartOrder)
 {
     TempFolder folder;

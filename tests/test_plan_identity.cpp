@@ -192,6 +192,54 @@ TEST(PlanOnDisk, TooLongNewNameIsWhatTheRealRenameSays)
     EXPECT_EQ(folder.names(), std::set<std::string>{longUdimName});
 }
 
+// A UDIM name whose u/v name is length bytes long: the u/v form is one byte longer.
+std::string udimNameGivingUv(std::size_t length)
+{
+    return std::string(length - std::string("_u1_v1.tif").size(), 'w') + ".1001.tif";
+}
+
+TEST(PlanOnVolume, ANewNameUpToTheLongestTheVolumeTakesIsRenamed)
+{
+    const naming::Conversion toUv{.from = naming::Form::Udim, .to = naming::Form::Uv};
+    struct LengthCase {
+        std::size_t nameMax;
+        std::size_t newLength;
+        Status status;
+    };
+    const LengthCase cases[] = {
+        {255, 254, Status::Rename}, {255, 255, Status::Rename}, {255, 256, Status::TooLong},
+        {64, 64, Status::Rename},   {64, 65, Status::TooLong},
+    };
+    for (const LengthCase& c : cases) {
+        const std::string name = udimNameGivingUv(c.newLength);
+        const HandMadeFolder folder({name}, {name}, {.nameMax = c.nameMax});
+        const batch::Plan plan = batch::planBatch(folder.queue, toUv, folder.disk);
+        ASSERT_EQ(plan.newName(0).size(), c.newLength);
+        EXPECT_EQ(statuses(plan), std::vector<Status>{c.status}) << c.newLength << " bytes on a volume of " << c.nameMax;
+    }
+}
+
+TEST(PlanOnDisk, ANewNameOfExactlyTheLongestLengthIsRenamed)
+{
+    TempFolder folder;
+    const std::string name = udimNameGivingUv(255);
+    folder.write(name, "tile");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder.path()), {name});
+    const naming::Conversion toUv{.from = naming::Form::Udim, .to = naming::Form::Uv};
+    const history::Journal journal(stateFolder());
+    actions::PlannedBatch planned = actions::planQueue(queue, toUv, {}, journal);
+    ASSERT_EQ(planned.disk.folders[0].volume.nameMax, 255u) << "a test folder on a volume of longer names";
+    ASSERT_EQ(statuses(planned.plan), std::vector<Status>{Status::Rename});
+    const std::string newName(planned.plan.newName(0));
+    ASSERT_EQ(newName.size(), 255u);
+    const actions::BatchOutcome outcome = actions::runBatch(journal, "test", queue, planned.plan, std::move(planned.disk));
+    EXPECT_EQ(outcome.result.renamed.size(), 1u);
+    EXPECT_TRUE(outcome.result.failures.empty());
+    EXPECT_EQ(folder.names(), std::set<std::string>{newName});
+    EXPECT_EQ(folder.read(newName), "tile");
+}
+
 // The names of a ZBrush set of 10 × 3 tiles, u/v counted from 0.
 std::vector<std::string> zbrushSet()
 {

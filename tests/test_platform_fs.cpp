@@ -8,6 +8,7 @@
 #include "platform/fs/VolumeEntry.h"
 #include "FuseMount.h"
 #include "TempFolder.h"
+#include "ThisSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -834,6 +835,8 @@ TEST(Folder, AFolderThatCannotBeSyncedAtAllIsNoFailure)
 {
     // The kernel's own folders answer fsync with EINVAL, as folders of some network and
     // FUSE volumes do.
+    if (const std::string why = whyNoProc(); !why.empty())
+        GTEST_SKIP() << why;
     const platform::Result<Folder> proc = Folder::open("/proc");
     ASSERT_TRUE(proc.ok());
     ASSERT_EQ(::fsync(proc->fd()), -1);
@@ -984,14 +987,18 @@ TEST(MountTable, ReadsMountPointTypeAndSourceOfEachLine)
 
 TEST(MountTable, ThisSystemsTableHoldsTheRootAndProc)
 {
+    if (const std::string why = whyNoProc(); !why.empty())
+        GTEST_SKIP() << why << ", and the table comes from there";
     const std::vector<platform::Mount> mounts = platform::readMountTable();
     const auto has = [&](const char* path, const char* type) {
         return std::any_of(mounts.begin(), mounts.end(), [&](const platform::Mount& mount) {
             return mount.mountPoint == path && (!type || mount.fileSystemType == type);
         });
     };
-    EXPECT_TRUE(has("/", nullptr));
     EXPECT_TRUE(has("/proc", "proc"));
+    if (const std::string why = whyRootIsNoMount(); !why.empty())
+        GTEST_SKIP() << why << ", so the table need not hold it";
+    EXPECT_TRUE(has("/", nullptr));
 }
 
 TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
@@ -1223,6 +1230,8 @@ TEST(Memory, LargeBlocksGoBackToTheSystemOnceFreed)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer brings an allocator of its own, which holds freed blocks for a while";
 #endif
+    if (const std::string why = whyNoProc(); !why.empty())
+        GTEST_SKIP() << why << ", so the resident bytes cannot be read";
     // In a child process, so that the blocks this suite has freed so far play no part:
     // a large block freed first would raise glibc's own threshold, so that the next one,
     // of tens of megabytes, would come from the heap and stay there once freed.

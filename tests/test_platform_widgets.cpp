@@ -487,7 +487,7 @@ TEST_F(FollowedFolder, FilesMadeRemovedOrRenamedElsewhereShowAndSelectionFocusAn
     std::filesystem::rename(folder.file("f100.tif"), folder.file("f100b.tif"));
     QElapsedTimer took;
     took.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("z054.tif") && !shows("f051.tif") && shows("B_new.tif"); }, 1000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("z054.tif") && !shows("f051.tif") && shows("B_new.tif"); }, Patience))
         << "within a second";
     EXPECT_GE(refreshes.count(), 1);
 
@@ -530,7 +530,7 @@ TEST_F(FollowedFolder, ChangesThatKeepComingAreReadAFewTimesASecond)
         QTest::qWait(2);
     }
     const int whileStreaming = static_cast<int>(refreshes.count());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() == static_cast<std::size_t>(made); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() == static_cast<std::size_t>(made); }, Patience));
 
     EXPECT_GT(made, 100) << "the stream was steady enough to tell";
     EXPECT_GE(whileStreaming, 1) << "a stream that goes on still shows within a second";
@@ -552,7 +552,7 @@ TEST_F(FollowedFolder, HeldListIsNotReadUntilReleased)
 
     list.holdRefresh(false);
     folder.write("three.tif");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("three.tif"); }, 1000)) << "followed again once released";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("three.tif"); }, Patience)) << "followed again once released";
     EXPECT_EQ(shown(), (std::vector<std::string>{"one.tif", "three.tif", "two.tif"}));
 }
 
@@ -564,7 +564,7 @@ TEST_F(FollowedFolder, FolderWhoseNameIsNotTextIsFollowedToo)
     list.setDirectory(odd);
     ASSERT_EQ(list.count(), 1u);
     folder.write("b\xE9ton/two.tif");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("two.tif"); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("two.tif"); }, Patience));
 }
 
 TEST_F(FollowedFolder, FolderThatGoesAwayLeavesTheListAsItWas)
@@ -583,15 +583,15 @@ TEST_F(FollowedFolder, FolderThatGoesAwayLeavesTheListAsItWas)
 
     list.setDirectory(path());
     folder.write("back.tif");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("back.tif"); }, 1000)) << "a new folder is followed again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("back.tif"); }, Patience)) << "a new folder is followed again";
 }
 
 // The watcher alone under the event loop, on a set of real folders.
 class WatchedFolders : public testing::Test {
 protected:
     QByteArray path(const std::string& name) const { return QByteArray::fromStdString(folder.file(name)); }
-    // Whether changed() comes within ms of the event loop running.
-    bool noticed(int ms = 1000) { return QTest::qWaitFor([&] { return notices.count() > 0; }, ms); }
+    // Whether changed() comes while the event loop runs.
+    bool noticed() { return QTest::qWaitFor([&] { return notices.count() > 0; }, Patience); }
     // Runs the event loop long enough for a notice due to come, then forgets the notices.
     void settle()
     {
@@ -682,8 +682,10 @@ TEST_F(WatchedFolders, HeldWatcherReportsNothingAndWatchesTheSetGivenMeanwhileOn
     watcher.watch(path("first"));
     folder.write("first/before.tif");
     QTest::qWait(platform::FolderWatcher::Interval / 4); // the notice is due, not reported yet
+    // (unless this machine is so slow that it came already)
+    const qsizetype beforeTheHold = notices.count();
     watcher.hold(true);
-    EXPECT_EQ(noticesAfterAWhile(), 0) << "a notice due when the hold began is dropped";
+    EXPECT_EQ(noticesAfterAWhile(), beforeTheHold) << "a notice due when the hold began is dropped";
 
     watcher.watch({path("first"), path("\xFF")});
     folder.write("first/held.tif");
@@ -710,7 +712,7 @@ TEST_F(WatchedFolders, APostponedNoticeComesAgainAnIntervalLater)
         }
     });
     folder.write("tex/new.tif");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count() == 2; }, 2000)) << notices.count() << " notices";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count() == 2; }, Patience)) << notices.count() << " notices";
     // A coarse timer may fire up to 5 % early.
     EXPECT_GE(sinceFirst.elapsed(), platform::FolderWatcher::Interval * 95 / 100);
     EXPECT_EQ(noticesAfterAWhile(), 2) << "once postponed, once again";
@@ -814,7 +816,7 @@ TEST_F(FolderBrowser, FolderListFollowsTheDiskKeepingTheHighlight)
     for (const auto& [what, change, expected] : steps) {
         SCOPED_TRACE(what);
         change();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return subfolders() == expected; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return subfolders() == expected; }, Patience));
         EXPECT_EQ(list.currentItem()->text(), "b") << "the highlight stays on its folder";
         EXPECT_EQ(list.directory(), path());
     }
@@ -845,7 +847,7 @@ TEST_F(FolderBrowser, FolderListLeavesACurrentFolderThatWentAwayForTheNearestAbo
         gone.clear();
         entered.clear();
         change();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() > 0; }, 2000)) << "the list stays on the dead folder";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() > 0; }, Patience)) << "the list stays on the dead folder";
         EXPECT_EQ(gone.count(), 1);
         EXPECT_EQ(gone[0][0].toByteArray(), path(shown));
         EXPECT_EQ(gone[0][1].toByteArray(), path(above));

@@ -1,10 +1,14 @@
+#include "cli/Json.h"
 #include "cli/Quoting.h"
+#include "PrivateStateHome.h"
+#include "RenameToolRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,42 @@ TEST(Quoting, BashReadsEveryQuotedNameBackAsItsBytes)
     ASSERT_EQ(readBack.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(readBack[i], names[i]) << cli::shellQuoted(names[i]);
+}
+
+// A JSON string holds no control character as it is: C0 controls and DEL are escaped,
+// as a reader that keeps to the letter of RFC 8259 takes DEL raw but a terminal or a
+// log does not.
+TEST(JsonText, EscapesTheControlCharactersAndDelAndKeepsTheRest)
+{
+    const QuotingCase cases[] = {
+        {"plain", "wood_u1_v1.tif", "\"wood_u1_v1.tif\""},
+        {"DEL alone", "\x7f", "\"\\u007f\""},
+        {"DEL between letters", "a\x7f" "b", "\"a\\u007fb\""},
+        {"DEL after a name that is not UTF-8", "\xFF\x7f", "\"\xEF\xBF\xBD\\u007f\""},
+        {"C0 controls", std::string("\x00\x01\x1b\x1f", 4), "\"\\u0000\\u0001\\u001b\\u001f\""},
+        {"controls with short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {"quote and backslash", "q\"b\\", "\"q\\\"b\\\\\""},
+        {"the last printable ASCII stays", "~}", "\"~}\""},
+        {"U+0080 and others from UTF-8 stay", "\xC2\x80" "caf\xC3\xA9", "\"\xC2\x80" "caf\xC3\xA9\""},
+        {"a byte that is not UTF-8", "b\xE9ton", "\"b\xEF\xBF\xBDton\""},
+    };
+    for (const QuotingCase& c : cases)
+        EXPECT_EQ(cli::jsonString(c.name), c.shown) << c.what;
+}
+
+TEST(JsonText, TheToolWritesANameWithDelEscaped)
+{
+    TempFolder root;
+    root.makeFolder("t");
+    root.write("t/del\x7f_u1_v1.tif");
+    for (const char* dryRun : {"-n", "--json"}) {
+        const Outcome outcome = runRename({dryRun, "--json", "t"}, root.path());
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out.find('\x7f'), std::string::npos) << dryRun << ": DEL written as it is in " << outcome.out;
+        EXPECT_NE(outcome.out.find("del\\u007f_u1_v1.tif\""), std::string::npos) << dryRun << ": " << outcome.out;
+        EXPECT_NE(outcome.out.find("del\\u007f.1001.tif\""), std::string::npos) << dryRun << ": " << outcome.out;
+    }
+    EXPECT_EQ(root.names("t"), std::set<std::string>{"del\x7f.1001.tif"});
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(::chdir(folder.path().c_str()), 0);
         Form1 = new TForm1;
         ASSERT_TRUE(showMainWindow());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ protected:
         auto* review = Form1->findChild<ReviewWindow*>();
         EXPECT_NE(review, nullptr) << "Ctrl+R opens no review";
         if (review) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(review));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(review, Patience));
         }
         return review;
     }
@@ -66,7 +66,7 @@ protected:
     static void activateForm()
     {
         Form1->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     }
     // The texts of one column of the review, top to bottom.
     static Rows column(ReviewWindow* review, int column)
@@ -127,7 +127,7 @@ TEST_F(Review, CtrlROpensOneWindowThatListsTheWholeQueueInItsOrder)
     EXPECT_EQ(review->size(), QSize(400, 300)) << "the window is resizable";
     review->close();
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
     QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(Form1->findChildren<ReviewWindow*>().size(), 1) << "opened again, it is the same window";
     EXPECT_TRUE(review->isVisible());

@@ -268,7 +268,7 @@ protected:
         TileMapWindow* window = mapWindow();
         EXPECT_NE(window, nullptr);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, Patience));
         }
         return window;
     }
@@ -300,7 +300,7 @@ protected:
     // Runs the event loop until window is the active one, for at most two seconds.
     static bool becomesActive(QWidget* window)
     {
-        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000);
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, Patience);
     }
     // What hovering over a tile shows.
     QString toolTipOver(std::size_t set, int udim) const { return ::toolTipOver(canvas(), set, udim); }
@@ -429,7 +429,7 @@ TEST_F(TileMapInTheWindow, HoveringWithTheMouseShowsTheTooltip)
     open();
     const QPoint centre = canvas()->cellRect(0, 1001).center();
     QTest::mouseMove(canvas(), centre);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, Patience));
     EXPECT_EQ(QToolTip::text(), "1001\nwood_u1_v1.tif → wood.1001.tif");
 }
 
@@ -514,7 +514,7 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
     EXPECT_EQ(states(), then({S::Rename, S::Rename}));
 
     folder.write("wood.1001.tif", "made by another program");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == then({S::Conflict, S::Rename}); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == then({S::Conflict, S::Rename}); }, Patience));
     EXPECT_EQ(states(), then({S::Conflict, S::Rename})) << "the plan follows the disk, and the map the plan";
 
     Form1->queueModel()->setConversion({naming::Form::Uv0, naming::Form::Udim});
@@ -577,12 +577,20 @@ TEST_F(TileMapInTheWindow, TheTenthColumnStaysInViewBesideTheVerticalScrollBar)
     for (const auto& [how, size] : sizes) {
         SCOPED_TRACE(how);
         window->resize(size);
-        QTest::qWait(20); // the scroll area lays out its bars from the event loop
+        // The scroll area lays out its bars from the event loop.
+        const auto tenthInView = [&] {
+            const QRect tenth = canvas()->cellRect(0, 1010);
+            return QRect(area->viewport()->mapFromGlobal(canvas()->mapToGlobal(tenth.topLeft())), tenth.size());
+        };
+        (void)QTest::qWaitFor([&] {
+            return area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible() &&
+                   area->viewport()->rect().contains(tenthInView());
+        }, Patience);
         ASSERT_TRUE(area->verticalScrollBar()->isVisible()) << "thirty sets are taller than the window";
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
         const QRect tenth = canvas()->cellRect(0, 1010);
         ASSERT_FALSE(tenth.isEmpty());
-        const QRect inView(area->viewport()->mapFromGlobal(canvas()->mapToGlobal(tenth.topLeft())), tenth.size());
+        const QRect inView = tenthInView();
         EXPECT_TRUE(area->viewport()->rect().contains(inView))
             << "tile at x " << inView.left() << " to " << inView.right() << ", view " << area->viewport()->width() << " wide";
     }

@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(showMainWindow());
         QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
         ASSERT_NE(window(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), Patience));
     }
     void TearDown() override
     {
@@ -107,12 +107,12 @@ TEST_F(TileMapImages, PictureArrivesAfterTheCellIsPaintedAndTheWindowNeverWaitsF
     EXPECT_EQ(pixelAt(0, 1001, insidePicture), state) << "painted before the picture was made";
     bool loopRan = false;
     QTimer::singleShot(50, [&] { loopRan = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan; }, Patience));
     EXPECT_FALSE(decodeFinished);
     EXPECT_GT(window()->images()->pending(), 0);
 
     decodeMayGo.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) == QColor(20, 40, 230); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(0, 1001, insidePicture) == QColor(20, 40, 230); }, Patience))
         << "the picture arrives and is painted";
     EXPECT_TRUE(decodeFinished);
     EXPECT_EQ(pixelAt(0, 1001, onFrame), state) << "the state stays visible as the frame";
@@ -133,7 +133,7 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     // Mari's names: the tile map reads the direction's from form.
     Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("From Mari to Modo")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->map().sets.size() == 3 && !window()->problemsText().isEmpty() &&
-                                             window()->images()->pending() == 0; }, 5000))
+                                             window()->images()->pending() == 0; }, Patience))
         << window()->problemsText().toStdString();
     const QString problems = window()->problemsText();
     EXPECT_TRUE(problems.startsWith("The delivery check found 3 problems:")) << problems.toStdString();
@@ -245,9 +245,7 @@ protected:
     {
         if (GetParam().refresh != Refresh::F5)
             return; // the watcher reports the rename by itself
-        Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Form1; }, 2000));
-        QTest::keyClick(Form1, Qt::Key_F5);
+        pressInActiveWindow(Form1, Qt::Key_F5);
     }
     // Whether the map shows the picture of 1001 (all blue) and the check's word on it.
     bool shows(bool picture, const QString& problem)
@@ -298,7 +296,7 @@ TEST_P(TileMapFollowsTheDisk, ATileCutAndRepairedOnDiskIsShownAsItIsNow)
     window()->close();
     change(tile, [](const std::string& path) { fixtures::cutToShare(path, 0.5); });
     QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), Patience));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000)) << window()->problemsText().toStdString();
 }
 
@@ -323,7 +321,7 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
     // The picture once the file has been looked at: until then, the one shown before.
     const auto pictureOf = [&] {
         QImage image;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(image = images.thumbnail(path, ".png")).isNull() && images.pending() == 0; }, Patience));
         return image;
     };
     EXPECT_EQ(pictureOf().size(), QSize(16, 16));
@@ -342,7 +340,7 @@ TEST(TileImagesCache, KeepsPicturesByFileIdentitySizeAndTimeAndReadsAChangedFile
 
     // Not a picture at all: none, and asked once.
     folder.write("wood.1002.tif", "not a tiff");
-    EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { images.thumbnail(folder.file("wood.1002.tif"), ".tif"); return images.pending() == 0; }, Patience));
     EXPECT_TRUE(images.thumbnail(folder.file("wood.1002.tif"), ".tif").isNull());
     EXPECT_EQ(decodes, 3);
 }

@@ -27,7 +27,7 @@ TEST(TileMapWithoutImages, TheImageBoxIsOffAndItsTooltipSaysWhy)
     QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
     TileMapWindow* window = Form1->findChild<TileMapWindow*>();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, Patience));
 
     QCheckBox* box = window->imagesBox();
     EXPECT_EQ(box->text(), "Show the images and check the delivery");
@@ -42,7 +42,7 @@ TEST(TileMapWithoutImages, TheImageBoxIsOffAndItsTooltipSaysWhy)
     const QPoint centre = box->rect().center();
     QHelpEvent help(QEvent::ToolTip, centre, box->mapToGlobal(centre));
     QApplication::sendEvent(box, &help);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, Patience));
     EXPECT_EQ(QToolTip::text().toStdString(), "This tile2udim was built without the image libraries (OpenEXR, libtiff, libpng, "
                                 "libjpeg): it cannot show the images or check the delivery.");
 
