@@ -5,6 +5,10 @@
 #include "history/Journal.h"
 #include "naming/TileName.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 namespace actions {
 
 // A plan, with the view of the disk it was made against: the journal takes each file's
@@ -22,5 +26,18 @@ struct PlannedBatch {
 // of the window and the tool.
 PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {},
                        const history::Journal& journal = history::Journal(), const batch::AsGiven& asGiven = {});
+
+// For a planner that keeps its plan, the window's queue: looks at the folders as planQueue
+// does, and plans again only when |planned| (the fingerprint of the view the kept plan
+// was made against) is none or the folders show otherwise now; |dropOld| is called just
+// before a new plan is made, so that the old one can go first.
+struct Replanned {
+    batch::DiskView disk;
+    std::optional<batch::Plan> plan; // none: the kept plan holds
+    std::uint64_t fingerprint = 0;   // of disk
+};
+Replanned replanQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known,
+                      const history::Journal& journal, const batch::AsGiven& asGiven, std::optional<std::uint64_t> planned,
+                      const std::function<void()>& dropOld);
 
 } // namespace actions

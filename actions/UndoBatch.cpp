@@ -1,5 +1,7 @@
 #include "actions/UndoBatch.h"
 
+#include <algorithm>
+
 namespace actions {
 
 namespace {
@@ -42,10 +44,16 @@ UndoPreparation findUndo(const history::Journal& journal, const std::string& cho
     return prepared;
 }
 
-void planFoundUndo(UndoPreparation& prepared)
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal)
 {
     if (!prepared.recorded)
         return;
+    const platform::Result<std::vector<std::string>> notUndone = journal.idsNotUndone();
+    if (!notUndone.ok() || std::find(notUndone->begin(), notUndone->end(), prepared.batch->id) == notUndone->end()) {
+        prepared.journalError = notUndone.ok() ? platform::Error::inWords("it is no longer in the undo history") : notUndone.error();
+        prepared.recorded.reset();
+        return;
+    }
     prepared.plan = history::planUndo(std::move(*prepared.recorded));
     prepared.recorded.reset();
 }
@@ -53,7 +61,7 @@ void planFoundUndo(UndoPreparation& prepared)
 UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
 {
     UndoPreparation prepared = findUndo(journal, chosen);
-    planFoundUndo(prepared);
+    planFoundUndo(prepared, journal);
     return prepared;
 }
 

@@ -32,8 +32,11 @@ struct UndoPreparation {
 // disk: what a question naming the batch needs. chosen, when not empty, is the id of the
 // one batch to undo, as the history lists it.
 UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen = {});
-// Plans the undo of the batch found, against the folders as they are now.
-void planFoundUndo(UndoPreparation& prepared);
+// Plans the undo of the batch found, against the folders as they are now, while the
+// history still holds it not undone: between the find and the plan (a question to the
+// user, say) another undo may have taken it back, or the history dropped it. Otherwise
+// journalError says why, and nothing is planned.
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal);
 // findUndo, then planFoundUndo.
 UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {});
 

@@ -23,13 +23,70 @@ QString toolText(const std::string& tool)
 QString filesText(const history::BatchSummary& batch)
 {
     const std::size_t files = batch.end ? batch.end->renamedCount : batch.files;
-    QString text = files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(QLocale(QLocale::English).toString(qulonglong(files)));
+    QString text = counted(files, "file", "files");
     if (!batch.end)
         text = QStringLiteral("up to ") + text;
     return text;
 }
 
 } // namespace
+
+QString grouped(std::size_t number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qulonglong>(number));
+}
+
+QString counted(std::size_t number, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(grouped(number), QLatin1String(number == 1 ? one : many));
+}
+
+ResultText batchResultText(const BatchDone& done)
+{
+    ResultText result;
+    if (done.cancelled) {
+        const QString queued = grouped(done.stillQueued);
+        result.text = QStringLiteral("Cancelled: renamed %1, %2 stay queued").arg(counted(done.renamed, "file", "files"), queued);
+        result.brief = QStringLiteral("Cancelled: %1 renamed, %2 queued").arg(grouped(done.renamed), queued);
+    } else {
+        result.text = QStringLiteral("Renamed %1, left %2 alone").arg(counted(done.renamed, "file", "files"), grouped(done.leftAlone));
+        result.brief = QStringLiteral("%1 renamed, %2 alone").arg(grouped(done.renamed), grouped(done.leftAlone));
+        if (done.failed > 0) {
+            result.text += QStringLiteral(", %1 failed").arg(grouped(done.failed));
+            result.brief += QStringLiteral(", %1 failed").arg(grouped(done.failed));
+        }
+    }
+    for (const std::string& folder : done.reservingFolders)
+        result.text += QStringLiteral("; ") + platform::decoded(batch::reservedNamesNote(folder));
+    if (!done.reservingFolders.empty())
+        result.brief += QStringLiteral("; new names reserved first");
+    if (done.withoutUndo && done.renamed > 0) {
+        result.text += QStringLiteral(" (cannot be undone)");
+        result.brief += QStringLiteral(" (no undo)");
+    }
+    return result;
+}
+
+ResultText undoResultText(std::size_t renamedBack, bool cancelled, std::size_t failed, std::size_t skipped)
+{
+    ResultText result{QStringLiteral("Renamed %1 back").arg(counted(renamedBack, "file", "files")),
+                      QStringLiteral("%1 renamed back").arg(grouped(renamedBack))};
+    if (cancelled) {
+        result.text += QStringLiteral(", cancelled");
+        result.brief += QStringLiteral(", cancelled");
+    }
+    if (failed > 0) {
+        result.text += QStringLiteral(", %1 could not be").arg(grouped(failed));
+        result.brief += QStringLiteral(", %1 not").arg(grouped(failed));
+    }
+    if (skipped > 0) {
+        result.text += QStringLiteral(", skipped %1").arg(counted(skipped, "damaged batch", "damaged batches"));
+        result.brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped));
+    }
+    return result;
+}
 
 QString when(std::int64_t time, const QDateTime& now)
 {

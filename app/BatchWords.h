@@ -7,11 +7,41 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 // Words that tell the user which recorded batch an undo would take back: when it ran,
 // how many files it renamed, where, and which tool ran it. now is the local time that
 // "today" and "yesterday" are told by.
 namespace batchwords {
+
+// number with the locale's group separators ("1,000,000"), also where the locale leaves
+// them out by default: every count the window shows.
+QString grouped(std::size_t number);
+// "1 file", "1,234 files".
+QString counted(std::size_t number, const char* one, const char* many);
+
+// A result for the summary line, and its fewer words for a line too narrow for it.
+struct ResultText {
+    QString text;
+    QString brief;
+};
+
+// What a batch's run did.
+struct BatchDone {
+    std::size_t renamed = 0;
+    std::size_t leftAlone = 0; // by the plan
+    std::size_t failed = 0;
+    std::size_t stillQueued = 0; // after a cancel
+    bool cancelled = false;
+    std::vector<std::string> reservingFolders; // on volumes without a rename that cannot replace
+    bool withoutUndo = false; // it ran although its plan could not go to the undo history
+};
+// "Renamed 24 files, left 3 alone, 1 failed", "Cancelled: renamed 12 files, 13 stay queued", …
+ResultText batchResultText(const BatchDone& done);
+
+// "Renamed 24 files back, 1 could not be, skipped 1 damaged batch", …
+ResultText undoResultText(std::size_t renamedBack, bool cancelled, std::size_t failed, std::size_t skipped);
 
 // "today at 12:03", "yesterday at 18:40", "on 22 Dec 2026 at 08:45".
 QString when(std::int64_t time, const QDateTime& now);

@@ -10,7 +10,7 @@
 
 using platform::decoded;
 
-QueueModel::QueueModel(QObject* parent) : QAbstractListModel(parent) {}
+QueueModel::QueueModel(const history::Journal& journal, QObject* parent) : QAbstractListModel(parent), m_journal(journal) {}
 
 int QueueModel::rowCount(const QModelIndex& parent) const
 {
@@ -179,13 +179,6 @@ void QueueModel::takeSetAsGiven(std::size_t row)
 
 batch::DiskView QueueModel::replan(batch::DiskView known)
 {
-    batch::DiskView disk = batch::lookAtDisk(m_queue, std::move(known));
-    const std::uint64_t seen = disk.fingerprint();
-    if (m_planCurrent && seen == m_plannedDisk) {
-        emit planConfirmed(); // the plan would come out the same
-        return disk;
-    }
-    m_plan = {}; // the old plan goes before the new one is made
     batch::AsGiven asGiven;
     if (!m_asGiven.empty()) {
         asGiven.set = [this](std::uint32_t folder, std::string_view prefix, std::string_view extension) {
@@ -195,14 +188,20 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
             });
         };
     }
-    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk), history::Journal(), asGiven);
-    m_plan = std::move(planned.plan);
-    m_plannedDisk = seen;
+    actions::Replanned replanned =
+        actions::replanQueue(m_queue, m_conversion, std::move(known), m_journal, asGiven,
+                             m_planCurrent ? std::optional(m_plannedDisk) : std::nullopt, [this] { m_plan = {}; });
+    if (!replanned.plan) {
+        emit planConfirmed(); // the plan would come out the same
+        return std::move(replanned.disk);
+    }
+    m_plan = std::move(*replanned.plan);
+    m_plannedDisk = replanned.fingerprint;
     m_planCurrent = true;
     if (!m_queue.empty())
         emit dataChanged(index(0), index(rowCount() - 1));
     emit planChanged();
-    return std::move(planned.disk);
+    return std::move(replanned.disk);
 }
 
 std::string_view QueueModel::failureOf(std::size_t row) const
@@ -245,4 +244,59 @@ std::vector<std::string> QueueModel::usedFolders() const
             paths.push_back(m_queue.folders()[i].path);
     }
     return paths;
+}
+
+void QueueModel::removeFinished(const std::string& id, const batch::Plan& plan, const std::vector<std::size_t>& finished)
+{
+    m_places = {};
+    if (!id.empty()) {
+        m_places.id = id;
+        m_places.rowOfEntry.assign(plan.order.begin(), plan.order.end());
+        m_places.rowOfQueued.reserve(plan.entries.size() - finished.size());
+        for (std::size_t row = 0, next = 0; row < plan.entries.size(); ++row) {
+            if (next < finished.size() && finished[next] == row)
+                ++next;
+            else
+                m_places.rowOfQueued.push_back(static_cast<std::uint32_t>(row));
+        }
+    }
+    removeRows(finished, false);
+    m_places.queueChanges = m_changes;
+}
+
+void QueueModel::queueRenamedBack(const std::string& id, std::vector<history::RenamedBack>& renamedBack)
+{
+    if (renamedBack.empty())
+        return;
+    bool inPlace = id == m_places.id && m_changes == m_places.queueChanges;
+    for (std::size_t i = 0; inPlace && i < renamedBack.size(); ++i)
+        inPlace = renamedBack[i].entry < m_places.rowOfEntry.size();
+    batch::RenameQueue again;
+    if (!inPlace) {
+        for (auto file = renamedBack.rbegin(); file != renamedBack.rend(); ++file)
+            again.append(again.addFolder(file->folder), std::move(file->oldName));
+        append(again, false);
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::size_t>> byRow; // a file's row in the batch's queue, the file
+    byRow.reserve(renamedBack.size());
+    for (std::size_t i = 0; i < renamedBack.size(); ++i)
+        byRow.emplace_back(m_places.rowOfEntry[renamedBack[i].entry], i);
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<std::size_t> at;
+    at.reserve(byRow.size());
+    std::vector<std::uint32_t> rows; // by row of the queue as it becomes: its row in the batch's queue
+    rows.reserve(m_places.rowOfQueued.size() + byRow.size());
+    std::size_t left = 0; // the next row left by the batch
+    for (const auto& [row, file] : byRow) {
+        again.append(again.addFolder(renamedBack[file].folder), renamedBack[file].oldName);
+        while (left < m_places.rowOfQueued.size() && m_places.rowOfQueued[left] < row)
+            rows.push_back(m_places.rowOfQueued[left++]);
+        at.push_back(left);
+        rows.push_back(row);
+    }
+    rows.insert(rows.end(), m_places.rowOfQueued.begin() + static_cast<std::ptrdiff_t>(left), m_places.rowOfQueued.end());
+    insert(again, at, false);
+    m_places.rowOfQueued = std::move(rows);
+    m_places.queueChanges = m_changes;
 }

@@ -3,6 +3,8 @@
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "history/Journal.h"
+#include "history/Undo.h"
 #include "naming/TileName.h"
 
 #include <QAbstractListModel>
@@ -26,7 +28,8 @@ public:
         FailureRole,               // why the last batch could not rename the file, or nothing
     };
 
-    explicit QueueModel(QObject* parent = nullptr);
+    // Plans with |journal|'s batches, which may have left a rename to finish.
+    explicit QueueModel(const history::Journal& journal, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -67,6 +70,16 @@ public:
     // Goes up with every change of the queue's rows: while it stays, so do the rows.
     std::uint64_t changes() const { return m_changes; }
 
+    // Takes the rows that batch |id| finished (ascending) off the queue, its plan |plan|,
+    // remembering where each of its files stood, so that undo can put them back there.
+    // Planned again only by the caller's replan.
+    void removeFinished(const std::string& id, const batch::Plan& plan, const std::vector<std::size_t>& finished);
+    // Queues again what an undo of batch |id| renamed back: each file before the first row
+    // that stood after it in that batch's queue, when the queue still holds what the batch
+    // left; else at the end, in the order the batch renamed them. Planned again only by
+    // the caller's replan.
+    void queueRenamedBack(const std::string& id, std::vector<history::RenamedBack>& renamedBack);
+
     // The folders that queued entries use, as paths.
     std::vector<std::string> usedFolders() const;
 
@@ -80,6 +93,7 @@ signals:
 private:
     batch::RenameQueue m_queue;
     batch::Plan m_plan;
+    const history::Journal& m_journal;
     naming::Conversion m_conversion;
     // The sets the user chose to rename in a form whatever their names show.
     struct SetAsGiven {
@@ -92,6 +106,14 @@ private:
     // The last batch's failures: the rows ascending, and parallel to them the reasons.
     std::vector<std::size_t> m_failedRows;
     std::vector<std::string> m_failureReasons;
+    // Where each file of the last batch that removeFinished took off stood in its queue.
+    struct BatchPlaces {
+        std::string id;                        // the batch's id in the history
+        std::vector<std::uint32_t> rowOfEntry;  // by journal entry: its row in the batch's queue
+        std::vector<std::uint32_t> rowOfQueued; // by row of the queue now: its row in the batch's queue
+        std::uint64_t queueChanges = 0;        // the changes() for which rowOfQueued holds
+    };
+    BatchPlaces m_places;
     bool m_planCurrent = false;     // the plan is of the queue and conversion as they are
     std::uint64_t m_plannedDisk = 0; // the fingerprint of the folders the plan was made against
     std::uint64_t m_changes = 0;

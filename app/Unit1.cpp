@@ -2,25 +2,26 @@
 
 #include "BatchProgress.h"
 #include "BatchWords.h"
+#include "Directions.h"
+#include "FitText.h"
 #include "Guide.h"
+#include "Preview.h"
 #include "QueueModel.h"
 #include "QueueRowDelegate.h"
 #include "ReviewWindow.h"
+#include "RunReport.h"
+#include "SetAsGivenItem.h"
+#include "SummaryLine.h"
 #include "TileMapWindow.h"
+#include "UndoMenu.h"
 #include "actions/RunBatch.h"
-#include "actions/UndoBatch.h"
-#include "batch/FailureReason.h"
-#include "naming/TileName.h"
-#include "naming/TileSets.h"
 #include "platform/fs/Folder.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,9 +30,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cctype>
-#include <functional>
-#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -39,96 +37,14 @@ namespace {
 
 using platform::decoded;
 
-constexpr std::size_t ListedFailures = 10;
-
-// The conversions the direction box offers, in its order; the first is the start one.
-struct ConversionChoice {
-    const char* caption;
-    const char* example;
-    naming::Conversion conversion;
-};
-
-using naming::Form;
-const ConversionChoice Conversions[] = {
-    {"From Modo to Mari", "u1_v1 => 1001", {Form::Uv, Form::Udim}},
-    {"From Mari to Modo", "1001 => u1_v1", {Form::Udim, Form::Uv}},
-    {"From ZBrush to Mari", "u0_v0 => 1001", {Form::Uv0, Form::Udim}},
-    {"From Mari to ZBrush", "1001 => u0_v0", {Form::Udim, Form::Uv0}},
-    {"From ZBrush to Modo", "u0_v0 => u1_v1", {Form::Uv0, Form::Uv}},
-    {"From Modo to ZBrush", "u1_v1 => u0_v0", {Form::Uv, Form::Uv0}},
-    {"From any u/v to Mari", "u1_v1|u0_v0 => 1001", {Form::Uv, Form::Udim, naming::UdimSeparator::Dot, true}},
-};
-
-// Whether a and b read and write the same forms, whatever UDIM separator they write.
-bool sameDirection(const naming::Conversion& a, const naming::Conversion& b)
+// Asks, when the plan of a batch cannot go to the undo history, whether to rename all the same.
+bool renameWithoutUndo(const platform::Error& error)
 {
-    return a.from == b.from && a.to == b.to && a.eachSetsBase == b.eachSetsBase;
-}
-
-// The direction box's item of conversion's direction, or nullptr.
-const ConversionChoice* choiceOf(const std::optional<naming::Conversion>& conversion)
-{
-    for (const ConversionChoice& choice : Conversions) {
-        if (conversion && sameDirection(choice.conversion, *conversion))
-            return &choice;
-    }
-    return nullptr;
-}
-
-// number with the locale's group separators ("1,000,000"), also where the locale leaves
-// them out by default.
-QString grouped(std::size_t number)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(static_cast<qulonglong>(number));
-}
-
-QString count(std::size_t number, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(grouped(number), QLatin1String(number == 1 ? one : many));
-}
-
-// text shortened by mode so that it fits label's width as the label draws it (elidedText
-// measures with fractions of a pixel, the label with whole ones).
-QString elidedToFit(const QLabel* label, const QString& text, Qt::TextElideMode mode)
-{
-    const QFontMetrics metrics = label->fontMetrics();
-    QString shown = text;
-    for (int width = label->contentsRect().width(); width > 0; --width) {
-        shown = metrics.elidedText(text, mode, width);
-        if (metrics.horizontalAdvance(shown) <= label->contentsRect().width())
-            break;
-    }
-    return shown;
-}
-
-// One file that was not renamed, and why.
-struct NotDone {
-    std::string name;
-    std::string reason;
-};
-
-// "2 files were not renamed:" and, for the first ten, each name and why; all of them as
-// the details.
-void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone, const QString& before = {})
-{
-    const auto line = [](const NotDone& failure) { return QStringLiteral("%1: %2").arg(decoded(failure.name), decoded(failure.reason)); };
-    QString report = before;
-    report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
-                                   : QStringLiteral("%1 files were %2:").arg(grouped(failures.size()), notDone);
-    QString details;
-    for (std::size_t i = 0; i < failures.size(); ++i) {
-        if (i < ListedFailures)
-            report += QLatin1Char('\n') + line(failures[i]);
-        details += line(failures[i]) + QLatin1Char('\n');
-    }
-    if (failures.size() > ListedFailures) {
-        report += QStringLiteral("\nand %1 more").arg(grouped(failures.size() - ListedFailures));
-        platform::showErrorBox(report, details);
-    } else {
-        platform::showErrorBox(report);
-    }
+    const QString question =
+        QStringLiteral("The undo history cannot be written: %1. Rename without undo?").arg(decoded(error.text()));
+    return QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 // The files the run could not rename.
@@ -140,34 +56,28 @@ std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Batch
     return failures;
 }
 
-// After a batch or an undo: says when its renames may not survive a crash, then problem
-// when there is one, then which files were not done and why, with what stopped the run
-// (what is "The batch" or "The undo").
-void reportRunEnd(const std::string& syncProblem, const platform::Error& problem, const std::string& stopReason,
-                  const std::vector<NotDone>& failures, const QString& what, const QString& notDone)
+// What a batch of plan did, as its result is worded (all but what stays queued).
+batchwords::BatchDone doneOf(const batch::RenameQueue& queue, const batch::Plan& plan, const actions::BatchOutcome& outcome)
 {
-    if (!syncProblem.empty())
-        platform::showErrorBox(decoded(syncProblem));
-    if (problem.failed())
-        platform::showErrorBox(decoded(problem.text()));
-    if (failures.empty())
-        return;
-    // One line for each volume that a failure stopped.
-    QString stopped;
-    for (const QString& line : decoded(stopReason).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, line);
-    if (!stopped.isEmpty())
-        stopped += QLatin1Char('\n');
-    reportNotDone(failures, notDone, stopped);
+    batchwords::BatchDone done;
+    done.renamed = outcome.result.renamed.size();
+    done.leftAlone = plan.entries.size() - plan.order.size();
+    done.failed = outcome.result.failures.size();
+    done.cancelled = outcome.result.cancelled;
+    for (const batch::ReservingVolume& volume : outcome.result.reservingVolumes)
+        done.reservingFolders.push_back(queue.folder(volume.folder).path);
+    // The user said yes to a batch without undo before its first rename.
+    done.withoutUndo = outcome.historyError.failed();
+    return done;
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : platform::TForm(parent), m_queue(new QueueModel(this)), m_recentBatches(new QMenu(this)),
-      m_setAsGiven(new QAction(QStringLiteral("Rename this set all the same…"), this))
+    : platform::TForm(parent), m_queue(new QueueModel(m_journal, this)), m_recentBatches(new QMenu(this))
 {
     setupUi(this);
+    m_summary = std::make_unique<SummaryLine>(SummaryLabel, m_queue);
     // The preview lines hold design texts in the form; whatever the first reading of the
     // folder does, they are blank until a file is selected.
     for (QLabel* label : {Label2, Label3, Label4})
@@ -181,8 +91,8 @@ TForm1::TForm1(QWidget* parent)
     // typing ends (Enter, or the focus moving on).
     const QString startText = ComboBox1->currentText();
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    for (const ConversionChoice& choice : Conversions)
-        ComboBox1->addItem(QString::fromLatin1(choice.caption));
+    for (const Direction& direction : directions())
+        ComboBox1->addItem(QString::fromLatin1(direction.caption));
     ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBox1Exit);
@@ -195,21 +105,28 @@ TForm1::TForm1(QWidget* parent)
             m_queue->replan();
     });
     connect(m_queue, &QueueModel::planChanged, this, [this] {
-        showPlanSummary();
+        m_summary->show();
         watchQueuedFolders();
     });
 
-    // The queue's menu: the undo item names its batch; the recent batches follow it.
-    m_recentBatches->setTitle(QStringLiteral("Recent batches"));
-    connect(m_recentBatches, &QMenu::aboutToShow, this, &TForm1::fillRecentBatches);
+    // The queue's menu: the undo item names its batch; the recent batches follow it, then
+    // the item that renames a set of the other u/v base all the same.
+    m_undo = new UndoMenu(UndoAction, m_recentBatches, m_queue, m_summary.get(), m_journal,
+                          {[this](const QString& caption, const std::function<void(const actions::RunOptions&)>& renames) {
+                               renameWatched(caption, renames);
+                           },
+                           [this] { readShownFolder(); },
+                           [this](const Direction& direction) {
+                               ComboBox1->setCurrentIndex(ComboBox1->findText(QString::fromLatin1(direction.caption)));
+                           }},
+                          this);
     ListBox1->insertAction(RemoveAction, m_recentBatches->menuAction());
-    m_setAsGiven->setObjectName(QStringLiteral("SetAsGivenAction"));
-    m_setAsGiven->setToolTip(QStringLiteral("Renames a set that the guard left alone for its u/v base as the direction box "
-                                            "reads it, once you have said yes to the question that names it"));
-    connect(m_setAsGiven, &QAction::triggered, this, &TForm1::renameSetAsGiven);
-    ListBox1->insertAction(RemoveAction, m_setAsGiven);
-    refreshUndoItem();
-    refreshSetItem();
+    m_setAsGiven = new SetAsGivenItem(ListBox1, m_queue, this);
+    connect(m_setAsGiven, &SetAsGivenItem::taken, this, [this] {
+        m_summary->clearResult();
+        m_summary->show();
+    });
+    ListBox1->insertAction(RemoveAction, m_setAsGiven->action());
     explainControls(*this);
 }
 
@@ -225,66 +142,36 @@ void TForm1::FileListBox1Change()
         }
         return;
     }
-    // One name alone does not show its u/v base; its set among the folder's names does,
-    // and the preview reads it as the plan does.
-    naming::Conversion conversion = m_queue->conversion();
-    QString left;
-    if (conversion.from != Form::Udim) {
-        const platform::NameList& names = FileListBox1->names();
-        naming::UvSetBases bases;
-        for (std::size_t row = 0; row < names.size(); ++row)
-            bases.look(0, names[row]);
-        const std::string_view name = FileListBox1->name(static_cast<std::size_t>(FileListBox1->itemIndex()));
-        const std::size_t set = bases.setOf(0, name);
-        if (set != naming::UvSetBases::NoSet) {
-            const std::optional<Form> form = naming::uvReadingOf(bases.seen(set).base(), conversion.from, conversion.eachSetsBase);
-            if (form)
-                conversion = naming::readingFrom(conversion, *form);
-            else
-                left = QStringLiteral("left alone: %1").arg(decoded(batch::otherConventionReason(bases.seen(set), conversion)));
-        }
-    }
-    const std::string converted = naming::convertName(path.toStdString(), conversion);
-    const QString shown = QFile::decodeName(path);
-    const QString result = !left.isEmpty()                  ? left
-                           : converted == path.toStdString() ? QStringLiteral("not a tile name; it stays as it is")
-                                                            : decoded(converted);
+    const std::string_view name = FileListBox1->name(static_cast<std::size_t>(FileListBox1->itemIndex()));
     // A long path loses its middle, so that the file name stays in sight.
     const auto show = [](QLabel* label, const QString& text) {
         label->setText(elidedToFit(label, text, Qt::ElideMiddle));
         label->setToolTip(text);
     };
-    show(Label2, shown);
+    show(Label2, QFile::decodeName(path));
     Label3->setText(QStringLiteral("||"));
-    show(Label4, result);
+    show(Label4, previewOf(path, name, FileListBox1->names(), m_queue->conversion()));
 }
 
 void TForm1::ComboBox1Change()
 {
-    for (const ConversionChoice& choice : Conversions) {
-        if (ComboBox1->currentText() != QLatin1String(choice.caption))
-            continue;
-        Label1->setText(QString::fromLatin1(choice.example));
-        Label1->adjustSize();
-        if (!(choice.conversion == m_queue->conversion())) {
-            m_resultText.clear();
-            m_queue->setConversion(choice.conversion);
-            FileListBox1Change();
-        }
+    const Direction* direction = directionCaptioned(ComboBox1->currentText());
+    if (!direction)
         return;
+    Label1->setText(QString::fromLatin1(direction->example));
+    Label1->adjustSize();
+    if (!(direction->conversion == m_queue->conversion())) {
+        m_summary->clearResult();
+        m_queue->setConversion(direction->conversion);
+        FileListBox1Change();
     }
 }
 
 void TForm1::ComboBox1Exit()
 {
-    const QString text = ComboBox1->currentText();
-    const ConversionChoice* chosen = nullptr;
-    for (const ConversionChoice& choice : Conversions) {
-        if (text == QLatin1String(choice.caption))
-            return;
-        if (choice.conversion == m_queue->conversion())
-            chosen = &choice;
-    }
+    if (directionCaptioned(ComboBox1->currentText()))
+        return;
+    const Direction* chosen = directionOf(m_queue->conversion());
     if (!chosen)
         return;
     const QString caption = QString::fromLatin1(chosen->caption);
@@ -298,7 +185,7 @@ void TForm1::queueFolderFiles(const QByteArray& folder, const platform::NameList
     const platform::Result<platform::Folder> opened = platform::Folder::open(path);
     if (!opened.ok())
         throw platform::EInOutError(opened.error().code(), folder);
-    m_resultText.clear();
+    m_summary->clearResult();
     m_queue->append({path, opened->id()}, names);
 }
 
@@ -311,75 +198,30 @@ void TForm1::Button1Click()
     actions::BatchOutcome outcome;
     renameWatched(QStringLiteral("Renaming files…"), [&](const actions::RunOptions& watched) {
         actions::RunOptions run = watched;
-        run.cannotRecord = [](const platform::Error& error) {
-            const QString question = QStringLiteral("The undo history cannot be written: %1. Rename without undo?")
-                                         .arg(decoded(error.text()));
-            return QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question,
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                   == QMessageBox::Yes;
-        };
+        run.cannotRecord = renameWithoutUndo;
         outcome = actions::runBatch(m_journal, "tile2udim", queue, plan, std::move(disk), run);
     });
     if (outcome.refused) {
-        m_resultText = QStringLiteral("Nothing renamed: the undo history cannot be written");
-        m_resultBrief = {m_resultText, QStringLiteral("Nothing renamed: no undo history")};
-        showPlanSummary();
+        m_summary->setResult(QStringLiteral("Nothing renamed: the undo history cannot be written"),
+                             QStringLiteral("Nothing renamed: no undo history"));
+        m_summary->show();
         return;
     }
     batch::BatchResult& result = outcome.result;
-
     const std::vector<NotDone> failures = notDone(queue, result);
-    const std::size_t renamed = result.renamed.size();
-    const std::size_t leftAlone = plan.entries.size() - plan.order.size();
-    QString reserving; // the volumes that offer no rename that cannot replace
-    for (const batch::ReservingVolume& volume : result.reservingVolumes)
-        reserving += QStringLiteral("; ") + decoded(batch::reservedNamesNote(queue.folder(volume.folder).path));
-    const QString reservingBrief = reserving.isEmpty() ? QString() : QStringLiteral("; new names reserved first");
-    std::vector<std::size_t> finished = batch::finishedRows(plan, result);
+    batchwords::BatchDone done = doneOf(queue, plan, outcome);
+    const std::vector<std::size_t> finished = batch::finishedRows(plan, result);
     std::vector<batch::RenamedFile>().swap(result.renamed); // before the folder is read again
-    // The failed rows stay queued and keep their reasons until the next batch replaces them.
+    // The failed rows stay queued and keep their reasons until the next batch replaces them;
+    // from here on the queue, and the plan with it, hold what stays queued.
     m_queue->setFailures(result.failures);
-    // Where each file stood, so that undo can put it back there.
-    m_places = {};
-    if (!outcome.id.empty()) {
-        m_places.id = outcome.id;
-        m_places.rowOfEntry.assign(plan.order.begin(), plan.order.end());
-        m_places.rowOfQueued.reserve(plan.entries.size() - finished.size());
-        for (std::size_t row = 0, next = 0; row < plan.entries.size(); ++row) {
-            if (next < finished.size() && finished[next] == row)
-                ++next;
-            else
-                m_places.rowOfQueued.push_back(static_cast<std::uint32_t>(row));
-        }
-    }
-    // From here on the queue, and the plan with it, hold what stays queued.
-    m_queue->removeRows(finished, false);
-    m_places.queueChanges = m_queue->changes();
+    m_queue->removeFinished(outcome.id, plan, finished);
     readShownFolder();
-    refreshUndoItem();
-
-    QString brief;
-    if (result.cancelled) {
-        const QString queued = grouped(static_cast<std::size_t>(m_queue->rowCount()));
-        m_resultText = QStringLiteral("Cancelled: renamed %1, %2 stay queued").arg(count(renamed, "file", "files"), queued);
-        brief = QStringLiteral("Cancelled: %1 renamed, %2 queued").arg(grouped(renamed), queued);
-    } else {
-        m_resultText = QStringLiteral("Renamed %1, left %2 alone").arg(count(renamed, "file", "files"), grouped(leftAlone));
-        brief = QStringLiteral("%1 renamed, %2 alone").arg(grouped(renamed), grouped(leftAlone));
-        if (!failures.empty()) {
-            m_resultText += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
-            brief += QStringLiteral(", %1 failed").arg(grouped(failures.size()));
-        }
-    }
-    m_resultText += reserving;
-    brief += reservingBrief;
-    // The user said yes to a batch without undo before its first rename.
-    if (outcome.historyError.failed() && renamed > 0) {
-        m_resultText += QStringLiteral(" (cannot be undone)");
-        brief += QStringLiteral(" (no undo)");
-    }
-    m_resultBrief = {m_resultText, brief};
-    showPlanSummary();
+    m_undo->refresh();
+    done.stillQueued = static_cast<std::size_t>(m_queue->rowCount());
+    const batchwords::ResultText said = batchwords::batchResultText(done);
+    m_summary->setResult(said.text, said.brief);
+    m_summary->show();
     reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
 
@@ -396,7 +238,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button5Click()
 {
-    m_resultText.clear();
+    m_summary->clearResult();
     m_queue->clear();
 }
 
@@ -417,219 +259,19 @@ void TForm1::Button4Click()
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    m_resultText.clear();
+    m_summary->clearResult();
     m_queue->removeRows(rows);
 }
 
 void TForm1::UndoActionExecute()
 {
-    undoBatch({});
-}
-
-void TForm1::undoBatch(const std::string& chosen)
-{
-    // The latest batch not undone yet, from this window, an earlier session or the
-    // command-line tool, or the one chosen from the recent batches.
-    actions::UndoPreparation prepared = actions::findUndo(m_journal, chosen);
-    if (!prepared.ready()) {
-        std::string error = prepared.historyError.failed() ? prepared.historyError.text()
-                            : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
-                                                              : std::string();
-        for (const history::SkippedBatch& batch : prepared.skipped)
-            error += (error.empty() ? "" : "; ") + ("skipped the damaged batch " + batch.id + ": " + batch.why.text());
-        m_resultText = QStringLiteral("Nothing to undo");
-        showPlanSummary();
-        refreshUndoItem();
-        if (!error.empty()) {
-            error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
-            platform::showErrorBox(decoded(error) + QLatin1Char('.'));
-        }
-        return;
-    }
-
-    // The user is told which batch goes back before anything moves; its journal is read
-    // once, and the undo is planned once the user said yes, against the folders as they
-    // are then.
-    const std::string id = prepared.batch->id;
-    const std::optional<naming::Conversion> batchConversion = prepared.batch->conversion;
-    const QString question = batchwords::undoQuestion(*prepared.batch, chosen.empty(), QDateTime::currentDateTime());
-    std::vector<history::SkippedBatch> skipped = std::move(prepared.skipped); // passed over on the way to it
-    if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    // Meanwhile the tool may have undone the batch, or the history lost it.
-    const platform::Result<std::vector<std::string>> toUndo = m_journal.idsNotUndone();
-    if (!toUndo.ok() || std::find(toUndo->begin(), toUndo->end(), id) == toUndo->end()) {
-        platform::showErrorBox(!toUndo.ok() ? QStringLiteral("The batch cannot be undone: %1.").arg(decoded(toUndo.error().text()))
-                                            : QStringLiteral("The batch cannot be undone: it is no longer in the undo history."));
-        refreshUndoItem();
-        return;
-    }
-    actions::planFoundUndo(prepared);
-
-    actions::UndoOutcome outcome;
-    renameWatched(QStringLiteral("Renaming files back…"),
-                  [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
-    // The undo's plan goes once the renames are done, before the files are queued again
-    // and the folder is read: a large batch would otherwise be held several times over.
-    prepared = {};
-    history::UndoResult& result = outcome.result;
-
-    // What was renamed back is queued again, so that it can be run again.
-    const std::size_t renamedBack = result.renamedBack.size();
-    queueRenamedBack(id, result.renamedBack);
-    std::vector<history::RenamedBack>().swap(result.renamedBack);
-    readShownFolder();
-    refreshUndoItem();
-    // What is queued again is planned with the conversion of the batch it came from.
-    QString boxBack;
-    if (const ConversionChoice* choice = choiceOf(batchConversion); choice && renamedBack > 0 &&
-                                                                     !sameDirection(choice->conversion, m_queue->conversion())) {
-        ComboBox1->setCurrentIndex(ComboBox1->findText(QString::fromLatin1(choice->caption)));
-        boxBack = QStringLiteral("; the direction is %1 again, as in that batch").arg(QString::fromLatin1(choice->caption));
-    }
-
-    std::vector<NotDone> failures;
-    failures.reserve(result.failures.size());
-    for (const history::UndoProblem& problem : result.failures)
-        failures.push_back({problem.name, problem.reason});
-    m_resultText = QStringLiteral("Renamed %1 back").arg(count(renamedBack, "file", "files"));
-    QString brief = QStringLiteral("%1 renamed back").arg(grouped(renamedBack));
-    if (result.cancelled) {
-        m_resultText += QStringLiteral(", cancelled");
-        brief += QStringLiteral(", cancelled");
-    }
-    if (!failures.empty()) {
-        m_resultText += QStringLiteral(", %1 could not be").arg(grouped(failures.size()));
-        brief += QStringLiteral(", %1 not").arg(grouped(failures.size()));
-    }
-    if (!skipped.empty()) {
-        m_resultText += QStringLiteral(", skipped %1").arg(count(skipped.size(), "damaged batch", "damaged batches"));
-        brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped.size()));
-    }
-    m_resultText += boxBack;
-    m_resultBrief = {m_resultText, brief};
-    showPlanSummary();
-    reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
-                 QStringLiteral("not renamed back"));
-}
-
-void TForm1::queueRenamedBack(const std::string& batchId, std::vector<history::RenamedBack>& renamedBack)
-{
-    if (renamedBack.empty())
-        return;
-    // The batch this window ran, while the queue holds what it left: each file goes back
-    // before the first one left that stood after it.
-    bool inPlace = batchId == m_places.id && m_queue->changes() == m_places.queueChanges;
-    for (std::size_t i = 0; inPlace && i < renamedBack.size(); ++i)
-        inPlace = renamedBack[i].entry < m_places.rowOfEntry.size();
-    batch::RenameQueue again;
-    if (!inPlace) {
-        // Otherwise at the end, in the order the batch renamed them.
-        for (auto file = renamedBack.rbegin(); file != renamedBack.rend(); ++file)
-            again.append(again.addFolder(file->folder), std::move(file->oldName));
-        m_queue->append(again, false);
-        return;
-    }
-    std::vector<std::pair<std::uint32_t, std::size_t>> byRow; // a file's row in the batch's queue, the file
-    byRow.reserve(renamedBack.size());
-    for (std::size_t i = 0; i < renamedBack.size(); ++i)
-        byRow.emplace_back(m_places.rowOfEntry[renamedBack[i].entry], i);
-    std::sort(byRow.begin(), byRow.end());
-    std::vector<std::size_t> at;
-    at.reserve(byRow.size());
-    std::vector<std::uint32_t> rows; // by row of the queue as it becomes: its row in the batch's queue
-    rows.reserve(m_places.rowOfQueued.size() + byRow.size());
-    std::size_t left = 0; // the next row left by the batch
-    for (const auto& [row, file] : byRow) {
-        again.append(again.addFolder(renamedBack[file].folder), renamedBack[file].oldName);
-        while (left < m_places.rowOfQueued.size() && m_places.rowOfQueued[left] < row)
-            rows.push_back(m_places.rowOfQueued[left++]);
-        at.push_back(left);
-        rows.push_back(row);
-    }
-    rows.insert(rows.end(), m_places.rowOfQueued.begin() + static_cast<std::ptrdiff_t>(left), m_places.rowOfQueued.end());
-    m_queue->insert(again, at, false);
-    m_places.rowOfQueued = std::move(rows);
-    m_places.queueChanges = m_queue->changes();
-}
-
-void TForm1::refreshSetItem()
-{
-    const QModelIndex current = ListBox1->currentIndex();
-    const batch::Plan& plan = m_queue->plan();
-    const auto row = static_cast<std::size_t>(current.row());
-    m_setAsGiven->setVisible(current.isValid() && !m_queue->conversion().eachSetsBase && row < plan.entries.size() &&
-                             plan.entries[row].status == batch::Status::OtherConvention);
-}
-
-void TForm1::renameSetAsGiven()
-{
-    const QModelIndex current = ListBox1->currentIndex();
-    const batch::Plan& plan = m_queue->plan();
-    const auto row = static_cast<std::size_t>(current.row());
-    if (!current.isValid() || m_queue->conversion().eachSetsBase || row >= plan.entries.size() ||
-        plan.entries[row].status != batch::Status::OtherConvention)
-        return;
-    const std::uint32_t set = plan.entries[row].other;
-    const std::size_t files = static_cast<std::size_t>(std::count_if(plan.entries.begin(), plan.entries.end(), [&](const batch::PlannedEntry& entry) {
-        return entry.status == batch::Status::OtherConvention && entry.other == set;
-    }));
-    const QString question = batchwords::setAsGivenQuestion(m_queue->queue().folder(m_queue->queue()[row].folder).path,
-                                                            plan.otherFormSets[set], files, m_queue->conversion());
-    if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    m_resultText.clear();
-    m_queue->takeSetAsGiven(row);
-}
-
-void TForm1::refreshUndoItem()
-{
-    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
-    const std::optional<history::BatchSummary> batch = latest.ok() ? *latest : std::nullopt;
-    UndoAction->setText(batchwords::undoItemText(batch, QDateTime::currentDateTime()));
-    // A history that cannot be read keeps the item, so that undo says why.
-    UndoAction->setEnabled(batch.has_value() || !latest.ok());
-}
-
-void TForm1::fillRecentBatches()
-{
-    constexpr std::size_t Shown = 20;
-    m_recentBatches->clear();
-    const platform::Result<std::vector<history::BatchSummary>> batches = m_journal.list(Shown);
-    if (!batches.ok()) {
-        m_recentBatches->addAction(decoded(batches.error().text()))->setEnabled(false);
-        return;
-    }
-    if (batches->empty())
-        m_recentBatches->addAction(QStringLiteral("No batches yet"))->setEnabled(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    // The item of the batch that undo takes by itself (the newest not undone whose journal
-    // reads) undoes as Ctrl+Z does; when that batch is older than those shown, no item is it.
-    const auto latest = std::find_if(batches->begin(), batches->end(), std::mem_fn(&history::BatchSummary::undoable));
-    const std::string latestId = latest != batches->end() ? latest->id : std::string();
-    for (const history::BatchSummary& batch : *batches) {
-        if (batch.error.failed()) {
-            m_recentBatches->addAction(QStringLiteral("A damaged batch: %1").arg(decoded(batch.error.text())))->setEnabled(false);
-            continue;
-        }
-        QString text = batchwords::batchText(batch, now);
-        if (batch.undone)
-            text += QStringLiteral(", undone");
-        QAction* item = m_recentBatches->addAction(text);
-        item->setEnabled(!batch.undone);
-        const std::string id = batch.id;
-        connect(item, &QAction::triggered, this, [this, id, latestId] { undoBatch(id == latestId ? std::string() : id); });
-    }
+    m_undo->undo();
 }
 
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        refreshUndoItem();
+        m_undo->refresh();
     platform::TForm::changeEvent(event);
 }
 
@@ -705,8 +347,8 @@ void TForm1::ReviewActionExecute()
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu) {
-        refreshUndoItem();
-        refreshSetItem();
+        m_undo->refresh();
+        m_setAsGiven->refresh();
     }
     if (watched == ListBox1->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -759,29 +401,6 @@ void TForm1::queueDropped(const QList<QUrl>& urls)
         names.push_back(std::string_view(path.constData() + slash + 1, static_cast<std::size_t>(path.size() - slash - 1)));
     }
     flush();
-}
-
-void TForm1::showPlanSummary()
-{
-    const batch::CountText number = [](std::size_t count) { return grouped(count).toStdString(); };
-    const bool planned = m_queue->rowCount() > 0;
-    const QString plan = planned ? decoded(batch::summaryText(m_queue->plan(), number)) : QString();
-    const QString text = m_resultText.isEmpty() ? plan : m_resultText;
-    // The line keeps its place and size: a text too long for it is said in fewer words,
-    // and cut only when even those do not fit.
-    QString brief;
-    if (!m_resultText.isEmpty())
-        brief = m_resultBrief.first == m_resultText ? m_resultBrief.second : QString();
-    else if (planned)
-        brief = decoded(batch::summaryText(m_queue->plan(), number, true));
-    const int room = SummaryLabel->contentsRect().width();
-    const QFontMetrics metrics = SummaryLabel->fontMetrics();
-    QString shown = text;
-    if (metrics.horizontalAdvance(text) > room && !brief.isEmpty())
-        shown = brief;
-    SummaryLabel->setText(elidedToFit(SummaryLabel, shown, Qt::ElideRight));
-    // The whole line, then what is still queued after a batch.
-    SummaryLabel->setToolTip(m_resultText.isEmpty() || plan.isEmpty() ? text : m_resultText + QLatin1Char('\n') + plan);
 }
 
 void TForm1::renameWatched(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames)

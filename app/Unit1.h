@@ -4,7 +4,6 @@
 #include "batch/BatchRun.h"
 #include "batch/RenameQueue.h"
 #include "history/Journal.h"
-#include "history/Undo.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/TForm.h"
@@ -12,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +20,15 @@ class QMenu;
 class QMessageBox;
 class QueueModel;
 class ReviewWindow;
+class SetAsGivenItem;
+class SummaryLine;
 class TileMapWindow;
+class UndoMenu;
 
 // The program's one window; its controls, their settings and the bindings of their
-// events to the handlers below come from Unit1.ui.
+// events to the handlers below come from Unit1.ui. What the product adds to the form
+// lives in classes of its own: the undo and its recent batches (UndoMenu), the summary
+// line (SummaryLine), the preview's text (previewOf), the directions (Directions).
 class TForm1 : public platform::TForm, public Ui::TForm1 {
     Q_OBJECT
 
@@ -57,7 +62,6 @@ protected:
 private:
     void queueFolderFiles(const QByteArray& folder, const platform::NameList& names);
     void queueDropped(const QList<QUrl>& urls);
-    void showPlanSummary();
     void watchQueuedFolders();
     // Runs renames (a batch's or an undo's) as the user waits for them: the folders not
     // followed meanwhile, a progress box captioned caption that can cancel them.
@@ -67,48 +71,19 @@ private:
     void readShownFolder();
     // Stops or starts again following the folders while a batch or an undo renames.
     void holdWatching(bool held);
-    // Undoes the latest batch not undone yet, or the one whose id is chosen, once the
-    // user said yes to the question that names it.
-    void undoBatch(const std::string& chosen);
-    // Asks, naming the set, whether to rename the queued set of the other u/v base at the
-    // queue's current row all the same, and tells the queue so on a yes.
-    void renameSetAsGiven();
-    // The queue menu's item for it is there for a row of such a set under a conversion
-    // of one base.
-    void refreshSetItem();
-    // Names the batch that undo would take back in the undo item, or disables it when
-    // there is none; the history may have grown from the command-line tool meanwhile.
-    void refreshUndoItem();
-    // The recent batches of the history, as tile2udim-rename --history lists them, each
-    // one not undone yet an item that undoes it.
-    void fillRecentBatches();
-    // What undo puts back goes where it stood in the batch's queue, when the queue
-    // still holds what that batch left.
-    void queueRenamedBack(const std::string& batchId, std::vector<history::RenamedBack>& renamedBack);
 
+    history::Journal m_journal; // the undo history, shared with tile2udim-rename
     QueueModel* m_queue;
     batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
-    QString m_resultText; // what the last batch or undo did, until the queue changes
-    // A shorter wording of a result text, for a summary line too narrow for it: the text
-    // it shortens, and its own.
-    std::pair<QString, QString> m_resultBrief;
+    std::unique_ptr<SummaryLine> m_summary;
     bool m_busy = false;  // a batch or an undo is running
-    history::Journal m_journal;   // the undo history, shared with tile2udim-rename
+    UndoMenu* m_undo = nullptr;
+    SetAsGivenItem* m_setAsGiven = nullptr;
     TileMapWindow* m_tileMap = nullptr; // made when first opened
     ReviewWindow* m_review = nullptr;   // made when first opened
     QMessageBox* m_goneNote = nullptr;  // says which shown folder went away; made when first needed
     QMenu* m_recentBatches;             // the queue menu's list of recent batches
-    QAction* m_setAsGiven;              // the queue menu's "Rename this set all the same…"
-
-    // Where each file of the last batch this window ran stood in its queue.
-    struct BatchPlaces {
-        std::string id;                       // the batch's id in the history
-        std::vector<std::uint32_t> rowOfEntry; // by journal entry: its row in the batch's queue
-        std::vector<std::uint32_t> rowOfQueued; // by row of the queue now: its row in the batch's queue
-        std::uint64_t queueChanges = 0;       // the queue's changes() for which rowOfQueued holds
-    };
-    BatchPlaces m_places;
 };
 
 extern TForm1* Form1;

@@ -37,7 +37,8 @@ std::string causeText(int error)
     }
 }
 
-// 1234567 as "1,234,567".
+} // namespace
+
 std::string withThousands(std::size_t number)
 {
     std::string digits = std::to_string(number);
@@ -46,7 +47,15 @@ std::string withThousands(std::size_t number)
     return digits;
 }
 
-} // namespace
+std::string notTriedText(std::size_t count)
+{
+    return count == 1 ? "1 file was not tried" : withThousands(count) + " files were not tried";
+}
+
+std::string skippedBatchReason(std::string_view id, const std::string& why)
+{
+    return "skipped the damaged batch " + std::string(id) + ": " + why;
+}
 
 std::string renameFailureReason(int error, std::string_view newName)
 {
@@ -134,7 +143,7 @@ std::string stoppedBatchReason(int error, std::size_t notTried, const std::vecto
     std::string reason = causeText(error);
     if (notTried == 0)
         return reason;
-    reason += notTried == 1 ? "; 1 file was not tried" : "; " + withThousands(notTried) + " files were not tried";
+    reason += "; " + notTriedText(notTried);
     constexpr std::size_t named = 3; // folders named before "and N more folders"
     for (std::size_t i = 0; i < folders.size() && i < named; ++i)
         reason += (i == 0 ? " in " : ", ") + folders[i];

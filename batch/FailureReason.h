@@ -24,6 +24,16 @@ std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conver
 // "its names are 1-based (Modo): pick a conversion from Modo"
 std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion);
 
+// 1234567 as "1,234,567", as the tool's words write counts.
+std::string withThousands(std::size_t number);
+
+// "1 file was not tried", "12,345 files were not tried".
+std::string notTriedText(std::size_t count);
+
+// Says that an undo passed over the batch |id|, whose journal is damaged, and why:
+// "skipped the damaged batch 0179…: it is cut short".
+std::string skippedBatchReason(std::string_view id, const std::string& why);
+
 // Says in plain words why the folder of a queued file could not be opened.
 std::string folderFailureReason(int error);
 

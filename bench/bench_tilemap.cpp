@@ -37,7 +37,8 @@ void measure(const char* what, const std::vector<std::string>& names)
     if (!opened.ok())
         throw std::runtime_error("cannot read the folder");
     const batch::QueueFolder queued{folder.path(), opened->id()};
-    QueueModel model;
+    const history::Journal journal;
+    QueueModel model(journal);
     model.append(queued, names);
     if (model.plan().counts.rename != names.size())
         throw std::runtime_error("not every file is planned for a rename");

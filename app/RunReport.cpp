@@ -1,0 +1,59 @@
+#include "RunReport.h"
+
+#include "BatchWords.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/Paths.h"
+
+namespace {
+
+constexpr std::size_t ListedFailures = 10;
+
+void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone, const QString& before)
+{
+    const auto line = [](const NotDone& failure) {
+        return QStringLiteral("%1: %2").arg(platform::decoded(failure.name), platform::decoded(failure.reason));
+    };
+    QString report = before;
+    report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
+                                   : QStringLiteral("%1 files were %2:").arg(batchwords::grouped(failures.size()), notDone);
+    QString details;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (i < ListedFailures)
+            report += QLatin1Char('\n') + line(failures[i]);
+        details += line(failures[i]) + QLatin1Char('\n');
+    }
+    if (failures.size() > ListedFailures) {
+        report += QStringLiteral("\nand %1 more").arg(batchwords::grouped(failures.size() - ListedFailures));
+        platform::showErrorBox(report, details);
+    } else {
+        platform::showErrorBox(report);
+    }
+}
+
+} // namespace
+
+void reportRunEnd(const std::string& syncProblem, const platform::Error& problem, const std::string& stopReason,
+                  const std::vector<NotDone>& failures, const QString& what, const QString& notDone)
+{
+    if (!syncProblem.empty())
+        platform::showErrorBox(platform::decoded(syncProblem));
+    if (problem.failed())
+        platform::showErrorBox(platform::decoded(problem.text()));
+    if (failures.empty())
+        return;
+    // One line for each volume that a failure stopped.
+    QString stopped;
+    for (const QString& line : platform::decoded(stopReason).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, line);
+    if (!stopped.isEmpty())
+        stopped += QLatin1Char('\n');
+    reportNotDone(failures, notDone, stopped);
+}
+
+QString sentence(const std::string& message)
+{
+    QString text = platform::decoded(message);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}

@@ -1,0 +1,139 @@
+#include "UndoMenu.h"
+
+#include "BatchWords.h"
+#include "Directions.h"
+#include "QueueModel.h"
+#include "RunReport.h"
+#include "SummaryLine.h"
+#include "actions/UndoBatch.h"
+#include "batch/FailureReason.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/Paths.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+UndoMenu::UndoMenu(QAction* undoItem, QMenu* recent, QueueModel* queue, SummaryLine* summary, const history::Journal& journal,
+                   Window window, QObject* parent)
+    : QObject(parent), m_undoItem(undoItem), m_recent(recent), m_queue(queue), m_summary(summary), m_journal(journal),
+      m_window(std::move(window))
+{
+    m_recent->setTitle(QStringLiteral("Recent batches"));
+    connect(m_recent, &QMenu::aboutToShow, this, &UndoMenu::fillRecent);
+    refresh();
+}
+
+void UndoMenu::undo(const std::string& chosen)
+{
+    // The latest batch not undone yet, from this window, an earlier session or the
+    // command-line tool, or the one chosen from the recent batches.
+    actions::UndoPreparation prepared = actions::findUndo(m_journal, chosen);
+    if (!prepared.ready()) {
+        std::string error = prepared.historyError.failed() ? prepared.historyError.text()
+                            : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
+                                                              : std::string();
+        for (const history::SkippedBatch& batch : prepared.skipped)
+            error += (error.empty() ? "" : "; ") + batch::skippedBatchReason(batch.id, batch.why.text());
+        m_summary->setResult(QStringLiteral("Nothing to undo"));
+        m_summary->show();
+        refresh();
+        if (!error.empty())
+            platform::showErrorBox(sentence(error) + QLatin1Char('.'));
+        return;
+    }
+
+    // The user is told which batch goes back before anything moves; its journal is read
+    // once, and the undo is planned once the user said yes, against the folders as they
+    // are then.
+    const std::string id = prepared.batch->id;
+    const std::optional<naming::Conversion> conversion = prepared.batch->conversion;
+    const QString question = batchwords::undoQuestion(*prepared.batch, chosen.empty(), QDateTime::currentDateTime());
+    const std::size_t skipped = prepared.skipped.size(); // passed over on the way to it
+    if (QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    actions::planFoundUndo(prepared, m_journal);
+    if (prepared.journalError.failed()) {
+        platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(platform::decoded(prepared.journalError.text())));
+        refresh();
+        return;
+    }
+
+    actions::UndoOutcome outcome;
+    m_window.renameWatched(QStringLiteral("Renaming files back…"),
+                           [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
+    // The undo's plan goes once the renames are done, before the files are queued again
+    // and the folder is read: a large batch would otherwise be held several times over.
+    prepared = {};
+    history::UndoResult& result = outcome.result;
+
+    // What was renamed back is queued again, to be renamed as that batch renamed it.
+    const std::size_t renamedBack = result.renamedBack.size();
+    m_queue->queueRenamedBack(id, result.renamedBack);
+    std::vector<history::RenamedBack>().swap(result.renamedBack);
+    m_window.readAgain();
+    refresh();
+    QString directionBack;
+    if (const Direction* direction = directionOf(conversion);
+        direction && renamedBack > 0 && !sameDirection(direction->conversion, m_queue->conversion())) {
+        m_window.setDirection(*direction);
+        directionBack = QStringLiteral("; the direction is %1 again, as in that batch").arg(QString::fromLatin1(direction->caption));
+    }
+
+    std::vector<NotDone> failures;
+    failures.reserve(result.failures.size());
+    for (const history::UndoProblem& problem : result.failures)
+        failures.push_back({problem.name, problem.reason});
+    const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
+    m_summary->setResult(said.text + directionBack, said.brief);
+    m_summary->show();
+    reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
+                 QStringLiteral("not renamed back"));
+}
+
+void UndoMenu::refresh()
+{
+    const platform::Result<std::optional<history::BatchSummary>> latest = m_journal.latestNotUndone();
+    const std::optional<history::BatchSummary> batch = latest.ok() ? *latest : std::nullopt;
+    m_undoItem->setText(batchwords::undoItemText(batch, QDateTime::currentDateTime()));
+    // A history that cannot be read keeps the item, so that undo says why.
+    m_undoItem->setEnabled(batch.has_value() || !latest.ok());
+}
+
+void UndoMenu::fillRecent()
+{
+    constexpr std::size_t Shown = 20;
+    m_recent->clear();
+    const platform::Result<std::vector<history::BatchSummary>> batches = m_journal.list(Shown);
+    if (!batches.ok()) {
+        m_recent->addAction(platform::decoded(batches.error().text()))->setEnabled(false);
+        return;
+    }
+    if (batches->empty())
+        m_recent->addAction(QStringLiteral("No batches yet"))->setEnabled(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    // The item of the batch that undo takes by itself (the newest not undone whose journal
+    // reads) undoes as Ctrl+Z does; when that batch is older than those shown, no item is it.
+    const auto latest = std::find_if(batches->begin(), batches->end(), std::mem_fn(&history::BatchSummary::undoable));
+    const std::string latestId = latest != batches->end() ? latest->id : std::string();
+    for (const history::BatchSummary& batch : *batches) {
+        if (batch.error.failed()) {
+            m_recent->addAction(QStringLiteral("A damaged batch: %1").arg(platform::decoded(batch.error.text())))->setEnabled(false);
+            continue;
+        }
+        QString text = batchwords::batchText(batch, now);
+        if (batch.undone)
+            text += QStringLiteral(", undone");
+        QAction* item = m_recent->addAction(text);
+        item->setEnabled(!batch.undone);
+        const std::string batchId = batch.id;
+        connect(item, &QAction::triggered, this, [this, batchId, latestId] { undo(batchId == latestId ? std::string() : batchId); });
+    }
+}
