@@ -3,6 +3,8 @@
 // The error handlers the readers of headers and of pictures share: libpng and libjpeg
 // end the process on an error unless their handler jumps back, so these keep the reason
 // and jump; libtiff prints its errors and warnings unless given handlers of its own.
+#include "delivery/ReadBudget.h"
+
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -79,6 +81,8 @@ inline TIFF* openTiffQuietly(const char* path, std::string& reason)
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reason);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
+    // Nor may a header that claims huge sizes make libtiff ask for more than a buffer's worth.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBufferBytes));
     // "m": read, not map, so that a file cut short under a map cannot end the process.
     TIFF* tiff = TIFFOpenExt(path, "rm", options);
     TIFFOpenOptionsFree(options);

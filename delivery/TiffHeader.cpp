@@ -1,8 +1,10 @@
 #include "delivery/ImageFileReader.h"
 #include "delivery/LibraryErrors.h"
+#include "delivery/ReadBudget.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@ namespace delivery {
 
 namespace {
 
-// Keeps libtiff's first error as the reason, and its warnings off standard error.
 std::string sampleTypeText(unsigned bits, unsigned format)
 {
     const std::string size = std::to_string(bits) + "-bit";
@@ -25,19 +26,43 @@ std::string sampleTypeText(unsigned bits, unsigned format)
     }
 }
 
-// Whether each strip or tile of the current directory lies within a file of size bytes.
+// Whether each strip or tile of the current directory lies within a file of size bytes,
+// and, when stored without compression, holds all of its rows.
 bool dataWithin(TIFF* tiff, std::uint64_t size)
 {
     const bool tiled = TIFFIsTiled(tiff);
     const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     std::uint64_t* offsets = nullptr;
     std::uint64_t* byteCounts = nullptr;
-    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+    if (count == 0 || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
         !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts) || !offsets || !byteCounts)
         return false;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    std::uint32_t height = 0, rowsPerStrip = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(height, 1));
+    std::uint16_t planes = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planes);
+    const std::uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (offsets[i] > size || byteCounts[i] > size - offsets[i])
             return false;
+        if (compression == COMPRESSION_NONE) {
+            // Every tile is whole; the last strip of a plane holds the rows left.
+            std::uint64_t expected = 0;
+            if (tiled) {
+                expected = TIFFTileSize64(tiff);
+            } else {
+                const std::uint32_t strip = planes == PLANARCONFIG_SEPARATE && stripsPerPlane > 0 ? i % stripsPerPlane : i;
+                const std::uint64_t top = std::uint64_t{strip} * rowsPerStrip;
+                const std::uint32_t rows = top >= height ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - top));
+                expected = TIFFVStripSize64(tiff, rows);
+            }
+            if (byteCounts[i] < expected)
+                return false;
+        }
     }
     return true;
 }
@@ -69,6 +94,8 @@ ImageHeader readTiffHeader(const char* path)
     struct stat status {};
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
         header = damagedHeader("it has no image size");
+    } else if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
+        header = damagedHeader(unrealSizeText(width, height));
     } else if (::fstat(TIFFFileno(tiff), &status) != 0 || !dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
         header = damagedHeader("some of its pixel data is missing (cut short?)");
     } else {
