@@ -22,6 +22,11 @@ constexpr std::uint64_t MaxTrailer = std::uint64_t{1} << 20;
 // byte is always followed by 0 or a restart marker, so 0xff 0xd9 is the end marker.
 bool holdsEndMarker(std::FILE* file, long scanStart)
 {
+    unsigned char end[2];
+    if (std::fseek(file, -2, SEEK_END) != 0)
+        return false;
+    if (std::fread(end, 1, 2, file) == 2 && end[0] == 0xff && end[1] == 0xd9)
+        return true; // as most files end
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;
     const long size = std::ftell(file);

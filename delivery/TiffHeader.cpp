@@ -43,26 +43,18 @@ bool dataWithin(TIFF* tiff, std::uint64_t size)
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(height, 1));
-    std::uint16_t planes = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planes);
     const std::uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    // Without compression every tile is whole, and every strip but the last of a plane,
+    // which holds the rows left.
+    const bool raw = compression == COMPRESSION_NONE;
+    const std::uint64_t whole = !raw ? 0 : tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, rowsPerStrip);
+    const std::uint64_t last = !raw || tiled || stripsPerPlane == 0 ? whole
+                                                                   : TIFFVStripSize64(tiff, height - (stripsPerPlane - 1) * rowsPerStrip);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (offsets[i] > size || byteCounts[i] > size - offsets[i])
             return false;
-        if (compression == COMPRESSION_NONE) {
-            // Every tile is whole; the last strip of a plane holds the rows left.
-            std::uint64_t expected = 0;
-            if (tiled) {
-                expected = TIFFTileSize64(tiff);
-            } else {
-                const std::uint32_t strip = planes == PLANARCONFIG_SEPARATE && stripsPerPlane > 0 ? i % stripsPerPlane : i;
-                const std::uint64_t top = std::uint64_t{strip} * rowsPerStrip;
-                const std::uint32_t rows = top >= height ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - top));
-                expected = TIFFVStripSize64(tiff, rows);
-            }
-            if (byteCounts[i] < expected)
-                return false;
-        }
+        if (byteCounts[i] < (!tiled && stripsPerPlane > 0 && i % stripsPerPlane == stripsPerPlane - 1 ? last : whole))
+            return false;
     }
     return true;
 }
