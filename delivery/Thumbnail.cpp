@@ -178,9 +178,14 @@ Thumbnail exrThumbnail(const char* path, int side)
 
 // Reads the picture of the current directory of tiff into reducer: strip by strip, or
 // row of tiles by row of tiles, so that a large image never lies in memory whole.
-// false with reason set when it cannot.
-bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reducer& reducer, std::string& reason)
+// false with reason set when it cannot. rawTile, which must outlive tiff, may hold its tiles.
+bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reducer& reducer, std::string& reason,
+                   std::vector<unsigned char>& rawTile)
 {
+    if (std::string over = overBudget(width, height, std::uint64_t{width} * 4); !over.empty()) {
+        reason = over;
+        return false;
+    }
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
     // Takes rows [top, top + count) from raster, whose rows are stride pixels apart and
     // which libtiff fills bottom row first: row top + r is raster row last - r.
@@ -244,6 +249,15 @@ bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reduce
         reason = over;
         return false;
     }
+    // libtiff 4.5 refuses an uncompressed tile read into its own buffer, which it rounds
+    // up to a KiB, unless the tile's size is a whole KiB; in a buffer of the tile's size
+    // exactly it reads them.
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_NONE) {
+        rawTile.resize(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+        TIFFReadBufferSetup(tiff, rawTile.data(), static_cast<tmsize_t>(rawTile.size()));
+    }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(tileWidth) * tileHeight);
     std::vector<std::vector<unsigned char>> rows(tileHeight);
     for (std::uint32_t top = 0; top < height; top += tileHeight) {
@@ -274,6 +288,7 @@ Thumbnail tiffThumbnail(const char* path, int side)
     if (const ImageHeader header = readTiffHeader(path); header.state != ImageHeader::State::Read)
         return failed(header.problem);
     std::string reason;
+    std::vector<unsigned char> rawTile; // outlives tiff
     TIFF* tiff = openTiffQuietly(path, reason);
     if (!tiff)
         return failed(reason);
@@ -293,7 +308,7 @@ Thumbnail tiffThumbnail(const char* path, int side)
     if (TIFFSetDirectory(tiff, chosen) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
         width > 0 && height > 0 && width <= MaxSide && height <= MaxSide) {
         Reducer reducer(static_cast<int>(width), static_cast<int>(height), side);
-        if (readTiffLevel(tiff, width, height, reducer, reason))
+        if (readTiffLevel(tiff, width, height, reducer, reason, rawTile))
             thumbnail = reducer.take();
     }
     TIFFClose(tiff);

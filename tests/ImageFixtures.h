@@ -324,6 +324,28 @@ inline void writeJpeg(const std::string& path, int width, int height, int channe
     std::fclose(file);
 }
 
+// A TIFF of 8-bit RGB whose header claims width × height pixels in one strip, with only
+// a few bytes of that strip in the file (stored with compression, or without): a file
+// made to make a reader ask for all of the strip's memory at once.
+inline void writeHostileTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool compressed)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        throw std::runtime_error("cannot write " + path);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compressed ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+    unsigned char bytes[16] = {0x78, 0x9c, 0x63, 0x60, 0x18, 0x05, 0xa3, 0x60, 0x14, 0x0c, 0x77, 0x00, 0x00, 0x00, 0x00, 0x00};
+    TIFFWriteRawStrip(tiff, 0, bytes, sizeof bytes);
+    TIFFWriteDirectory(tiff);
+    TIFFClose(tiff);
+}
+
 // Adds bytes to the end of the file at path.
 inline void append(const std::string& path, const std::string& bytes)
 {
