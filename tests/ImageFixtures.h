@@ -34,9 +34,10 @@ inline unsigned char sample(int x, int y, int c)
 }
 
 // A scanline EXR of half (or float) channels named R, G, B, A, ... (the first channels of),
-// its lines written in lineOrder.
+// its lines written in lineOrder; with linesWritten, only that many of them, as a writer
+// that stopped half way leaves a file.
 inline void writeExr(const std::string& path, int width, int height, int channels = 3, bool floats = false,
-                     Imf::LineOrder lineOrder = Imf::INCREASING_Y)
+                     Imf::LineOrder lineOrder = Imf::INCREASING_Y, int linesWritten = -1)
 {
     static const char* names[] = {"R", "G", "B", "A"};
     Imf::Header header(width, height);
@@ -59,7 +60,7 @@ inline void writeExr(const std::string& path, int width, int height, int channel
     }
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(buffer);
-    file.writePixels(height);
+    file.writePixels(linesWritten < 0 ? height : linesWritten);
 }
 
 // A tiled EXR of half RGB with MIP levels down to 1 × 1, as renderers prefer them (or
@@ -324,24 +325,31 @@ inline void writeJpeg(const std::string& path, int width, int height, int channe
     std::fclose(file);
 }
 
-// A TIFF of 8-bit RGB whose header claims width × height pixels in one strip, with only
-// a few bytes of that strip in the file (stored with compression, or without): a file
-// made to make a reader ask for all of the strip's memory at once.
-inline void writeHostileTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool compressed)
+// A TIFF of 8-bit RGB (or channels of bits) whose header claims width × height pixels in
+// one strip (or in strips), with only a few bytes of each strip in the file (stored
+// with compression, or without): a file made to make a reader ask for all of a strip's
+// memory at once.
+inline void writeHostileTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool compressed,
+                             std::uint32_t strips = 1, int channels = 3, int bits = 8)
 {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff)
         throw std::runtime_error("cannot write " + path);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    if (channels == 4) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, (height + strips - 1) / strips);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, compressed ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
     unsigned char bytes[16] = {0x78, 0x9c, 0x63, 0x60, 0x18, 0x05, 0xa3, 0x60, 0x14, 0x0c, 0x77, 0x00, 0x00, 0x00, 0x00, 0x00};
-    TIFFWriteRawStrip(tiff, 0, bytes, sizeof bytes);
+    for (std::uint32_t strip = 0; strip < strips; ++strip)
+        TIFFWriteRawStrip(tiff, strip, bytes, sizeof bytes);
     TIFFWriteDirectory(tiff);
     TIFFClose(tiff);
 }

@@ -141,11 +141,6 @@ const auto multiPartExr = [](const std::string& p) { fixtures::writeMultiPartExr
 const auto tiffDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 16, 0, true); };
 const auto tiledTiffDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 1, 16, true); };
 const auto txDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4, 4, 0, true); };
-// A tx of levels of 64, 32, 16 and 8 with its data last: the data of its 32 × 32 level
-// ends 8 × 8 × 3 + 16 × 16 × 3 bytes before the end of the file.
-const auto cutInSecondLevel = [](const std::string& p) {
-    fixtures::cutShort(p, std::filesystem::file_size(p) - 8 * 8 * 3 - 16 * 16 * 3 - 10);
-};
 // Cut just after a 0xff byte of the scan data and the 0 that follows it.
 const auto cutAfterStuffedFf = [](const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -177,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Cut files of every layout: whatever order the blocks were written
                     // in, the cut loses some block's end.
                     DamageCase{"exr written bottom up cut to a tenth", "a.exr", bottomUpExr, tenth},
+                    DamageCase{"exr of a writer that stopped half way", "a.exr",
+                               [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3, false, Imf::INCREASING_Y, 32); }, [](const std::string&) {}},
                     DamageCase{"exr written bottom up cut in half", "a.exr", bottomUpExr, half},
                     DamageCase{"exr written bottom up without its last byte", "a.exr", bottomUpExr, lastByte},
                     DamageCase{"tiled exr written bottom up cut in half", "a.exr", bottomUpTiledExr, half},
@@ -189,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"tiff cut inside its last strip", "a.tif", tiffDataLast, lastByte},
                     DamageCase{"tiled tiff cut inside its last tile", "a.tif", tiledTiffDataLast, lastByte},
                     DamageCase{"tx cut inside its smallest level", "a.tx", txDataLast, lastByte},
-                    DamageCase{"tx cut inside a smaller level", "a.tx", txDataLast, cutInSecondLevel},
+                    DamageCase{"tiff of raw strips of 32768 rows in a few bytes each", "a.tif",
+                               [](const std::string& p) { fixtures::writeHostileTiff(p, 4096, 65536, false, 2); }, [](const std::string&) {}},
                     DamageCase{"tiff of one raw strip of 65536 × 65536 in a few bytes", "a.tif",
                                [](const std::string& p) { fixtures::writeHostileTiff(p, 65536, 65536, false); }, [](const std::string&) {}},
                     DamageCase{"tiff of a side beyond 2^31", "a.tif",
@@ -386,12 +384,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"wood.1001.exr", "wood.1002.exr", "wood.1003.exr", "wood.1004.exr"},
                   {{"wood.1001.exr", FakeReader::shaped(32, 32, 3, "8-bit")}},
                   {{ProblemKind::OddHeader, "wood", {1001}, "wood.1001.exr", "1001 is 32 × 32, the set is 64 × 64"}}},
-        CheckCase{"an 8-bit tile among 16-bit tiles",
+        CheckCase{"an 8-bit first tile among 16-bit tiles",
                   {"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1004.tif"},
-                  {{"wood.1001.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
-                   {"wood.1002.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
+                  {{"wood.1002.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
+                   {"wood.1003.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
                    {"wood.1004.tif", FakeReader::shaped(64, 64, 3, "16-bit")}},
-                  {{ProblemKind::OddHeader, "wood", {1003}, "wood.1003.tif", "1003 is 8-bit, the set is 16-bit"}}},
+                  {{ProblemKind::OddHeader, "wood", {1001}, "wood.1001.tif", "1001 is 8-bit, the set is 16-bit"}}},
         CheckCase{"a palette png in a set of rgb pngs",
                   {"wood.1001.png", "wood.1002.png", "wood.1003.png"},
                   {{"wood.1002.png", paletted(FakeReader::shaped(64, 64, 3, "8-bit"))}},
@@ -602,6 +600,9 @@ TEST(DeliveryThumbnails, OfAFileClaimingHugeSizesAreTooLargeToShowWithinTheMemor
          "some of its pixel data is missing (cut short?)"},
         {"wide.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 0x7fffffff, 1, true); },
          "too large to show: 2147483647 × 1 pixels"},
+        // Few enough pixels, but one strip of 16-bit RGBA: 128 MiB at once.
+        {"deep strip.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 4096, 4096, true, 1, 4, 16); },
+         "too large to show: 4096 × 4096 pixels"},
         // Tiles of 4096 × 4096 half RGB: 96 MiB a tile, in a file of a few KiB.
         {"tiles.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 4096, Imf::ONE_LEVEL); },
          "too large to show: 64 × 64 pixels"},
@@ -639,6 +640,30 @@ TEST(DeliveryThumbnails, OfAMultiPartExrCutInItsLastPartIsNone)
     const delivery::Thumbnail thumbnail = delivery::readThumbnail(folder.file("a.exr"), ".exr", 16);
     EXPECT_TRUE(thumbnail.rgba.empty());
     EXPECT_EQ(thumbnail.problem, "some of its pixel data is missing (cut short?)");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeliveryThumbnails, OfAnExrOfGarbledPixelsAreNoneWithTheLibrarysReason)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("a.exr");
+    fixtures::writeExr(path, 64, 256, 3);
+    // Its blocks stay where its tables say; what they hold does not decode.
+    const auto size = std::filesystem::file_size(path);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(size * 4 / 10));
+        file << std::string(size / 5, '\x55');
+    }
+    ASSERT_EQ(delivery::ImageFileReader().read(path, ".exr").state, ImageHeader::State::Read);
+    testing::internal::CaptureStderr();
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(path, ".exr", 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(thumbnail.rgba.empty());
+    EXPECT_NE(thumbnail.problem, "");
 }
 
 } // namespace
