@@ -28,7 +28,7 @@
 namespace {
 
 constexpr std::uint32_t Seed = 20270104;
-constexpr int Mutations = 20000;
+constexpr int Mutations = 100000;
 constexpr double Seconds = 75;
 // The side of the tile map's pictures.
 constexpr int Side = 60;
