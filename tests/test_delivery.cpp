@@ -195,6 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"jpeg cut to end in ff and another byte", "a.jpg", jpeg, cutAfterStuffedFf}),
     caseName<DamageCase>);
 
+TEST(DeliveryHeaders, OfSidesBeyondWhatAnImageCanHaveAreDamagedAndSaySoInPositiveNumbers)
+{
+    const TempFolder folder;
+    fixtures::writeHostileTiff(folder.file("a.tif"), 0x80000000u, 3, true);
+    EXPECT_EQ(delivery::headerText(delivery::ImageFileReader().read(folder.file("a.tif"), ".tif")),
+              "cannot be read: its header claims 2147483648 × 3 pixels, which no image can have");
+    fixtures::writeHostileTiff(folder.file("b.tif"), 7, 0xffffffffu, true);
+    EXPECT_EQ(delivery::headerText(delivery::ImageFileReader().read(folder.file("b.tif"), ".tif")),
+              "cannot be read: its header claims 7 × 4294967295 pixels, which no image can have");
+}
+
 TEST(DeliveryHeaders, FileOfAnotherFormatIsNotReadAndAMissingFileIsDamaged)
 {
     const TempFolder folder;
