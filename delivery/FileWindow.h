@@ -35,6 +35,15 @@ public:
         return true;
     }
 
+    // As read, of the bytes the file holds of those count: how many.
+    std::size_t readSome(std::uint64_t offset, void* out, std::size_t count)
+    {
+        if (offset >= m_size)
+            return 0;
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - offset));
+        return read(offset, out, count) ? count : 0;
+    }
+
 private:
     bool readAt(std::uint64_t offset, void* out, std::size_t count) const
     {

@@ -73,7 +73,8 @@ std::string withoutPath(std::string reason, const char* path)
 ImageHeader readTiffHeader(const char* path)
 {
     std::string reason;
-    TIFF* tiff = openTiffQuietly(path, reason);
+    std::uint64_t size = 0;
+    TIFF* tiff = openTiffQuietly(path, reason, &size);
     if (!tiff)
         return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
 
@@ -83,12 +84,11 @@ ImageHeader readTiffHeader(const char* path)
     std::uint16_t samples = 1;
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
-    struct stat status {};
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
         header = damagedHeader("it has no image size");
     } else if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
         header = damagedHeader(unrealSizeText(width, height));
-    } else if (::fstat(TIFFFileno(tiff), &status) != 0 || !dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+    } else if (!dataWithin(tiff, size)) {
         header = damagedHeader("some of its pixel data is missing (cut short?)");
     } else {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -102,7 +102,7 @@ ImageHeader readTiffHeader(const char* path)
         // A .tx file holds its smaller levels as further directories: each must read,
         // with its pixel data within the file.
         while (TIFFReadDirectory(tiff)) {
-            if (!dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+            if (!dataWithin(tiff, size)) {
                 header = damagedHeader("some of its pixel data is missing (cut short?)");
                 break;
             }
