@@ -62,10 +62,10 @@ std::uint64_t littleEndian64(const unsigned char* bytes)
 
 constexpr std::uint32_t MultiPartFlag = 0x1000;
 
-// Where the chunk tables start: after the headers, each a list of attributes (name,
-// type, size, value) ended by a zero byte, the headers of a multi-part file ended by an
-// empty one. 0 when the headers run past the end of the file.
-// multiPart is set from the file's flags.
+// Where the chunk tables start: after the header, a list of attributes (name, type,
+// size, value) ended by a zero byte, or after the headers of a multi-part file, ended by
+// an empty one. 0 when they run past the end of the file. multiPart is set from the
+// file's flags.
 std::uint64_t tablesStart(FileWindow& file, bool& multiPart)
 {
     unsigned char start[8];
@@ -73,10 +73,10 @@ std::uint64_t tablesStart(FileWindow& file, bool& multiPart)
         return 0;
     multiPart = (littleEndian32(start + 4) & MultiPartFlag) != 0;
     std::uint64_t at = 8;
+    char c = 0;
     // Skips a name ended by a zero byte; false when there is none.
     const auto skipName = [&] {
         for (int length = 0; length < 256; ++length) {
-            char c = 0;
             if (!file.read(at++, &c, 1))
                 return false;
             if (c == 0)
@@ -84,42 +84,40 @@ std::uint64_t tablesStart(FileWindow& file, bool& multiPart)
         }
         return false;
     };
-    for (bool first = true;; first = false) {
-        char c = 0;
-        if (!file.read(at, &c, 1))
-            return 0;
-        if (c == 0) { // an empty header: the end of the list
-            ++at;
-            if (!multiPart || first)
-                return multiPart ? 0 : at;
-            return at;
-        }
-        while (true) {
-            if (!file.read(at, &c, 1))
-                return 0;
+    // Skips one header, past its ending zero byte; false when it runs past the end.
+    const auto skipHeader = [&] {
+        while (file.read(at, &c, 1)) {
             if (c == 0) {
                 ++at;
-                break;
+                return true;
             }
             unsigned char size[4];
             if (!skipName() || !skipName() || !file.read(at, size, 4))
-                return 0;
+                return false;
             at += 4;
             const std::uint32_t length = littleEndian32(size);
             if (length > 0x7fffffff || length > file.size() - at)
-                return 0;
+                return false;
             at += length;
         }
-        if (!multiPart)
-            return at;
+        return false;
+    };
+    if (!multiPart)
+        return skipHeader() ? at : 0;
+    while (file.read(at, &c, 1)) {
+        if (c == 0)
+            return at + 1;
+        if (!skipHeader())
+            return 0;
     }
+    return 0;
 }
 
 const char* const cutShort = "some of its pixel data is missing (cut short?)";
 
 // Why the pixel data of the file is not all there, or empty: every block of every part
-// must lie after the tables and within the file, and the block furthest in, which a
-// file cut short loses first whatever order its blocks were written in, must end within it.
+// must lie after the tables, and the block furthest in, which a file cut short loses
+// first whatever order its blocks were written in, must end within the file.
 std::string missingData(exr_const_context_t exr, FileWindow& file, int parts)
 {
     bool multiPart = false;
@@ -147,7 +145,7 @@ std::string missingData(exr_const_context_t exr, FileWindow& file, int parts)
             if (!file.read(at, entry, sizeof entry))
                 return cutShort;
             const std::uint64_t offset = littleEndian64(entry);
-            if (offset < dataStart || offset >= file.size())
+            if (offset < dataStart) // 0: a block never written
                 return cutShort;
             if (offset > last)
                 std::tie(last, lastPart) = std::pair(offset, part);
