@@ -130,8 +130,6 @@ std::string missingData(exr_const_context_t exr, FileWindow& file, int parts)
         if (exr_get_chunk_count(exr, part, &chunks) != EXR_ERR_SUCCESS || chunks <= 0)
             return "its header does not say how many blocks of pixels it has";
         tableBytes += static_cast<std::uint64_t>(chunks) * 8;
-        if (tableBytes > file.size() - start)
-            return "its header claims more blocks of pixels than the file can hold";
     }
     const std::uint64_t dataStart = start + tableBytes;
     std::uint64_t last = 0;
