@@ -19,6 +19,10 @@ constexpr std::uint64_t MaxPicturePixels = std::uint64_t{4096} * 4096;
 // the window stays within about half a GiB however hostile the files are.
 constexpr std::uint64_t MaxBufferBytes = std::uint64_t{64} << 20;
 
+// The most a decoder may hold for a whole image at once: libjpeg keeps all of a
+// progressive JPEG's coefficients, 2 bytes a sample, 96 MiB for 4096 × 4096 RGB.
+constexpr std::uint64_t MaxDecoderBytes = 2 * MaxBufferBytes;
+
 // The longest side a header may claim: sides are ints everywhere the check shows them.
 constexpr std::uint64_t MaxSide = 0x7fffffff;
 

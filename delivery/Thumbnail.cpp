@@ -389,7 +389,7 @@ bool jpegRows(std::FILE* file, JpegErrors& errors, int side, Reducer*& reducer, 
     jpeg_create_decompress(&jpeg);
     // What libjpeg may take beyond that (a progressive file's coefficients) ends the
     // decode with an error instead.
-    jpeg.mem->max_memory_to_use = static_cast<long>(MaxBufferBytes);
+    jpeg.mem->max_memory_to_use = static_cast<long>(MaxDecoderBytes);
     jpeg_stdio_src(&jpeg, file);
     jpeg_read_header(&jpeg, TRUE);
     jpeg.out_color_space = JCS_RGB;
@@ -398,7 +398,14 @@ bool jpegRows(std::FILE* file, JpegErrors& errors, int side, Reducer*& reducer, 
     while (jpeg.scale_denom < 8 && std::max(jpeg.image_width, jpeg.image_height) / (jpeg.scale_denom * 2) >= static_cast<unsigned>(side))
         jpeg.scale_denom *= 2;
     jpeg_calc_output_dimensions(&jpeg);
-    if (!withinBudget(jpeg.output_width, jpeg.output_height, std::uint64_t{jpeg.output_width} * 4, errors.reason, sizeof errors.reason)) {
+    // A progressive file's coefficients, 2 bytes a sample at most, are held whole.
+    const std::uint64_t coefficients = jpeg.progressive_mode ? std::uint64_t{jpeg.image_width} * jpeg.image_height * 2 *
+                                                                   static_cast<std::uint64_t>(std::max(jpeg.num_components, 1))
+                                                             : 0;
+    if (coefficients > MaxDecoderBytes ||
+        !withinBudget(jpeg.output_width, jpeg.output_height, std::uint64_t{jpeg.output_width} * 4, errors.reason, sizeof errors.reason)) {
+        if (coefficients > MaxDecoderBytes)
+            std::snprintf(errors.reason, sizeof errors.reason, "%s", tooLargeText(jpeg.image_width, jpeg.image_height).c_str());
         jpeg_destroy_decompress(&jpeg);
         return false;
     }

@@ -295,8 +295,8 @@ inline void writeFewColoursPng(const std::string& path, int width, int height, F
     std::fclose(file);
 }
 
-// A baseline JPEG of 1 (grey) or 3 (colour) components.
-inline void writeJpeg(const std::string& path, int width, int height, int channels = 3)
+// A baseline (or progressive) JPEG of 1 (grey) or 3 (colour) components.
+inline void writeJpeg(const std::string& path, int width, int height, int channels = 3, bool progressive = false)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -311,6 +311,8 @@ inline void writeJpeg(const std::string& path, int width, int height, int channe
     jpeg.input_components = channels;
     jpeg.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&jpeg);
+    if (progressive)
+        jpeg_simple_progression(&jpeg);
     jpeg_start_compress(&jpeg, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width * channels));
     for (int y = 0; y < height; ++y) {

@@ -591,6 +591,22 @@ TEST(DeliveryThumbnails, OfADamagedFileAreNoneWithTheReason)
 
 namespace {
 
+// Makes the frame header of the JPEG at path claim width × height pixels.
+void claimJpegSize(const std::string& path, int width, int height)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t frame = bytes.find("\xff\xc2");
+    if (frame == std::string::npos)
+        frame = bytes.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    // Marker, length, precision, then height and width, big endian.
+    const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xff), static_cast<char>(width >> 8),
+                          static_cast<char>(width & 0xff)};
+    file.seekp(static_cast<std::streamoff>(frame + 5));
+    file.write(size, 4);
+}
+
 // What a picture of the file costs at most, beyond the test's own memory: a few buffers of
 // the budget.
 constexpr std::uint64_t PictureMemory = 4 * delivery::MaxBufferBytes;
@@ -618,6 +634,10 @@ TEST(DeliveryThumbnails, OfAFileClaimingHugeSizesAreTooLargeToShowWithinTheMemor
         {"tiles.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 4096, Imf::ONE_LEVEL); },
          "too large to show: 64 × 64 pixels"},
         {"wide.png", [](const std::string& p) { fixtures::writePng(p, 20000, 1000, 1); }, "too large to show: 20000 × 1000 pixels"},
+        // A reduced decode small enough, but the coefficients of a progressive file are
+        // held whole: 720 MB.
+        {"progressive.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 24, 16, 3, true); claimJpegSize(p, 30000, 4000); },
+         "too large to show: 30000 × 4000 pixels"},
     };
     for (const Case& row : cases) {
         const std::string path = folder.file(row.name);

@@ -71,6 +71,7 @@ std::vector<SeedFile> seedFiles(const TempFolder& folder)
         {".png", [](const std::string& p) { fixtures::writeFewColoursPng(p, 24, 16, fixtures::FewColours::OneBitGrey); }},
         {".jpg", [](const std::string& p) { fixtures::writeJpeg(p, 40, 24, 3); }},
         {".jpg", [](const std::string& p) { fixtures::writeJpeg(p, 24, 16, 1); }},
+        {".jpg", [](const std::string& p) { fixtures::writeJpeg(p, 32, 24, 3, true); }},
     };
     std::vector<SeedFile> seeds;
     for (std::size_t i = 0; i < writers.size(); ++i) {
