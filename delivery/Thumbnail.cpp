@@ -186,22 +186,14 @@ bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reduce
         reason = over;
         return false;
     }
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-    // Takes rows [top, top + count) from raster, whose rows are stride pixels apart and
-    // which libtiff fills bottom row first: row top + r is raster row last - r.
-    const auto takeRows = [&](const std::vector<std::uint32_t>& raster, std::size_t stride, std::uint32_t left, std::uint32_t columns,
-                              std::uint32_t top, std::uint32_t count, std::uint32_t last) {
-        for (std::uint32_t r = 0; r < count; ++r) {
-            if (!reducer.wants(static_cast<int>(top + r)))
-                continue;
-            const std::uint32_t* line = &raster[static_cast<std::size_t>(last - r) * stride];
-            for (std::uint32_t x = 0; x < columns; ++x) {
-                unsigned char* out = &row[(static_cast<std::size_t>(left) + x) * 4];
-                out[0] = static_cast<unsigned char>(TIFFGetR(line[x]));
-                out[1] = static_cast<unsigned char>(TIFFGetG(line[x]));
-                out[2] = static_cast<unsigned char>(TIFFGetB(line[x]));
-                out[3] = static_cast<unsigned char>(TIFFGetA(line[x]));
-            }
+    // The count pixels of line as RGBA into out. libtiff fills its rasters bottom row
+    // first: row r of a strip or tile of n rows is raster row n - 1 - r.
+    const auto convert = [](const std::uint32_t* line, std::uint32_t count, unsigned char* out) {
+        for (std::uint32_t x = 0; x < count; ++x, out += 4) {
+            out[0] = static_cast<unsigned char>(TIFFGetR(line[x]));
+            out[1] = static_cast<unsigned char>(TIFFGetG(line[x]));
+            out[2] = static_cast<unsigned char>(TIFFGetB(line[x]));
+            out[3] = static_cast<unsigned char>(TIFFGetA(line[x]));
         }
     };
     const auto wantsAny = [&](std::uint32_t top, std::uint32_t count) {
@@ -221,6 +213,7 @@ bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reduce
             return false;
         }
         std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * rowsPerStrip);
+        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
         for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
             const std::uint32_t count = std::min(rowsPerStrip, height - top);
             if (!wantsAny(top, count))
@@ -228,7 +221,9 @@ bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reduce
             if (!TIFFReadRGBAStrip(tiff, top, raster.data()))
                 return false;
             for (std::uint32_t r = 0; r < count; ++r) {
-                takeRows(raster, width, 0, width, top + r, 1, count - 1 - r);
+                if (!reducer.wants(static_cast<int>(top + r)))
+                    continue;
+                convert(&raster[static_cast<std::size_t>(count - 1 - r) * width], width, row.data());
                 reducer.row(static_cast<int>(top + r), row.data());
             }
         }
@@ -271,10 +266,9 @@ bool readTiffLevel(TIFF* tiff, std::uint32_t width, std::uint32_t height, Reduce
                 return false;
             const std::uint32_t columns = std::min(tileWidth, width - left);
             for (std::uint32_t r = 0; r < count; ++r) {
-                takeRows(raster, tileWidth, left, columns, top + r, 1, tileHeight - 1 - r);
                 if (reducer.wants(static_cast<int>(top + r)))
-                    std::memcpy(rows[r].data() + static_cast<std::size_t>(left) * 4, row.data() + static_cast<std::size_t>(left) * 4,
-                                static_cast<std::size_t>(columns) * 4);
+                    convert(&raster[static_cast<std::size_t>(tileHeight - 1 - r) * tileWidth], columns,
+                            rows[r].data() + static_cast<std::size_t>(left) * 4);
             }
         }
         for (std::uint32_t r = 0; r < count; ++r)
