@@ -28,7 +28,11 @@
 namespace {
 
 constexpr std::uint32_t Seed = 20270104;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int Mutations = 300000; // where the sanitizers see what a mutation breaks
+#else
 constexpr int Mutations = 100000;
+#endif
 constexpr double Seconds = 75;
 // The side of the tile map's pictures.
 constexpr int Side = 60;
