@@ -126,14 +126,24 @@ void findSetProblems(const std::vector<naming::SetMember>& files, std::size_t in
         else
             ++known->second;
     }
-    if (shapes.size() > 1) {
+    if (!shapes.empty()) {
         const auto usual = std::max_element(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         const ImageHeader& usualHeader = headers[usual->first];
+        // A palette PNG counts as the pixels it decodes to, unless most of the set's usual
+        // shape are palette PNGs: then a tile that is not is odd too.
+        std::size_t palettes = 0;
+        for (const ImageHeader& header : headers)
+            palettes += header.state == ImageHeader::State::Read && header.palette && sameShape(header, usualHeader);
+        const bool paletteSet = palettes * 2 > usual->second;
         for (std::size_t t = 0; t < headers.size(); ++t) {
-            if (headers[t].state != ImageHeader::State::Read || sameShape(headers[t], usualHeader))
+            if (headers[t].state != ImageHeader::State::Read)
                 continue;
-            report.problems.push_back({ProblemKind::OddHeader, set.folder, index, {set.tiles[t].udim}, fileOf(t),
-                                       std::to_string(set.tiles[t].udim) + ' ' + differences(headers[t], usualHeader)});
+            std::string odd = differences(headers[t], usualHeader);
+            if (paletteSet && !headers[t].palette)
+                odd += (odd.empty() ? "" : "; ") + std::string("is not of a palette, the set is");
+            if (!odd.empty())
+                report.problems.push_back({ProblemKind::OddHeader, set.folder, index, {set.tiles[t].udim}, fileOf(t),
+                                           std::to_string(set.tiles[t].udim) + ' ' + odd});
         }
     }
 

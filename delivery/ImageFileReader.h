@@ -2,6 +2,8 @@
 
 #include "delivery/ImageHeader.h"
 
+#include <cstdint>
+
 namespace delivery {
 
 // Reads the headers of EXR, TIFF (and .tx), PNG and JPEG files with OpenEXR, libtiff,
@@ -22,8 +24,18 @@ bool imageLibrariesBuiltIn();
 enum class ImageFormat { None, Exr, Tiff, Png, Jpeg };
 ImageFormat formatOfExtension(const std::string& extension);
 
+// What the picture maker must know of an EXR's first part before the C++ library, which
+// sizes its buffers by the header, may open it.
+struct ExrLayout {
+    bool tiled = false;
+    std::uint64_t pixelBytes = 0;    // of all channels of one pixel, as stored
+    std::uint64_t linesPerChunk = 1; // of a scanline part
+    std::uint64_t tileWidth = 0;     // of a tiled part
+    std::uint64_t tileHeight = 0;
+};
+
 // The header readers of each format.
-ImageHeader readExrHeader(const char* path);
+ImageHeader readExrHeader(const char* path, ExrLayout* layout = nullptr);
 ImageHeader readTiffHeader(const char* path);
 ImageHeader readPngHeader(const char* path);
 ImageHeader readJpegHeader(const char* path);

@@ -50,6 +50,12 @@ std::string headerText(const ImageHeader& header)
                        header.sampleType;
     if (header.levels > 1)
         text += ", " + std::to_string(header.levels) + " levels";
+    if (header.parts > 1)
+        text += ", " + std::to_string(header.parts) + " parts";
+    if (header.deep)
+        text += ", deep";
+    if (header.palette)
+        text += ", palette";
     return text;
 }
 

@@ -17,13 +17,16 @@ struct ImageHeader {
     int height = 0;
     int channels = 0;
     std::string sampleType; // "8-bit", "16-bit", "16-bit float", "32-bit float", ...
-    int levels = 1;         // resolution levels (MIP levels) the file holds
-    int parts = 1;          // images the file holds (a multi-part EXR's parts); the fields above are the first's
+    int levels = 1;         // resolution levels the file holds (MIP levels; for RIP levels, every pair)
+    int parts = 1;          // the images a multi-part EXR holds; the others describe its first
+    bool deep = false;      // a deep EXR: samples a pixel, no picture
+    bool palette = false;   // a PNG of a palette, counted as the channels it decodes to
 
     bool operator==(const ImageHeader&) const = default;
 };
 
-// Whether two headers describe images of the same shape: size, channels and sample type.
+// Whether two headers describe images of the same shape: size, channels and sample type
+// (of the pixels as decoded: a palette PNG as RGB or RGBA, a 1-bit PNG as 8-bit).
 bool sameShape(const ImageHeader& a, const ImageHeader& b);
 
 // "4096 × 4096, 3 channels, 8-bit", or why the file does not read.

@@ -3,10 +3,20 @@
 // The error handlers the readers of headers and of pictures share: libpng and libjpeg
 // end the process on an error unless their handler jumps back, so these keep the reason
 // and jump; libtiff prints its errors and warnings unless given handlers of its own.
+#include "delivery/FileWindow.h"
+#include "delivery/ReadBudget.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -72,16 +82,68 @@ inline int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// The file libtiff reads, through a window, so that a header and its directory cost a
+// read or two; the handle owns it and closes it.
+struct TiffSource {
+    TiffSource(int fd, std::uint64_t size) : fd(fd), window(fd, size) {}
+    int fd;
+    FileWindow window;
+    std::uint64_t position = 0;
+
+    static tmsize_t read(thandle_t handle, void* buffer, tmsize_t size)
+    {
+        auto* source = static_cast<TiffSource*>(handle);
+        const std::size_t count = source->window.readSome(source->position, buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0)));
+        source->position += count;
+        return static_cast<tmsize_t>(count);
+    }
+    static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t seek(thandle_t handle, toff_t offset, int whence)
+    {
+        auto* source = static_cast<TiffSource*>(handle);
+        const std::uint64_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->window.size() : 0;
+        source->position = base + offset;
+        return source->position;
+    }
+    static int close(thandle_t handle)
+    {
+        auto* source = static_cast<TiffSource*>(handle);
+        const int result = ::close(source->fd);
+        delete source;
+        return result;
+    }
+    static toff_t size(thandle_t handle) { return static_cast<TiffSource*>(handle)->window.size(); }
+    static int map(thandle_t, void**, toff_t*) { return 0; }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
+
 // Opens path with libtiff, its first error kept in reason (which must outlive the
 // handle) and its warnings dropped, so that nothing is printed; nullptr when it cannot.
-inline TIFF* openTiffQuietly(const char* path, std::string& reason)
+// The file is read, never mapped, so that a file cut short under a map cannot end the
+// process; size is set to the file's size.
+inline TIFF* openTiffQuietly(const char* path, std::string& reason, std::uint64_t* size = nullptr)
 {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        reason = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = static_cast<std::uint64_t>(status.st_size);
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reason);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
-    // "m": read, not map, so that a file cut short under a map cannot end the process.
-    TIFF* tiff = TIFFOpenExt(path, "rm", options);
+    // Nor may a header that claims huge sizes make libtiff ask for more than a buffer's worth.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBufferBytes));
+    auto* source = new TiffSource(fd, static_cast<std::uint64_t>(status.st_size));
+    TIFF* tiff = TIFFClientOpenExt(path, "rm", source, TiffSource::read, TiffSource::write, TiffSource::seek, TiffSource::close,
+                                   TiffSource::size, TiffSource::map, TiffSource::unmap, options);
     TIFFOpenOptionsFree(options);
+    if (!tiff) // libtiff closes the source only of a handle it gave
+        TiffSource::close(source);
     return tiff;
 }
 

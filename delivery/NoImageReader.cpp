@@ -15,7 +15,7 @@ ImageHeader ImageFileReader::read(const std::string&, const std::string&) const
     return {};
 }
 
-Thumbnail readThumbnail(const std::string&, const std::string&, int)
+Thumbnail readThumbnail(const std::string&, const std::string&, int) noexcept
 {
     Thumbnail thumbnail;
     thumbnail.problem = "this build has no image libraries";

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -39,10 +40,16 @@ bool readInfo(std::FILE* file, PngContext& context, ImageHeader& header)
     }
     png_init_io(png, file);
     png_read_info(png, info);
+    // libpng refuses sides beyond 2^31 - 1 (and beyond its user limits) itself.
     header.width = static_cast<int>(png_get_image_width(png, info));
     header.height = static_cast<int>(png_get_image_height(png, info));
     header.channels = png_get_channels(png, info);
-    header.sampleType = std::to_string(png_get_bit_depth(png, info)) + "-bit";
+    const int bits = png_get_bit_depth(png, info);
+    // As decoded: a palette as RGB, or RGBA with a transparency chunk; fewer than 8 bits as 8.
+    header.palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (header.palette)
+        header.channels = png_get_valid(png, info, PNG_INFO_tRNS) ? 4 : 3;
+    header.sampleType = std::to_string(std::max(bits, 8)) + "-bit";
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }

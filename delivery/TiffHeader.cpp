@@ -1,17 +1,17 @@
 #include "delivery/ImageFileReader.h"
 #include "delivery/LibraryErrors.h"
+#include "delivery/ReadBudget.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace delivery {
 
 namespace {
 
-// Keeps libtiff's first error as the reason, and its warnings off standard error.
 std::string sampleTypeText(unsigned bits, unsigned format)
 {
     const std::string size = std::to_string(bits) + "-bit";
@@ -25,18 +25,34 @@ std::string sampleTypeText(unsigned bits, unsigned format)
     }
 }
 
-// Whether each strip or tile of the current directory lies within a file of size bytes.
+// Whether each strip or tile of the current directory lies within a file of size bytes,
+// and, when stored without compression, holds all of its rows.
 bool dataWithin(TIFF* tiff, std::uint64_t size)
 {
     const bool tiled = TIFFIsTiled(tiff);
     const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     std::uint64_t* offsets = nullptr;
     std::uint64_t* byteCounts = nullptr;
-    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+    if (count == 0 || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
         !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts) || !offsets || !byteCounts)
         return false;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    std::uint32_t height = 0, rowsPerStrip = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(height, 1));
+    const std::uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    // Without compression every tile is whole, and every strip but the last of a plane,
+    // which holds the rows left.
+    const bool raw = compression == COMPRESSION_NONE;
+    const std::uint64_t whole = !raw ? 0 : tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, rowsPerStrip);
+    const std::uint64_t last = !raw || tiled || stripsPerPlane == 0 ? whole
+                                                                   : TIFFVStripSize64(tiff, height - (stripsPerPlane - 1) * rowsPerStrip);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (offsets[i] > size || byteCounts[i] > size - offsets[i])
+            return false;
+        if (byteCounts[i] < (!tiled && stripsPerPlane > 0 && i % stripsPerPlane == stripsPerPlane - 1 ? last : whole))
             return false;
     }
     return true;
@@ -56,7 +72,8 @@ std::string withoutPath(std::string reason, const char* path)
 ImageHeader readTiffHeader(const char* path)
 {
     std::string reason;
-    TIFF* tiff = openTiffQuietly(path, reason);
+    std::uint64_t size = 0;
+    TIFF* tiff = openTiffQuietly(path, reason, &size);
     if (!tiff)
         return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
 
@@ -66,10 +83,11 @@ ImageHeader readTiffHeader(const char* path)
     std::uint16_t samples = 1;
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
-    struct stat status {};
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
         header = damagedHeader("it has no image size");
-    } else if (::fstat(TIFFFileno(tiff), &status) != 0 || !dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+    } else if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
+        header = damagedHeader(unrealSizeText(width, height));
+    } else if (!dataWithin(tiff, size)) {
         header = damagedHeader("some of its pixel data is missing (cut short?)");
     } else {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -83,7 +101,7 @@ ImageHeader readTiffHeader(const char* path)
         // A .tx file holds its smaller levels as further directories: each must read,
         // with its pixel data within the file.
         while (TIFFReadDirectory(tiff)) {
-            if (!dataWithin(tiff, static_cast<std::uint64_t>(status.st_size))) {
+            if (!dataWithin(tiff, size)) {
                 header = damagedHeader("some of its pixel data is missing (cut short?)");
                 break;
             }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ struct HeaderCase {
     int width, height, channels;
     const char* sampleType;
     int levels;
+    int parts = 1;
+    bool deep = false;
+    bool palette = false;
 };
 
 class Headers : public testing::TestWithParam<HeaderCase> {};
@@ -50,7 +55,12 @@ TEST_P(Headers, AreReadFromTheFileAsItsLibraryWroteThem)
     EXPECT_EQ(header.channels, row.channels);
     EXPECT_EQ(header.sampleType, row.sampleType);
     EXPECT_EQ(header.levels, row.levels);
+    EXPECT_EQ(header.parts, row.parts);
+    EXPECT_EQ(header.deep, row.deep);
+    EXPECT_EQ(header.palette, row.palette);
 }
+
+using Few = fixtures::FewColours;
 
 INSTANTIATE_TEST_SUITE_P(
     Delivery, Headers,
@@ -64,7 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png rgba", "a.1001.png", [](const std::string& p) { fixtures::writePng(p, 20, 10, 4); }, 20, 10, 4, "8-bit", 1},
         HeaderCase{"png grey, extension in capitals", "a.1001.PNG", [](const std::string& p) { fixtures::writePng(p, 4, 4, 1); }, 4, 4, 1, "8-bit", 1},
         HeaderCase{"jpeg rgb", "a.1001.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 40, 24, 3); }, 40, 24, 3, "8-bit", 1},
-        HeaderCase{"jpeg grey", "a.1001.jpeg", [](const std::string& p) { fixtures::writeJpeg(p, 8, 8, 1); }, 8, 8, 1, "8-bit", 1}),
+        HeaderCase{"jpeg grey", "a.1001.jpeg", [](const std::string& p) { fixtures::writeJpeg(p, 8, 8, 1); }, 8, 8, 1, "8-bit", 1},
+        HeaderCase{"exr written bottom up", "a.exr", [](const std::string& p) { fixtures::writeExr(p, 24, 40, 3, false, Imf::DECREASING_Y); }, 24, 40, 3, "16-bit float", 1},
+        HeaderCase{"tiled exr of one level", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 40, 24, 16, Imf::ONE_LEVEL); }, 40, 24, 3, "16-bit float", 1},
+        HeaderCase{"tiled exr with rip levels", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 32, 16, Imf::RIPMAP_LEVELS); }, 64, 32, 3, "16-bit float", 7 * 6},
+        HeaderCase{"tiled exr with rip levels, tiles in random order", "a.exr",
+                   [](const std::string& p) { fixtures::writeTiledExr(p, 64, 32, 16, Imf::RIPMAP_LEVELS, Imf::RANDOM_Y); }, 64, 32, 3, "16-bit float", 7 * 6},
+        HeaderCase{"tiled exr with mip levels written bottom up", "a.exr",
+                   [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 16, Imf::MIPMAP_LEVELS, Imf::DECREASING_Y); }, 64, 64, 3, "16-bit float", 7},
+        HeaderCase{"deep exr", "a.exr", [](const std::string& p) { fixtures::writeDeepExr(p, 16, 8); }, 16, 8, 1, "32-bit float", 1, 1, true},
+        HeaderCase{"multi-part exr", "a.exr", [](const std::string& p) { fixtures::writeMultiPartExr(p, 32, 16, 3); }, 32, 16, 3, "16-bit float", 1, 3},
+        HeaderCase{"tiled tiff", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 40, 24, 3, 8, 1, 1, 16); }, 40, 24, 3, "8-bit", 1},
+        HeaderCase{"tiff of directories first", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 32, 32, 3, 8, 1, 8, 0, true); }, 32, 32, 3, "8-bit", 1},
+        HeaderCase{"tiled tx of directories first", "a.tx", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 4, 8, 3, 1, 16, true); }, 64, 64, 4, "8-bit", 3},
+        HeaderCase{"palette png as rgb", "a.png", [](const std::string& p) { fixtures::writeFewColoursPng(p, 10, 6, Few::Palette); }, 10, 6, 3, "8-bit", 1, 1, false, true},
+        HeaderCase{"palette png with transparency as rgba", "a.png", [](const std::string& p) { fixtures::writeFewColoursPng(p, 10, 6, Few::TransparentPalette); }, 10, 6, 4, "8-bit", 1, 1, false, true},
+        HeaderCase{"1-bit png as 8-bit", "a.png", [](const std::string& p) { fixtures::writeFewColoursPng(p, 10, 6, Few::OneBitGrey); }, 10, 6, 1, "8-bit", 1},
+        HeaderCase{"jpeg with bytes after its end marker", "a.jpg",
+                   [](const std::string& p) { fixtures::writeJpeg(p, 40, 24, 3); fixtures::append(p, std::string(4, '\0')); }, 40, 24, 3, "8-bit", 1},
+        HeaderCase{"jpeg with a trailer after its end marker", "a.jpg",
+                   [](const std::string& p) { fixtures::writeJpeg(p, 40, 24, 3); fixtures::append(p, std::string(6000, '\x55')); }, 40, 24, 3, "8-bit", 1}),
     caseName<HeaderCase>);
 
 // --- Damaged files ---------------------------------------------------------------------
@@ -103,6 +132,23 @@ const auto half = [](const std::string& p) { fixtures::cutToShare(p, 0.5); };
 const auto header = [](const std::string& p) { fixtures::cutShort(p, 20); };
 const auto empty = [](const std::string& p) { fixtures::cutShort(p, 0); };
 const auto lastByte = [](const std::string& p) { fixtures::cutShort(p, std::filesystem::file_size(p) - 1); };
+const auto tenth = [](const std::string& p) { fixtures::cutToShare(p, 0.1); };
+const auto bottomUpExr = [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3, false, Imf::DECREASING_Y); };
+const auto bottomUpTiledExr = [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 16, Imf::MIPMAP_LEVELS, Imf::DECREASING_Y); };
+const auto randomTiledExr = [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 16, Imf::MIPMAP_LEVELS, Imf::RANDOM_Y); };
+const auto ripExr = [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 16, Imf::RIPMAP_LEVELS); };
+const auto multiPartExr = [](const std::string& p) { fixtures::writeMultiPartExr(p, 64, 64, 3); };
+const auto tiffDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 16, 0, true); };
+const auto tiledTiffDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 1, 16, true); };
+const auto txDataLast = [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4, 4, 0, true); };
+// Cut just after a 0xff byte of the scan data and the 0 that follows it.
+const auto cutAfterStuffedFf = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.rfind(std::string("\xff\x00", 2));
+    ASSERT_NE(at, std::string::npos);
+    fixtures::cutShort(p, at + 2);
+};
 const auto garbage = [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,8 +168,43 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"png without its last byte", "a.png", png, lastByte},
                     DamageCase{"jpeg cut in half", "a.jpg", jpeg, half}, DamageCase{"jpeg cut in its header", "a.jpg", jpeg, header},
                     DamageCase{"jpeg empty", "a.jpg", jpeg, empty}, DamageCase{"jpeg of other bytes", "a.jpg", jpeg, garbage},
-                    DamageCase{"a png named jpeg", "a.jpg", png, [](const std::string&) {}}),
+                    DamageCase{"a png named jpeg", "a.jpg", png, [](const std::string&) {}},
+                    // Cut files of every layout: whatever order the blocks were written
+                    // in, the cut loses some block's end.
+                    DamageCase{"exr written bottom up cut to a tenth", "a.exr", bottomUpExr, tenth},
+                    DamageCase{"exr of a writer that stopped half way", "a.exr",
+                               [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3, false, Imf::INCREASING_Y, 32); }, [](const std::string&) {}},
+                    DamageCase{"exr written bottom up cut in half", "a.exr", bottomUpExr, half},
+                    DamageCase{"exr written bottom up without its last byte", "a.exr", bottomUpExr, lastByte},
+                    DamageCase{"tiled exr written bottom up cut in half", "a.exr", bottomUpTiledExr, half},
+                    DamageCase{"tiled exr of random order cut in half", "a.exr", randomTiledExr, half},
+                    DamageCase{"tiled exr of random order without its last byte", "a.exr", randomTiledExr, lastByte},
+                    DamageCase{"rip-mapped exr without its last byte", "a.exr", ripExr, lastByte},
+                    DamageCase{"multi-part exr cut at 99 %", "a.exr", multiPartExr, [](const std::string& p) { fixtures::cutToShare(p, 0.99); }},
+                    DamageCase{"multi-part exr without its last byte", "a.exr", multiPartExr, lastByte},
+                    DamageCase{"deep exr without its last byte", "a.exr", [](const std::string& p) { fixtures::writeDeepExr(p, 16, 8); }, lastByte},
+                    DamageCase{"tiff cut inside its last strip", "a.tif", tiffDataLast, lastByte},
+                    DamageCase{"tiled tiff cut inside its last tile", "a.tif", tiledTiffDataLast, lastByte},
+                    DamageCase{"tx cut inside its smallest level", "a.tx", txDataLast, lastByte},
+                    DamageCase{"tiff of raw strips of 32768 rows in a few bytes each", "a.tif",
+                               [](const std::string& p) { fixtures::writeHostileTiff(p, 4096, 65536, false, 2); }, [](const std::string&) {}},
+                    DamageCase{"tiff of one raw strip of 65536 × 65536 in a few bytes", "a.tif",
+                               [](const std::string& p) { fixtures::writeHostileTiff(p, 65536, 65536, false); }, [](const std::string&) {}},
+                    DamageCase{"tiff of a side beyond 2^31", "a.tif",
+                               [](const std::string& p) { fixtures::writeHostileTiff(p, 0x80000000u, 1, true); }, [](const std::string&) {}},
+                    DamageCase{"jpeg cut to end in ff and another byte", "a.jpg", jpeg, cutAfterStuffedFf}),
     caseName<DamageCase>);
+
+TEST(DeliveryHeaders, OfSidesBeyondWhatAnImageCanHaveAreDamagedAndSaySoInPositiveNumbers)
+{
+    const TempFolder folder;
+    fixtures::writeHostileTiff(folder.file("a.tif"), 0x80000000u, 3, true);
+    EXPECT_EQ(delivery::headerText(delivery::ImageFileReader().read(folder.file("a.tif"), ".tif")),
+              "cannot be read: its header claims 2147483648 × 3 pixels, which no image can have");
+    fixtures::writeHostileTiff(folder.file("b.tif"), 7, 0xffffffffu, true);
+    EXPECT_EQ(delivery::headerText(delivery::ImageFileReader().read(folder.file("b.tif"), ".tif")),
+              "cannot be read: its header claims 7 × 4294967295 pixels, which no image can have");
+}
 
 TEST(DeliveryHeaders, FileOfAnotherFormatIsNotReadAndAMissingFileIsDamaged)
 {
@@ -217,6 +298,12 @@ public:
     }
 };
 
+ImageHeader paletted(ImageHeader header)
+{
+    header.palette = true;
+    return header;
+}
+
 struct ProblemLine {
     ProblemKind kind;
     std::string set;
@@ -304,6 +391,25 @@ INSTANTIATE_TEST_SUITE_P(
                   threeChannels,
                   {{"skin_BaseColor.1003.png", FakeReader::shaped(64, 64, 4, "16-bit")}},
                   {{ProblemKind::OddHeader, "skin_BaseColor", {1003}, "skin_BaseColor.1003.png", "1003 has 4 channels, the set 3; is 16-bit, the set is 8-bit"}}},
+        CheckCase{"an odd first tile: the set's shape is most tiles'",
+                  {"wood.1001.exr", "wood.1002.exr", "wood.1003.exr", "wood.1004.exr"},
+                  {{"wood.1001.exr", FakeReader::shaped(32, 32, 3, "8-bit")}},
+                  {{ProblemKind::OddHeader, "wood", {1001}, "wood.1001.exr", "1001 is 32 × 32, the set is 64 × 64"}}},
+        CheckCase{"an 8-bit first tile among 16-bit tiles",
+                  {"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1004.tif"},
+                  {{"wood.1002.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
+                   {"wood.1003.tif", FakeReader::shaped(64, 64, 3, "16-bit")},
+                   {"wood.1004.tif", FakeReader::shaped(64, 64, 3, "16-bit")}},
+                  {{ProblemKind::OddHeader, "wood", {1001}, "wood.1001.tif", "1001 is 8-bit, the set is 16-bit"}}},
+        CheckCase{"a palette png in a set of rgb pngs",
+                  {"wood.1001.png", "wood.1002.png", "wood.1003.png"},
+                  {{"wood.1002.png", paletted(FakeReader::shaped(64, 64, 3, "8-bit"))}},
+                  {}},
+        CheckCase{"an rgb png in a set of palette pngs",
+                  {"wood.1001.png", "wood.1002.png", "wood.1003.png"},
+                  {{"wood.1001.png", paletted(FakeReader::shaped(64, 64, 3, "8-bit"))},
+                   {"wood.1003.png", paletted(FakeReader::shaped(64, 64, 3, "8-bit"))}},
+                  {{ProblemKind::OddHeader, "wood", {1002}, "wood.1002.png", "1002 is not of a palette, the set is"}}},
         CheckCase{"a damaged tile is left out of the set's shape",
                   threeChannels,
                   {{"skin_Normal.1001.png", delivery::damagedHeader("not a PNG file")},
@@ -375,6 +481,7 @@ TEST(DeliveryCheck, FindsEachProblemInRealFilesAndNoneInACleanDelivery)
 
 // --- Thumbnails ------------------------------------------------------------------------
 
+#include "delivery/ReadBudget.h"
 #include "delivery/Thumbnail.h"
 
 namespace {
@@ -425,7 +532,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ThumbnailCase{"tx from its level of 16", "a.tx", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 4); }, 16, 16, -1},
                     ThumbnailCase{"jpeg at a reduced scale", "a.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 64, 64, 3); }, 16, 16, -1},
                     ThumbnailCase{"exr", "a.exr", [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3); }, 16, 16, -1},
-                    ThumbnailCase{"tiled exr from its level of 16", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64); }, 16, 16, -1}),
+                    ThumbnailCase{"tiled exr from its level of 16", "a.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64); }, 16, 16, -1},
+                    ThumbnailCase{"rip-mapped exr from its level of 16", "a.exr",
+                                  [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 16, Imf::RIPMAP_LEVELS); }, 16, 16, -1},
+                    ThumbnailCase{"exr written bottom up", "a.exr", [](const std::string& p) { fixtures::writeExr(p, 64, 64, 3, false, Imf::DECREASING_Y); }, 16, 16, -1},
+                    ThumbnailCase{"multi-part exr from its first part", "a.exr", [](const std::string& p) { fixtures::writeMultiPartExr(p, 64, 64, 2); }, 16, 16, -1},
+                    ThumbnailCase{"tiled tiff", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 1, 16); }, 16, 16, 0},
+                    ThumbnailCase{"tiled tiff of tiles cut by its edges", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 32, 3, 8, 1, 1, 48); }, 16, 8, 0},
+                    ThumbnailCase{"tiff of directories first", "a.tif", [](const std::string& p) { fixtures::writeTiff(p, 64, 64, 3, 8, 1, 7, 0, true); }, 16, 16, 0},
+                    ThumbnailCase{"palette png", "a.png", [](const std::string& p) { fixtures::writeFewColoursPng(p, 64, 64, fixtures::FewColours::Palette); }, 16, 16, -1}),
     caseName<ThumbnailCase>);
 
 TEST(DeliveryThumbnails, OfALargerTiledExrComeFromItsLevelReadTileRowByTileRow)
@@ -468,6 +583,118 @@ TEST(DeliveryThumbnails, OfADamagedFileAreNoneWithTheReason)
         EXPECT_TRUE(thumbnail.rgba.empty()) << name;
         EXPECT_NE(thumbnail.problem, "") << name;
     }
+}
+
+} // namespace
+
+#include "MemoryLimit.h"
+
+namespace {
+
+// Makes the frame header of the JPEG at path claim width × height pixels.
+void claimJpegSize(const std::string& path, int width, int height)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t frame = bytes.find("\xff\xc2");
+    if (frame == std::string::npos)
+        frame = bytes.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    // Marker, length, precision, then height and width, big endian.
+    const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xff), static_cast<char>(width >> 8),
+                          static_cast<char>(width & 0xff)};
+    file.seekp(static_cast<std::streamoff>(frame + 5));
+    file.write(size, 4);
+}
+
+// What a picture of the file costs at most, beyond the test's own memory: a few buffers of
+// the budget.
+constexpr std::uint64_t PictureMemory = 4 * delivery::MaxBufferBytes;
+
+TEST(DeliveryThumbnails, OfAFileClaimingHugeSizesAreTooLargeToShowWithinTheMemoryBudget)
+{
+    const TempFolder folder;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        std::string problem;
+    };
+    const std::vector<Case> cases{
+        // 150 bytes that claim one compressed strip of 65536 × 65536 RGB: 16 GiB at once.
+        {"strip.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 65536, 65536, true); },
+         "too large to show: 65536 × 65536 pixels"},
+        {"raw strip.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 65536, 65536, false); },
+         "some of its pixel data is missing (cut short?)"},
+        {"wide.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 0x7fffffff, 1, true); },
+         "too large to show: 2147483647 × 1 pixels"},
+        // Few enough pixels, but one strip of 16-bit RGBA: 128 MiB at once.
+        {"deep strip.tif", [](const std::string& p) { fixtures::writeHostileTiff(p, 4096, 4096, true, 1, 4, 16); },
+         "too large to show: 4096 × 4096 pixels"},
+        // Tiles of 4096 × 4096 half RGB: 96 MiB a tile, in a file of a few KiB.
+        {"tiles.exr", [](const std::string& p) { fixtures::writeTiledExr(p, 64, 64, 4096, Imf::ONE_LEVEL); },
+         "too large to show: 64 × 64 pixels"},
+        {"wide.png", [](const std::string& p) { fixtures::writePng(p, 20000, 1000, 1); }, "too large to show: 20000 × 1000 pixels"},
+        // A reduced decode small enough, but the coefficients of a progressive file are
+        // held whole: 720 MB.
+        {"progressive.jpg", [](const std::string& p) { fixtures::writeJpeg(p, 24, 16, 3, true); claimJpegSize(p, 30000, 4000); },
+         "too large to show: 30000 × 4000 pixels"},
+    };
+    for (const Case& row : cases) {
+        const std::string path = folder.file(row.name);
+        row.write(path);
+        const std::string extension = path.substr(path.rfind('.'));
+        const memory_limit::ChildEnd end = memory_limit::runWithin(PictureMemory, [&] {
+            const delivery::Thumbnail thumbnail = delivery::readThumbnail(path, extension, 60);
+            return thumbnail.rgba.empty() ? thumbnail.problem : "a picture of " + std::to_string(thumbnail.width);
+        });
+        EXPECT_TRUE(end.exited) << row.name << " ended by signal " << end.status;
+        EXPECT_EQ(end.status, 0) << row.name << (end.status == memory_limit::ExitOverLimit ? ": over the memory limit" : "");
+        EXPECT_EQ(end.output, row.problem) << row.name;
+    }
+    EXPECT_LT(std::filesystem::file_size(folder.file("strip.tif")), 400u);
+}
+
+TEST(DeliveryThumbnails, OfADeepExrIsNoneAndSaysSo)
+{
+    const TempFolder folder;
+    fixtures::writeDeepExr(folder.file("a.exr"), 16, 8);
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(folder.file("a.exr"), ".exr", 16);
+    EXPECT_TRUE(thumbnail.rgba.empty());
+    EXPECT_EQ(thumbnail.problem, "deep image: no picture");
+}
+
+TEST(DeliveryThumbnails, OfAMultiPartExrCutInItsLastPartIsNone)
+{
+    const TempFolder folder;
+    fixtures::writeMultiPartExr(folder.file("a.exr"), 64, 64, 3);
+    fixtures::cutToShare(folder.file("a.exr"), 0.99);
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(folder.file("a.exr"), ".exr", 16);
+    EXPECT_TRUE(thumbnail.rgba.empty());
+    EXPECT_EQ(thumbnail.problem, "some of its pixel data is missing (cut short?)");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeliveryThumbnails, OfAnExrOfGarbledPixelsAreNoneWithTheLibrarysReason)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("a.exr");
+    fixtures::writeExr(path, 64, 256, 3);
+    // Its blocks stay where its tables say; what they hold does not decode.
+    const auto size = std::filesystem::file_size(path);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(size * 4 / 10));
+        file << std::string(size / 5, '\x55');
+    }
+    ASSERT_EQ(delivery::ImageFileReader().read(path, ".exr").state, ImageHeader::State::Read);
+    testing::internal::CaptureStderr();
+    const delivery::Thumbnail thumbnail = delivery::readThumbnail(path, ".exr", 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(thumbnail.rgba.empty());
+    EXPECT_NE(thumbnail.problem, "");
 }
 
 } // namespace

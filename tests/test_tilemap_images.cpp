@@ -159,6 +159,27 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     EXPECT_FALSE(canvas()->isMarked(roughness, 1002));
 }
 
+TEST_F(TileMapImages, AFileThatClaimsHugeSizesIsListedAndLeavesTheWindowStanding)
+{
+    // 150 bytes claiming one strip of 65536 × 65536 pixels: compressed, and raw.
+    fixtures::writeHostileTiff(folder.file("rock_u1_v1.tif"), 65536, 65536, true);
+    fixtures::writeHostileTiff(folder.file("rock_u2_v1.tif"), 65536, 65536, false);
+    fixtures::writeTiff(folder.file("rock_u3_v1.tif"), 16, 16, 3);
+    fixtures::writeTiff(folder.file("rock_u4_v1.tif"), 16, 16, 3);
+    start();
+    window()->imagesBox()->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window()->problemsText().isEmpty() && window()->images()->pending() == 0; }, 5000))
+        << window()->problemsText().toStdString();
+    const QString problems = window()->problemsText();
+    EXPECT_TRUE(problems.contains("rock_u2_v1.tif: 1002 cannot be read: some of its pixel data is missing (cut short?)"))
+        << problems.toStdString();
+    EXPECT_TRUE(problems.contains("rock_u1_v1.tif: 1001 is 65536 × 65536, the set is")) << problems.toStdString();
+    // The tiles beside them have their pictures; theirs have none, and the window is still here.
+    const std::size_t rock = setIndex("rock");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(rock, 1003, insidePicture) != pixelAt(rock, 1001, insidePicture); }, 5000));
+    EXPECT_TRUE(window()->isVisible());
+}
+
 TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
 {
     for (const char* name : {"skin_BaseColor_u1_v1.png", "skin_BaseColor_u2_v2.png", "skin_Normal_u1_v1.png",
