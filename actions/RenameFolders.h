@@ -33,6 +33,9 @@ struct RunOptions {
     // history (error says why) is to run all the same, without its undo; when it is not
     // given, or says false, nothing is renamed.
     std::function<bool(const platform::Error& error)> cannotRecord = {};
+    // Told once when the undo history is locked by another process (an undo, or for an
+    // undo a batch or another undo) and the run waits for it to finish.
+    std::function<void()> waiting = {};
     // Told how many parts (folders, in the order of the plan) the renames run in, before
     // the first rename.
     std::function<void(std::size_t parts)> starting = {};

@@ -26,6 +26,12 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                       const batch::Plan& plan, batch::DiskView disk, const RunOptions& options)
 {
     BatchOutcome outcome;
+    // Held until the run's end is recorded, so that no undo takes this batch half-run. A
+    // lock that cannot be taken leaves the record to say why the history cannot be used.
+    // A plan with nothing to rename is not recorded, and makes no state folder either.
+    const platform::Result<platform::FileLock> lock =
+        plan.order.empty() ? platform::Result<platform::FileLock>(platform::FileLock())
+                           : journal.lock(platform::FileLock::Kind::Shared, options.waiting);
     const platform::Result<std::string> id = journal.record(queue, plan, disk, tool);
     if (!id.ok()) {
         outcome.historyError = id.error();

@@ -50,9 +50,24 @@ void planFoundUndo(UndoPreparation& prepared)
     prepared.recorded.reset();
 }
 
-UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
+platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting)
 {
+    platform::Result<platform::FileLock> lock = journal.lock(platform::FileLock::Kind::Exclusive, waiting);
+    if (!lock.ok())
+        return lock.error();
+    prepared.lock = std::move(*lock);
+    return {};
+}
+
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen, const std::function<void()>& waiting)
+{
+    UndoPreparation locked;
+    if (const platform::Error error = lockUndo(journal, locked, waiting); error.failed()) {
+        locked.historyError = error;
+        return locked;
+    }
     UndoPreparation prepared = findUndo(journal, chosen);
+    prepared.lock = std::move(locked.lock);
     planFoundUndo(prepared);
     return prepared;
 }
@@ -67,6 +82,7 @@ UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prep
         outcome.markError = journal.markUndone(prepared.batch->id);
     else if (!result.renamedBack.empty())
         outcome.markError = journal.markUndoneInPart(prepared.batch->id);
+    prepared.lock = {};
     return outcome;
 }
 

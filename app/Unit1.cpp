@@ -410,6 +410,12 @@ void TForm1::undoBatch(const std::string& chosen)
                               QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    // One undo at a time: an undo or a batch of the tool goes on to its end first.
+    if (const platform::Error error = actions::lockUndo(m_journal, prepared); error.failed()) {
+        platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(decoded(error.text())));
+        refreshUndoItem();
+        return;
+    }
     // Meanwhile the tool may have undone the batch, or the history lost it.
     const platform::Result<std::vector<std::string>> toUndo = m_journal.idsNotUndone();
     if (!toUndo.ok() || std::find(toUndo->begin(), toUndo->end(), id) == toUndo->end()) {

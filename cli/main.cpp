@@ -190,7 +190,9 @@ struct RunPrinting {
 int undoLatest(const cli::Options& options, platform::Output& output)
 {
     const history::Journal journal;
-    const actions::UndoPreparation prepared = actions::prepareUndo(journal, options.undoId);
+    const actions::UndoPreparation prepared = actions::prepareUndo(journal, options.undoId, [] {
+        writeError("waiting for another undo or batch of this undo history to finish");
+    });
     for (const history::SkippedBatch& skipped : prepared.skipped)
         writeError("skipped the damaged batch " + skipped.id + ": " + cli::lineSafe(skipped.why.text()));
     if (prepared.historyError.failed() || !prepared.batch) {
@@ -328,6 +330,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
         renamed = plan.order.size();
     } else {
         RunPrinting printing(options, output, printer, plan);
+        printing.run.waiting = [] { writeError("waiting for an undo of this undo history to finish"); };
         printing.run.cannotRecord = [&](const platform::Error& error) {
             if (!options.noHistory) {
                 writeError("the undo history cannot be written: " + cli::lineSafe(error.text()) +

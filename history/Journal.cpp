@@ -362,6 +362,20 @@ void Journal::prune() const
     }
 }
 
+platform::Result<platform::FileLock> Journal::lock(platform::FileLock::Kind kind, const std::function<void()>& waiting) const
+{
+    if (m_folder.empty())
+        return platform::Error::inWords("there is no home folder to keep it in");
+    if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
+        return error;
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    platform::Result<platform::FileLock> taken = platform::FileLock::take(m_folder, kind, waiting);
+    if (!taken.ok())
+        return taken.error().within("cannot lock " + m_folder);
+    return taken;
+}
+
 platform::Error Journal::discard(const std::string& id) const
 {
     if (const platform::Error error = checkFolder(); error.failed())

@@ -6,8 +6,10 @@
 #include "batch/RenameQueue.h"
 #include "history/JournalFormat.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/StateFolder.h"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +59,13 @@ public:
     // rename is not recorded: its id is empty.
     platform::Result<std::string> record(const batch::RenameQueue& queue, const batch::Plan& plan,
                                          const batch::DiskView& disk, std::string_view tool) const;
+
+    // The lock of the whole history (a flock of the state folder itself, made when
+    // missing): a batch holds it shared from its record to its run's end, an
+    // undo exclusive from finding its batch to marking it, so that an undo never runs
+    // beside a batch or another undo, and a second undo takes the batch after the first
+    // one's. Waits while another process holds it; waiting is told so first.
+    platform::Result<platform::FileLock> lock(platform::FileLock::Kind kind, const std::function<void()>& waiting = {}) const;
 
     // Removes a recorded batch that renamed nothing after all, so that undo skips it.
     platform::Error discard(const std::string& id) const;

@@ -1125,6 +1125,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UndoOfNoSuchBatch", {"--undo=123"}, 1, "tile2udim-rename: cannot undo batch 123: there is no batch 123 in the undo history\n", false},
         ExitCase{"HistoryWithPath", {"--history", "tex"}, 2, "tile2udim-rename: --history takes no PATH\n" + tryHelp, false},
         ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
+        ExitCase{"UndoOfAnEmptyId", {"--undo", ""}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},
+        ExitCase{"UndoOfAnEmptyIdAfterEquals", {"--undo="}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},
         ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false},
 
         ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0 and udim\n" + tryHelp, false},
