@@ -73,6 +73,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         };
         if (options.renamed)
             callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
+        callbacks.renamedIn = options.renamedIn;
         results[part] = batch::renameRows(queue, plan, parts[part], options.rename, callbacks);
         if (options.finished)
             options.finished(part);

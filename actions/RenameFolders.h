@@ -41,6 +41,8 @@ struct RunOptions {
     std::function<void(std::size_t parts)> starting = {};
     // Right after each rename, on the thread of its part, with the row renamed.
     std::function<void(std::size_t part, std::size_t row)> renamed = {};
+    // Right after each rename, on the thread of its part, with its folder open as dirFd.
+    std::function<void(std::size_t row, int dirFd)> renamedIn = {};
     // On a part's thread once its renames are done, also when they were stopped early.
     std::function<void(std::size_t part)> finished = {};
 };

@@ -1,5 +1,9 @@
 #include "actions/RunBatch.h"
 
+#include "platform/fs/FileIdentity.h"
+
+#include <mutex>
+
 namespace actions {
 
 namespace {
@@ -41,15 +45,49 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         }
     }
     disk = {};
-    outcome.result = renameFolders(queue, plan, options);
-    if (!id.ok() || id->empty())
+    if (!id.ok() || id->empty()) {
+        outcome.result = renameFolders(queue, plan, options);
         return outcome;
+    }
+    // Right after each rename, what stands under the new name goes to the batch's record of
+    // renames: on volumes that give a renamed or linked file another number, undo knows
+    // the file only so.
+    platform::Result<platform::AppendFile> log = journal.renamedLog(*id);
+    std::vector<std::uint32_t> entryOf(queue.size());
+    for (std::size_t i = 0; i < plan.order.size(); ++i)
+        entryOf[plan.order[i]] = static_cast<std::uint32_t>(i);
+    std::mutex logFailure;
+    platform::Error logError = log.ok() ? platform::Error() : log.error();
+    RunOptions run = options;
+    if (log.ok()) {
+        run.renamedIn = [&](std::size_t row, int dirFd) {
+            if (options.renamedIn)
+                options.renamedIn(row, dirFd);
+            const std::optional<platform::FileIdentity> identity =
+                platform::identityOf(platform::systemCalls(), dirFd, std::string(plan.newName(row)));
+            if (!identity)
+                return; // undo knows it by the journal alone
+            const history::RenamedAs as{identity->inode, {identity->size, identity->modified}, identity->changed, identity->born};
+            if (const int error = log->append(history::encodeRenamedRecord(entryOf[row], as)); error != 0) {
+                const std::lock_guard<std::mutex> lock(logFailure);
+                if (!logError.failed())
+                    logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
+            }
+        };
+    }
+    outcome.result = renameFolders(queue, plan, run);
     if (outcome.result.renamed.empty()) {
         journal.discard(*id);
-    } else {
-        outcome.id = *id;
-        outcome.endError = journal.recordEnd(*id, runEndOf(queue, plan, outcome.result));
+        return outcome;
     }
+    outcome.id = *id;
+    if (log.ok() && !logError.failed()) {
+        if (const int error = log->sync(); error != 0)
+            logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
+    }
+    outcome.endError = journal.recordEnd(*id, runEndOf(queue, plan, outcome.result));
+    if (!outcome.endError.failed())
+        outcome.endError = logError;
     return outcome;
 }
 

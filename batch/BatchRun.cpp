@@ -189,6 +189,8 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
             result.changed.push_back({volume, folderIndex});
         folderChanged = true;
         result.renamed.push_back({row});
+        if (callbacks.renamedIn)
+            callbacks.renamedIn(row, folder->fd());
         if (callbacks.renamed)
             callbacks.renamed(result.renamed.back());
     }

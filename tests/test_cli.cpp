@@ -1335,7 +1335,19 @@ TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
         std::ifstream in(journal, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::size_t countAt = bytes.find("a_rather_long") - 4 - 1 - 8 - 4 - 8;
+    // The count follows the header: magic, version, time, tool, and each folder's path and ids.
+    const auto u32At = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    std::size_t countAt = 18 + 4 + 8;
+    countAt += 4 + u32At(countAt);
+    const std::uint32_t folders = u32At(countAt);
+    countAt += 4;
+    for (std::uint32_t folder = 0; folder < folders; ++folder)
+        countAt += 4 + u32At(countAt) + 16;
     for (int i = 0; i < 8; ++i)
         bytes[countAt + i] = '\xFF';
     std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,14 +402,14 @@ struct Listed {
     const char* name;
     bool trusted;            // the volume's listed inodes are the files' own
     std::uint64_t inode;     // as listed
-    bool fromDisk;           // the journal keeps fstatat's inode and stamp
+    bool fromDisk;           // the journal keeps statx's inode and stamp
 };
 
 void PrintTo(const Listed& row, std::ostream* out) { *out << row.name; }
 
 class RecordedIdentity : public History, public testing::WithParamInterface<Listed> {};
 
-TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
+TEST_P(RecordedIdentity, IsTakenFromDiskAndTheListingOnlyWhereTheDiskCannotTell)
 {
     files.write("wood_u1_v1.tif", "twelve bytes");
     batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
@@ -419,22 +420,32 @@ TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
     folder.looked = true;
     const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
     ASSERT_EQ(plan.order.size(), 1u);
-    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
-    ASSERT_TRUE(id.ok()) << id.error().text();
-
-    const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
-    const history::JournalEntry& entry = loaded->entries.at(0);
-    struct stat status;
-    ASSERT_EQ(::lstat(files.file("wood_u1_v1.tif").c_str(), &status), 0);
-    if (GetParam().fromDisk) {
-        EXPECT_EQ(entry.inode, status.st_ino);
-        ASSERT_TRUE(entry.stamp);
-        EXPECT_EQ(entry.stamp->size, 12u);
-        EXPECT_EQ(entry.stamp->modified, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
-    } else {
-        EXPECT_EQ(entry.inode, GetParam().inode);
-        EXPECT_FALSE(entry.stamp);
+    // What the journal keeps when the file is there, and when it went before the record.
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "there" : "gone");
+        struct statx status {};
+        ASSERT_EQ(::statx(AT_FDCWD, files.file("wood_u1_v1.tif").c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status), 0);
+        if (!there)
+            fs::rename(files.file("wood_u1_v1.tif"), files.file("elsewhere"));
+        const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+        ASSERT_TRUE(id.ok()) << id.error().text();
+        const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+        const history::JournalEntry& entry = loaded->entries.at(0);
+        if (there) {
+            EXPECT_EQ(entry.inode, status.stx_ino);
+            ASSERT_TRUE(entry.stamp);
+            EXPECT_EQ(entry.stamp->size, 12u);
+            EXPECT_EQ(entry.stamp->modified, std::int64_t(status.stx_mtime.tv_sec) * 1000000000 + status.stx_mtime.tv_nsec);
+            EXPECT_EQ(entry.born.has_value(), (status.stx_mask & STATX_BTIME) != 0);
+            if (entry.born) {
+                EXPECT_EQ(*entry.born, std::int64_t(status.stx_btime.tv_sec) * 1000000000 + status.stx_btime.tv_nsec);
+            }
+        } else {
+            EXPECT_EQ(entry.inode, GetParam().fromDisk ? 0u : GetParam().inode) << "a listed inode only where it can be trusted";
+            EXPECT_FALSE(entry.stamp);
+            EXPECT_FALSE(entry.born);
+        }
     }
 }
 
@@ -713,10 +724,24 @@ void rehash(std::string& bytes)
         bytes.push_back(static_cast<char>(hash & 0xFF));
 }
 
-// The u64 count of entries sits right before the first entry's u32 folder and u64 inode;
-// these batches' folder is the journal's folder 0, so the count ends 12 bytes before
-// the first old name's length.
-std::size_t entryCountAt(const std::string& bytes) { return bytes.find("zz_u1_v1.tif") - 4 - 1 - 8 - 4 - 8; }
+// The u64 count of entries follows the header: the magic, the version, the time, the
+// tool, and the folders, each a path and two u64.
+std::size_t entryCountAt(const std::string& bytes)
+{
+    const auto u32At = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    std::size_t at = 18 + 4 + 8;
+    at += 4 + u32At(at);
+    const std::uint32_t folders = u32At(at);
+    at += 4;
+    for (std::uint32_t folder = 0; folder < folders; ++folder)
+        at += 4 + u32At(at) + 16;
+    return at;
+}
 
 void putCount(std::string& bytes, std::uint64_t count)
 {

@@ -56,6 +56,7 @@ FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
             .unlinkat = note("unlinkat", calls.unlinkat),
             .renameat = note("renameat", calls.renameat),
             .fstatat = note("fstatat", calls.fstatat),
+            .statx = note("statx", calls.statx),
             .openat = note("openat", calls.openat),
             .fstat = note("fstat", calls.fstat),
             .close = note("close", calls.close)};

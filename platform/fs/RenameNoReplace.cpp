@@ -128,6 +128,8 @@ const FileSystemCalls& systemCalls()
                        const char* newName) { return errorOf(::renameat(oldDirFd, oldName, newDirFd, newName)); },
         .fstatat = [](int dirFd, const char* name, struct stat& status,
                       int flags) { return errorOf(::fstatat(dirFd, name, &status, flags)); },
+        .statx = [](int dirFd, const char* name, int flags, unsigned mask,
+                    struct statx& status) { return errorOf(::statx(dirFd, name, flags, mask, &status)); },
         .openat = [](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
             const int opened = ::openat(dirFd, name, flags, mode);
             if (opened < 0)

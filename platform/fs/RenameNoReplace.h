@@ -14,6 +14,8 @@ struct FileSystemCalls {
     std::function<int(int dirFd, const char* name, int flags)> unlinkat;
     std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName)> renameat;
     std::function<int(int dirFd, const char* name, struct stat& status, int flags)> fstatat;
+    // statx of name: what FileIdentity needs (mask), the birth time among it.
+    std::function<int(int dirFd, const char* name, int flags, unsigned mask, struct statx& status)> statx;
     // Sets fd to the new descriptor; fd is left alone on failure.
     std::function<int(int dirFd, const char* name, int flags, mode_t mode, int& fd)> openat;
     std::function<int(int fd, struct stat& status)> fstat;
