@@ -66,7 +66,7 @@ struct JournalEntry {
 
 // What stood under an entry's new name once the run renamed it, recorded right after the
 // rename: volumes that give a renamed or linked file another number (sshfs, NFS through
-// FUSE) show it only then. The change time is of after the rename, so it can be compared.
+// FUSE) show it only then. Its change time is the one after the rename, so it can be compared.
 struct RenamedAs {
     std::uint64_t inode = 0;
     FileStamp stamp;

@@ -38,11 +38,22 @@ history::FileStamp stampOf(const std::string& path)
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
+// statx as a volume without birth times answers it (FAT, most FUSE volumes).
+int statxWithoutBirth(int dirFd, const char* name, int flags, unsigned mask, struct statx& status)
+{
+    const int error = platform::systemCalls().statx(dirFd, name, flags, mask, status);
+    status.stx_mask &= ~unsigned(STATX_BTIME);
+    status.stx_btime = {};
+    return error;
+}
+
 // The disk as undo sees it on a volume whose listed inodes mean nothing (FAT and exFAT
-// through FUSE): every listed name with the inode 2^32 - 1, the volume marked so.
+// through FUSE): every listed name with the inode 2^32 - 1, the volume marked so, and no
+// birth times.
 history::UndoDisk untrustedListings()
 {
     history::UndoDisk disk;
+    disk.calls.statx = statxWithoutBirth;
     disk.look = [](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
         batch::DiskView view = batch::lookAtFolders(folders, used);
         for (std::size_t folder = 0; folder < folders.size(); ++folder) {
@@ -245,6 +256,7 @@ TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
         history::RecordedBatch recorded = renameAndLoadIn(folder.path(), {"wood_u1_v1.tif"}, true);
         recorded.entries[0].inode = 0;
         recorded.entries[0].stamp.reset();
+        recorded.entries[0].born.reset();
         saveAnew(folder, "wood.1001.tif", "saved anew");
 
         const history::UndoPlan plan = history::planUndo(std::move(recorded), trusted ? history::UndoDisk{} : untrustedListings());

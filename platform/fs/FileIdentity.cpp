@@ -17,7 +17,9 @@ std::int64_t nanoseconds(const struct statx_timestamp& time)
 std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, const std::string& name)
 {
     struct statx status {};
-    if (calls.statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, status) != 0)
+    // Asked of the volume itself: through FUSE the kernel's cache of attributes answers
+    // right after a link and an unlink with the change time before them.
+    if (calls.statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, status) != 0)
         return std::nullopt;
     FileIdentity identity;
     identity.inode = status.stx_ino;

@@ -23,7 +23,8 @@ struct FileIdentity {
 };
 
 // The identity of name in the folder open as dirFd (a link is not followed), through
-// calls.statx; none when it cannot be looked at.
+// calls.statx and from the volume rather than the kernel's cache of it; none when it
+// cannot be looked at.
 std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, const std::string& name);
 
 } // namespace platform

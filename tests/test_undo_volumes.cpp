@@ -1,0 +1,238 @@
+#include "actions/PlanQueue.h"
+#include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
+#include "platform/fs/Folder.h"
+#include "PrivateStateHome.h"
+#include "QueueFolder.h"
+#include "TempFolder.h"
+#include "Volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// Undo on real volumes that reuse inode numbers, come back under another device number,
+// or give a renamed file another number.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> tileNames(std::size_t count)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("t" + std::to_string(i / 10) + "_u" + std::to_string(i % 10 + 1) + "_v1.tif");
+    return names;
+}
+
+// Writes each of names into folder with content of its own, and renames them in one batch
+// of the test's undo history through rename.
+void runBatchOf(const std::string& folder, const std::vector<std::string>& names, const actions::RunOptions& options = {})
+{
+    for (const std::string& name : names)
+        std::ofstream(folder + "/" + name, std::ios::binary) << "tile " << name;
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder), platform::NameList(names));
+    actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
+    const actions::BatchOutcome outcome =
+        actions::runBatch(history::Journal(), "test", queue, planned.plan, std::move(planned.disk), options);
+    ASSERT_EQ(outcome.result.renamed.size(), names.size());
+    ASSERT_FALSE(outcome.endError.failed()) << outcome.endError.text();
+}
+
+// Undoes the latest batch; the problems' reasons.
+std::multiset<std::string> undoLatest(std::size_t& renamedBack)
+{
+    const actions::UndoPreparation prepared = actions::prepareUndo(history::Journal());
+    EXPECT_TRUE(prepared.ready()) << prepared.historyError.text() << prepared.journalError.text();
+    const actions::UndoOutcome outcome = actions::runUndo(history::Journal(), prepared);
+    std::multiset<std::string> reasons;
+    for (const history::UndoProblem& problem : outcome.result.failures)
+        reasons.insert(problem.name + ": " + problem.reason);
+    renamedBack = outcome.result.renamedBack.size();
+    return reasons;
+}
+
+// A copy of name under name, with the same size and modification time: cp -p.
+void replaceByCopy(const std::string& folder, const std::string& name)
+{
+    const std::string path = folder + "/" + name;
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    const std::string content = readAll(path);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    std::ofstream(path, std::ios::binary) << content;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The user deletes a renamed file and saves another one under its name, of the same size
+// and time (a copy from a backup, cp -p), which ext4 gives the number just freed: with
+// the run's record of its renames, and without it, as a run killed before that record
+// leaves it.
+class UndoOnExt4 : public testing::TestWithParam<bool> {};
+
+TEST_P(UndoOnExt4, AFileSavedUnderTheFreedInodeNumberOfARenamedOneStays)
+{
+    const bool recorded = GetParam();
+    const TempFolder place;
+    const Ext4Image ext4(place);
+    if (!ext4.problem().empty())
+        GTEST_SKIP() << ext4.problem();
+    runBatchOf(ext4.path(), {"metal_u1_v1.tif", "wood_u1_v1.tif"});
+    if (!recorded) {
+        for (const auto& entry : fs::directory_iterator(stateFolder()))
+            if (entry.path().extension() == ".renamed")
+                fs::remove(entry.path());
+    }
+    const std::string wood = ext4.path() + "/wood.1001.tif";
+    struct stat before;
+    ASSERT_EQ(::stat(wood.c_str(), &before), 0);
+    replaceByCopy(ext4.path(), "wood.1001.tif");
+    struct stat after;
+    ASSERT_EQ(::stat(wood.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "ext4 gives the new file the number just freed";
+    std::ofstream(wood, std::ios::binary | std::ios::in | std::ios::out) << "T"; // the same size, another first byte
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, wood.c_str(), times, 0), 0);
+
+    std::size_t back = 0;
+    EXPECT_EQ(undoLatest(back), std::multiset<std::string>{
+                                    "wood.1001.tif: wood.1001.tif is not the file the batch renamed: it changed since the batch"});
+    EXPECT_EQ(back, 1u);
+    EXPECT_EQ(namesIn(ext4.path()), (std::set<std::string>{"lost+found", "metal_u1_v1.tif", "wood.1001.tif"}));
+    EXPECT_EQ(readAll(wood), "Tile wood_u1_v1.tif");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ext4, UndoOnExt4, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "RenamesRecorded" : "KilledBeforeTheRecord"; });
+
+// What a share that gives a renamed file a number of its own does (sshfs and NFS through
+// FUSE with their link and unlink): the file under its new name is a copy, of the same
+// bytes and modification time, and the old name goes.
+platform::RenameResult renameToANewNumber(int dirFd, const std::string& oldName, const std::string& newName)
+{
+    struct stat status;
+    if (::fstatat(dirFd, oldName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const int from = ::openat(dirFd, oldName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::openat(dirFd, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (from < 0 || to < 0) {
+        const int error = errno;
+        ::close(from);
+        ::close(to);
+        return error;
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(from, buffer, sizeof buffer)) > 0;)
+        EXPECT_EQ(::write(to, buffer, static_cast<std::size_t>(got)), got);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(to, times);
+    ::close(from);
+    ::close(to);
+    return ::unlinkat(dirFd, oldName.c_str(), 0) == 0 ? 0 : errno;
+}
+
+// A volume, what the renames of the batch do to the files' numbers, and what comes
+// between the batch and its undo.
+struct VolumeCase {
+    const char* name;
+    enum { Ext4, Bindfs, Fat } volume;
+    bool newNumbers;       // the batch's renames give the files new numbers, as on sshfs
+    bool remount;          // the volume is mounted anew before the undo
+    bool copyOne;          // one renamed file is replaced by a copy of the same size and time
+    std::size_t stay;      // of 30 files, how many stay where they are
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoOnVolume : public testing::TestWithParam<VolumeCase> {};
+
+TEST_P(UndoOnVolume, PutsBackEveryFileThatIsTheBatchsOwn)
+{
+    const VolumeCase& c = GetParam();
+    const TempFolder place;
+    std::optional<Ext4Image> ext4;
+    std::optional<FuseVolume> fuse;
+    if (c.volume == VolumeCase::Ext4)
+        ext4.emplace(place);
+    else
+        fuse.emplace(place, c.volume == VolumeCase::Fat ? FuseVolume::Kind::Fat : FuseVolume::Kind::Bindfs);
+    const std::string problem = ext4 ? ext4->problem() : fuse->problem();
+    if (!problem.empty())
+        GTEST_SKIP() << problem;
+    const std::string root = ext4 ? ext4->path() : fuse->path();
+    const std::string tex = root + "/tex";
+    ASSERT_TRUE(fs::create_directory(tex));
+
+    const std::vector<std::string> names = tileNames(30);
+    actions::RunOptions options;
+    if (c.newNumbers)
+        options.rename = renameToANewNumber;
+    runBatchOf(tex, names, options);
+    if (c.copyOne)
+        replaceByCopy(tex, "t0.1001.tif");
+    struct stat before;
+    ASSERT_EQ(::stat(tex.c_str(), &before), 0);
+    if (c.remount) {
+        ASSERT_TRUE(ext4 ? ext4->remount() : fuse->remount()) << (ext4 ? ext4->problem() : fuse->problem());
+        struct stat after;
+        ASSERT_EQ(::stat(tex.c_str(), &after), 0);
+        if (after.st_dev == before.st_dev)
+            GTEST_SKIP() << "the volume came back under its old device number (holding it needs root)";
+    }
+
+    std::size_t back = 0;
+    const std::multiset<std::string> reasons = undoLatest(back);
+    EXPECT_EQ(back, names.size() - c.stay);
+    EXPECT_EQ(reasons.size(), c.stay) << testing::PrintToString(reasons);
+    if (c.stay == 0) {
+        EXPECT_EQ(namesIn(tex), std::set<std::string>(names.begin(), names.end()));
+        for (const std::string& name : names)
+            EXPECT_EQ(readAll(tex + "/" + name), "tile " + name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, UndoOnVolume,
+    testing::Values(VolumeCase{"Ext4RemountedFromAnotherLoopDevice", VolumeCase::Ext4, false, true, false, 0},
+                    VolumeCase{"Ext4CopyThenRemount", VolumeCase::Ext4, false, true, true, 1},
+                    VolumeCase{"BindfsRightAfter", VolumeCase::Bindfs, false, false, false, 0},
+                    VolumeCase{"BindfsRemounted", VolumeCase::Bindfs, false, true, false, 0},
+                    VolumeCase{"BindfsCopy", VolumeCase::Bindfs, false, false, true, 1},
+                    VolumeCase{"BindfsCopyThenRemount", VolumeCase::Bindfs, false, true, true, 1},
+                    VolumeCase{"FatRightAfter", VolumeCase::Fat, false, false, false, 0},
+                    VolumeCase{"FatRemounted", VolumeCase::Fat, false, true, false, 0},
+                    VolumeCase{"FatCopy", VolumeCase::Fat, false, false, true, 1},
+                    // FAT keeps no birth time and no change time of its own: once the volume
+                    // is mounted anew, a copy of the same size and time cannot be told apart
+                    // and goes back (the README says so).
+                    VolumeCase{"FatCopyThenRemount", VolumeCase::Fat, false, true, true, 0},
+                    VolumeCase{"NewNumbersRightAfter", VolumeCase::Bindfs, true, false, false, 0},
+                    VolumeCase{"NewNumbersRemounted", VolumeCase::Bindfs, true, true, false, 0},
+                    VolumeCase{"NewNumbersOnExt4", VolumeCase::Ext4, true, false, false, 0},
+                    VolumeCase{"NewNumbersCopy", VolumeCase::Ext4, true, false, true, 1}),
+    [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
