@@ -123,6 +123,10 @@ struct PlanIdentity {
     // Whether a batch not undone yet renamed oldName to newName in folder: a file under
     // both is that rename cut short, to be finished.
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
+    // Whether a and b, listed under two numbers on a volume whose listed numbers are the
+    // files' own, are one file all the same by their content (sameFileByContent): asked
+    // only for a rename journalled says a batch recorded.
+    std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameContent;
 };
 
 // The disk's half of an identity for the queue's folders as disk shows them: sameFile

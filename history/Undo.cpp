@@ -174,6 +174,7 @@ batch::PlanIdentity identityOf(const FinishRows& finish)
     identity.journalled = [&finish](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
         return finish.contains({folder, oldName, newName});
     };
+    identity.sameContent = identity.sameFile; // decided from the bytes already where the numbers differ
     return identity;
 }
 
