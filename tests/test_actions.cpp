@@ -914,4 +914,24 @@ TEST(UndoBatch, ASecondUndoWaitsForTheFirstAndTakesTheBatchBeforeIts)
     EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
 }
 
+TEST(RunBatch, AnEndThatCannotBeRecordedIsSaid)
+{
+    // Once the run has begun, the place of its end is taken by a folder, so that the
+    // durable write of the end cannot put its file there.
+    Batch batch({"a_u1_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::RunOptions run;
+    run.renamed = [&](std::size_t, std::size_t) {
+        for (const auto& entry : std::filesystem::directory_iterator(stateFolder()))
+            if (entry.path().extension() == ".journal")
+                std::filesystem::create_directories(entry.path().parent_path() / (entry.path().stem().string() + ".end") / "x");
+    };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+    EXPECT_EQ(outcome.result.renamed.size(), 1u);
+    EXPECT_TRUE(outcome.endError.failed());
+    EXPECT_NE(outcome.endError.text().find("cannot record the end of the batch in " + stateFolder()), std::string::npos)
+        << outcome.endError.text();
+}
+
 } // namespace
