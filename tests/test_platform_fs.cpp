@@ -419,6 +419,23 @@ protected:
     }
 };
 
+TEST_F(RenameByPlaceholderTest, TheNewNameHoldsThePlaceholderUntilTheRenameAndOnlyTheFileAfter)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    std::string seen;
+    calls.renameat = [&, real = calls.renameat](int oldDirFd, const char* oldName, int newDirFd, const char* newName) {
+        seen = folder.read("wood.1001.tif");
+        EXPECT_TRUE(platform::isPlaceholder(calls, dirFd, "wood.1001.tif", "wood_u1_v1.tif"));
+        EXPECT_FALSE(platform::isPlaceholder(calls, dirFd, "wood.1001.tif", "stone_u1_v1.tif"));
+        return real(oldDirFd, oldName, newDirFd, newName);
+    };
+    EXPECT_EQ(renameTelling("wood_u1_v1.tif", "wood.1001.tif").error, 0);
+    EXPECT_EQ(seen, "tile2udim placeholder for wood_u1_v1.tif\n");
+    EXPECT_EQ(seen, platform::placeholderContent("wood_u1_v1.tif"));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+    EXPECT_EQ(platform::removePlaceholder(calls, dirFd, "wood.1001.tif", "wood_u1_v1.tif"), EEXIST) << "the file is no placeholder";
+}
+
 TEST_F(RenameByPlaceholderTest, SaysThatItReservedTheNewName)
 {
     folder.write("wood_u1_v1.tif", "tile");
@@ -504,7 +521,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Intrusion{"EmptyFileRenamedOverAfterCreate", "openat", false, ""},
                     Intrusion{"RenamedOverAfterIdentity", "fstat", false, "theirs"},
                     Intrusion{"RenamedOverAfterClose", "close", false, "theirs"},
-                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"}),
+                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"},
+                    // A client on a volume whose O_EXCL is not exclusive creates the name too
+                    // and writes as many bytes as the placeholder holds: only reading it back
+                    // tells it is no longer ours.
+                    Intrusion{"WrittenIntoWithThePlaceholdersSize", "close", true, "a client's own file, bytes: 0123456789AB\n"}),
     [](const testing::TestParamInfo<Intrusion>& info) { return info.param.name; });
 
 // A step of the placeholder path that fails, and what the rename then leaves.

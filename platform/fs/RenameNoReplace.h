@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace platform {
@@ -45,12 +46,23 @@ struct RenameResult {
 //
 // The kernel's RENAME_NOREPLACE is used where the file system takes it. Elsewhere
 // the file gets its new name as a hard link and then loses the old one. Where the
-// volume has no hard links either, the new name is first created as an empty file of
-// our own (O_EXCL refuses a taken name), and the file is renamed over it while it is
-// still ours.
+// volume has no hard links either, the new name is first created as a placeholder of
+// our own (O_EXCL refuses a taken name; placeholderContent), and the file is renamed
+// over it while it is still ours, its content read back just before.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
 // The same, also telling whether the volume made it reserve the new name first.
 RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName);
+
+// What a placeholder of the rename to another name of forName holds: it names the file
+// tile2udim's own, and the rename it was made for, so that undo and the next run can
+// tell the one a killed run left behind (the journal names the rename before it is made)
+// from any file of the user's.
+std::string placeholderContent(std::string_view forName);
+// Whether name in dirFd is the placeholder made for renaming forName: a regular file of
+// one link holding placeholderContent(forName) and nothing else.
+bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
+// Removes name while it is that placeholder; EEXIST when it is not, or the unlink's errno.
+int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
 
 // How a cut-short rename is known to leave one file under both names: by the inode
 // fstatat gives, or, on a volume whose inode numbers lie, by the file's content
