@@ -1,20 +1,74 @@
 #include "actions/PlanQueue.h"
 
 #include "history/JournalledRenames.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
+
+#include <optional>
+#include <vector>
 
 namespace actions {
 
+namespace {
+
+// Removes the placeholders that killed batches left under the new names of plan's rows
+// that a taken name stops; whether any went.
+bool removeLeftPlaceholders(const batch::RenameQueue& queue, const batch::Plan& plan, history::JournalledRenames& journalled,
+                            const history::Journal& journal)
+{
+    std::vector<std::optional<platform::Folder>> open(queue.folders().size());
+    std::vector<std::size_t> left;
+    for (std::size_t row = 0; row < queue.size(); ++row) {
+        if (plan.entries[row].status != batch::Status::Taken)
+            continue;
+        const batch::QueueEntry entry = queue[row];
+        if (!journalled.contains(queue.folder(entry.folder), entry.name, plan.newName(row)))
+            continue;
+        std::optional<platform::Folder>& folder = open[entry.folder];
+        if (!folder) {
+            platform::Result<platform::Folder> opened = platform::Folder::open(queue.folder(entry.folder).path);
+            folder = opened.ok() && opened->id() == queue.folder(entry.folder).id ? std::move(*opened) : platform::Folder();
+        }
+        if (folder->isOpen() &&
+            platform::isPlaceholder(platform::systemCalls(), folder->fd(), std::string(plan.newName(row)), std::string(entry.name)))
+            left.push_back(row);
+    }
+    if (left.empty())
+        return false;
+    // A batch that runs now may be about to rename over its own placeholder: none is
+    // touched unless the history is free.
+    const platform::Result<platform::FileLock> lock = journal.lock(platform::FileLock::Kind::Exclusive, {}, false);
+    if (!lock.ok())
+        return false;
+    bool removed = false;
+    for (const std::size_t row : left) {
+        const batch::QueueEntry entry = queue[row];
+        removed |= platform::removePlaceholder(platform::systemCalls(), open[entry.folder]->fd(), std::string(plan.newName(row)),
+                                               std::string(entry.name)) == 0;
+    }
+    return removed;
+}
+
+} // namespace
+
 PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known,
-                       const history::Journal& journal)
+                       const history::Journal& journal, bool clearPlaceholders)
 {
     PlannedBatch planned;
     planned.disk = batch::lookAtDisk(queue, std::move(known));
-    batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), planned.disk);
     history::JournalledRenames journalled(journal);
-    identity.journalled = [&](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
-        return journalled.contains(queue.folder(folder), oldName, newName);
+    const auto plan = [&] {
+        batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), planned.disk);
+        identity.journalled = [&](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
+            return journalled.contains(queue.folder(folder), oldName, newName);
+        };
+        planned.plan = batch::planBatch(queue, conversion, planned.disk, identity);
     };
-    planned.plan = batch::planBatch(queue, conversion, planned.disk, identity);
+    plan();
+    if (clearPlaceholders && removeLeftPlaceholders(queue, planned.plan, journalled, journal)) {
+        planned.disk = batch::lookAtDisk(queue);
+        plan();
+    }
     return planned;
 }
 

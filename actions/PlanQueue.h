@@ -19,7 +19,10 @@ struct PlannedBatch {
 // names the very file already, the disk tells (batch::identityOnDisk) and journal's
 // batches not undone say whether one of them left it so, to be finished. The one planner
 // of the window and the tool.
+// With clearPlaceholders, a new name taken by the placeholder a killed batch of journal's
+// left for that very rename (platform::isPlaceholder) is freed first, while no batch or
+// undo of the history runs, and the queue planned again.
 PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {},
-                       const history::Journal& journal = history::Journal());
+                       const history::Journal& journal = history::Journal(), bool clearPlaceholders = false);
 
 } // namespace actions

@@ -1,5 +1,8 @@
 #include "actions/UndoBatch.h"
 
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
+
 namespace actions {
 
 namespace {
@@ -42,12 +45,27 @@ UndoPreparation findUndo(const history::Journal& journal, const std::string& cho
     return prepared;
 }
 
-void planFoundUndo(UndoPreparation& prepared)
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, bool clearPlaceholders)
 {
     if (!prepared.recorded)
         return;
     prepared.plan = history::planUndo(std::move(*prepared.recorded));
     prepared.recorded.reset();
+    if (!clearPlaceholders || prepared.plan.placeholders.empty())
+        return;
+    // Each removed only while it is still that placeholder, then the undo planned again.
+    for (const history::UndoPlan::Placeholder& placeholder : prepared.plan.placeholders) {
+        const batch::QueueFolder& folder = prepared.plan.queue.folder(placeholder.folder);
+        const platform::Result<platform::Folder> open = platform::Folder::open(folder.path);
+        if (open.ok() && open->id() == folder.id)
+            platform::removePlaceholder(platform::systemCalls(), open->fd(), placeholder.name, placeholder.forName);
+    }
+    platform::Result<history::RecordedBatch> again = journal.load(prepared.batch->id);
+    if (!again.ok()) {
+        prepared.journalError = again.error();
+        return;
+    }
+    prepared.plan = history::planUndo(std::move(*again));
 }
 
 platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting)
@@ -59,7 +77,8 @@ platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepa
     return {};
 }
 
-UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen, const std::function<void()>& waiting)
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen, const std::function<void()>& waiting,
+                            bool clearPlaceholders)
 {
     UndoPreparation locked;
     if (const platform::Error error = lockUndo(journal, locked, waiting); error.failed()) {
@@ -68,7 +87,7 @@ UndoPreparation prepareUndo(const history::Journal& journal, const std::string& 
     }
     UndoPreparation prepared = findUndo(journal, chosen);
     prepared.lock = std::move(locked.lock);
-    planFoundUndo(prepared);
+    planFoundUndo(prepared, journal, clearPlaceholders);
     return prepared;
 }
 

@@ -37,15 +37,17 @@ struct UndoPreparation {
 // disk: what a question naming the batch needs. chosen, when not empty, is the id of the
 // one batch to undo, as the history lists it.
 UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen = {});
-// Plans the undo of the batch found, against the folders as they are now.
-void planFoundUndo(UndoPreparation& prepared);
+// Plans the undo of the batch found, against the folders as they are now. Placeholders a
+// killed run or undo of it left behind go first, unless clearPlaceholders is false (a dry
+// run), and the undo is planned again without them.
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, bool clearPlaceholders = true);
 // Takes the history's lock for the undo of prepared, waiting while a batch or another
 // undo holds it (waiting is told so first); the error says why it cannot be taken.
 platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting = {});
 // The lock, findUndo, then planFoundUndo; an undo that had to wait takes the batch the
 // undo before it left.
 UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {},
-                            const std::function<void()>& waiting = {});
+                            const std::function<void()>& waiting = {}, bool clearPlaceholders = true);
 
 // What an undo did.
 struct UndoOutcome {

@@ -172,7 +172,7 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
     if (m_planCurrent && seen == m_plannedDisk)
         return disk; // the plan would come out the same
     m_plan = {}; // the old plan goes before the new one is made
-    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk));
+    actions::PlannedBatch planned = actions::planQueue(m_queue, m_conversion, std::move(disk), history::Journal(), true);
     m_plan = std::move(planned.plan);
     m_plannedDisk = seen;
     m_planCurrent = true;

@@ -424,7 +424,7 @@ void TForm1::undoBatch(const std::string& chosen)
         refreshUndoItem();
         return;
     }
-    actions::planFoundUndo(prepared);
+    actions::planFoundUndo(prepared, m_journal);
 
     actions::UndoOutcome outcome;
     renameWatched(QStringLiteral("Renaming files back…"),

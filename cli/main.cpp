@@ -190,9 +190,9 @@ struct RunPrinting {
 int undoLatest(const cli::Options& options, platform::Output& output)
 {
     const history::Journal journal;
-    const actions::UndoPreparation prepared = actions::prepareUndo(journal, options.undoId, [] {
-        writeError("waiting for another undo or batch of this undo history to finish");
-    });
+    const actions::UndoPreparation prepared = actions::prepareUndo(
+        journal, options.undoId, [] { writeError("waiting for another undo or batch of this undo history to finish"); },
+        !options.dryRun);
     for (const history::SkippedBatch& skipped : prepared.skipped)
         writeError("skipped the damaged batch " + skipped.id + ": " + cli::lineSafe(skipped.why.text()));
     if (prepared.historyError.failed() || !prepared.batch) {
@@ -297,7 +297,8 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     // 2. Plan every file against one listing of each folder; report what is left alone.
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer(queue, recordForm(options), options.dryRun ? "would-rename" : "renamed", &output);
-    actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk));
+    actions::PlannedBatch planned =
+        actions::planQueue(queue, options.conversion, std::move(listing.disk), history::Journal(), !options.dryRun);
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
     std::vector<std::size_t> setFiles(plan.otherFormSets.size(), 0);

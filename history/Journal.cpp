@@ -372,7 +372,8 @@ void Journal::prune() const
     }
 }
 
-platform::Result<platform::FileLock> Journal::lock(platform::FileLock::Kind kind, const std::function<void()>& waiting) const
+platform::Result<platform::FileLock> Journal::lock(platform::FileLock::Kind kind, const std::function<void()>& waiting,
+                                                   bool wait) const
 {
     if (m_folder.empty())
         return platform::Error::inWords("there is no home folder to keep it in");
@@ -380,7 +381,7 @@ platform::Result<platform::FileLock> Journal::lock(platform::FileLock::Kind kind
         return error;
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    platform::Result<platform::FileLock> taken = platform::FileLock::take(m_folder, kind, waiting);
+    platform::Result<platform::FileLock> taken = platform::FileLock::take(m_folder, kind, waiting, wait);
     if (!taken.ok())
         return taken.error().within("cannot lock " + m_folder);
     return taken;

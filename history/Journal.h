@@ -66,7 +66,9 @@ public:
     // undo exclusive from finding its batch to marking it, so that an undo never runs
     // beside a batch or another undo, and a second undo takes the batch after the first
     // one's. Waits while another process holds it; waiting is told so first.
-    platform::Result<platform::FileLock> lock(platform::FileLock::Kind kind, const std::function<void()>& waiting = {}) const;
+    // With wait false, a lock held so fails at once (EWOULDBLOCK).
+    platform::Result<platform::FileLock> lock(platform::FileLock::Kind kind, const std::function<void()>& waiting = {},
+                                              bool wait = true) const;
 
     // Removes a recorded batch that renamed nothing after all, so that undo skips it.
     platform::Error discard(const std::string& id) const;

@@ -179,7 +179,16 @@ batch::PlanIdentity identityOf(const FinishRows& finish)
 }
 
 // What undo decides for one recorded rename.
-enum class Step { Back, Finish, NeverRenamed, Changed, OldTaken, Gone };
+enum class Step {
+    Back,
+    Finish,
+    NeverRenamed,
+    Changed,
+    OldTaken,
+    Gone,
+    LeftPlaceholder,     // never renamed: its new name holds the placeholder a killed run left
+    BackOverPlaceholder, // back once the placeholder a killed undo left under its old name goes
+};
 
 // Steps back through one recorded rename on the names of its folder as the later
 // renames' steps leave them.
@@ -200,6 +209,12 @@ public:
             return atOld ? Step::NeverRenamed : Step::Gone;
         if (!atOld)
             return isRenamedFile(m_entry.newName) ? Step::Back : Step::Changed;
+        // Killed between the placeholder and the rename over it, on a volume without hard
+        // links: the batch's run under the new name, an undo under the old one.
+        if (placeholderAt(m_entry.newName, m_entry.oldName))
+            return Step::LeftPlaceholder;
+        if (placeholderAt(m_entry.oldName, m_entry.newName))
+            return isRenamedFile(m_entry.newName) ? Step::BackOverPlaceholder : Step::Changed;
         if (oneFileUnderBoth()) {
             if (!isPlannedFile(m_entry.oldName) && !isPlannedFile(m_entry.newName))
                 return Step::Changed;
@@ -254,6 +269,18 @@ private:
         if (as.born && now.born)
             return *as.born == *now.born && (!m_folder.remounted || stampSame);
         return stampSame && now.changed == as.changed;
+    }
+
+    // Whether name holds, unmoved by a later step, the placeholder made for renaming forName.
+    bool placeholderAt(std::string_view name, std::string_view forName) const
+    {
+        if (!m_view.unmoved(name))
+            return false;
+        const platform::FileIdentity& status = statusOf(name);
+        if (!status.regular || status.links != 1 || status.size != platform::placeholderContent(forName).size())
+            return false;
+        return openForStatus(m_folder, m_recorded) &&
+               platform::isPlaceholder(m_calls, m_folder.open.fd(), std::string(name), std::string(forName));
     }
 
     // Whether the old and the new name are one file on disk now, and no later step moved
@@ -353,9 +380,18 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         }
         const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : noRecord, folders[folder], views[folder],
                                undo.queue.folder(folder), disk.calls, recorded.summary.time);
-        switch (check.decide()) {
+        const Step decided = check.decide();
+        switch (decided) {
+        case Step::LeftPlaceholder:
+            undo.placeholders.push_back({folder, std::string(entry.newName), std::string(entry.oldName)});
+            ++undo.notRenamed;
+            break;
+        case Step::BackOverPlaceholder:
+            undo.placeholders.push_back({folder, std::string(entry.oldName), std::string(entry.newName)});
+            [[fallthrough]];
         case Step::Finish:
-            finishRows.push_back(undo.queue.size());
+            if (decided == Step::Finish)
+                finishRows.push_back(undo.queue.size());
             [[fallthrough]];
         case Step::Back:
             undo.queue.append(folder, entry.newName);

@@ -33,6 +33,16 @@ struct UndoPlan {
     batch::Plan plan;
     std::vector<UndoProblem> problems; // files that cannot go back
     std::size_t notRenamed = 0;        // files the batch never renamed: they have their old names still
+    // Placeholders a run or an undo killed between its placeholder and its rename left
+    // behind (platform::isPlaceholder): name in folder (an index into queue's folders),
+    // made for the rename of forName. The rename back of a file whose old name one holds
+    // goes only once it is removed.
+    struct Placeholder {
+        std::uint32_t folder = 0;
+        std::string name;
+        std::string forName;
+    };
+    std::vector<Placeholder> placeholders;
 };
 
 // How planUndo looks at the disk: one listing of each folder whose flag in used is set,

@@ -2,6 +2,7 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
 #include "PrivateStateHome.h"
 #include "QueueFolder.h"
 #include "TempFolder.h"
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,5 +237,111 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"NewNumbersOnExt4", VolumeCase::Ext4, true, false, false, 0},
                     VolumeCase{"NewNumbersCopy", VolumeCase::Ext4, true, false, true, 1}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// The platform's rename, ended by a kill (the process exits at once) at the kill-th
+// renameat, the rename over a placeholder on a volume without hard links.
+batch::RenameFn killedAtRenameOverPlaceholder(int kill)
+{
+    auto count = std::make_shared<int>(0);
+    return [kill, count](int dirFd, const std::string& oldName, const std::string& newName) {
+        platform::FileSystemCalls calls = platform::systemCalls();
+        calls.renameat = [kill, count](int oldDirFd, const char* from, int newDirFd, const char* to) {
+            if (++*count == kill)
+                ::_exit(9);
+            return platform::systemCalls().renameat(oldDirFd, from, newDirFd, to);
+        };
+        return platform::renameNoReplaceUsing(calls, dirFd, oldName, newName);
+    };
+}
+
+// Runs work in a child process; whether it ended by the kill (exit status 9).
+bool killedInChild(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+// Plans and runs the batch of names in folder as the tool does, placeholders left by a
+// killed batch freed first.
+std::size_t renameAsTheToolDoes(const std::string& folder, const std::vector<std::string>& names, const actions::RunOptions& options)
+{
+    batch::RenameQueue queue;
+    queue.append(queueFolder(folder), platform::NameList(names));
+    actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{}, {}, history::Journal(), true);
+    return actions::runBatch(history::Journal(), "test", queue, planned.plan, std::move(planned.disk), options).result.renamed.size();
+}
+
+// What comes after the kill on a FAT volume through FUSE (no RENAME_NOREPLACE, no hard
+// links): the batch killed at a rename over its placeholder and then undone, or run again;
+// or its undo killed so and undone again.
+enum class AfterKill { BatchThenUndo, BatchThenRunAgain, UndoThenUndoAgain };
+
+class KilledOverAPlaceholder : public testing::TestWithParam<AfterKill> {};
+
+TEST_P(KilledOverAPlaceholder, LeavesNoRunBlockedAtAnyRename)
+{
+    const TempFolder place;
+    FuseVolume fat(place, FuseVolume::Kind::Fat);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const std::vector<std::string> names = tileNames(4);
+    std::set<std::string> oldNames(names.begin(), names.end());
+    std::set<std::string> newNames;
+    for (const std::string& name : names)
+        newNames.insert(name.substr(0, name.find("_u")) + ".100" + name.substr(name.find("_u") + 2, 1) + ".tif");
+    std::size_t blocked = 0;
+    for (int kill = 1; kill <= static_cast<int>(names.size()); ++kill) {
+        SCOPED_TRACE("killed at the rename over placeholder " + std::to_string(kill));
+        const std::string tex = fat.path() + "/k" + std::to_string(kill);
+        ASSERT_TRUE(fs::create_directory(tex));
+        actions::RunOptions killing;
+        killing.rename = killedAtRenameOverPlaceholder(kill);
+        const AfterKill after = GetParam();
+        if (after == AfterKill::UndoThenUndoAgain) {
+            runBatchOf(tex, names);
+            ASSERT_TRUE(killedInChild([&] {
+                const actions::UndoPreparation prepared = actions::prepareUndo(history::Journal());
+                actions::runUndo(history::Journal(), prepared, killing);
+            }));
+        } else {
+            for (const std::string& name : names)
+                std::ofstream(tex + "/" + name, std::ios::binary) << "tile " << name;
+            ASSERT_TRUE(killedInChild([&] { renameAsTheToolDoes(tex, names, killing); }));
+        }
+        EXPECT_EQ(namesIn(tex).size(), names.size() + 1) << "the kill left a placeholder beside the files";
+
+        std::set<std::string> expected = oldNames;
+        if (after == AfterKill::BatchThenRunAgain) {
+            EXPECT_EQ(renameAsTheToolDoes(tex, names, {}), names.size() - (kill - 1));
+            expected = newNames;
+        } else {
+            std::size_t back = 0;
+            EXPECT_EQ(undoLatest(back), std::multiset<std::string>{});
+            EXPECT_EQ(back, after == AfterKill::BatchThenUndo ? std::size_t(kill - 1) : names.size() - (kill - 1));
+            EXPECT_TRUE(history::Journal().list()->front().undone) << "the batch is undone whole";
+        }
+        const std::set<std::string> left = namesIn(tex);
+        blocked += left != expected;
+        EXPECT_EQ(left, expected);
+        for (const std::string& name : names) {
+            const std::string now = expected == newNames ? *std::next(newNames.begin(), std::distance(oldNames.begin(), oldNames.find(name))) : name;
+            EXPECT_EQ(readAll(tex + "/" + now), "tile " + name) << now;
+        }
+    }
+    EXPECT_EQ(blocked, 0u) << "runs left blocked by a placeholder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, KilledOverAPlaceholder,
+                         testing::Values(AfterKill::BatchThenUndo, AfterKill::BatchThenRunAgain, AfterKill::UndoThenUndoAgain),
+                         [](const testing::TestParamInfo<AfterKill>& info) {
+                             return info.param == AfterKill::BatchThenUndo       ? "BatchThenUndo"
+                                    : info.param == AfterKill::BatchThenRunAgain ? "BatchThenRunAgain"
+                                                                                  : "UndoThenUndoAgain";
+                         });
 
 } // namespace

@@ -197,7 +197,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept
     return *this;
 }
 
-Result<FileLock> FileLock::take(const std::string& path, Kind kind, const std::function<void()>& waiting)
+Result<FileLock> FileLock::take(const std::string& path, Kind kind, const std::function<void()>& waiting, bool wait)
 {
     FileLock lock;
     lock.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -206,7 +206,7 @@ Result<FileLock> FileLock::take(const std::string& path, Kind kind, const std::f
     const int operation = kind == Kind::Shared ? LOCK_SH : LOCK_EX;
     if (::flock(lock.m_fd, operation | LOCK_NB) == 0)
         return lock;
-    if (errno != EWOULDBLOCK)
+    if (errno != EWOULDBLOCK || !wait)
         return lastSystemError();
     if (waiting)
         waiting();

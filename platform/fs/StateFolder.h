@@ -69,7 +69,9 @@ public:
 
     // Takes the lock of the folder or file at path (a link is not followed), waiting for as long as another process holds it in a way kind cannot share;
     // waiting, when given, is told once, before the wait, that there is one.
-    static Result<FileLock> take(const std::string& path, Kind kind, const std::function<void()>& waiting = {});
+    // With wait false, a lock held so fails at once with EWOULDBLOCK.
+    static Result<FileLock> take(const std::string& path, Kind kind, const std::function<void()>& waiting = {},
+                                 bool wait = true);
 
     bool held() const { return m_fd >= 0; }
 
