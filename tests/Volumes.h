@@ -3,9 +3,11 @@
 #include "FuseMount.h"
 #include "TempFolder.h"
 
+#include <random>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 // Volumes that a test mounts and mounts again, as a disk plugged in again or a FUSE
@@ -190,4 +192,115 @@ private:
     std::string m_problem;
     bool m_mounted = false;
     bool m_holding = false; // a tmpfs on "holder" holds the device number of the mount before
+};
+
+// A folder of its own served by an sshd of its own on the loopback and mounted through
+// sshfs on the folder "volume" of folder, as a studio share: sshfs gives a new link of a
+// file another number, and every file one link. remount() mounts it again.
+class SshfsVolume {
+public:
+    explicit SshfsVolume(const TempFolder& folder)
+        : m_folder(folder), m_mountPoint(folder.makeFolder("volume")), m_remote(folder.makeFolder("remote")),
+          m_log(folder.file("mount.log"))
+    {
+        const std::string sshd = findProgram("sshd");
+        const std::string keygen = findProgram("ssh-keygen");
+        m_sshfs = findProgram("sshfs");
+        m_unmounter = findProgram("fusermount");
+        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+            m_problem = "an sshd of its own and a FUSE mount need root and /dev/fuse";
+            return;
+        }
+        if (sshd.empty() || keygen.empty() || m_sshfs.empty() || m_unmounter.empty()) {
+            m_problem = "sshd, ssh-keygen, sshfs or fusermount is not installed (Debian packages openssh-server, sshfs, fuse3)";
+            return;
+        }
+        const std::string keys = folder.makeFolder("keys");
+        if (!runProgram({keygen, "-q", "-t", "ed25519", "-N", "", "-f", folder.file("host")}, m_log) ||
+            !runProgram({keygen, "-q", "-t", "ed25519", "-N", "", "-f", folder.file("user")}, m_log)) {
+            m_problem = "ssh-keygen could not make keys here";
+            return;
+        }
+        std::filesystem::copy_file(folder.file("user.pub"), keys + "/authorized_keys");
+        ::mkdir("/run/sshd", 0755); // sshd's privilege separation folder
+        std::mt19937 random(static_cast<unsigned>(::getpid()));
+        for (int attempt = 0; attempt < 5 && m_port.empty(); ++attempt) {
+            const std::string port = std::to_string(20000 + random() % 40000);
+            std::ofstream(folder.file("sshd_config")) << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey "
+                                                       << folder.file("host") << "\nAuthorizedKeysFile " << keys
+                                                       << "/authorized_keys\nPermitRootLogin prohibit-password\n"
+                                                          "PasswordAuthentication no\nStrictModes no\nUsePAM no\nPidFile "
+                                                       << folder.file("sshd.pid") << "\nSubsystem sftp internal-sftp\n";
+            if (runProgram({sshd, "-f", folder.file("sshd_config"), "-E", folder.file("sshd.log")}, m_log)) {
+                m_port = port;
+                if (!mount())
+                    stopServer();
+            }
+        }
+        if (!m_mounted)
+            m_problem = "sshfs could not mount a folder served by an sshd of its own here: " + folder.read("mount.log");
+    }
+    ~SshfsVolume()
+    {
+        unmount();
+        stopServer();
+    }
+    SshfsVolume(const SshfsVolume&) = delete;
+    SshfsVolume& operator=(const SshfsVolume&) = delete;
+
+    const std::string& problem() const { return m_problem; }
+    const std::string& path() const { return m_mountPoint; }
+
+    bool remount()
+    {
+        unmount();
+        if (::geteuid() == 0 && !m_holding) {
+            const std::string holder = m_folder.makeFolder("holder");
+            m_holding = ::mount("tmpfs", holder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        }
+        if (!mount()) {
+            m_problem = "sshfs could not mount the share again: " + m_folder.read("mount.log");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool mount()
+    {
+        m_mounted = runProgram({m_sshfs, "-o",
+                                "IdentityFile=" + m_folder.file("user") +
+                                    ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,port=" + m_port,
+                                "root@127.0.0.1:" + m_remote, m_mountPoint},
+                               m_log);
+        return m_mounted;
+    }
+    void unmount()
+    {
+        if (m_mounted && !runProgram({m_unmounter, "-u", m_mountPoint}, m_log))
+            runProgram({m_unmounter, "-uz", m_mountPoint}, m_log);
+        m_mounted = false;
+        if (m_holding)
+            ::umount2(m_folder.file("holder").c_str(), MNT_DETACH);
+        m_holding = false;
+    }
+    void stopServer()
+    {
+        std::string pid;
+        std::ifstream(m_folder.file("sshd.pid")) >> pid;
+        if (!pid.empty())
+            ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
+        m_port.clear();
+    }
+
+    const TempFolder& m_folder;
+    std::string m_mountPoint;
+    std::string m_remote;
+    std::string m_log;
+    std::string m_sshfs;
+    std::string m_unmounter;
+    std::string m_port;
+    std::string m_problem;
+    bool m_mounted = false;
+    bool m_holding = false;
 };

@@ -161,7 +161,7 @@ platform::RenameResult renameToANewNumber(int dirFd, const std::string& oldName,
 // between the batch and its undo.
 struct VolumeCase {
     const char* name;
-    enum { Ext4, Bindfs, Fat } volume;
+    enum { Ext4, Bindfs, Fat, Sshfs } volume;
     bool newNumbers;       // the batch's renames give the files new numbers, as on sshfs
     bool remount;          // the volume is mounted anew before the undo
     bool copyOne;          // one renamed file is replaced by a copy of the same size and time
@@ -178,14 +178,17 @@ TEST_P(UndoOnVolume, PutsBackEveryFileThatIsTheBatchsOwn)
     const TempFolder place;
     std::optional<Ext4Image> ext4;
     std::optional<FuseVolume> fuse;
+    std::optional<SshfsVolume> share;
     if (c.volume == VolumeCase::Ext4)
         ext4.emplace(place);
+    else if (c.volume == VolumeCase::Sshfs)
+        share.emplace(place);
     else
         fuse.emplace(place, c.volume == VolumeCase::Fat ? FuseVolume::Kind::Fat : FuseVolume::Kind::Bindfs);
-    const std::string problem = ext4 ? ext4->problem() : fuse->problem();
-    if (!problem.empty())
-        GTEST_SKIP() << problem;
-    const std::string root = ext4 ? ext4->path() : fuse->path();
+    const auto problem = [&] { return ext4 ? ext4->problem() : share ? share->problem() : fuse->problem(); };
+    if (!problem().empty())
+        GTEST_SKIP() << problem();
+    const std::string root = ext4 ? ext4->path() : share ? share->path() : fuse->path();
     const std::string tex = root + "/tex";
     ASSERT_TRUE(fs::create_directory(tex));
 
@@ -199,7 +202,7 @@ TEST_P(UndoOnVolume, PutsBackEveryFileThatIsTheBatchsOwn)
     struct stat before;
     ASSERT_EQ(::stat(tex.c_str(), &before), 0);
     if (c.remount) {
-        ASSERT_TRUE(ext4 ? ext4->remount() : fuse->remount()) << (ext4 ? ext4->problem() : fuse->problem());
+        ASSERT_TRUE(ext4 ? ext4->remount() : share ? share->remount() : fuse->remount()) << problem();
         struct stat after;
         ASSERT_EQ(::stat(tex.c_str(), &after), 0);
         if (after.st_dev == before.st_dev)
@@ -232,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // is mounted anew, a copy of the same size and time cannot be told apart
                     // and goes back (the README says so).
                     VolumeCase{"FatCopyThenRemount", VolumeCase::Fat, false, true, true, 0},
+                    // A real share: the tool's own link and unlink give each file another number.
+                    VolumeCase{"SshfsRightAfter", VolumeCase::Sshfs, false, false, false, 0},
+                    VolumeCase{"SshfsRemounted", VolumeCase::Sshfs, false, true, false, 0},
+                    VolumeCase{"SshfsCopy", VolumeCase::Sshfs, false, false, true, 1},
                     VolumeCase{"NewNumbersRightAfter", VolumeCase::Bindfs, true, false, false, 0},
                     VolumeCase{"NewNumbersRemounted", VolumeCase::Bindfs, true, true, false, 0},
                     VolumeCase{"NewNumbersOnExt4", VolumeCase::Ext4, true, false, false, 0},
