@@ -277,7 +277,7 @@ private:
         if (!m_view.unmoved(name))
             return false;
         const platform::FileIdentity& status = statusOf(name);
-        if (!status.regular || status.links != 1 || status.size != platform::placeholderContent(forName).size())
+        if (!status.regular || status.links != 1 || (status.size != 0 && status.size != platform::placeholderContent(forName).size()))
             return false;
         return openForStatus(m_folder, m_recorded) &&
                platform::isPlaceholder(m_calls, m_folder.open.fd(), std::string(name), std::string(forName));

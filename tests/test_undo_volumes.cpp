@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 // Undo on real volumes that reuse inode numbers, come back under another device number,
@@ -246,17 +247,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 // The platform's rename, ended by a kill (the process exits at once) at the kill-th
-// renameat, the rename over a placeholder on a volume without hard links.
-batch::RenameFn killedAtRenameOverPlaceholder(int kill)
+// placeholder on a volume without hard links: right after its create (it is left empty),
+// or at the rename over it.
+batch::RenameFn killedAtPlaceholder(int kill, bool afterCreate)
 {
     auto count = std::make_shared<int>(0);
-    return [kill, count](int dirFd, const std::string& oldName, const std::string& newName) {
+    return [kill, afterCreate, count](int dirFd, const std::string& oldName, const std::string& newName) {
         platform::FileSystemCalls calls = platform::systemCalls();
-        calls.renameat = [kill, count](int oldDirFd, const char* from, int newDirFd, const char* to) {
-            if (++*count == kill)
-                ::_exit(9);
-            return platform::systemCalls().renameat(oldDirFd, from, newDirFd, to);
-        };
+        if (afterCreate) {
+            calls.openat = [kill, count](int folder, const char* name, int flags, mode_t mode, int& fd) {
+                const int error = platform::systemCalls().openat(folder, name, flags, mode, fd);
+                if ((flags & O_EXCL) != 0 && ++*count == kill)
+                    ::_exit(9);
+                return error;
+            };
+        } else {
+            calls.renameat = [kill, count](int oldDirFd, const char* from, int newDirFd, const char* to) {
+                if (++*count == kill)
+                    ::_exit(9);
+                return platform::systemCalls().renameat(oldDirFd, from, newDirFd, to);
+            };
+        }
         return platform::renameNoReplaceUsing(calls, dirFd, oldName, newName);
     };
 }
@@ -288,7 +299,7 @@ std::size_t renameAsTheToolDoes(const std::string& folder, const std::vector<std
 // or its undo killed so and undone again.
 enum class AfterKill { BatchThenUndo, BatchThenRunAgain, UndoThenUndoAgain };
 
-class KilledOverAPlaceholder : public testing::TestWithParam<AfterKill> {};
+class KilledOverAPlaceholder : public testing::TestWithParam<std::tuple<AfterKill, bool>> {};
 
 TEST_P(KilledOverAPlaceholder, LeavesNoRunBlockedAtAnyRename)
 {
@@ -307,8 +318,8 @@ TEST_P(KilledOverAPlaceholder, LeavesNoRunBlockedAtAnyRename)
         const std::string tex = fat.path() + "/k" + std::to_string(kill);
         ASSERT_TRUE(fs::create_directory(tex));
         actions::RunOptions killing;
-        killing.rename = killedAtRenameOverPlaceholder(kill);
-        const AfterKill after = GetParam();
+        killing.rename = killedAtPlaceholder(kill, std::get<1>(GetParam()));
+        const AfterKill after = std::get<0>(GetParam());
         if (after == AfterKill::UndoThenUndoAgain) {
             runBatchOf(tex, names);
             ASSERT_TRUE(killedInChild([&] {
@@ -344,11 +355,15 @@ TEST_P(KilledOverAPlaceholder, LeavesNoRunBlockedAtAnyRename)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, KilledOverAPlaceholder,
-                         testing::Values(AfterKill::BatchThenUndo, AfterKill::BatchThenRunAgain, AfterKill::UndoThenUndoAgain),
-                         [](const testing::TestParamInfo<AfterKill>& info) {
-                             return info.param == AfterKill::BatchThenUndo       ? "BatchThenUndo"
-                                    : info.param == AfterKill::BatchThenRunAgain ? "BatchThenRunAgain"
-                                                                                  : "UndoThenUndoAgain";
+                         testing::Combine(testing::Values(AfterKill::BatchThenUndo, AfterKill::BatchThenRunAgain,
+                                                          AfterKill::UndoThenUndoAgain),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<AfterKill, bool>>& info) {
+                             const AfterKill after = std::get<0>(info.param);
+                             return std::string(after == AfterKill::BatchThenUndo       ? "BatchThenUndo"
+                                                : after == AfterKill::BatchThenRunAgain ? "BatchThenRunAgain"
+                                                                                         : "UndoThenUndoAgain") +
+                                    (std::get<1>(info.param) ? "KilledAfterTheCreate" : "KilledAtTheRenameOverIt");
                          });
 
 } // namespace

@@ -165,9 +165,11 @@ bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& n
 {
     const std::string content = placeholderContent(forName);
     struct stat status;
-    return calls.fstatat(dirFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
-           status.st_nlink == 1 && static_cast<std::size_t>(status.st_size) == content.size() &&
-           holdsExactly(dirFd, name, content);
+    if (calls.fstatat(dirFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)
+        return false;
+    // Empty: killed between the create and the write of the content.
+    return status.st_size == 0 ||
+           (static_cast<std::size_t>(status.st_size) == content.size() && holdsExactly(dirFd, name, content));
 }
 
 int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName)

@@ -59,7 +59,9 @@ RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, cons
 // from any file of the user's.
 std::string placeholderContent(std::string_view forName);
 // Whether name in dirFd is the placeholder made for renaming forName: a regular file of
-// one link holding placeholderContent(forName) and nothing else.
+// one link holding placeholderContent(forName) and nothing else, or nothing at all (a
+// kill between its create and its write); asked only of a name the journal says a
+// rename was to take, that was free when the batch was planned.
 bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
 // Removes name while it is that placeholder; EEXIST when it is not, or the unlink's errno.
 int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
