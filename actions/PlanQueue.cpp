@@ -1,7 +1,9 @@
 #include "actions/PlanQueue.h"
 
 #include "history/JournalledRenames.h"
+#include "platform/fs/FileIdentity.h"
 #include "platform/fs/Folder.h"
+#include "platform/fs/SameFile.h"
 #include "platform/fs/RenameNoReplace.h"
 
 #include <optional>
@@ -61,6 +63,23 @@ PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion
         batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), planned.disk);
         identity.journalled = [&](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
             return journalled.contains(queue.folder(folder), oldName, newName);
+        };
+        identity.linkRecorded = [&](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
+            const std::optional<history::RenamedAs> link = journalled.linkOf(queue.folder(folder), oldName, newName);
+            if (!link)
+                return false;
+            const platform::Result<platform::Folder> open = platform::Folder::open(queue.folder(folder).path);
+            if (!open.ok() || !(open->id() == queue.folder(folder).id))
+                return false;
+            // Noted before the link, the number is the old name's.
+            const bool before = link->step == history::RenamedAs::Step::Linking;
+            const std::optional<platform::FileIdentity> now =
+                platform::identityOf(platform::systemCalls(), open->fd(), std::string(before ? oldName : newName));
+            const std::optional<platform::FileIdentity> linked =
+                before ? platform::identityOf(platform::systemCalls(), open->fd(), std::string(newName)) : now;
+            return now && linked && now->inode == link->inode && linked->size == link->stamp.size &&
+                   linked->modified == link->stamp.modified &&
+                   platform::sameBytesAndStamps(platform::systemCalls(), open->fd(), std::string(oldName), std::string(newName));
         };
         planned.plan = batch::planBatch(queue, conversion, planned.disk, identity);
     };

@@ -13,7 +13,12 @@ namespace actions {
 
 // How a batch or an undo runs its renames.
 struct RunOptions {
-    batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
+    // The platform's rename that never replaces when left empty (a batch's run then notes
+    // the steps of each rename in its undo history); tests give one that fails on purpose.
+    batch::RenameFn rename = {};
+    // Renames row in place of rename, when given.
+    std::function<platform::RenameResult(std::size_t row, int dirFd, const std::string& oldName, const std::string& newName)>
+        renameRow = {};
     batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
     // Syncs each volume renamed on once, after the last rename of every folder, also when
     // the run was cancelled (tests give one that notes or fails).

@@ -59,6 +59,35 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
     std::mutex logFailure;
     platform::Error logError = log.ok() ? platform::Error() : log.error();
     RunOptions run = options;
+    const auto append = [&](std::size_t row, const history::RenamedAs& as) {
+        if (const int error = log->append(history::encodeRenamedRecord(entryOf[row], as)); error != 0) {
+            const std::lock_guard<std::mutex> lock(logFailure);
+            if (!logError.failed())
+                logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
+        }
+    };
+    if (log.ok() && !options.rename && !options.renameRow) {
+        // A rename made as a link and an unlink is noted between the two: a kill there
+        // leaves the file under both names, and on a volume that shows every file with
+        // one link only this note tells the second name for the batch's own link.
+        run.renameRow = [&](std::size_t row, int dirFd, const std::string& oldName, const std::string& newName) {
+            platform::FileSystemCalls calls = platform::systemCalls();
+            calls.linkat = [&, row](int oldDirFd, const char* from, int newDirFd, const char* to, int flags) {
+                using Step = history::RenamedAs::Step;
+                if (const std::optional<platform::FileIdentity> identity =
+                        platform::identityOf(platform::systemCalls(), oldDirFd, std::string(from)))
+                    append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born, Step::Linking});
+                const int error = platform::systemCalls().linkat(oldDirFd, from, newDirFd, to, flags);
+                if (error == 0) {
+                    if (const std::optional<platform::FileIdentity> identity =
+                            platform::identityOf(platform::systemCalls(), newDirFd, std::string(to)))
+                        append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born, Step::Linked});
+                }
+                return error;
+            };
+            return platform::renameNoReplaceUsing(calls, dirFd, oldName, newName);
+        };
+    }
     if (log.ok()) {
         run.renamedIn = [&](std::size_t row, int dirFd) {
             if (options.renamedIn)
@@ -67,12 +96,8 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                 platform::identityOf(platform::systemCalls(), dirFd, std::string(plan.newName(row)));
             if (!identity)
                 return; // undo knows it by the journal alone
-            const history::RenamedAs as{identity->inode, {identity->size, identity->modified}, identity->changed, identity->born};
-            if (const int error = log->append(history::encodeRenamedRecord(entryOf[row], as)); error != 0) {
-                const std::lock_guard<std::mutex> lock(logFailure);
-                if (!logError.failed())
-                    logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
-            }
+            append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born,
+                         history::RenamedAs::Step::Renamed});
         };
     }
     outcome.result = renameFolders(queue, plan, run);

@@ -81,7 +81,7 @@ private:
     void queueRenamedBack(const std::string& batchId, std::vector<history::RenamedBack>& renamedBack);
 
     QueueModel* m_queue;
-    batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
+    batch::RenameFn m_rename; // the platform's, with the batch's notes, unless a test gives one
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     QString m_resultText; // what the last batch or undo did, until the queue changes
     // A shorter wording of a result text, for a summary line too narrow for it: the text

@@ -441,6 +441,11 @@ std::vector<std::uint32_t> findBlockers(const RenameQueue& queue, Plan& plan, co
             const bool holderMoves = holder != NoRow && plan.entries[holder].status == Status::Rename;
             if (taken != planned.listed && !holderMoves) {
                 const bool journalled = identity.journalled && identity.journalled(folder, oldName, newName);
+                if (journalled && identity.linkRecorded && identity.linkRecorded(folder, oldName, newName)) {
+                    planned.finish = true;
+                    planned.finishByBytes = true;
+                    return;
+                }
                 if ((!trusted || sameNumber) && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
                     if (journalled) {
                         planned.finish = true;

@@ -26,7 +26,7 @@
 // The renames of a run, appended to a file of their own as they are made, one record of
 // 61 bytes each, with no header (a file cut short anywhere keeps its whole records):
 //
-//   "t2ur" u64 entry  u64 inode  u64 size  i64 modified  i64 changed (ns)
+//   "t2ur" ("t2ul" for a link before its unlink, "t2ui" before the link)  u64 entry  u64 inode  u64 size  i64 modified  i64 changed (ns)
 //   u8 1 and i64 birth (ns), or u8 0 and 8 zero bytes   u64 FNV-1a hash of the record before it
 namespace history {
 
@@ -374,6 +374,8 @@ platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entrie
 namespace {
 
 constexpr std::string_view renamedMagic = "t2ur";
+constexpr std::string_view linkedMagic = "t2ul";
+constexpr std::string_view linkingMagic = "t2ui";
 constexpr std::size_t renamedRecordSize = 4 + 8 * 5 + 1 + 8 + hashSize;
 
 } // namespace
@@ -382,7 +384,9 @@ std::string encodeRenamedRecord(std::size_t entry, const RenamedAs& renamed)
 {
     Writer out;
     out.out.reserve(renamedRecordSize);
-    out.out.append(renamedMagic);
+    out.out.append(renamed.step == RenamedAs::Step::Linking ? linkingMagic
+                   : renamed.step == RenamedAs::Step::Linked ? linkedMagic
+                                                             : renamedMagic);
     out.u64(entry);
     out.u64(renamed.inode);
     out.u64(renamed.stamp.size);
@@ -403,7 +407,12 @@ std::vector<std::optional<RenamedAs>> decodeRenamedRecords(std::string_view byte
         if (Reader(record.substr(body.size())).u64() != fnv1a(body))
             break;
         Reader in(body);
-        if (!in.startsWith(renamedMagic))
+        const RenamedAs::Step step = body.starts_with(linkingMagic) ? RenamedAs::Step::Linking
+                                     : body.starts_with(linkedMagic) ? RenamedAs::Step::Linked
+                                                                     : RenamedAs::Step::Renamed;
+        if (!in.startsWith(step == RenamedAs::Step::Linking ? linkingMagic
+                           : step == RenamedAs::Step::Linked ? linkedMagic
+                                                             : renamedMagic))
             break;
         const std::uint64_t entry = in.u64();
         RenamedAs as;
@@ -417,7 +426,9 @@ std::vector<std::optional<RenamedAs>> decodeRenamedRecords(std::string_view byte
             break;
         if (hasBirth)
             as.born = born;
-        renamed[entry] = as;
+        as.step = step;
+        if (!renamed[entry] || renamed[entry]->step <= step) // a later step says more
+            renamed[entry] = as;
     }
     return renamed;
 }

@@ -72,6 +72,13 @@ struct RenamedAs {
     FileStamp stamp;
     std::int64_t changed = 0; // ns since 1970-01-01 UTC
     std::optional<std::int64_t> born;
+    // For a rename made as a link and an unlink (volumes without RENAME_NOREPLACE), what
+    // the run noted before the link (Linking: the file under its old name) and between
+    // the link and the unlink (Linked: the new name, its change time not yet the one after
+    // the unlink). A later step's record takes the place of an earlier one's.
+    enum class Step : std::uint8_t { Linking, Linked, Renamed };
+    Step step = Step::Renamed;
+    bool linkOnly() const { return step != Step::Renamed; }
     bool operator==(const RenamedAs&) const = default;
 };
 
@@ -129,7 +136,7 @@ std::string encodeRunEnd(const RunEnd& end);
 platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entries);
 
 // One record of the file of renames that a batch's run appends to as it goes (one fixed
-// size record per rename, so that a run killed half-way leaves whole records and at most
+// size record per rename, and one per link before its unlink, so that a run killed half-way leaves whole records and at most
 // one cut short), and back: the records read whole, by entry; a record cut short or
 // damaged, and all after it, are dropped, as are records of entries past entries.
 std::string encodeRenamedRecord(std::size_t entry, const RenamedAs& renamed);

@@ -165,7 +165,7 @@ void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::u
 // names, each (folder, name, old name).
 using FinishRows = std::set<std::tuple<std::uint32_t, std::string_view, std::string_view>>;
 
-batch::PlanIdentity identityOf(const FinishRows& finish)
+batch::PlanIdentity identityOf(const FinishRows& finish, const FinishRows& byBytes)
 {
     batch::PlanIdentity identity;
     identity.sameFile = [&finish](std::uint32_t folder, std::string_view a, std::string_view b) {
@@ -175,6 +175,9 @@ batch::PlanIdentity identityOf(const FinishRows& finish)
         return finish.contains({folder, oldName, newName});
     };
     identity.sameContent = identity.sameFile; // decided from the bytes already where the numbers differ
+    identity.linkRecorded = [&byBytes](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
+        return byBytes.contains({folder, oldName, newName});
+    };
     return identity;
 }
 
@@ -188,6 +191,7 @@ enum class Step {
     Gone,
     LeftPlaceholder,     // never renamed: its new name holds the placeholder a killed run left
     BackOverPlaceholder, // back once the placeholder a killed undo left under its old name goes
+    FinishRecordedLink,  // a rename cut short whose link the run noted, on a volume of one link a file
 };
 
 // Steps back through one recorded rename on the names of its folder as the later
@@ -220,6 +224,8 @@ public:
                 return Step::Changed;
             return linkedSinceRecord() ? Step::Finish : Step::NeverRenamed;
         }
+        if (recordedLinkUnderBoth())
+            return Step::FinishRecordedLink;
         if (identityKnown() && isPlannedFile(m_entry.oldName))
             return Step::NeverRenamed;
         return isRenamedFile(m_entry.newName) ? Step::OldTaken : Step::Changed;
@@ -263,12 +269,33 @@ private:
             return isPlannedFile(name);
         const RenamedAs& as = *m_renamedAs;
         const platform::FileIdentity& now = statusOf(name);
-        if (!m_folder.remounted && now.inode != as.inode)
+        // Noted before the link, the number is the old name's: a share gives the link its own.
+        if (!m_folder.remounted && as.step != RenamedAs::Step::Linking && now.inode != as.inode)
             return false;
         const bool stampSame = now.size == as.stamp.size && now.modified == as.stamp.modified;
         if (as.born && now.born)
             return *as.born == *now.born && (!m_folder.remounted || stampSame);
-        return stampSame && now.changed == as.changed;
+        // Noted between a link and its unlink, the change time is of before the unlink.
+        return stampSame && (as.linkOnly() || now.changed == as.changed);
+    }
+
+    // Whether the new name is the link the run noted it made of the file before its unlink
+    // (its number, size and time), the old name the batch's file, and both the same bytes:
+    // on a volume that shows every file with one link (sshfs) nothing else tells a rename
+    // cut short from a file and its copy.
+    bool recordedLinkUnderBoth() const
+    {
+        if (!m_renamedAs || !m_renamedAs->linkOnly() || m_folder.remounted || !m_view.unmoved(m_entry.oldName) ||
+            !m_view.unmoved(m_entry.newName))
+            return false;
+        // Noted before the link, the number is the old name's, which must still hold it.
+        const RenamedAs& as = *m_renamedAs;
+        const platform::FileIdentity& now = statusOf(m_entry.newName);
+        const std::uint64_t number = as.step == RenamedAs::Step::Linking ? statusOf(m_entry.oldName).inode : now.inode;
+        if (number != as.inode || now.size != as.stamp.size || now.modified != as.stamp.modified ||
+            !isPlannedFile(m_entry.oldName) || !openForStatus(m_folder, m_recorded))
+            return false;
+        return platform::sameBytesAndStamps(m_calls, m_folder.open.fd(), std::string(m_entry.newName), std::string(m_entry.oldName));
     }
 
     // Whether name holds, unmoved by a later step, the placeholder made for renaming forName.
@@ -362,6 +389,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     const std::optional<RenamedAs> noRecord;
     platform::NameList oldNames;
     std::vector<std::size_t> finishRows;
+    std::vector<std::size_t> bytesRows; // of those, the ones known by a link the run noted
     for (std::size_t step = 0; step < recorded.entries.size(); ++step) {
         const std::size_t index = recorded.entries.size() - 1 - step;
         const JournalEntry& entry = recorded.entries[index];
@@ -389,9 +417,12 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         case Step::BackOverPlaceholder:
             undo.placeholders.push_back({folder, std::string(entry.oldName), std::string(entry.newName)});
             [[fallthrough]];
+        case Step::FinishRecordedLink:
         case Step::Finish:
-            if (decided == Step::Finish)
+            if (decided == Step::Finish || decided == Step::FinishRecordedLink)
                 finishRows.push_back(undo.queue.size());
+            if (decided == Step::FinishRecordedLink)
+                bytesRows.push_back(undo.queue.size());
             [[fallthrough]];
         case Step::Back:
             undo.queue.append(folder, entry.newName);
@@ -423,7 +454,10 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     FinishRows finish;
     for (const std::size_t row : finishRows)
         finish.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
-    undo.plan = batch::planRenames(undo.queue, oldNames, listed, identityOf(finish));
+    FinishRows byBytes;
+    for (const std::size_t row : bytesRows)
+        byBytes.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
+    undo.plan = batch::planRenames(undo.queue, oldNames, listed, identityOf(finish, byBytes));
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)
             undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),

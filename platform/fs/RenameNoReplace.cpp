@@ -188,6 +188,7 @@ int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std
                               const std::string& newName, SameFileBy by)
 {
     const bool oneFile = by == SameFileBy::Content ? sameFileByContent(calls, dirFd, oldName, newName)
+                         : by == SameFileBy::Bytes ? sameBytesAndStamps(calls, dirFd, oldName, newName)
                                                    : twoLinksOfOneFile(calls, dirFd, oldName, newName);
     if (!oneFile)
         return EEXIST;

@@ -69,7 +69,9 @@ int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string
 // How a cut-short rename is known to leave one file under both names: by the inode
 // fstatat gives, or, on a volume whose inode numbers lie, by the file's content
 // (sameFileByContent).
-enum class SameFileBy { Inode, Content };
+// Bytes: by size, time and bytes alone, for a link the run recorded on a volume that shows
+// one link for every file (sshfs).
+enum class SameFileBy { Inode, Content, Bytes };
 
 // Finishes a rename cut short between its link and its unlink, the file left under both
 // names: drops oldName, but only while oldName and newName are one file, as by says
