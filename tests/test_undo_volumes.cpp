@@ -1,6 +1,8 @@
 #include "actions/PlanQueue.h"
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
+#include "platform/fs/DurableFile.h"
+#include "platform/fs/FileIdentity.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "PrivateStateHome.h"
@@ -364,6 +366,95 @@ INSTANTIATE_TEST_SUITE_P(Fat, KilledOverAPlaceholder,
                                                 : after == AfterKill::BatchThenRunAgain ? "BatchThenRunAgain"
                                                                                          : "UndoThenUndoAgain") +
                                     (std::get<1>(info.param) ? "KilledAfterTheCreate" : "KilledAtTheRenameOverIt");
+                         });
+
+// A batch killed between the link and the unlink of its rename on sshfs, which shows the
+// link under a number of its own and every file with one link: the run noted the link
+// before making it (and, in the other case, once made), so undo and the next run finish
+// it; a copy under the new name that no note names stays, as it cannot be told from a
+// file the user saved.
+enum class CutShortOnShare { NotedBeforeTheLink, NotedAfterTheLink, CopyNotNoted };
+
+class RenameCutShortOnAShare : public testing::TestWithParam<std::tuple<CutShortOnShare, bool>> {};
+
+TEST_P(RenameCutShortOnAShare, IsFinishedOnlyWhereTheRunNotedItsLink)
+{
+    const auto [how, undo] = GetParam();
+    const TempFolder place;
+    SshfsVolume share(place);
+    if (!share.problem().empty())
+        GTEST_SKIP() << share.problem();
+    const std::string tex = share.path() + "/tex";
+    ASSERT_TRUE(fs::create_directory(tex));
+    std::ofstream(tex + "/wood_u1_v1.tif", std::ios::binary) << "tile wood";
+    batch::RenameQueue queue;
+    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    const actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
+    const history::Journal journal;
+    const platform::Result<std::string> id = journal.record(queue, planned.plan, planned.disk, "test");
+    ASSERT_TRUE(id.ok()) << id.error().text();
+
+    // The kill's leftovers, made by hand: the note, then the link (or a copy).
+    const std::string oldPath = tex + "/wood_u1_v1.tif";
+    const std::string newPath = tex + "/wood.1001.tif";
+    const platform::Result<platform::Folder> folder = platform::Folder::open(tex);
+    ASSERT_TRUE(folder.ok());
+    const auto note = [&](const std::string& name, history::RenamedAs::Step step) {
+        const std::optional<platform::FileIdentity> identity = platform::identityOf(platform::systemCalls(), folder->fd(), name);
+        ASSERT_TRUE(identity);
+        platform::Result<platform::AppendFile> log = journal.renamedLog(*id);
+        ASSERT_TRUE(log.ok());
+        ASSERT_EQ(log->append(history::encodeRenamedRecord(
+                      0, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born, step})),
+                  0);
+    };
+    if (how == CutShortOnShare::NotedBeforeTheLink)
+        note("wood_u1_v1.tif", history::RenamedAs::Step::Linking);
+    if (how == CutShortOnShare::CopyNotNoted) {
+        fs::copy_file(oldPath, newPath);
+        struct stat old;
+        ASSERT_EQ(::stat(oldPath.c_str(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, newPath.c_str(), times, 0), 0);
+    } else {
+        ASSERT_EQ(::link(oldPath.c_str(), newPath.c_str()), 0);
+    }
+    if (how == CutShortOnShare::NotedAfterTheLink)
+        note("wood.1001.tif", history::RenamedAs::Step::Linked);
+    struct stat oldStatus, newStatus;
+    ASSERT_EQ(::stat(oldPath.c_str(), &oldStatus), 0);
+    ASSERT_EQ(::stat(newPath.c_str(), &newStatus), 0);
+    ASSERT_NE(oldStatus.st_ino, newStatus.st_ino) << "sshfs shows the link under a number of its own";
+    ASSERT_EQ(newStatus.st_nlink, 1u) << "and one link";
+
+    const bool finished = how != CutShortOnShare::CopyNotNoted;
+    if (undo) {
+        std::size_t back = 0;
+        EXPECT_EQ(undoLatest(back), std::multiset<std::string>{});
+        EXPECT_EQ(back, finished ? 1u : 0u);
+        const std::set<std::string> expected =
+            finished ? std::set<std::string>{"wood_u1_v1.tif"} : std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"};
+        EXPECT_EQ(namesIn(tex), expected);
+    } else {
+        EXPECT_EQ(renameAsTheToolDoes(tex, {"wood_u1_v1.tif"}, {}), finished ? 1u : 0u);
+        const std::set<std::string> expected =
+            finished ? std::set<std::string>{"wood.1001.tif"} : std::set<std::string>{"wood_u1_v1.tif", "wood.1001.tif"};
+        EXPECT_EQ(namesIn(tex), expected);
+    }
+    for (const std::string& name : namesIn(tex))
+        EXPECT_EQ(readAll(tex + "/" + name), "tile wood");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sshfs, RenameCutShortOnAShare,
+                         testing::Combine(testing::Values(CutShortOnShare::NotedBeforeTheLink, CutShortOnShare::NotedAfterTheLink,
+                                                          CutShortOnShare::CopyNotNoted),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<CutShortOnShare, bool>>& info) {
+                             const CutShortOnShare how = std::get<0>(info.param);
+                             return std::string(how == CutShortOnShare::NotedBeforeTheLink  ? "NotedBeforeTheLink"
+                                                : how == CutShortOnShare::NotedAfterTheLink ? "NotedAfterTheLink"
+                                                                                             : "CopyNotNoted") +
+                                    (std::get<1>(info.param) ? "ThenUndo" : "ThenRunAgain");
                          });
 
 } // namespace
