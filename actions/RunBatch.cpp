@@ -2,6 +2,8 @@
 
 #include "platform/fs/FileIdentity.h"
 
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 
 namespace actions {
@@ -66,6 +68,7 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                 logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
         }
     };
+    std::atomic<bool> linksRefused = false;
     if (log.ok() && !options.rename && !options.renameRow) {
         // A rename made as a link and an unlink is noted between the two: a kill there
         // leaves the file under both names, and on a volume that shows every file with
@@ -74,10 +77,16 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
             platform::FileSystemCalls calls = platform::systemCalls();
             calls.linkat = [&, row](int oldDirFd, const char* from, int newDirFd, const char* to, int flags) {
                 using Step = history::RenamedAs::Step;
-                if (const std::optional<platform::FileIdentity> identity =
-                        platform::identityOf(platform::systemCalls(), oldDirFd, std::string(from)))
-                    append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born, Step::Linking});
+                // Once a volume refused a link, its renames reserve their new names instead.
+                if (!linksRefused.load(std::memory_order_relaxed)) {
+                    if (const std::optional<platform::FileIdentity> identity =
+                            platform::identityOf(platform::systemCalls(), oldDirFd, std::string(from)))
+                        append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born,
+                                     Step::Linking});
+                }
                 const int error = platform::systemCalls().linkat(oldDirFd, from, newDirFd, to, flags);
+                if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+                    linksRefused.store(true, std::memory_order_relaxed);
                 if (error == 0) {
                     if (const std::optional<platform::FileIdentity> identity =
                             platform::identityOf(platform::systemCalls(), newDirFd, std::string(to)))
