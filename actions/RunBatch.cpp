@@ -69,6 +69,14 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         }
     };
     std::atomic<bool> linksRefused = false;
+    // By row, set by the thread that renames it: the rename took another way than the
+    // kernel's rename that cannot replace, which keeps the file's number and times, so
+    // that what stands under the new name is noted after it (a caller's own rename is
+    // always noted after).
+    std::vector<std::uint8_t> notedRows;
+    const bool noteEveryRename = options.rename || options.renameRow;
+    if (!noteEveryRename)
+        notedRows.assign(queue.size(), 0);
     if (log.ok() && !options.rename && !options.renameRow) {
         // A rename made as a link and an unlink is noted between the two: a kill there
         // leaves the file under both names, and on a volume that shows every file with
@@ -77,6 +85,7 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
             platform::FileSystemCalls calls = platform::systemCalls();
             calls.linkat = [&, row](int oldDirFd, const char* from, int newDirFd, const char* to, int flags) {
                 using Step = history::RenamedAs::Step;
+                notedRows[row] = 1;
                 // Once a volume refused a link, its renames reserve their new names instead.
                 if (!linksRefused.load(std::memory_order_relaxed)) {
                     if (const std::optional<platform::FileIdentity> identity =
@@ -94,13 +103,18 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                 }
                 return error;
             };
-            return platform::renameNoReplaceUsing(calls, dirFd, oldName, newName);
+            const platform::RenameResult result = platform::renameNoReplaceUsing(calls, dirFd, oldName, newName);
+            if (result.reservedNewName)
+                notedRows[row] = 1;
+            return result;
         };
     }
     if (log.ok()) {
         run.renamedIn = [&](std::size_t row, int dirFd) {
             if (options.renamedIn)
                 options.renamedIn(row, dirFd);
+            if (!noteEveryRename && !notedRows[row] && !plan.entries[row].finish)
+                return;
             const std::optional<platform::FileIdentity> identity =
                 platform::identityOf(platform::systemCalls(), dirFd, std::string(plan.newName(row)));
             if (!identity)

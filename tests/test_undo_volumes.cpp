@@ -95,8 +95,8 @@ void replaceByCopy(const std::string& folder, const std::string& name)
 
 // The user deletes a renamed file and saves another one under its name, of the same size
 // and time (a copy from a backup, cp -p), which ext4 gives the number just freed: with
-// the run's record of its renames, and without it, as a run killed before that record
-// leaves it.
+// the run's record of its renames as it is (the kernel's rename keeps a file's number and
+// times, so the run notes none after it), and with no record at all.
 class UndoOnExt4 : public testing::TestWithParam<bool> {};
 
 TEST_P(UndoOnExt4, AFileSavedUnderTheFreedInodeNumberOfARenamedOneStays)
