@@ -24,13 +24,17 @@ struct PlannedBatch {
 // batches not undone say whether one of them left it so, to be finished. asGiven names the
 // sets of the other u/v base that the user chose to rename all the same. The one planner
 // of the window and the tool.
+// With clearPlaceholders, a new name taken by the placeholder a killed batch of journal's
+// left for that very rename (platform::isPlaceholder) is freed first, while no batch or
+// undo of the history runs, and the queue planned again.
 PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {},
-                       const history::Journal& journal = history::Journal(), const batch::AsGiven& asGiven = {});
+                       const history::Journal& journal = history::Journal(), const batch::AsGiven& asGiven = {},
+                       bool clearPlaceholders = false);
 
 // For a planner that keeps its plan, the window's queue: looks at the folders as planQueue
-// does, and plans again only when |planned| (the fingerprint of the view the kept plan
-// was made against) is none or the folders show otherwise now; |dropOld| is called just
-// before a new plan is made, so that the old one can go first.
+// does, and plans again (freeing left placeholders) only when |planned| (the fingerprint
+// of the view the kept plan was made against) is none or the folders show otherwise now;
+// |dropOld| is called just before a new plan is made, so that the old one can go first.
 struct Replanned {
     batch::DiskView disk;
     std::optional<batch::Plan> plan; // none: the kept plan holds

@@ -78,7 +78,11 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         };
         if (options.renamed)
             callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
-        results[part] = batch::renameRows(queue, plan, parts[part], options.rename, callbacks);
+        callbacks.renamedIn = options.renamedIn;
+        callbacks.renameRow = options.renameRow;
+        results[part] = batch::renameRows(queue, plan, parts[part],
+                                          options.rename ? options.rename : batch::RenameFn(platform::renameNoReplaceDetailed),
+                                          callbacks);
         if (options.finished)
             options.finished(part);
     });

@@ -13,7 +13,12 @@ namespace actions {
 
 // How a batch or an undo runs its renames.
 struct RunOptions {
-    batch::RenameFn rename = platform::renameNoReplaceDetailed; // tests give one that fails on purpose
+    // The platform's rename that never replaces when left empty (a batch's run then notes
+    // the steps of each rename in its undo history); tests give one that fails on purpose.
+    batch::RenameFn rename = {};
+    // Renames row in place of rename, when given.
+    std::function<platform::RenameResult(std::size_t row, int dirFd, const std::string& oldName, const std::string& newName)>
+        renameRow = {};
     batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
     // Syncs each volume renamed on once, after the last rename of every folder, also when
     // the run was cancelled (tests give one that notes or fails).
@@ -33,11 +38,16 @@ struct RunOptions {
     // history (error says why) is to run all the same, without its undo; when it is not
     // given, or says false, nothing is renamed.
     std::function<bool(const platform::Error& error)> cannotRecord = {};
+    // Told once when the undo history is locked by another process (an undo, or for an
+    // undo a batch or another undo) and the run waits for it to finish.
+    std::function<void()> waiting = {};
     // Told how many parts (folders, in the order of the plan) the renames run in, before
     // the first rename.
     std::function<void(std::size_t parts)> starting = {};
     // Right after each rename, on the thread of its part, with the row renamed.
     std::function<void(std::size_t part, std::size_t row)> renamed = {};
+    // Right after each rename, on the thread of its part, with its folder open as dirFd.
+    std::function<void(std::size_t row, int dirFd)> renamedIn = {};
     // On a part's thread once its renames are done, also when they were stopped early or
     // never started (for a cancel): once for every part.
     std::function<void(std::size_t part)> finished = {};

@@ -1,5 +1,8 @@
 #include "actions/UndoBatch.h"
 
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
+
 #include <algorithm>
 
 namespace actions {
@@ -44,7 +47,7 @@ UndoPreparation findUndo(const history::Journal& journal, const std::string& cho
     return prepared;
 }
 
-void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal)
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, bool clearPlaceholders)
 {
     if (!prepared.recorded)
         return;
@@ -56,12 +59,43 @@ void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal)
     }
     prepared.plan = history::planUndo(std::move(*prepared.recorded));
     prepared.recorded.reset();
+    if (!clearPlaceholders || prepared.plan.placeholders.empty())
+        return;
+    // Each removed only while it is still that placeholder, then the undo planned again.
+    for (const history::UndoPlan::Placeholder& placeholder : prepared.plan.placeholders) {
+        const batch::QueueFolder& folder = prepared.plan.queue.folder(placeholder.folder);
+        const platform::Result<platform::Folder> open = platform::Folder::open(folder.path);
+        if (open.ok() && open->id() == folder.id)
+            platform::removePlaceholder(platform::systemCalls(), open->fd(), placeholder.name, placeholder.forName);
+    }
+    platform::Result<history::RecordedBatch> again = journal.load(prepared.batch->id);
+    if (!again.ok()) {
+        prepared.journalError = again.error();
+        return;
+    }
+    prepared.plan = history::planUndo(std::move(*again));
 }
 
-UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen)
+platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting)
 {
+    platform::Result<platform::FileLock> lock = journal.lock(platform::FileLock::Kind::Exclusive, waiting);
+    if (!lock.ok())
+        return lock.error();
+    prepared.lock = std::move(*lock);
+    return {};
+}
+
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen, const std::function<void()>& waiting,
+                            bool clearPlaceholders)
+{
+    UndoPreparation locked;
+    if (const platform::Error error = lockUndo(journal, locked, waiting); error.failed()) {
+        locked.historyError = error;
+        return locked;
+    }
     UndoPreparation prepared = findUndo(journal, chosen);
-    planFoundUndo(prepared, journal);
+    prepared.lock = std::move(locked.lock);
+    planFoundUndo(prepared, journal, clearPlaceholders);
     return prepared;
 }
 
@@ -75,6 +109,7 @@ UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prep
         outcome.markError = journal.markUndone(prepared.batch->id);
     else if (!result.renamedBack.empty())
         outcome.markError = journal.markUndoneInPart(prepared.batch->id);
+    prepared.lock = {};
     return outcome;
 }
 

@@ -4,7 +4,9 @@
 #include "history/Journal.h"
 #include "history/Undo.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/StateFolder.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ struct UndoPreparation {
     // The batch's journal as read, until its undo is planned.
     std::optional<history::RecordedBatch> recorded;
     history::UndoPlan plan; // what goes back, and what cannot
+    // The history's lock (Journal::lock), held from the planning until runUndo marked
+    // the batch, which lets it go; none before lockUndo or prepareUndo took it.
+    mutable platform::FileLock lock;
 
     bool ready() const { return batch && !historyError.failed() && !journalError.failed(); }
 };
@@ -34,11 +39,18 @@ struct UndoPreparation {
 UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen = {});
 // Plans the undo of the batch found, against the folders as they are now, while the
 // history still holds it not undone: between the find and the plan (a question to the
-// user, say) another undo may have taken it back, or the history dropped it. Otherwise
-// journalError says why, and nothing is planned.
-void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal);
-// findUndo, then planFoundUndo.
-UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {});
+// user, say) another undo may have taken it back, or the history dropped it; otherwise
+// journalError says why, and nothing is planned. Placeholders a killed run or undo of it
+// left behind go first, unless clearPlaceholders is false (a dry run), and the undo is
+// planned again without them.
+void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, bool clearPlaceholders = true);
+// Takes the history's lock for the undo of prepared, waiting while a batch or another
+// undo holds it (waiting is told so first); the error says why it cannot be taken.
+platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting = {});
+// The lock, findUndo, then planFoundUndo; an undo that had to wait takes the batch the
+// undo before it left.
+UndoPreparation prepareUndo(const history::Journal& journal, const std::string& chosen = {},
+                            const std::function<void()>& waiting = {}, bool clearPlaceholders = true);
 
 // What an undo did.
 struct UndoOutcome {

@@ -59,6 +59,12 @@ void UndoMenu::undo(const std::string& chosen)
                               QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    // One undo at a time: an undo or a batch of the tool goes on to its end first.
+    if (const platform::Error error = actions::lockUndo(m_journal, prepared); error.failed()) {
+        platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(platform::decoded(error.text())));
+        refresh();
+        return;
+    }
     actions::planFoundUndo(prepared, m_journal);
     if (prepared.journalError.failed()) {
         platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(platform::decoded(prepared.journalError.text())));

@@ -74,7 +74,7 @@ private:
 
     history::Journal m_journal; // the undo history, shared with tile2udim-rename
     QueueModel* m_queue;
-    batch::RenameFn m_rename = platform::renameNoReplaceDetailed;
+    batch::RenameFn m_rename; // the platform's, with the batch's notes, unless a test gives one
     platform::FolderWatcher m_watcher; // the queued folders: what changes there is planned again
     std::unique_ptr<SummaryLine> m_summary;
     bool m_busy = false;  // a batch or an undo is running

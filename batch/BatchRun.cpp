@@ -173,10 +173,12 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         newText.assign(newName);
         const PlannedEntry& planned = plan.entries[row];
         const platform::RenameResult renamed =
-            !planned.finish ? rename(folder->fd(), oldText, newText)
+            !planned.finish ? (callbacks.renameRow ? callbacks.renameRow(row, folder->fd(), oldText, newText)
+                                                   : rename(folder->fd(), oldText, newText))
                             : platform::RenameResult(callbacks.finish(folder->fd(), oldText, newText,
-                                                                      planned.finishByContent ? platform::SameFileBy::Content
-                                                                                              : platform::SameFileBy::Inode));
+                                                                      planned.finishByBytes     ? platform::SameFileBy::Bytes
+                                                                      : planned.finishByContent ? platform::SameFileBy::Content
+                                                                                                : platform::SameFileBy::Inode));
         if (renamed.reservedNewName)
             addReservingVolumes(result.reservingVolumes, {{volume, folderIndex}});
         if (renamed.error != 0) {
@@ -189,6 +191,8 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
             result.changed.push_back({volume, folderIndex});
         folderChanged = true;
         result.renamed.push_back({row});
+        if (callbacks.renamedIn)
+            callbacks.renamedIn(row, folder->fd());
         if (callbacks.renamed)
             callbacks.renamed(result.renamed.back());
     }

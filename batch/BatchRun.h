@@ -108,6 +108,12 @@ struct RunCallbacks {
     FinishFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
+    // Right after each rename (or finish) of row, with its folder still open as dirFd.
+    std::function<void(std::size_t row, int dirFd)> renamedIn;
+    // Renames row in place of the run's rename, when given (a caller that notes each
+    // rename's steps).
+    std::function<platform::RenameResult(std::size_t row, int dirFd, const std::string& oldName, const std::string& newName)>
+        renameRow;
     // Each changed volume's, once after the last rename; none when empty (a caller that
     // syncs the volumes of several runs together).
     SyncFn sync = platform::syncVolumeOf;

@@ -206,6 +206,16 @@ PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskV
         return opened->trusted[folder] ? platform::twoLinksOfOneFile(platform::systemCalls(), open->fd(), first, second)
                                        : platform::sameFileByContent(platform::systemCalls(), open->fd(), first, second);
     };
+    identity.sameContent = [opened](std::uint32_t folder, std::string_view a, std::string_view b) {
+        if (folder >= opened->folders.size())
+            return false;
+        std::optional<platform::Folder>& open = opened->open[folder];
+        if (!open) {
+            platform::Result<platform::Folder> result = platform::Folder::open(opened->folders[folder].path);
+            open = result.ok() && result->id() == opened->folders[folder].id ? std::move(*result) : platform::Folder();
+        }
+        return open->isOpen() && platform::sameFileByContent(platform::systemCalls(), open->fd(), std::string(a), std::string(b));
+    };
     return identity;
 }
 
@@ -421,23 +431,37 @@ std::vector<std::uint32_t> findBlockers(const RenameQueue& queue, Plan& plan, co
             const bool trusted = state.volume.listedInodesTrusted;
             // The file's own entry, in another spelling on a volume that folds case, is
             // no second name: the rename to it is refused as taken.
-            const bool mayBeSameFile = taken != planned.listed &&
-                                       (!trusted || (state.names.inodeAt(taken) != 0 &&
-                                                     state.names.inodeAt(taken) == state.names.inodeAt(planned.listed)));
+            const bool sameNumber = state.names.inodeAt(taken) != 0 &&
+                                    state.names.inodeAt(taken) == state.names.inodeAt(planned.listed);
             const std::string_view oldName = queue[row].name;
             const std::string_view newName = plan.newName(row);
             const std::size_t holder = firstQueued.at(folder, taken);
             // A queued file that moves away frees its name, whatever file it is: the disk
             // is asked only about names that stay.
             const bool holderMoves = holder != NoRow && plan.entries[holder].status == Status::Rename;
-            if (mayBeSameFile && !holderMoves && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
-                if (identity.journalled && identity.journalled(folder, oldName, newName)) {
+            if (taken != planned.listed && !holderMoves) {
+                const bool journalled = identity.journalled && identity.journalled(folder, oldName, newName);
+                if (journalled && identity.linkRecorded && identity.linkRecorded(folder, oldName, newName)) {
                     planned.finish = true;
-                    planned.finishByContent = !trusted;
-                } else {
-                    planned.status = Status::AnotherName;
+                    planned.finishByBytes = true;
+                    return;
                 }
-                return;
+                if ((!trusted || sameNumber) && identity.sameFile && identity.sameFile(folder, oldName, newName)) {
+                    if (journalled) {
+                        planned.finish = true;
+                        planned.finishByContent = !trusted;
+                    } else {
+                        planned.status = Status::AnotherName;
+                    }
+                    return;
+                }
+                // A share that lists the link a rename cut short left under a number of its
+                // own (sshfs, NFS through FUSE): for a rename the history names, the bytes tell.
+                if (trusted && !sameNumber && journalled && identity.sameContent && identity.sameContent(folder, oldName, newName)) {
+                    planned.finish = true;
+                    planned.finishByContent = true;
+                    return;
+                }
             }
             if (holder != NoRow)
                 blocker[row] = static_cast<std::uint32_t>(holder);

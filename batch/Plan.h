@@ -59,6 +59,7 @@ struct PlannedEntry {
     // finish: on a volume whose inode numbers lie, the two names are known for one file
     // by their content, and the run checks them so again.
     bool finishByContent = false;
+    bool finishByBytes = false; // a link the run recorded, on a volume of one link a file
     // Its name was read as counted from 0 (Form::Uv0), as its set's names show, under a
     // conversion that reads each set's own base.
     bool readZeroBased = false;
@@ -131,6 +132,14 @@ struct PlanIdentity {
     // Whether a batch not undone yet renamed oldName to newName in folder: a file under
     // both is that rename cut short, to be finished.
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
+    // Whether a and b, listed under two numbers on a volume whose listed numbers are the
+    // files' own, are one file all the same by their content (sameFileByContent): asked
+    // only for a rename journalled says a batch recorded.
+    std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameContent;
+    // Whether a batch's run recorded newName as the link it made of oldName before its
+    // unlink, newName is that file still and both hold the same bytes: a rename cut short
+    // on a volume that shows every file with one link (sshfs).
+    std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> linkRecorded;
 };
 
 // The disk's half of an identity for the queue's folders as disk shows them: sameFile

@@ -182,6 +182,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         return command;
     };
     bool fromGiven = false;
+    bool undoIdGiven = false; // --undo=ID or --undo ID, even an empty one
     static const GetoptTable table;
     optind = 1;
     opterr = 1;
@@ -225,8 +226,10 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case UndoOption:
             options.undo = true;
-            if (optarg)
+            if (optarg) {
                 options.undoId = optarg;
+                undoIdGiven = true;
+            }
             break;
         case NoHistoryOption:
             options.noHistory = true;
@@ -290,12 +293,16 @@ CommandLine parseCommandLine(int argc, char** argv)
         if (options.filesFrom)
             return refuse(options.undo ? "--undo takes no --files0-from" : "--history takes no --files0-from");
         // --undo ID: the one operand is the batch's id.
-        if (options.undo && options.undoId.empty() && options.paths.size() == 1) {
+        if (options.undo && !undoIdGiven && options.paths.size() == 1) {
             options.undoId = options.paths.front();
             options.paths.clear();
+            undoIdGiven = true;
         }
         if (!options.paths.empty())
             return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes no PATH");
+        // An empty ID is a mistake (a variable left unset, say), never "the latest batch".
+        if (options.undo && undoIdGiven && options.undoId.empty())
+            return refuse("invalid batch ID ''; --history lists the IDs");
         if (options.undo && !std::all_of(options.undoId.begin(), options.undoId.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return refuse("invalid batch ID " + shellQuoted(options.undoId) + "; --history lists the IDs");
         return command;

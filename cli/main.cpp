@@ -190,7 +190,9 @@ struct RunPrinting {
 int undoLatest(const cli::Options& options, platform::Output& output)
 {
     const history::Journal journal;
-    const actions::UndoPreparation prepared = actions::prepareUndo(journal, options.undoId);
+    const actions::UndoPreparation prepared = actions::prepareUndo(
+        journal, options.undoId, [] { writeError("waiting for another undo or batch of this undo history to finish"); },
+        !options.dryRun);
     for (const history::SkippedBatch& skipped : prepared.skipped)
         writeError("skipped the damaged batch " + skipped.id + ": " + cli::lineSafe(skipped.why.text()));
     if (prepared.historyError.failed() || !prepared.batch) {
@@ -296,7 +298,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
     const batch::RenameQueue& queue = listing.queue;
     const Printer printer(queue, recordForm(options), options.dryRun ? "would-rename" : "renamed", &output);
     actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk), history::Journal(),
-                                                       {.everySet = options.ignoreBase, .set = {}});
+                                                       {.everySet = options.ignoreBase, .set = {}}, !options.dryRun);
     const batch::Plan& plan = planned.plan;
     std::size_t failed = 0;
     std::vector<std::size_t> setFiles(plan.otherFormSets.size(), 0);
@@ -333,6 +335,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
         renamed = plan.order.size();
     } else {
         RunPrinting printing(options, output, printer, plan);
+        printing.run.waiting = [] { writeError("waiting for an undo of this undo history to finish"); };
         printing.run.cannotRecord = [&](const platform::Error& error) {
             if (!options.noHistory) {
                 writeError("the undo history cannot be written: " + cli::lineSafe(error.text()) +

@@ -1,6 +1,7 @@
 #include "history/Journal.h"
 
 #include "platform/fs/DurableFile.h"
+#include "platform/fs/FileIdentity.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "platform/fs/StateFolder.h"
@@ -17,7 +18,8 @@
 // The state folder holds BATCH.journal for each batch (JournalFormat.h has its bytes),
 // beside it BATCH.end once its run is over (what it renamed), an empty BATCH.undone once
 // nothing of it is left to go back, an empty BATCH.part-undone once an undo renamed some
-// of it back, and for a moment the temporaries of durable writes, ".BATCH.journal.XXXXXX".
+// of it back, BATCH.renamed as its run renames (a record of what stands under each new
+// name), and for a moment the temporaries of durable writes, ".BATCH.journal.XXXXXX".
 namespace history {
 
 namespace {
@@ -26,6 +28,7 @@ constexpr std::string_view journalSuffix = ".journal";
 constexpr std::string_view undoneSuffix = ".undone";
 constexpr std::string_view partUndoneSuffix = ".part-undone";
 constexpr std::string_view endSuffix = ".end";
+constexpr std::string_view renamedSuffix = ".renamed";
 constexpr auto staleAfter = std::chrono::hours(1); // a temporary this old is of a write that was stopped
 
 bool isId(std::string_view text)
@@ -46,7 +49,7 @@ bool isTemporary(const std::string& fileName)
 {
     if (!fileName.starts_with('.'))
         return false;
-    for (const std::string_view suffix : {journalSuffix, undoneSuffix, partUndoneSuffix, endSuffix}) {
+    for (const std::string_view suffix : {journalSuffix, undoneSuffix, partUndoneSuffix, endSuffix, renamedSuffix}) {
         if (fileName.find(std::string(suffix) + ".") != std::string::npos)
             return true;
     }
@@ -60,6 +63,7 @@ struct StateFiles {
     std::set<std::string> partMarkers;    // the ids of the batches marked undone in part
     std::set<std::string> ends;           // the ids of the batches whose run's end is recorded
     std::vector<std::string> temporaries; // their names
+    std::set<std::string> renamedLogs;    // the ids of the batches whose renames are recorded
 };
 
 StateFiles stateFilesOf(const std::vector<std::string>& names)
@@ -74,6 +78,8 @@ StateFiles stateFilesOf(const std::vector<std::string>& names)
             files.partMarkers.insert(std::move(part));
         else if (std::string end = idOf(name, endSuffix); !end.empty())
             files.ends.insert(std::move(end));
+        else if (std::string log = idOf(name, renamedSuffix); !log.empty())
+            files.renamedLogs.insert(std::move(log));
         else if (isTemporary(name))
             files.temporaries.push_back(name);
     }
@@ -160,15 +166,12 @@ std::uint64_t listedInode(const batch::RenameQueue& queue, const batch::Plan& pl
     return disk.folders[folder].names.inodeAt(listed);
 }
 
-// The queue's folders whose volume's listed inodes cannot be trusted, open (by the queue's
-// folder; not open for the others, and for one whose path now leads elsewhere).
-std::vector<platform::Folder> untrustedFolders(const batch::RenameQueue& queue, const UsedFolders& used,
-                                               const batch::DiskView& disk)
+// The queue's folders the plan renames in, open (by the queue's folder; not open for the
+// others, and for one whose path now leads elsewhere).
+std::vector<platform::Folder> usedOpenFolders(const batch::RenameQueue& queue, const UsedFolders& used)
 {
     std::vector<platform::Folder> open(queue.folders().size());
     for (const std::uint32_t folder : used.folders) {
-        if (folder >= disk.folders.size() || disk.folders[folder].volume.listedInodesTrusted)
-            continue;
         platform::Result<platform::Folder> opened = platform::Folder::open(queue.folder(folder).path);
         if (opened.ok() && opened->id() == queue.folder(folder).id)
             open[folder] = std::move(*opened);
@@ -176,17 +179,20 @@ std::vector<platform::Folder> untrustedFolders(const batch::RenameQueue& queue, 
     return open;
 }
 
-// The inode and stamp of name in folder from fstatat, the file's own; none known when
-// it cannot be looked at.
-void takeIdentity(const platform::Folder& folder, std::string_view name, JournalEntry& entry)
+// The identity of name in folder from statx, the file's own; where it cannot be looked
+// at, what trusted (a listing's inode the volume keeps) says, or nothing.
+void takeIdentity(const platform::Folder& folder, std::string_view name, bool trusted, JournalEntry& entry)
 {
-    entry.inode = 0;
-    struct stat status;
-    if (platform::systemCalls().fstatat(folder.fd(), std::string(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0)
+    const std::optional<platform::FileIdentity> identity =
+        platform::identityOf(platform::systemCalls(), folder.fd(), std::string(name));
+    if (!identity) {
+        if (!trusted)
+            entry.inode = 0;
         return;
-    entry.inode = static_cast<std::uint64_t>(status.st_ino);
-    entry.stamp = FileStamp{static_cast<std::uint64_t>(status.st_size),
-                            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    }
+    entry.inode = identity->inode;
+    entry.stamp = FileStamp{identity->size, identity->modified};
+    entry.born = identity->born;
 }
 
 // What the history lists of the journal at path, every byte of it checked, so that a
@@ -290,13 +296,16 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     const platform::Result<JournalHeader> header = headerOf(queue, plan, used, tool);
     if (!header.ok())
         return header.error();
-    const std::vector<platform::Folder> untrusted = untrustedFolders(queue, used, disk);
+    const std::vector<platform::Folder> open = usedOpenFolders(queue, used);
     const auto entryAt = [&](std::size_t i) {
         const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
-        JournalEntry recorded{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}};
-        if (untrusted[entry.folder].isOpen())
-            takeIdentity(untrusted[entry.folder], entry.name, recorded);
+        JournalEntry recorded{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}, {}};
+        const bool trusted = entry.folder >= disk.folders.size() || disk.folders[entry.folder].volume.listedInodesTrusted;
+        if (open[entry.folder].isOpen())
+            takeIdentity(open[entry.folder], entry.name, trusted, recorded);
+        else if (!trusted)
+            recorded.inode = 0;
         return recorded;
     };
     if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
@@ -340,7 +349,7 @@ void Journal::prune() const
     const auto names = platform::fileNamesIn(m_folder);
     if (!names.ok())
         return;
-    auto [journals, markers, partMarkers, ends, temporaries] = stateFilesOf(*names);
+    auto [journals, markers, partMarkers, ends, temporaries, renamedLogs] = stateFilesOf(*names);
     std::sort(journals.begin(), journals.end(), std::greater<>());
     for (std::size_t i = kept; i < journals.size(); ++i)
         platform::removeFile(pathOf(journals[i], journalSuffix));
@@ -356,12 +365,28 @@ void Journal::prune() const
     removeOrphans(markers, undoneSuffix);
     removeOrphans(partMarkers, partUndoneSuffix);
     removeOrphans(ends, endSuffix);
+    removeOrphans(renamedLogs, renamedSuffix);
     const auto stale = std::chrono::system_clock::now() - staleAfter;
     for (const std::string& name : temporaries) {
         const std::string path = m_folder + "/" + name;
         if (const auto changed = platform::modificationTime(path); changed.ok() && *changed < stale)
             platform::removeFile(path);
     }
+}
+
+platform::Result<platform::FileLock> Journal::lock(platform::FileLock::Kind kind, const std::function<void()>& waiting,
+                                                   bool wait) const
+{
+    if (m_folder.empty())
+        return platform::Error::inWords("there is no home folder to keep it in");
+    if (const platform::Error error = platform::createPrivateFolder(m_folder); error.failed())
+        return error;
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    platform::Result<platform::FileLock> taken = platform::FileLock::take(m_folder, kind, waiting, wait);
+    if (!taken.ok())
+        return taken.error().within("cannot lock " + m_folder);
+    return taken;
 }
 
 platform::Error Journal::discard(const std::string& id) const
@@ -371,7 +396,19 @@ platform::Error Journal::discard(const std::string& id) const
     const std::string path = pathOf(id, journalSuffix);
     if (const platform::Error error = platform::removeFile(path); error.failed())
         return error.within("cannot remove " + path);
+    platform::removeFile(pathOf(id, renamedSuffix)); // or prune() drops it
     return {};
+}
+
+platform::Result<platform::AppendFile> Journal::renamedLog(const std::string& id) const
+{
+    if (const platform::Error error = checkFolder(); error.failed())
+        return error;
+    platform::AppendFile log;
+    const std::string path = pathOf(id, renamedSuffix);
+    if (const int error = log.open(path); error != 0)
+        return platform::Error(error).within("cannot record the renames of the batch in " + path);
+    return log;
 }
 
 platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) const
@@ -467,6 +504,8 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
     batch->summary.end = runEndAt(pathOf(id, endSuffix), batch->entries.size());
     if (batch->summary.end)
         batch->renamedByRun = batch->summary.end->renamed;
+    if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok())
+        batch->renamedAs = decodeRenamedRecords(*renamed, batch->entries.size());
     return batch;
 }
 

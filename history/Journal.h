@@ -6,8 +6,10 @@
 #include "batch/RenameQueue.h"
 #include "history/JournalFormat.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/StateFolder.h"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,9 +50,10 @@ public:
     // to it (platform::whyNotPrivate); otherwise every call below fails, reading nothing
     // and writing nothing, with words that say why.
 
-    // Records plan's renames (plan.order) before they run, with each file's inode from
-    // disk, the view the plan was made from; in a folder whose volume's listed inodes
-    // cannot be trusted, the inode, size and modification time that fstatat gives. An empty DiskView{} will do: the inodes are
+    // Records plan's renames (plan.order) before they run, with each file's identity as
+    // statx gives it (inode, size, modification time, and birth time where the volume
+    // keeps one); the inode from disk, the view the plan was made from, where statx
+    // cannot tell. An empty DiskView{} will do: the inodes are
     // then unknown, and undo tells less surely which files of a chain of renames (one's
     // new name another's old) the batch never reached. Creates the state folder when
     // needed and drops the batches older than the newest `kept`. A plan with nothing to
@@ -58,8 +61,21 @@ public:
     platform::Result<std::string> record(const batch::RenameQueue& queue, const batch::Plan& plan,
                                          const batch::DiskView& disk, std::string_view tool) const;
 
+    // The lock of the whole history (a flock of the state folder itself, made when
+    // missing): a batch holds it shared from its record to its run's end, an
+    // undo exclusive from finding its batch to marking it, so that an undo never runs
+    // beside a batch or another undo, and a second undo takes the batch after the first
+    // one's. Waits while another process holds it; waiting is told so first.
+    // With wait false, a lock held so fails at once (EWOULDBLOCK).
+    platform::Result<platform::FileLock> lock(platform::FileLock::Kind kind, const std::function<void()>& waiting = {},
+                                              bool wait = true) const;
+
     // Removes a recorded batch that renamed nothing after all, so that undo skips it.
     platform::Error discard(const std::string& id) const;
+
+    // Opens the file beside batch id's journal that its run appends a record to after each
+    // rename (encodeRenamedRecord): what stands under the new name then.
+    platform::Result<platform::AppendFile> renamedLog(const std::string& id) const;
 
     // Records beside batch id's journal what its run did, once the run is over.
     platform::Error recordEnd(const std::string& id, const RunEnd& end) const;
@@ -80,7 +96,7 @@ public:
     // newer ones not undone whose journals cannot be read are added to skipped.
     platform::Result<std::optional<RecordedBatch>> loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const;
 
-    // Reads the whole journal of batch id, with its run's end when recorded, or says why
+    // Reads the whole journal of batch id, with its run's end and renames when recorded, or says why
     // it cannot be used.
     platform::Result<RecordedBatch> load(const std::string& id) const;
 

@@ -11,7 +11,9 @@
 //                                   u8 each set's own base (0 or 1)
 //   u32 folder count, per folder:  text absolute path, u64 device, u64 inode
 //   u64 entry count, per entry:    u32 folder, u64 inode,
-//                                  u8 1 and u64 size, i64 modified (ns), or u8 0 (format 2 only),
+//                                  format 2: u8 1 and u64 size, i64 modified (ns), or u8 0;
+//                                  format 3: u8 flags (1 stamp, 2 birth), then with 1 u64 size,
+//                                  i64 modified (ns), with 2 i64 birth time (ns);
 //                                  text old name, text new name
 //   u64 FNV-1a hash of every byte before it
 //
@@ -23,14 +25,23 @@
 //   u64 entry count   u64 renamed count   u32 flags (1 cancelled, 2 stopped)
 //   one bit per entry, set when renamed (entry i in byte i / 8, bit i % 8)
 //   u64 FNV-1a hash of every byte before it
+//
+// The renames of a run, appended to a file of their own as they are made, one record of
+// 61 bytes each, with no header (a file cut short anywhere keeps its whole records):
+//
+//   "t2ur" ("t2ul" for a link before its unlink, "t2ui" before the link)  u64 entry  u64 inode  u64 size  i64 modified  i64 changed (ns)
+//   u8 1 and i64 birth (ns), or u8 0 and 8 zero bytes   u64 FNV-1a hash of the record before it
 namespace history {
 
 namespace {
 
 constexpr std::string_view magic = "tile2udim journal\n";
 constexpr std::uint32_t formatVersion = 3;
-constexpr std::uint32_t firstVersion = 1; // entries without a stamp
+constexpr std::uint32_t firstVersion = 1;   // entries without a stamp
+constexpr std::uint32_t stampedVersion = 2; // entries with a stamp or none
 constexpr std::uint32_t firstConversionVersion = 3; // the header holds the conversion
+constexpr std::uint8_t stampFlag = 1;
+constexpr std::uint8_t bornFlag = 2;
 constexpr std::size_t longestText = 1 << 20; // longer texts mean a damaged file
 constexpr std::size_t hashSize = 8;
 
@@ -263,11 +274,13 @@ int writeJournal(const JournalHeader& header, std::size_t count,
         const JournalEntry entry = entryAt(i);
         out.u32(entry.folder);
         out.u64(entry.inode);
-        out.u8(entry.stamp ? 1 : 0);
+        out.u8(static_cast<std::uint8_t>((entry.stamp ? stampFlag : 0) | (entry.born ? bornFlag : 0)));
         if (entry.stamp) {
             out.u64(entry.stamp->size);
             out.u64(static_cast<std::uint64_t>(entry.stamp->modified));
         }
+        if (entry.born)
+            out.u64(static_cast<std::uint64_t>(*entry.born));
         out.text(entry.oldName);
         out.text(entry.newName);
         out.pass();
@@ -320,15 +333,17 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
         entry.folder = in.u32();
         entry.inode = in.u64();
         if (version != firstVersion) {
-            const std::uint8_t stamped = in.u8();
-            if (stamped > 1)
+            const std::uint8_t flags = in.u8();
+            if (flags & ~(version == stampedVersion ? stampFlag : stampFlag | bornFlag))
                 return damaged("it is damaged");
-            if (stamped) {
+            if (flags & stampFlag) {
                 FileStamp stamp;
                 stamp.size = in.u64();
                 stamp.modified = static_cast<std::int64_t>(in.u64());
                 entry.stamp = stamp;
             }
+            if (flags & bornFlag)
+                entry.born = static_cast<std::int64_t>(in.u64());
         }
         entry.oldName = in.textView();
         entry.newName = in.textView();
@@ -391,6 +406,68 @@ platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entrie
         return damaged();
     end.renamedCount = counted;
     return end;
+}
+
+namespace {
+
+constexpr std::string_view renamedMagic = "t2ur";
+constexpr std::string_view linkedMagic = "t2ul";
+constexpr std::string_view linkingMagic = "t2ui";
+constexpr std::size_t renamedRecordSize = 4 + 8 * 5 + 1 + 8 + hashSize;
+
+} // namespace
+
+std::string encodeRenamedRecord(std::size_t entry, const RenamedAs& renamed)
+{
+    Writer out;
+    out.out.reserve(renamedRecordSize);
+    out.out.append(renamed.step == RenamedAs::Step::Linking ? linkingMagic
+                   : renamed.step == RenamedAs::Step::Linked ? linkedMagic
+                                                             : renamedMagic);
+    out.u64(entry);
+    out.u64(renamed.inode);
+    out.u64(renamed.stamp.size);
+    out.u64(static_cast<std::uint64_t>(renamed.stamp.modified));
+    out.u64(static_cast<std::uint64_t>(renamed.changed));
+    out.u8(renamed.born ? 1 : 0);
+    out.u64(renamed.born ? static_cast<std::uint64_t>(*renamed.born) : 0);
+    out.u64(fnv1a(out.out));
+    return std::move(out.out);
+}
+
+std::vector<std::optional<RenamedAs>> decodeRenamedRecords(std::string_view bytes, std::size_t entries)
+{
+    std::vector<std::optional<RenamedAs>> renamed(entries);
+    for (std::size_t at = 0; at + renamedRecordSize <= bytes.size(); at += renamedRecordSize) {
+        const std::string_view record = bytes.substr(at, renamedRecordSize);
+        const std::string_view body = record.substr(0, renamedRecordSize - hashSize);
+        if (Reader(record.substr(body.size())).u64() != fnv1a(body))
+            break;
+        Reader in(body);
+        const RenamedAs::Step step = body.starts_with(linkingMagic) ? RenamedAs::Step::Linking
+                                     : body.starts_with(linkedMagic) ? RenamedAs::Step::Linked
+                                                                     : RenamedAs::Step::Renamed;
+        if (!in.startsWith(step == RenamedAs::Step::Linking ? linkingMagic
+                           : step == RenamedAs::Step::Linked ? linkedMagic
+                                                             : renamedMagic))
+            break;
+        const std::uint64_t entry = in.u64();
+        RenamedAs as;
+        as.inode = in.u64();
+        as.stamp.size = in.u64();
+        as.stamp.modified = static_cast<std::int64_t>(in.u64());
+        as.changed = static_cast<std::int64_t>(in.u64());
+        const std::uint8_t hasBirth = in.u8();
+        const std::int64_t born = static_cast<std::int64_t>(in.u64());
+        if (hasBirth > 1 || entry >= entries)
+            break;
+        if (hasBirth)
+            as.born = born;
+        as.step = step;
+        if (!renamed[entry] || renamed[entry]->step <= step) // a later step says more
+            renamed[entry] = as;
+    }
+    return renamed;
 }
 
 } // namespace history

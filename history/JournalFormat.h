@@ -62,8 +62,27 @@ struct JournalEntry {
     std::string_view oldName;
     std::string_view newName;
     std::uint64_t inode = 0; // the file's inode when the batch was planned; 0 when unknown
-    std::optional<FileStamp> stamp; // where the inode alone cannot be trusted
+    std::optional<FileStamp> stamp; // its size and modification time then (journals of old versions: only where the inode could not be trusted)
+    std::optional<std::int64_t> born; // its birth time (ns), where the volume keeps one
     bool operator==(const JournalEntry&) const = default;
+};
+
+// What stood under an entry's new name once the run renamed it, recorded right after the
+// rename: volumes that give a renamed or linked file another number (sshfs, NFS through
+// FUSE) show it only then. Its change time is the one after the rename, so it can be compared.
+struct RenamedAs {
+    std::uint64_t inode = 0;
+    FileStamp stamp;
+    std::int64_t changed = 0; // ns since 1970-01-01 UTC
+    std::optional<std::int64_t> born;
+    // For a rename made as a link and an unlink (volumes without RENAME_NOREPLACE), what
+    // the run noted before the link (Linking: the file under its old name) and between
+    // the link and the unlink (Linked: the new name, its change time not yet the one after
+    // the unlink). A later step's record takes the place of an earlier one's.
+    enum class Step : std::uint8_t { Linking, Linked, Renamed };
+    Step step = Step::Renamed;
+    bool linkOnly() const { return step != Step::Renamed; }
+    bool operator==(const RenamedAs&) const = default;
 };
 
 // A batch's plan as it was recorded before its first rename, entries in the order they
@@ -75,6 +94,9 @@ struct RecordedBatch {
     // By entry: whether the batch's run renamed it, as recorded once the run ended; empty
     // when no run recorded its end (it was killed, or is still going).
     std::vector<bool> renamedByRun;
+    // By entry: what stood under its new name right after the run renamed it, where the
+    // run recorded it; empty when no record was read.
+    std::vector<std::optional<RenamedAs>> renamedAs;
     std::unique_ptr<const std::string> bytes; // the journal file as read
 };
 
@@ -116,5 +138,12 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes);
 // the end must have as well. The error says in words why the bytes cannot be used.
 std::string encodeRunEnd(const RunEnd& end);
 platform::Result<RunEnd> decodeRunEnd(std::string_view bytes, std::size_t entries);
+
+// One record of the file of renames that a batch's run appends to as it goes (one fixed
+// size record per rename, and one per link before its unlink, so that a run killed half-way leaves whole records and at most
+// one cut short), and back: the records read whole, by entry; a record cut short or
+// damaged, and all after it, are dropped, as are records of entries past entries.
+std::string encodeRenamedRecord(std::size_t entry, const RenamedAs& renamed);
+std::vector<std::optional<RenamedAs>> decodeRenamedRecords(std::string_view bytes, std::size_t entries);
 
 } // namespace history

@@ -24,6 +24,14 @@ bool JournalledRenames::contains(const batch::QueueFolder& folder, std::string_v
     return pairsOf(folder).contains(pairKey(oldName, newName));
 }
 
+std::optional<RenamedAs> JournalledRenames::linkOf(const batch::QueueFolder& folder, std::string_view oldName,
+                                                   std::string_view newName)
+{
+    const Pairs& pairs = pairsOf(folder);
+    const auto at = pairs.find(pairKey(oldName, newName));
+    return at == pairs.end() ? std::nullopt : at->second;
+}
+
 const JournalledRenames::Pairs& JournalledRenames::pairsOf(const batch::QueueFolder& folder)
 {
     const platform::Result<std::string> path = platform::absolutePath(folder.path);
@@ -40,10 +48,14 @@ const JournalledRenames::Pairs& JournalledRenames::pairsOf(const batch::QueueFol
 
     Pairs& pairs = at->second;
     const auto collect = [&](const RecordedBatch& batch) {
-        for (const JournalEntry& entry : batch.entries) {
+        for (std::size_t index = 0; index < batch.entries.size(); ++index) {
+            const JournalEntry& entry = batch.entries[index];
             const batch::QueueFolder& recorded = batch.folders[entry.folder];
-            if (recorded.path == *path && recorded.id == folder.id)
-                pairs.insert(pairKey(entry.oldName, entry.newName));
+            if (!(recorded.path == *path && recorded.id == folder.id))
+                continue;
+            std::optional<RenamedAs>& link = pairs[pairKey(entry.oldName, entry.newName)];
+            if (index < batch.renamedAs.size() && batch.renamedAs[index] && batch.renamedAs[index]->linkOnly())
+                link = batch.renamedAs[index];
         }
     };
     if (!m_batches) {

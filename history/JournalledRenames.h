@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace history {
@@ -24,9 +24,12 @@ public:
     // folder: the same path (made absolute) and the same folder identity. A journal that
     // cannot be read answers no.
     bool contains(const batch::QueueFolder& folder, std::string_view oldName, std::string_view newName);
+    // What such a batch's run noted of the link it made of oldName as newName before its
+    // unlink, if it noted one and no record of the rename done followed.
+    std::optional<RenamedAs> linkOf(const batch::QueueFolder& folder, std::string_view oldName, std::string_view newName);
 
 private:
-    using Pairs = std::unordered_set<std::string>; // oldName '\0' newName
+    using Pairs = std::unordered_map<std::string, std::optional<RenamedAs>>; // by oldName '\0' newName
     const Pairs& pairsOf(const batch::QueueFolder& folder);
 
     Journal m_journal;

@@ -1,6 +1,7 @@
 #include "history/Undo.h"
 
 #include "batch/FailureReason.h"
+#include "platform/fs/FileIdentity.h"
 #include "platform/fs/SameFile.h"
 
 #include <fcntl.h>
@@ -107,35 +108,18 @@ constexpr std::uint64_t placeholderInode = 0xFFFFFFFF;
 // share's clock a little behind.
 constexpr std::int64_t recordSlackSeconds = 2;
 
-// What fstatat says of one name, as far as undo compares files.
-struct NameStatus {
-    std::uint64_t inode = 0;
-    FileStamp stamp;
-    std::int64_t changedSeconds = 0; // the last change of the file's links or attributes
-};
-
-std::optional<NameStatus> statusOf(const platform::FileSystemCalls& calls, int dirFd, std::string_view name)
-{
-    struct stat status;
-    if (calls.fstatat(dirFd, std::string(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    NameStatus result;
-    result.inode = static_cast<std::uint64_t>(status.st_ino);
-    result.stamp.size = static_cast<std::uint64_t>(status.st_size);
-    result.stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    result.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
-    return result;
-}
-
 // One folder of the batch as undo sees it.
 struct UndoFolder {
     std::string problem; // why nothing in it can go back, or empty
     bool trusted = true; // its listed inodes are the files' own
-    platform::Folder open; // for fstatat, opened when first needed
-    // Where listed inodes cannot be trusted: the journal's names that fstatat finds, each
-    // with a number of its own (an index into statuses, plus one) in place of an inode.
+    // Its path leads to a folder of another device number than the batch's: the volume
+    // was plugged in again or mounted anew, and its inode numbers say nothing any more.
+    bool remounted = false;
+    platform::Folder open; // for statx, opened when first needed
+    // The journal's names that statx finds, each with a number of its own (an index into
+    // statuses, plus one) in place of an inode.
     platform::FolderNames found;
-    std::vector<NameStatus> statuses;
+    std::vector<platform::FileIdentity> statuses;
 };
 
 // Opens folder for looking at single names, once; false, with its problem set, when it
@@ -149,15 +133,14 @@ bool openForStatus(UndoFolder& folder, const batch::QueueFolder& recorded)
     platform::Result<platform::Folder> opened = platform::Folder::open(recorded.path);
     if (!opened.ok())
         folder.problem = batch::folderFailureReason(opened.error().code());
-    else if (!(opened->id() == recorded.id))
+    else if (!(opened->id() == recorded.id)) // the undo's queue has the folder as it is now
         folder.problem = "the folder was replaced since the batch";
     else
         folder.open = std::move(*opened);
     return folder.open.isOpen();
 }
 
-// Where listed inodes cannot be trusted, looks up each name of the batch's entries in
-// their folder with fstatat, once.
+// Looks up each name of the batch's entries in their folder with statx, once.
 void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::uint32_t>& folderIndex,
                       const RecordedBatch& recorded, const std::vector<batch::QueueFolder>& queueFolders,
                       const platform::FileSystemCalls& calls)
@@ -165,12 +148,12 @@ void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::u
     for (const JournalEntry& entry : recorded.entries) {
         const std::uint32_t index = folderIndex[entry.folder];
         UndoFolder& folder = folders[index];
-        if (folder.trusted || !openForStatus(folder, queueFolders[index]))
+        if (!openForStatus(folder, queueFolders[index]))
             continue;
         for (const std::string_view name : {entry.oldName, entry.newName}) {
             if (folder.found.contains(name))
                 continue;
-            if (const std::optional<NameStatus> status = statusOf(calls, folder.open.fd(), name)) {
+            if (const std::optional<platform::FileIdentity> status = platform::identityOf(calls, folder.open.fd(), std::string(name))) {
                 folder.statuses.push_back(*status);
                 folder.found.add(name, folder.statuses.size());
             }
@@ -182,7 +165,7 @@ void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::u
 // names, each (folder, name, old name).
 using FinishRows = std::set<std::tuple<std::uint32_t, std::string_view, std::string_view>>;
 
-batch::PlanIdentity identityOf(const FinishRows& finish)
+batch::PlanIdentity identityOf(const FinishRows& finish, const FinishRows& byBytes)
 {
     batch::PlanIdentity identity;
     identity.sameFile = [&finish](std::uint32_t folder, std::string_view a, std::string_view b) {
@@ -191,19 +174,34 @@ batch::PlanIdentity identityOf(const FinishRows& finish)
     identity.journalled = [&finish](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
         return finish.contains({folder, oldName, newName});
     };
+    identity.sameContent = identity.sameFile; // decided from the bytes already where the numbers differ
+    identity.linkRecorded = [&byBytes](std::uint32_t folder, std::string_view oldName, std::string_view newName) {
+        return byBytes.contains({folder, oldName, newName});
+    };
     return identity;
 }
 
 // What undo decides for one recorded rename.
-enum class Step { Back, Finish, NeverRenamed, Changed, OldTaken, Gone };
+enum class Step {
+    Back,
+    Finish,
+    NeverRenamed,
+    Changed,
+    OldTaken,
+    Gone,
+    LeftPlaceholder,     // never renamed: its new name holds the placeholder a killed run left
+    BackOverPlaceholder, // back once the placeholder a killed undo left under its old name goes
+    FinishRecordedLink,  // a rename cut short whose link the run noted, on a volume of one link a file
+};
 
 // Steps back through one recorded rename on the names of its folder as the later
 // renames' steps leave them.
 class EntryCheck {
 public:
-    EntryCheck(const JournalEntry& entry, UndoFolder& folder, const FolderView& view, const batch::QueueFolder& recorded,
-               const platform::FileSystemCalls& calls, std::int64_t recordedAt)
-        : m_entry(entry), m_folder(folder), m_view(view), m_recorded(recorded), m_calls(calls), m_recordedAt(recordedAt)
+    EntryCheck(const JournalEntry& entry, const std::optional<RenamedAs>& renamedAs, UndoFolder& folder, const FolderView& view,
+               const batch::QueueFolder& recorded, const platform::FileSystemCalls& calls, std::int64_t recordedAt)
+        : m_entry(entry), m_renamedAs(renamedAs), m_folder(folder), m_view(view), m_recorded(recorded), m_calls(calls),
+          m_recordedAt(recordedAt)
     {
     }
 
@@ -214,15 +212,23 @@ public:
         if (!atNew)
             return atOld ? Step::NeverRenamed : Step::Gone;
         if (!atOld)
-            return isBatchFile(m_entry.newName) ? Step::Back : Step::Changed;
+            return isRenamedFile(m_entry.newName) ? Step::Back : Step::Changed;
+        // Killed between the placeholder and the rename over it, on a volume without hard
+        // links: the batch's run under the new name, an undo under the old one.
+        if (placeholderAt(m_entry.newName, m_entry.oldName))
+            return Step::LeftPlaceholder;
+        if (placeholderAt(m_entry.oldName, m_entry.newName))
+            return isRenamedFile(m_entry.newName) ? Step::BackOverPlaceholder : Step::Changed;
         if (oneFileUnderBoth()) {
-            if (!isBatchFile(m_entry.oldName) && !isBatchFile(m_entry.newName))
+            if (!isPlannedFile(m_entry.oldName) && !isPlannedFile(m_entry.newName))
                 return Step::Changed;
             return linkedSinceRecord() ? Step::Finish : Step::NeverRenamed;
         }
-        if (identityKnown() && isBatchFile(m_entry.oldName))
+        if (recordedLinkUnderBoth())
+            return Step::FinishRecordedLink;
+        if (identityKnown() && isPlannedFile(m_entry.oldName))
             return Step::NeverRenamed;
-        return isBatchFile(m_entry.newName) ? Step::OldTaken : Step::Changed;
+        return isRenamedFile(m_entry.newName) ? Step::OldTaken : Step::Changed;
     }
 
 private:
@@ -230,16 +236,78 @@ private:
     {
         return m_entry.inode != 0 && (m_folder.trusted || m_entry.inode != placeholderInode);
     }
-    bool identityKnown() const { return knownInode() || (!m_folder.trusted && m_entry.stamp); }
+    bool identityKnown() const { return knownInode() || m_entry.stamp || m_entry.born; }
 
-    // Whether name, present in the view, holds the file the batch renamed, as far as the
-    // journal knows it.
-    bool isBatchFile(std::string_view name) const
+    const platform::FileIdentity& statusOf(std::string_view name) const { return m_folder.statuses[m_view.inode(name) - 1]; }
+
+    // Whether name, present in the view, holds the file the batch planned to rename, as
+    // the journal knows it from before the rename: the inode (not after a remount), and
+    // the birth time where the volume keeps one, or else the size and modification time;
+    // a journal of an old version that knows none of them takes any file.
+    bool isPlannedFile(std::string_view name) const
     {
-        if (m_folder.trusted)
-            return !knownInode() || m_view.inode(name) == m_entry.inode;
-        const NameStatus& status = m_folder.statuses[m_view.inode(name) - 1];
-        return (!knownInode() || status.inode == m_entry.inode) && (!m_entry.stamp || status.stamp == *m_entry.stamp);
+        const platform::FileIdentity& now = statusOf(name);
+        if (knownInode() && !m_folder.remounted && now.inode != m_entry.inode)
+            return false;
+        const bool stampSame = m_entry.stamp && now.size == m_entry.stamp->size && now.modified == m_entry.stamp->modified;
+        if (m_entry.born && now.born)
+            return *m_entry.born == *now.born && (!m_folder.remounted || stampSame);
+        if (m_entry.stamp)
+            return stampSame;
+        // The inode alone, or nothing at all: no volume mounted anew is taken on it.
+        return !knownInode() || !m_folder.remounted;
+    }
+
+    // Whether name holds the file the batch renamed: what stood under the new name right
+    // after the run renamed it, where the run recorded it (its inode where the volume
+    // was not mounted anew, and its birth time, or else its size, modification and change
+    // time: a copy saved with the old one's time, cp -p, has a change time of its own),
+    // else the file the batch planned to rename.
+    bool isRenamedFile(std::string_view name) const
+    {
+        if (!m_renamedAs)
+            return isPlannedFile(name);
+        const RenamedAs& as = *m_renamedAs;
+        const platform::FileIdentity& now = statusOf(name);
+        // Noted before the link, the number is the old name's: a share gives the link its own.
+        if (!m_folder.remounted && as.step != RenamedAs::Step::Linking && now.inode != as.inode)
+            return false;
+        const bool stampSame = now.size == as.stamp.size && now.modified == as.stamp.modified;
+        if (as.born && now.born)
+            return *as.born == *now.born && (!m_folder.remounted || stampSame);
+        // Noted between a link and its unlink, the change time is of before the unlink.
+        return stampSame && (as.linkOnly() || now.changed == as.changed);
+    }
+
+    // Whether the new name is the link the run noted it made of the file before its unlink
+    // (its number, size and time), the old name the batch's file, and both the same bytes:
+    // on a volume that shows every file with one link (sshfs) nothing else tells a rename
+    // cut short from a file and its copy.
+    bool recordedLinkUnderBoth() const
+    {
+        if (!m_renamedAs || !m_renamedAs->linkOnly() || m_folder.remounted || !m_view.unmoved(m_entry.oldName) ||
+            !m_view.unmoved(m_entry.newName))
+            return false;
+        // Noted before the link, the number is the old name's, which must still hold it.
+        const RenamedAs& as = *m_renamedAs;
+        const platform::FileIdentity& now = statusOf(m_entry.newName);
+        const std::uint64_t number = as.step == RenamedAs::Step::Linking ? statusOf(m_entry.oldName).inode : now.inode;
+        if (number != as.inode || now.size != as.stamp.size || now.modified != as.stamp.modified ||
+            !isPlannedFile(m_entry.oldName) || !openForStatus(m_folder, m_recorded))
+            return false;
+        return platform::sameBytesAndStamps(m_calls, m_folder.open.fd(), std::string(m_entry.newName), std::string(m_entry.oldName));
+    }
+
+    // Whether name holds, unmoved by a later step, the placeholder made for renaming forName.
+    bool placeholderAt(std::string_view name, std::string_view forName) const
+    {
+        if (!m_view.unmoved(name))
+            return false;
+        const platform::FileIdentity& status = statusOf(name);
+        if (!status.regular || status.links != 1 || (status.size != 0 && status.size != platform::placeholderContent(forName).size()))
+            return false;
+        return openForStatus(m_folder, m_recorded) &&
+               platform::isPlaceholder(m_calls, m_folder.open.fd(), std::string(name), std::string(forName));
     }
 
     // Whether the old and the new name are one file on disk now, and no later step moved
@@ -248,25 +316,29 @@ private:
     {
         if (!m_view.unmoved(m_entry.oldName) || !m_view.unmoved(m_entry.newName))
             return false;
-        if (m_folder.trusted && m_view.inode(m_entry.oldName) != m_view.inode(m_entry.newName))
-            return false;
         if (!openForStatus(m_folder, m_recorded))
             return false;
         const std::string oldName(m_entry.oldName);
         const std::string newName(m_entry.newName);
-        return m_folder.trusted ? platform::twoLinksOfOneFile(m_calls, m_folder.open.fd(), newName, oldName)
-                                : platform::sameFileByContent(m_calls, m_folder.open.fd(), newName, oldName);
+        // Where numbers can be trusted, two names of one number are one file; a share that
+        // gives a new link a number of its own (sshfs, NFS through FUSE) shows the two under
+        // two numbers, each file with more than one link, and only their bytes tell.
+        const bool sameNumber = statusOf(m_entry.oldName).inode == statusOf(m_entry.newName).inode;
+        if (m_folder.trusted && sameNumber)
+            return platform::twoLinksOfOneFile(m_calls, m_folder.open.fd(), newName, oldName);
+        return platform::sameFileByContent(m_calls, m_folder.open.fd(), newName, oldName);
     }
 
     // Whether the file's links changed after the batch was recorded, as a rename cut
     // short leaves it; otherwise its two names were a pair before the batch, and both stay.
     bool linkedSinceRecord() const
     {
-        const std::optional<NameStatus> status = statusOf(m_calls, m_folder.open.fd(), m_entry.newName);
-        return status && status->changedSeconds + recordSlackSeconds >= m_recordedAt;
+        const std::int64_t changedSeconds = statusOf(m_entry.newName).changed / 1'000'000'000;
+        return changedSeconds + recordSlackSeconds >= m_recordedAt;
     }
 
     const JournalEntry& m_entry;
+    const std::optional<RenamedAs>& m_renamedAs;
     UndoFolder& m_folder;
     const FolderView& m_view;
     const batch::QueueFolder& m_recorded;
@@ -281,9 +353,20 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     UndoPlan undo;
     // 1. One listing of each folder the batch renamed in; where a listing's inodes cannot
     //    be trusted, fstatat of each name the batch has there.
+    //    A folder whose path leads to a folder of another device number is taken as the
+    //    batch's mounted anew, and its files are known by their own identities alone.
     std::vector<std::uint32_t> folderIndex; // of each recorded folder in the undo's queue
-    for (const batch::QueueFolder& folder : recorded.folders)
-        folderIndex.push_back(undo.queue.addFolder(folder));
+    std::vector<bool> remounted;            // by queue folder
+    for (const batch::QueueFolder& folder : recorded.folders) {
+        batch::QueueFolder now = folder;
+        const platform::Result<platform::Folder> opened = platform::Folder::open(folder.path);
+        const bool anew = opened.ok() && opened->id().device != folder.id.device;
+        if (anew)
+            now.id = opened->id();
+        folderIndex.push_back(undo.queue.addFolder(now));
+        remounted.resize(undo.queue.folders().size(), false);
+        remounted[folderIndex.back()] = remounted[folderIndex.back()] || anew;
+    }
     std::vector<bool> used(undo.queue.folders().size(), false);
     for (const JournalEntry& entry : recorded.entries)
         used[folderIndex[entry.folder]] = true;
@@ -292,6 +375,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     for (std::uint32_t folder = 0; folder < folders.size(); ++folder) {
         folders[folder].problem = folderProblem(listed.folders[folder]);
         folders[folder].trusted = listed.folders[folder].volume.listedInodesTrusted;
+        folders[folder].remounted = remounted[folder];
     }
     statJournalNames(folders, folderIndex, recorded, undo.queue.folders(), disk.calls);
 
@@ -299,10 +383,13 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     //    steps leave them.
     std::vector<FolderView> views;
     for (std::uint32_t folder = 0; folder < folders.size(); ++folder)
-        views.emplace_back(folders[folder].trusted ? listed.folders[folder].names : folders[folder].found);
+        views.emplace_back(folders[folder].found);
     const bool runKnown = recorded.renamedByRun.size() == recorded.entries.size();
+    const bool renamesKnown = recorded.renamedAs.size() == recorded.entries.size();
+    const std::optional<RenamedAs> noRecord;
     platform::NameList oldNames;
     std::vector<std::size_t> finishRows;
+    std::vector<std::size_t> bytesRows; // of those, the ones known by a link the run noted
     for (std::size_t step = 0; step < recorded.entries.size(); ++step) {
         const std::size_t index = recorded.entries.size() - 1 - step;
         const JournalEntry& entry = recorded.entries[index];
@@ -319,11 +406,23 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             problem(folders[folder].problem);
             continue;
         }
-        const EntryCheck check(entry, folders[folder], views[folder], undo.queue.folder(folder), disk.calls,
-                               recorded.summary.time);
-        switch (check.decide()) {
+        const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : noRecord, folders[folder], views[folder],
+                               undo.queue.folder(folder), disk.calls, recorded.summary.time);
+        const Step decided = check.decide();
+        switch (decided) {
+        case Step::LeftPlaceholder:
+            undo.placeholders.push_back({folder, std::string(entry.newName), std::string(entry.oldName)});
+            ++undo.notRenamed;
+            break;
+        case Step::BackOverPlaceholder:
+            undo.placeholders.push_back({folder, std::string(entry.oldName), std::string(entry.newName)});
+            [[fallthrough]];
+        case Step::FinishRecordedLink:
         case Step::Finish:
-            finishRows.push_back(undo.queue.size());
+            if (decided == Step::Finish || decided == Step::FinishRecordedLink)
+                finishRows.push_back(undo.queue.size());
+            if (decided == Step::FinishRecordedLink)
+                bytesRows.push_back(undo.queue.size());
             [[fallthrough]];
         case Step::Back:
             undo.queue.append(folder, entry.newName);
@@ -355,7 +454,10 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     FinishRows finish;
     for (const std::size_t row : finishRows)
         finish.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
-    undo.plan = batch::planRenames(undo.queue, oldNames, listed, identityOf(finish));
+    FinishRows byBytes;
+    for (const std::size_t row : bytesRows)
+        byBytes.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
+    undo.plan = batch::planRenames(undo.queue, oldNames, listed, identityOf(finish, byBytes));
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)
             undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),

@@ -33,6 +33,16 @@ struct UndoPlan {
     batch::Plan plan;
     std::vector<UndoProblem> problems; // files that cannot go back
     std::size_t notRenamed = 0;        // files the batch never renamed: they have their old names still
+    // Placeholders a run or an undo killed between its placeholder and its rename left
+    // behind (platform::isPlaceholder): name in folder (an index into queue's folders),
+    // made for the rename of forName. The rename back of a file whose old name one holds
+    // goes only once it is removed.
+    struct Placeholder {
+        std::uint32_t folder = 0;
+        std::string name;
+        std::string forName;
+    };
+    std::vector<Placeholder> placeholders;
 };
 
 // How planUndo looks at the disk: one listing of each folder whose flag in used is set,
@@ -48,10 +58,15 @@ struct UndoDisk {
 
 // Decides for each recorded rename, going back from the last one and keeping track of
 // the names each step frees and takes. A file goes back only when what stands under its
-// new name is the file the batch renamed: the entry's inode, and where the volume's
-// listed inodes cannot be trusted, the inode fstatat gives and the entry's size and
-// modification time as well; an entry without either is taken by its names, as journals
-// of old versions need. A file under both names, one file and the batch's, is a rename
+// new name is the file the batch renamed, as statx shows it now: what the run noted
+// under the new name after the rename where it did, else the entry's identity from
+// before it; by the inode (not once the folder's device number changed: a volume mounted
+// anew is found by its path and known by its files alone), with the birth time where the
+// volume keeps one, else the size and modification time (and the change time noted
+// after the rename); an entry without any of them is taken by its names, as journals of
+// old versions need. A placeholder that a run or an undo killed between its create and
+// its rename left (platform::isPlaceholder) is listed to go, its rename never made or,
+// under the old name, to be made once it went. A file under both names, one file and the batch's, is a rename
 // cut short (by the batch's run or by an undo), finished back by dropping the new name,
 // unless the two names were one file before the batch was recorded. One found under its
 // old name alone, or under both with the old name still holding the batch's file, or

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
@@ -895,6 +896,72 @@ TEST(UndoBatch, UndoesTheOneBatchChosenByItsId)
     EXPECT_EQ(actions::prepareUndo(batch.journal, older).journalError.text(), "batch " + older + " is undone already");
     EXPECT_EQ(actions::prepareUndo(batch.journal, "42").journalError.text(), "there is no batch 42 in the undo history");
     EXPECT_EQ(actions::prepareUndo(batch.journal).batch->id, listed[0].id) << "plain undo takes the newest not undone";
+}
+
+TEST(UndoBatch, ASecondUndoWaitsForTheFirstAndTakesTheBatchBeforeIts)
+{
+    Batch batch({"a_u1_v1.tif", "b_u1_v1.tif"});
+    for (std::size_t row = 0; row < batch.queue.size(); ++row) {
+        batch::RenameQueue one;
+        one.append(batch.queue.folder(0), platform::NameList{std::string(batch.queue[row].name)});
+        actions::PlannedBatch planned = actions::planQueue(one, naming::Conversion{});
+        actions::runBatch(batch.journal, "test", one, planned.plan, std::move(planned.disk));
+    }
+    const std::vector<history::BatchSummary> listed = *batch.journal.list();
+    ASSERT_EQ(listed.size(), 2u);
+
+    const actions::UndoPreparation first = actions::prepareUndo(batch.journal);
+    ASSERT_TRUE(first.ready());
+    ASSERT_EQ(first.batch->id, listed[0].id);
+
+    // The second undo, started while the first holds the history, is told it waits.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool done = false;
+    actions::UndoPreparation second;
+    std::thread other([&] {
+        actions::UndoPreparation prepared = actions::prepareUndo(batch.journal, {}, [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            waiting = true;
+            changed.notify_all();
+        });
+        const std::lock_guard<std::mutex> lock(mutex);
+        second = std::move(prepared);
+        done = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return waiting || done; });
+        EXPECT_TRUE(waiting && !done) << "the second undo went on beside the first";
+    }
+    actions::runUndo(batch.journal, first);
+    other.join();
+    ASSERT_TRUE(second.ready());
+    EXPECT_EQ(second.batch->id, listed[1].id) << "the second undo takes the batch before the first one's";
+    actions::runUndo(batch.journal, second);
+    EXPECT_EQ(batch.root.names(), (std::set<std::string>{"a_u1_v1.tif", "b_u1_v1.tif"}));
+}
+
+TEST(RunBatch, AnEndThatCannotBeRecordedIsSaid)
+{
+    // Once the run has begun, the place of its end is taken by a folder, so that the
+    // durable write of the end cannot put its file there.
+    Batch batch({"a_u1_v1.tif"});
+    actions::PlannedBatch planned = batch.plan();
+    actions::RunOptions run;
+    run.renamed = [&](std::size_t, std::size_t) {
+        for (const auto& entry : std::filesystem::directory_iterator(stateFolder()))
+            if (entry.path().extension() == ".journal")
+                std::filesystem::create_directories(entry.path().parent_path() / (entry.path().stem().string() + ".end") / "x");
+    };
+    const actions::BatchOutcome outcome =
+        actions::runBatch(batch.journal, "test", batch.queue, planned.plan, std::move(planned.disk), run);
+    EXPECT_EQ(outcome.result.renamed.size(), 1u);
+    EXPECT_TRUE(outcome.endError.failed());
+    EXPECT_NE(outcome.endError.text().find("cannot record the end of the batch in " + stateFolder()), std::string::npos)
+        << outcome.endError.text();
 }
 
 } // namespace

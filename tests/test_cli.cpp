@@ -2,6 +2,7 @@
 #include "PrivateStateHome.h"
 #include "ReadOnlyBind.h"
 #include "RenameToolRun.h"
+#include "JournalBytes.h"
 #include "TempFolder.h"
 #include "ThisSystem.h"
 #include "cli/FileListing.h"
@@ -1209,6 +1210,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UndoOfNoSuchBatch", {"--undo=123"}, 1, "tile2udim-rename: cannot undo batch 123: there is no batch 123 in the undo history\n", false},
         ExitCase{"HistoryWithPath", {"--history", "tex"}, 2, "tile2udim-rename: --history takes no PATH\n" + tryHelp, false},
         ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
+        ExitCase{"UndoOfAnEmptyId", {"--undo", ""}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},
+        ExitCase{"UndoOfAnEmptyIdAfterEquals", {"--undo="}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},
         ExitCase{"NothingToUndo", {"--undo"}, 1, "tile2udim-rename: nothing to undo\n", false},
 
         ExitCase{"UnknownForm", {"--from=modo", "tex"}, 2, "tile2udim-rename: invalid form 'modo' for --from; the forms are uv, uv0, uv-any and udim\n" + tryHelp, false},
@@ -1417,7 +1420,7 @@ TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
         std::ifstream in(journal, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::size_t countAt = bytes.find("a_rather_long") - 4 - 1 - 8 - 4 - 8;
+    const std::size_t countAt = journalEntryCountAt(bytes);
     for (int i = 0; i < 8; ++i)
         bytes[countAt + i] = '\xFF';
     std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;

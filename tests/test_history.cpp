@@ -5,6 +5,7 @@
 #include "platform/fs/RenameNoReplace.h"
 #include "naming/TileName.h"
 #include "QueueFolder.h"
+#include "JournalBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,14 +403,14 @@ struct Listed {
     const char* name;
     bool trusted;            // the volume's listed inodes are the files' own
     std::uint64_t inode;     // as listed
-    bool fromDisk;           // the journal keeps fstatat's inode and stamp
+    bool fromDisk;           // the journal keeps statx's inode and stamp
 };
 
 void PrintTo(const Listed& row, std::ostream* out) { *out << row.name; }
 
 class RecordedIdentity : public History, public testing::WithParamInterface<Listed> {};
 
-TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
+TEST_P(RecordedIdentity, IsTakenFromDiskAndTheListingOnlyWhereTheDiskCannotTell)
 {
     files.write("wood_u1_v1.tif", "twelve bytes");
     batch::RenameQueue queue = queueOf(files.path(), {"wood_u1_v1.tif"});
@@ -419,22 +421,32 @@ TEST_P(RecordedIdentity, IsTakenFromDiskWhereTheListingCannotBeTrusted)
     folder.looked = true;
     const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
     ASSERT_EQ(plan.order.size(), 1u);
-    const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
-    ASSERT_TRUE(id.ok()) << id.error().text();
-
-    const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
-    const history::JournalEntry& entry = loaded->entries.at(0);
-    struct stat status;
-    ASSERT_EQ(::lstat(files.file("wood_u1_v1.tif").c_str(), &status), 0);
-    if (GetParam().fromDisk) {
-        EXPECT_EQ(entry.inode, status.st_ino);
-        ASSERT_TRUE(entry.stamp);
-        EXPECT_EQ(entry.stamp->size, 12u);
-        EXPECT_EQ(entry.stamp->modified, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
-    } else {
-        EXPECT_EQ(entry.inode, GetParam().inode);
-        EXPECT_FALSE(entry.stamp);
+    // What the journal keeps when the file is there, and when it went before the record.
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "there" : "gone");
+        struct statx status {};
+        ASSERT_EQ(::statx(AT_FDCWD, files.file("wood_u1_v1.tif").c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status), 0);
+        if (!there)
+            fs::rename(files.file("wood_u1_v1.tif"), files.file("elsewhere"));
+        const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test");
+        ASSERT_TRUE(id.ok()) << id.error().text();
+        const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+        const history::JournalEntry& entry = loaded->entries.at(0);
+        if (there) {
+            EXPECT_EQ(entry.inode, status.stx_ino);
+            ASSERT_TRUE(entry.stamp);
+            EXPECT_EQ(entry.stamp->size, 12u);
+            EXPECT_EQ(entry.stamp->modified, std::int64_t(status.stx_mtime.tv_sec) * 1000000000 + status.stx_mtime.tv_nsec);
+            EXPECT_EQ(entry.born.has_value(), (status.stx_mask & STATX_BTIME) != 0);
+            if (entry.born) {
+                EXPECT_EQ(*entry.born, std::int64_t(status.stx_btime.tv_sec) * 1000000000 + status.stx_btime.tv_nsec);
+            }
+        } else {
+            EXPECT_EQ(entry.inode, GetParam().fromDisk ? 0u : GetParam().inode) << "a listed inode only where it can be trusted";
+            EXPECT_FALSE(entry.stamp);
+            EXPECT_FALSE(entry.born);
+        }
     }
 }
 
@@ -713,14 +725,10 @@ void rehash(std::string& bytes)
         bytes.push_back(static_cast<char>(hash & 0xFF));
 }
 
-// The u64 count of entries sits right before the first entry's u32 folder and u64 inode;
-// these batches' folder is the journal's folder 0, so the count ends 12 bytes before
-// the first old name's length.
-std::size_t entryCountAt(const std::string& bytes) { return bytes.find("zz_u1_v1.tif") - 4 - 1 - 8 - 4 - 8; }
 
 void putCount(std::string& bytes, std::uint64_t count)
 {
-    const std::size_t at = entryCountAt(bytes);
+    const std::size_t at = journalEntryCountAt(bytes);
     for (int i = 0; i < 8; ++i, count >>= 8)
         bytes[at + i] = static_cast<char>(count & 0xFF);
     rehash(bytes);
@@ -776,7 +784,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "it was written by another version of tile2udim (format 9)"},
                     Damage{"HugeCount", [](std::string& bytes) { putCount(bytes, ~std::uint64_t(0)); }, "the journal is damaged"},
                     Damage{"CountTooLargeForTheFile",
-                           [](std::string& bytes) { putCount(bytes, (bytes.size() - entryCountAt(bytes) - 16) / 21 + 1); },
+                           [](std::string& bytes) { putCount(bytes, (bytes.size() - journalEntryCountAt(bytes) - 16) / 21 + 1); },
                            "the journal is damaged"},
                     Damage{"NameLeavingTheFolder",
                            [](std::string& bytes) {

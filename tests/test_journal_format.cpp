@@ -43,7 +43,7 @@ constexpr std::string_view golden =
     ".tif\x0E\x00\x00\x00stone.1001.tifrDC\x93@A\xCD\x84"sv;
 constexpr std::int64_t goldenTime = 1798176060;
 
-// A journal of this format: two renames in two folders, the first on a volume whose listed
+// A journal of format 2: two renames in two folders, the first on a volume whose listed
 // inodes mean nothing (4294967295), so its entry carries the file's size and modification
 // time, the second without them; a name not UTF-8.
 constexpr std::string_view golden2 =
@@ -102,7 +102,7 @@ std::string encode(const history::JournalHeader& header, const std::vector<histo
     return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
 }
 
-TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndNoConversion)
+TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndWritesItInThisFormat)
 {
     ASSERT_EQ(golden2.size(), 240u);
     const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden2));
@@ -117,17 +117,16 @@ TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndNoConversion)
     EXPECT_EQ(batch.folders[0].id.inode, 1u);
     EXPECT_EQ(batch.folders[1].id.inode, 77u);
     const history::FileStamp stamp{4096, 1798176000123456789};
-    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp},
-                                                                    {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}}}));
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp, {}},
+                                                                    {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}, {}}}));
     EXPECT_FALSE(batch.summary.conversion) << "format 2 kept no conversion";
-    // Written again, it is of this format and reads back the same, still without one.
     const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
-    const std::string again = encode(header, batch.entries);
-    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x03\x00\x00\x00", 4));
-    const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
-    ASSERT_TRUE(reread.ok()) << reread.error().text();
-    EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
-    EXPECT_FALSE(reread->summary.conversion);
+    // Format 3 writes a journal without a conversion, its entries without a birth time,
+    // in the bytes of format 2 but for its version and the conversion's marker byte.
+    std::string format3(golden2);
+    putLittle(format3, versionAt, 3, 4);
+    format3.insert(versionAt + 4 + 8 + 4 + batch.summary.tool.size(), 1, '\0');
+    EXPECT_EQ(encode(header, batch.entries), rehashed(format3));
 
     // A stamp's marker byte is 0 or 1, nothing else.
     std::string marker(golden2);
@@ -151,9 +150,9 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
     EXPECT_EQ(batch.folders[1].path, "/golden/st\xFFne");
     EXPECT_EQ(batch.folders[1].id.device, 0x802u);
     EXPECT_EQ(batch.folders[1].id.inode, 13u);
-    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201, {}},
-                                                                    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202, {}},
-                                                                    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708, {}}}));
+    EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201, {}, {}},
+                                                                    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202, {}, {}},
+                                                                    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708, {}, {}}}));
     for (const history::JournalEntry& entry : batch.entries) {
         EXPECT_GE(entry.oldName.data(), batch.bytes->data()) << "the names are views of the bytes kept";
         EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
@@ -187,18 +186,19 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
                                         {{"/a/two\nlines", {1, 2}}, {"/b/\xFF\xFE", {~dev_t(0), ~ino_t(0)}}, {"/", {0, 0}}},
                                         std::nullopt};
     const std::vector<history::JournalEntry> entries = {
-        {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0, {}},
-        {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0), {}},
-        {2, "a -> b_u3_v1.tif", "a -> b.1003.tif", 7, {}},
-        {0, longName, "short", 8, {}},
-        {1, " ", "-", 9, {}},
+        {0, "two\nlines_u1_v1.tif", "two\nlines.1001.tif", 0, {}, {}},
+        {1, "byte\xFF_u2_v1.tif", "byte\xFF.1002.tif", ~std::uint64_t(0), {}, {}},
+        {2, "a -> b_u3_v1.tif", "a -> b.1003.tif", 7, history::FileStamp{12, -3}, std::int64_t(-1)},
+        {2, "born_u4_v1.tif", "born.1004.tif", 10, {}, std::int64_t(1798176000123456789)},
+        {0, longName, "short", 8, {}, {}},
+        {1, " ", "-", 9, {}, {}},
     };
     std::vector<std::size_t> asked;
     const std::string bytes = history::encodeJournal(header, entries.size(), [&](std::size_t i) {
         asked.push_back(i);
         return entries[i];
     });
-    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "each entry once, in order";
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << "each entry once, in order";
 
     const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(bytes);
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
@@ -219,13 +219,48 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
     EXPECT_TRUE(none->entries.empty());
 }
 
+TEST(JournalFormat, AnEntryFlagOfNoMeaningIsDamage)
+{
+    const history::JournalHeader header{1, "t", {{"/a", {1, 2}}}, std::nullopt};
+    const std::string bytes = encode(header, {{0, "a_u1_v1.tif", "a.1001.tif", 5, {}, std::int64_t(9)}});
+    const std::size_t flagsAt = bytes.find("a_u1_v1.tif") - 4 - 8 - 1;
+    ASSERT_EQ(bytes[flagsAt], 2) << "the birth time's flag alone";
+    std::string unknown(bytes);
+    unknown[flagsAt] = 4 | 2;
+    EXPECT_EQ(history::decodeJournal(rehashed(unknown)).error().text(), "it is damaged");
+}
+
+// The run's record of renames: whole records come back by entry, whatever their order;
+// a record cut short or damaged ends what is read, as a kill or a full disk leaves it.
+TEST(JournalFormat, RenamedRecordsReadBackUpToTheFirstRecordCutShort)
+{
+    const history::RenamedAs first{11, {100, 1798176000123456789}, 1798176000223456789, std::int64_t(1798176000000000001)};
+    const history::RenamedAs second{12, {0, -1}, 5, std::nullopt};
+    const std::string bytes = history::encodeRenamedRecord(2, first) + history::encodeRenamedRecord(0, second);
+    ASSERT_EQ(bytes.size(), 2u * 61);
+
+    std::vector<std::optional<history::RenamedAs>> expected(3);
+    expected[2] = first;
+    expected[0] = second;
+    EXPECT_EQ(history::decodeRenamedRecords(bytes, 3), expected);
+
+    std::vector<std::optional<history::RenamedAs>> firstOnly(3);
+    firstOnly[2] = first;
+    EXPECT_EQ(history::decodeRenamedRecords(bytes.substr(0, bytes.size() - 1), 3), firstOnly) << "cut short";
+    std::string flipped(bytes);
+    flipped[61 + 20] ^= 1;
+    EXPECT_EQ(history::decodeRenamedRecords(flipped, 3), firstOnly) << "damaged";
+    EXPECT_EQ(history::decodeRenamedRecords(bytes, 2), std::vector<std::optional<history::RenamedAs>>(2))
+        << "an entry the journal lacks ends it";
+}
+
 // A batch long enough to be written in many chunks, bare names of random bytes (not UTF-8, and
 // some long enough to cross a chunk's end): the chunks are bounded, and joined they are the
 // journal, its hash taken over all of them.
 TEST(JournalFormat, KeepsTheBatchsConversionAndRefusesADamagedOne)
 {
     using naming::Form;
-    const std::vector<history::JournalEntry> entries = {{0, "a_u1_v1.tif", "a.1001.tif", 5, {}}};
+    const std::vector<history::JournalEntry> entries = {{0, "a_u1_v1.tif", "a.1001.tif", 5, {}, {}}};
     for (const naming::Conversion conversion : {naming::Conversion{Form::Uv, Form::Udim},
                                                 naming::Conversion{Form::Uv0, Form::Uv, naming::UdimSeparator::Dot},
                                                 naming::Conversion{Form::Udim, Form::Uv0, naming::UdimSeparator::Underscore},
@@ -269,7 +304,7 @@ TEST(JournalFormat, ALongBatchIsWrittenInBoundedChunksThatReadBackWhole)
         std::optional<history::FileStamp> stamp;
         if (i % 3 == 0)
             stamp = history::FileStamp{random(), -static_cast<std::int64_t>(random())};
-        entries.push_back({static_cast<std::uint32_t>(i % 2), names[2 * i], names[2 * i + 1], random(), stamp});
+        entries.push_back({static_cast<std::uint32_t>(i % 2), names[2 * i], names[2 * i + 1], random(), stamp, {}});
     }
 
     std::vector<std::string> chunks;

@@ -302,6 +302,11 @@ struct ContentRepair {
     bool journalled; // a batch's journal names wood_u1_v1.tif → wood.1001.tif
     Status status;
     std::set<std::string> namesAfter;
+    // How the volume lists the two names: every name under the placeholder number (FAT
+    // through FUSE); under numbers of their own, trusted, wood.1001.tif under another
+    // number than wood_u1_v1.tif (sshfs and NFS through FUSE list a second link so); the
+    // same, not trusted; or both under wood_u1_v1.tif's number, trusted.
+    enum { Placeholders, TrustedApart, UntrustedApart, TrustedOneNumber } listing = Placeholders;
 };
 void PrintTo(const ContentRepair& repair, std::ostream* out) { *out << repair.name; }
 
@@ -326,8 +331,21 @@ TEST_P(RepairWhereInodesLie, FinishesOnlyAJournalledPairOfTheSameContent)
     batch::RenameQueue queue;
     queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif"});
     batch::DiskView disk = batch::lookAtDisk(queue);
-    disk.folders[0].names = withPlaceholderInodes(disk.folders[0].names);
-    disk.folders[0].volume.listedInodesTrusted = false;
+    platform::FolderNames& names = disk.folders[0].names;
+    if (c.listing == ContentRepair::Placeholders) {
+        names = withPlaceholderInodes(names);
+    } else {
+        FolderNames listed(names.foldsCase() ? FolderNames::Case::Folded : FolderNames::Case::Exact);
+        const std::uint64_t oldNumber = names.inodeAt(names.indexOf("wood_u1_v1.tif"));
+        for (std::uint32_t index = 0; index < names.size(); ++index) {
+            std::uint64_t number = names.inodeAt(index);
+            if (names.nameAt(index) == "wood.1001.tif")
+                number = c.listing == ContentRepair::TrustedOneNumber ? oldNumber : oldNumber + 1000003;
+            listed.add(names.nameAt(index), number);
+        }
+        names = std::move(listed);
+    }
+    disk.folders[0].volume.listedInodesTrusted = c.listing == ContentRepair::TrustedApart || c.listing == ContentRepair::TrustedOneNumber;
     batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), disk);
     identity.journalled = [&](std::uint32_t, std::string_view oldName, std::string_view newName) {
         return c.journalled && oldName == "wood_u1_v1.tif" && newName == "wood.1001.tif";
@@ -357,6 +375,13 @@ const ContentRepair contentRepairs[] = {
     {"JournalledPairOfOneFile", true, true, true, Status::Rename, {"wood.1001.tif"}},
     {"PairOfOneFileNoJournalNames", true, true, false, Status::AnotherName, {}},
     {"JournalledPairOfTwoFilesOfOtherBytes", false, false, true, Status::Taken, {}},
+    {"ShareListingAJournalledPairApart", true, true, true, Status::Rename, {"wood.1001.tif"}, ContentRepair::TrustedApart},
+    {"ShareListingAPairApartNoJournalNames", true, true, false, Status::Taken, {}, ContentRepair::TrustedApart},
+    {"ShareListingTwoFilesOfOtherBytesApart", false, false, true, Status::Taken, {}, ContentRepair::TrustedApart},
+    {"UntrustedListingAJournalledPairApart", true, true, true, Status::Rename, {"wood.1001.tif"}, ContentRepair::UntrustedApart},
+    // Listed under one number on a volume whose numbers are trusted, two files of the same
+    // bytes are still two: only the numbers fstatat gives decide there.
+    {"TrustedOneNumberForTwoFilesOfTheSameBytes", false, true, false, Status::Taken, {}, ContentRepair::TrustedOneNumber},
 };
 INSTANTIATE_TEST_SUITE_P(Table, RepairWhereInodesLie, testing::ValuesIn(contentRepairs),
                          [](const testing::TestParamInfo<ContentRepair>& info) { return info.param.name; });

@@ -4,6 +4,7 @@
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
 #include "platform/fs/RenameNoReplace.h"
+#include "platform/fs/SameFile.h"
 #include "platform/fs/MountTable.h"
 #include "platform/fs/VolumeEntry.h"
 #include "FuseMount.h"
@@ -57,6 +58,7 @@ FileSystemCalls traced(const FileSystemCalls& calls, Trace& trace)
             .unlinkat = note("unlinkat", calls.unlinkat),
             .renameat = note("renameat", calls.renameat),
             .fstatat = note("fstatat", calls.fstatat),
+            .statx = note("statx", calls.statx),
             .openat = note("openat", calls.openat),
             .fstat = note("fstat", calls.fstat),
             .close = note("close", calls.close)};
@@ -418,6 +420,23 @@ protected:
     }
 };
 
+TEST_F(RenameByPlaceholderTest, TheNewNameHoldsThePlaceholderUntilTheRenameAndOnlyTheFileAfter)
+{
+    folder.write("wood_u1_v1.tif", "tile");
+    std::string seen;
+    calls.renameat = [&, real = calls.renameat](int oldDirFd, const char* oldName, int newDirFd, const char* newName) {
+        seen = folder.read("wood.1001.tif");
+        EXPECT_TRUE(platform::isPlaceholder(calls, dirFd, "wood.1001.tif", "wood_u1_v1.tif"));
+        EXPECT_FALSE(platform::isPlaceholder(calls, dirFd, "wood.1001.tif", "stone_u1_v1.tif"));
+        return real(oldDirFd, oldName, newDirFd, newName);
+    };
+    EXPECT_EQ(renameTelling("wood_u1_v1.tif", "wood.1001.tif").error, 0);
+    EXPECT_EQ(seen, "tile2udim placeholder for wood_u1_v1.tif\n");
+    EXPECT_EQ(seen, platform::placeholderContent("wood_u1_v1.tif"));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "tile");
+    EXPECT_EQ(platform::removePlaceholder(calls, dirFd, "wood.1001.tif", "wood_u1_v1.tif"), EEXIST) << "the file is no placeholder";
+}
+
 TEST_F(RenameByPlaceholderTest, SaysThatItReservedTheNewName)
 {
     folder.write("wood_u1_v1.tif", "tile");
@@ -503,7 +522,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Intrusion{"EmptyFileRenamedOverAfterCreate", "openat", false, ""},
                     Intrusion{"RenamedOverAfterIdentity", "fstat", false, "theirs"},
                     Intrusion{"RenamedOverAfterClose", "close", false, "theirs"},
-                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"}),
+                    Intrusion{"WrittenIntoAfterClose", "close", true, "theirs"},
+                    // A client on a volume whose O_EXCL is not exclusive creates the name too
+                    // and writes as many bytes as the placeholder holds: only reading it back
+                    // tells it is no longer ours.
+                    Intrusion{"WrittenIntoWithThePlaceholdersSize", "close", true, "a client's own file, bytes: 0123456789AB\n"}),
     [](const testing::TestParamInfo<Intrusion>& info) { return info.param.name; });
 
 // A step of the placeholder path that fails, and what the rename then leaves.
@@ -1331,5 +1354,79 @@ TEST(FolderListing, SortsALongListAsLessIgnoringCaseDoes)
     std::sort(names.begin(), names.end(), platform::lessIgnoringCase);
     EXPECT_TRUE(namesOf(list) == names) << "sorted as lessIgnoringCase orders them";
 }
+
+// Two names in one folder, and whether their bytes alone (with their size, time and
+// links) may call them one file, as on a share that shows a file's two links under two
+// numbers.
+struct ContentCase {
+    const char* name;
+    std::function<void(const TempFolder&)> make; // makes a and b
+    bool same;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
+
+class SameFileByContent : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(SameFileByContent, TakesOnlyFilesOfMoreThanOneLinkEachAndTheSameBytesForOne)
+{
+    const TempFolder folder;
+    GetParam().make(folder);
+    const platform::Result<platform::Folder> open = platform::Folder::open(folder.path());
+    ASSERT_TRUE(open.ok());
+    EXPECT_EQ(platform::sameFileByContent(platform::systemCalls(), open->fd(), "a", "b"), GetParam().same);
+}
+
+// Sets the modification time of each name to one and the same.
+void sameTime(const TempFolder& folder, std::initializer_list<const char*> names)
+{
+    const struct timespec times[2] = {{1000, 5}, {1000, 5}};
+    for (const char* name : names)
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameFileByContent,
+    testing::Values(ContentCase{"TwoLinksOfOneFile",
+                                [](const TempFolder& f) {
+                                    f.write("a", "tile");
+                                    ASSERT_EQ(::link(f.file("a").c_str(), f.file("b").c_str()), 0);
+                                },
+                                true},
+                    // cp -p: a copy with one link, of the same bytes and time, is another file.
+                    ContentCase{"TwoCopiesOfOneLinkEach",
+                                [](const TempFolder& f) {
+                                    f.write("a", "tile");
+                                    f.write("b", "tile");
+                                    sameTime(f, {"a", "b"});
+                                },
+                                false},
+                    ContentCase{"OneLinkAndTwoLinks",
+                                [](const TempFolder& f) {
+                                    f.write("a", "tile");
+                                    f.write("b", "tile");
+                                    ASSERT_EQ(::link(f.file("b").c_str(), f.file("c").c_str()), 0);
+                                    sameTime(f, {"a", "b"});
+                                },
+                                false},
+                    ContentCase{"TwoLinksEachOtherBytes",
+                                [](const TempFolder& f) {
+                                    f.write("a", "tile");
+                                    f.write("b", "tilf");
+                                    ASSERT_EQ(::link(f.file("a").c_str(), f.file("c").c_str()), 0);
+                                    ASSERT_EQ(::link(f.file("b").c_str(), f.file("d").c_str()), 0);
+                                    sameTime(f, {"a", "b"});
+                                },
+                                false},
+                    ContentCase{"TwoLinksEachOtherTimes",
+                                [](const TempFolder& f) {
+                                    f.write("a", "tile");
+                                    f.write("b", "tile");
+                                    ASSERT_EQ(::link(f.file("a").c_str(), f.file("c").c_str()), 0);
+                                    ASSERT_EQ(::link(f.file("b").c_str(), f.file("d").c_str()), 0);
+                                    sameTime(f, {"a"});
+                                },
+                                false}),
+    [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,11 +38,22 @@ history::FileStamp stampOf(const std::string& path)
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
+// statx as a volume without birth times answers it (FAT, most FUSE volumes).
+int statxWithoutBirth(int dirFd, const char* name, int flags, unsigned mask, struct statx& status)
+{
+    const int error = platform::systemCalls().statx(dirFd, name, flags, mask, status);
+    status.stx_mask &= ~unsigned(STATX_BTIME);
+    status.stx_btime = {};
+    return error;
+}
+
 // The disk as undo sees it on a volume whose listed inodes mean nothing (FAT and exFAT
-// through FUSE): every listed name with the inode 2^32 - 1, the volume marked so.
+// through FUSE): every listed name with the inode 2^32 - 1, the volume marked so, and no
+// birth times.
 history::UndoDisk untrustedListings()
 {
     history::UndoDisk disk;
+    disk.calls.statx = statxWithoutBirth;
     disk.look = [](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
         batch::DiskView view = batch::lookAtFolders(folders, used);
         for (std::size_t folder = 0; folder < folders.size(); ++folder) {
@@ -234,6 +245,22 @@ TEST_F(UndoIdentity, AHardLinkPairFromBeforeTheBatchKeepsBothNames)
     EXPECT_EQ(statusOf(files.file("wood.1001.tif")).st_ino, statusOf(files.file("wood_u1_v1.tif")).st_ino);
 }
 
+TEST_F(UndoIdentity, ALinkMadeJustBeforeTheRecordOnAClockBehindIsARenameCutShort)
+{
+    // The file's change time comes from the volume's clock, the record's time from this
+    // machine's: a share's clock a second behind still shows the link made after the record.
+    files.write("wood_u1_v1.tif", "wood");
+    history::RecordedBatch recorded = renameAndLoad({"wood_u1_v1.tif"}, false);
+    ASSERT_EQ(::link(files.file("wood_u1_v1.tif").c_str(), files.file("wood.1001.tif").c_str()), 0);
+    recorded.summary.time = statusOf(files.file("wood.1001.tif")).st_ctim.tv_sec + 1;
+
+    const history::UndoPlan plan = history::planUndo(std::move(recorded));
+    ASSERT_EQ(plan.queue.size(), 1u) << "a rename to finish";
+    EXPECT_TRUE(plan.plan.entries[0].finish);
+    EXPECT_EQ(runUndo(plan), 1u);
+    EXPECT_EQ(files.names(), std::set<std::string>{"wood_u1_v1.tif"});
+}
+
 TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
 {
     // Journals of old versions: no inode, no stamp. A file under a renamed name goes back,
@@ -245,6 +272,7 @@ TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
         history::RecordedBatch recorded = renameAndLoadIn(folder.path(), {"wood_u1_v1.tif"}, true);
         recorded.entries[0].inode = 0;
         recorded.entries[0].stamp.reset();
+        recorded.entries[0].born.reset();
         saveAnew(folder, "wood.1001.tif", "saved anew");
 
         const history::UndoPlan plan = history::planUndo(std::move(recorded), trusted ? history::UndoDisk{} : untrustedListings());
@@ -324,11 +352,46 @@ TEST_P(UndoOfCutShort, NeverTakesTwoFilesThatLookAlikeForOne)
     EXPECT_EQ(files.read("wood.1001.tif"), "WOOD");
 }
 
+// A share whose listing is taken for the files' own numbers, but that lists and shows a
+// file's second link, name, under a number of its own (sshfs, NFS through FUSE).
+history::UndoDisk shareWithOwnNumber(const std::string& name)
+{
+    history::UndoDisk disk;
+    disk.look = [name](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
+        batch::DiskView view = batch::lookAtFolders(folders, used);
+        for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+            if (!used[folder])
+                continue;
+            const platform::FolderNames& listed = view.folders[folder].names;
+            platform::FolderNames names;
+            for (std::uint32_t index = 0; index < listed.size(); ++index)
+                names.add(listed.nameAt(index), listed.inodeAt(index) + (listed.nameAt(index) == name ? 1'000'000 : 0));
+            view.folders[folder].names = std::move(names);
+        }
+        return view;
+    };
+    disk.calls.fstatat = [name](int dirFd, const char* path, struct stat& status, int flags) {
+        const int error = platform::systemCalls().fstatat(dirFd, path, status, flags);
+        if (error == 0 && name == path)
+            status.st_ino += 1'000'000;
+        return error;
+    };
+    disk.calls.statx = [name](int dirFd, const char* path, int flags, unsigned mask, struct statx& status) {
+        const int error = platform::systemCalls().statx(dirFd, path, flags, mask, status);
+        if (error == 0 && name == path)
+            status.stx_ino += 1'000'000;
+        return error;
+    };
+    return disk;
+}
+
 INSTANTIATE_TEST_SUITE_P(UndoIdentity, UndoOfCutShort,
                          testing::Values(CutShort{"Trusted", [] { return history::UndoDisk{}; }},
                                          CutShort{"UntrustedListing", untrustedListings},
                                          CutShort{"SecondLinkNumberedApart",
-                                                  [] { return untrustedWithOwnNumber("wood.1001.tif"); }}),
+                                                  [] { return untrustedWithOwnNumber("wood.1001.tif"); }},
+                                         CutShort{"ShareListingTheSecondLinkApart",
+                                                  [] { return shareWithOwnNumber("wood.1001.tif"); }}),
                          [](const testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoIdentity, OnAFatVolumeOnlyUnchangedFilesGoBack)

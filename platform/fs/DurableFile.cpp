@@ -95,4 +95,56 @@ int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& fol
     return syncResult(calls.fsync(dir->fd()));
 }
 
+AppendFile::~AppendFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+int AppendFile::open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    return 0;
+}
+
+int AppendFile::append(std::string_view bytes) const
+{
+    if (m_fd < 0)
+        return EBADF;
+    for (;;) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        // A short write to a regular file means a full disk; the record is cut short.
+        return static_cast<std::size_t>(written) == bytes.size() ? 0 : ENOSPC;
+    }
+}
+
+int AppendFile::sync() const
+{
+    if (m_fd < 0)
+        return EBADF;
+    return ::fdatasync(m_fd) == 0 ? 0 : errno;
+}
+
 } // namespace platform

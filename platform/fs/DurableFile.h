@@ -43,4 +43,29 @@ int streamFileDurably(const std::string& folder, const std::string& name, const 
 int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
                            const ProduceContent& produce);
 
+// A file that records are appended to as they come (O_APPEND: each record one write, so
+// that records of several threads never mix), for a log that a kill may cut short
+// between two records: nothing is synced until sync().
+class AppendFile {
+public:
+    AppendFile() = default; // open on nothing: append() fails with EBADF
+    ~AppendFile();
+    AppendFile(AppendFile&& other) noexcept;
+    AppendFile& operator=(AppendFile&& other) noexcept;
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens the file at path for appending, making it (private to the user) when missing;
+    // 0 or the errno value of the failure.
+    int open(const std::string& path);
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends bytes in one write; 0 or the errno value of the failure.
+    int append(std::string_view bytes) const;
+    // fdatasync; 0 or the errno value.
+    int sync() const;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace platform

@@ -39,34 +39,75 @@ int renameByLink(const FileSystemCalls& calls, int dirFd, const std::string& old
     return error;
 }
 
-// 0 while name in dirFd is still the placeholder, the empty file of the given identity;
-// EEXIST when another file has taken that name meanwhile (or removed ours); or the errno
-// value of a check that failed, which leaves it open whose the name is.
-int checkPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder)
+// Whether name in dirFd holds exactly content, read back from the volume; false when it
+// cannot be read.
+bool holdsExactly(int dirFd, const std::string& name, const std::string& content)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string bytes(content.size() + 1, '\0'); // one byte more tells a longer file
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0 || (got += static_cast<std::size_t>(read)) == bytes.size())
+            break;
+    }
+    ::close(fd);
+    return got == content.size() && bytes.compare(0, got, content) == 0;
+}
+
+// 0 while name in dirFd is still the placeholder: the file of the given identity, of the
+// placeholder's size, holding the placeholder's content when read back now (a volume whose
+// O_EXCL is not exclusive lets another client create the same name, and its writes show
+// there); EEXIST when another file has taken that name meanwhile (or removed ours); or the
+// errno value of a check that failed, which leaves it open whose the name is.
+int checkPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder,
+                     const std::string& content)
 {
     struct stat status;
     if (const int error = calls.fstatat(dirFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW); error != 0)
         return error == ENOENT ? EEXIST : error;
     const bool ours = status.st_dev == placeholder.st_dev && status.st_ino == placeholder.st_ino &&
-                      S_ISREG(status.st_mode) && status.st_size == 0;
-    return ours ? 0 : EEXIST;
+                      S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) == content.size();
+    return ours && holdsExactly(dirFd, name, content) ? 0 : EEXIST;
 }
 
 // Removes the placeholder, but only while name is still it: a file another program has
 // put there meanwhile stays.
-void dropPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder)
+void dropPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder,
+                     const std::string& content)
 {
-    if (checkPlaceholder(calls, dirFd, name, placeholder) == 0)
+    if (checkPlaceholder(calls, dirFd, name, placeholder, content) == 0)
         calls.unlinkat(dirFd, name.c_str(), 0);
+}
+
+// Writes all of bytes to fd; 0 or the errno value.
+int writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
 }
 
 // For volumes without hard links (FAT and exFAT through FUSE, SMB), whose plain rename
 // replaces a taken name:
-// 1. Reserve the new name with an empty file of our own; O_EXCL refuses a taken name.
-// 2. Note which file that is.
+// 1. Reserve the new name with a file of our own; O_EXCL refuses a taken name.
+// 2. Write into it what names it ours (placeholderContent) and note which file it is.
 // 3. Rename the file over the placeholder, checking just before that the name is still
-//    the placeholder. Another program that creates a file under the new name meanwhile
-//    finds it taken (on volumes that keep O_EXCL), so its file is never replaced.
+//    the placeholder, its content read back. Another program that creates a file under
+//    the new name meanwhile finds it taken (on volumes that keep O_EXCL); on one that
+//    does not, its file shows there and is never replaced, unless it comes between the
+//    read back and the rename.
 // The placeholder goes again on any failure, while it is still ours. A check that cannot
 // be made stops the rename with its error: no plain rename goes on a guess.
 RenameResult renameIfFree(const FileSystemCalls& calls, int dirFd, const std::string& oldName, const std::string& newName)
@@ -77,29 +118,66 @@ RenameResult renameIfFree(const FileSystemCalls& calls, int dirFd, const std::st
                                        0600, fd);
         error != 0)
         return failed(error);
+    const std::string content = placeholderContent(oldName);
+    const int written = writeAll(fd, content);
     struct stat placeholder;
     if (const int error = calls.fstat(fd, placeholder); error != 0) {
-        // Which file the name is cannot be told, so it is left where it is.
+        // Which file the name is cannot be told, so it is left where it is: undo and the
+        // next run know it by its content.
         calls.close(fd);
         return failed(error);
     }
+    if (written != 0) {
+        // Written in part (a full disk): still ours while the name is the file just made.
+        calls.close(fd);
+        struct stat now;
+        if (calls.fstatat(dirFd, newName.c_str(), now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == placeholder.st_dev &&
+            now.st_ino == placeholder.st_ino)
+            calls.unlinkat(dirFd, newName.c_str(), 0);
+        return failed(written);
+    }
     if (const int error = calls.close(fd); error != 0) {
-        dropPlaceholder(calls, dirFd, newName, placeholder);
+        dropPlaceholder(calls, dirFd, newName, placeholder, content);
         return failed(error);
     }
-    if (const int error = checkPlaceholder(calls, dirFd, newName, placeholder); error != 0) {
+    if (const int error = checkPlaceholder(calls, dirFd, newName, placeholder, content); error != 0) {
         if (error != EEXIST)
-            dropPlaceholder(calls, dirFd, newName, placeholder);
+            dropPlaceholder(calls, dirFd, newName, placeholder, content);
         return failed(error);
     }
     if (const int error = calls.renameat(dirFd, oldName.c_str(), dirFd, newName.c_str()); error != 0) {
-        dropPlaceholder(calls, dirFd, newName, placeholder);
+        dropPlaceholder(calls, dirFd, newName, placeholder, content);
         return failed(error);
     }
     return {0, true};
 }
 
 } // namespace
+
+std::string placeholderContent(std::string_view forName)
+{
+    std::string content = "tile2udim placeholder for ";
+    content.append(forName).push_back('\n');
+    return content;
+}
+
+bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName)
+{
+    const std::string content = placeholderContent(forName);
+    struct stat status;
+    if (calls.fstatat(dirFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)
+        return false;
+    // Empty: killed between the create and the write of the content.
+    return status.st_size == 0 ||
+           (static_cast<std::size_t>(status.st_size) == content.size() && holdsExactly(dirFd, name, content));
+}
+
+int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName)
+{
+    if (!isPlaceholder(calls, dirFd, name, forName))
+        return EEXIST;
+    return calls.unlinkat(dirFd, name.c_str(), 0);
+}
 
 int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName, SameFileBy by)
 {
@@ -110,6 +188,7 @@ int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std
                               const std::string& newName, SameFileBy by)
 {
     const bool oneFile = by == SameFileBy::Content ? sameFileByContent(calls, dirFd, oldName, newName)
+                         : by == SameFileBy::Bytes ? sameBytesAndStamps(calls, dirFd, oldName, newName)
                                                    : twoLinksOfOneFile(calls, dirFd, oldName, newName);
     if (!oneFile)
         return EEXIST;
@@ -128,6 +207,8 @@ const FileSystemCalls& systemCalls()
                        const char* newName) { return errorOf(::renameat(oldDirFd, oldName, newDirFd, newName)); },
         .fstatat = [](int dirFd, const char* name, struct stat& status,
                       int flags) { return errorOf(::fstatat(dirFd, name, &status, flags)); },
+        .statx = [](int dirFd, const char* name, int flags, unsigned mask,
+                    struct statx& status) { return errorOf(::statx(dirFd, name, flags, mask, &status)); },
         .openat = [](int dirFd, const char* name, int flags, mode_t mode, int& fd) {
             const int opened = ::openat(dirFd, name, flags, mode);
             if (opened < 0)

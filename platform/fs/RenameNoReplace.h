@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace platform {
@@ -14,6 +15,8 @@ struct FileSystemCalls {
     std::function<int(int dirFd, const char* name, int flags)> unlinkat;
     std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName)> renameat;
     std::function<int(int dirFd, const char* name, struct stat& status, int flags)> fstatat;
+    // statx of name: what FileIdentity needs (mask), the birth time among it.
+    std::function<int(int dirFd, const char* name, int flags, unsigned mask, struct statx& status)> statx;
     // Sets fd to the new descriptor; fd is left alone on failure.
     std::function<int(int dirFd, const char* name, int flags, mode_t mode, int& fd)> openat;
     std::function<int(int fd, struct stat& status)> fstat;
@@ -43,17 +46,32 @@ struct RenameResult {
 //
 // The kernel's RENAME_NOREPLACE is used where the file system takes it. Elsewhere
 // the file gets its new name as a hard link and then loses the old one. Where the
-// volume has no hard links either, the new name is first created as an empty file of
-// our own (O_EXCL refuses a taken name), and the file is renamed over it while it is
-// still ours.
+// volume has no hard links either, the new name is first created as a placeholder of
+// our own (O_EXCL refuses a taken name; placeholderContent), and the file is renamed
+// over it while it is still ours, its content read back just before.
 int renameNoReplace(int dirFd, const std::string& oldName, const std::string& newName);
 // The same, also telling whether the volume made it reserve the new name first.
 RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName);
 
+// What a placeholder of the rename to another name of forName holds: it names the file
+// tile2udim's own, and the rename it was made for, so that undo and the next run can
+// tell the one a killed run left behind (the journal names the rename before it is made)
+// from any file of the user's.
+std::string placeholderContent(std::string_view forName);
+// Whether name in dirFd is the placeholder made for renaming forName: a regular file of
+// one link holding placeholderContent(forName) and nothing else, or nothing at all (a
+// kill between its create and its write); asked only of a name the journal says a
+// rename was to take, that was free when the batch was planned.
+bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
+// Removes name while it is that placeholder; EEXIST when it is not, or the unlink's errno.
+int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
+
 // How a cut-short rename is known to leave one file under both names: by the inode
 // fstatat gives, or, on a volume whose inode numbers lie, by the file's content
 // (sameFileByContent).
-enum class SameFileBy { Inode, Content };
+// Bytes: by size, time and bytes alone, for a link the run recorded on a volume that shows
+// one link for every file (sshfs).
+enum class SameFileBy { Inode, Content, Bytes };
 
 // Finishes a rename cut short between its link and its unlink, the file left under both
 // names: drops oldName, but only while oldName and newName are one file, as by says

@@ -74,6 +74,19 @@ bool twoLinksOfOneFile(const FileSystemCalls& calls, int dirFd, const std::strin
            && first.st_ino == second.st_ino && (first.st_nlink > 1 || second.st_nlink > 1);
 }
 
+bool sameBytesAndStamps(const FileSystemCalls& calls, int dirFd, const std::string& a, const std::string& b)
+{
+    struct stat first;
+    struct stat second;
+    if (a == b || calls.fstatat(dirFd, a.c_str(), first, AT_SYMLINK_NOFOLLOW) != 0
+        || calls.fstatat(dirFd, b.c_str(), second, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) || first.st_dev != second.st_dev || first.st_size != second.st_size
+        || first.st_mtim.tv_sec != second.st_mtim.tv_sec || first.st_mtim.tv_nsec != second.st_mtim.tv_nsec)
+        return false;
+    return sameBytes(dirFd, a, b, static_cast<std::uint64_t>(first.st_size));
+}
+
 bool sameFileByContent(const FileSystemCalls& calls, int dirFd, const std::string& a, const std::string& b)
 {
     struct stat first;

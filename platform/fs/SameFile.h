@@ -19,4 +19,9 @@ bool twoLinksOfOneFile(const FileSystemCalls& calls, int dirFd, const std::strin
 // more than one link each, of one size and modification time, and byte for byte the same.
 bool sameFileByContent(const FileSystemCalls& calls, int dirFd, const std::string& a, const std::string& b);
 
+// The same where the volume shows every file with one link (sshfs): a and b are regular
+// files of one size and modification time and byte for byte the same. Asked only where
+// the run recorded b as the link it made of a.
+bool sameBytesAndStamps(const FileSystemCalls& calls, int dirFd, const std::string& a, const std::string& b);
+
 } // namespace platform

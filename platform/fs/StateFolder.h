@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,30 @@ Result<std::chrono::system_clock::time_point> modificationTime(const std::string
 // path with every link resolved, or when it does not exist, made absolute against the
 // working folder.
 Result<std::string> absolutePath(const std::string& path);
+
+// An advisory lock (flock) on a state folder (or a file), held until it is let go or the
+// process ends, however it ends: a killed holder leaves nothing to clean up.
+class FileLock {
+public:
+    enum class Kind { Shared, Exclusive };
+
+    FileLock() = default; // holds nothing
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock of the folder or file at path (a link is not followed), waiting for as long as another process holds it in a way kind cannot share;
+    // waiting, when given, is told once, before the wait, that there is one.
+    // With wait false, a lock held so fails at once with EWOULDBLOCK.
+    static Result<FileLock> take(const std::string& path, Kind kind, const std::function<void()>& waiting = {},
+                                 bool wait = true);
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace platform
