@@ -46,7 +46,7 @@ packages=(build-essential cmake make g++ pkg-config qt6-base-dev qt6-base-dev-to
           libopenexr-dev libtiff-dev libpng-dev libjpeg-dev
           xvfb xauth x11-utils fonts-dejavu-core
           man-db mandoc bash-completion desktop-file-utils appstream lintian dpkg-dev debhelper file
-          bindfs fuse3 fusefat dosfstools
+          bindfs fuse3 fusefat dosfstools sshfs openssh-server openssh-client
           zsh fish)
 missing=()
 for package in "${packages[@]}"; do
