@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
+#include "platform/fs/FileIdentity.h"
 
 namespace {
 
@@ -50,11 +50,8 @@ QImage TileImages::thumbnail(const std::string& path, const std::string& extensi
     const int generation = m_generation;
     m_pool.start([this, key, path, extension, decoder, generation] {
         QImage image;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
-            const Identity identity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
-                                    static_cast<quint64>(status.st_size),
-                                    qint64{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+        if (const std::optional<platform::FileIdentity> file = platform::identityOfPath(path)) {
+            const Identity identity{file->device, file->inode, file->size, file->modified};
             bool cached = false;
             {
                 const QMutexLocker lock(&m_cacheMutex);

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -260,10 +259,8 @@ std::string cannotUndoMessage(const platform::Error& problem)
 
 std::string Journal::defaultFolder()
 {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/tile2udim";
-    const platform::Result<std::string> home = platform::homeFolder();
-    return home.ok() ? *home + "/.local/state/tile2udim" : std::string();
+    const std::string state = platform::stateHome();
+    return state.empty() ? std::string() : state + "/tile2udim";
 }
 
 Journal::Journal(std::string folder) : m_folder(std::move(folder)) {}

@@ -13,6 +13,7 @@ namespace platform {
 // change on a remount or for a new link), its birth time where the volume keeps one
 // (ext4, XFS, Btrfs, tmpfs; not FAT, nor most FUSE volumes), and its stamps.
 struct FileIdentity {
+    std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // nanoseconds since 1970-01-01 UTC
@@ -26,5 +27,9 @@ struct FileIdentity {
 // calls.statx and from the volume rather than the kernel's cache of it; none when it
 // cannot be looked at.
 std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, const std::string& name);
+
+// The identity of the file |path| leads to (links followed), as the kernel has it at
+// hand: for a reader that only asks whether the file it read before is still the same.
+std::optional<FileIdentity> identityOfPath(const std::string& path);
 
 } // namespace platform

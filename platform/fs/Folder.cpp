@@ -223,4 +223,23 @@ Result<PathKind> kindOfPath(const std::string& path)
     return S_ISDIR(status.st_mode) ? PathKind::Folder : S_ISREG(status.st_mode) ? PathKind::File : PathKind::Other;
 }
 
+int openFolderName(const std::string& path)
+{
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void releaseKeepingNumber(int fd)
+{
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup3(null, fd, O_CLOEXEC);
+    ::close(null);
+}
+
+void closeDescriptor(int fd)
+{
+    ::close(fd);
+}
+
 } // namespace platform

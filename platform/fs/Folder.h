@@ -127,6 +127,14 @@ struct ListedFolder {
 enum class PathKind { Folder, File, Other };
 Result<PathKind> kindOfPath(const std::string& path);
 
+// A descriptor that only names the folder at |path| (O_PATH), for a watcher that must
+// spell a path as text (/proc/self/fd/N); -1 when it cannot be opened.
+int openFolderName(const std::string& path);
+// Lets go of what |fd| names while keeping its number taken: it names /dev/null then, so
+// that no other file gets the number meanwhile. closeDescriptor closes it for good.
+void releaseKeepingNumber(int fd);
+void closeDescriptor(int fd);
+
 } // namespace platform
 
 template <>

@@ -86,6 +86,14 @@ Result<std::string> homeFolder()
     return std::string(found->pw_dir);
 }
 
+std::string stateHome()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return state;
+    const Result<std::string> home = homeFolder();
+    return home.ok() ? *home + "/.local/state" : std::string();
+}
+
 Result<std::string> whyNotPrivate(const std::string& path)
 {
     struct stat status;

@@ -18,6 +18,10 @@ namespace platform {
 // The user's home folder: HOME when set and not empty, else the password database's.
 Result<std::string> homeFolder();
 
+// The base folder of the user's state files, as the XDG base directories name it:
+// XDG_STATE_HOME when it is an absolute path, else ~/.local/state; empty without a home.
+std::string stateHome();
+
 // Whether the folder at path holds files that only the user can have written, as ssh
 // asks of its folder: the folder itself (a link is not followed) belongs to the
 // effective user, and no one else may write to it. Empty when it does or is missing

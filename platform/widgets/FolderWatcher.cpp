@@ -1,11 +1,11 @@
 #include "platform/widgets/FolderWatcher.h"
 
+#include "platform/fs/Folder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -90,7 +90,7 @@ bool FolderWatcher::startWatching(const QByteArray& path)
     // under /proc/self/fd is plain text and leads to the folder itself.
     Watch watch{path, QFile::decodeName(path)};
     if (QFile::encodeName(watch.watchedAs) != path) {
-        watch.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        watch.fd = openFolderName(path.toStdString());
         if (watch.fd < 0)
             return false;
         watch.watchedAs = QStringLiteral("/proc/self/fd/%1").arg(watch.fd);
@@ -104,11 +104,7 @@ bool FolderWatcher::startWatching(const QByteArray& path)
         // Once watched, the folder is let go: held open, its removal would not be
         // reported, nor would its watch lapse. The descriptor stays open on /dev/null, so
         // that no other folder is watched under the same text meanwhile.
-        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup3(null, watch.fd, O_CLOEXEC);
-            ::close(null);
-        }
+        releaseKeepingNumber(watch.fd);
     }
     m_watches.push_back(watch);
     return true;
@@ -117,7 +113,7 @@ bool FolderWatcher::startWatching(const QByteArray& path)
 void FolderWatcher::closeFolder(Watch& watch)
 {
     if (watch.fd >= 0)
-        ::close(watch.fd);
+        closeDescriptor(watch.fd);
     watch.fd = -1;
 }
 
