@@ -32,7 +32,7 @@ batch::BatchResult merged(const batch::RenameQueue& queue, std::vector<std::opti
         batch::addReservingVolumes(all.reservingVolumes, result.reservingVolumes);
         all.changed.insert(all.changed.end(), result.changed.begin(), result.changed.end());
     }
-    all.stopReason = batch::stopReasonOf(queue, all.stopped);
+    all.stops = batch::stopsOf(queue, all.stopped);
     return all;
 }
 

@@ -1,6 +1,7 @@
 #include "RunReport.h"
 
 #include "BatchWords.h"
+#include "batch/FailureReason.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 
@@ -32,19 +33,20 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
 
 } // namespace
 
-void reportRunEnd(const std::string& syncProblem, const platform::Error& problem, const std::string& stopReason,
-                  const std::vector<NotDone>& failures, const QString& what, const QString& notDone)
+void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const platform::Error& problem,
+                  const std::vector<batch::RunStop>& stops, const std::vector<NotDone>& failures, const QString& what,
+                  const QString& notDone)
 {
-    if (!syncProblem.empty())
-        platform::showErrorBox(platform::decoded(syncProblem));
+    if (syncProblem)
+        platform::showErrorBox(sentence(batch::syncProblemText(*syncProblem)));
     if (problem.failed())
-        platform::showErrorBox(platform::decoded(problem.text()));
+        platform::showErrorBox(sentence(problem.text()));
     if (failures.empty())
         return;
     // One line for each volume that a failure stopped.
     QString stopped;
-    for (const QString& line : platform::decoded(stopReason).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, line);
+    for (const batch::RunStop& stop : stops)
+        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, platform::decoded(batch::stopText(stop)));
     if (!stopped.isEmpty())
         stopped += QLatin1Char('\n');
     reportNotDone(failures, notDone, stopped);

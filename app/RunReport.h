@@ -1,9 +1,11 @@
 #pragma once
 
+#include "batch/BatchRun.h"
 #include "platform/fs/Error.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,11 @@ struct NotDone {
 // After a batch or an undo, in error boxes: that its renames may not survive a crash
 // (|syncProblem|), then |problem| when there is one, then which files were not done and
 // why, the first ten and all of them as the details, after what stopped the run on
-// each volume (|stopReason|, a line a volume). |what| is "The batch" or "The undo",
+// each volume (|stops|). |what| is "The batch" or "The undo",
 // |notDone| "not renamed" or "not renamed back".
-void reportRunEnd(const std::string& syncProblem, const platform::Error& problem, const std::string& stopReason,
-                  const std::vector<NotDone>& failures, const QString& what, const QString& notDone);
+void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const platform::Error& problem,
+                  const std::vector<batch::RunStop>& stops, const std::vector<NotDone>& failures, const QString& what,
+                  const QString& notDone);
 
 // A message of a layer below the window as the error box says it: its first letter in
 // upper case ("the history cannot be read" as "The history cannot be read").

@@ -100,7 +100,7 @@ void UndoMenu::undo(const std::string& chosen)
     const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
     m_summary->setResult(said.text + directionBack, said.brief);
     m_summary->show();
-    reportRunEnd(result.syncProblem, outcome.markError, result.stopReason, failures, QStringLiteral("The undo"),
+    reportRunEnd(result.syncProblem, outcome.markError, result.stops, failures, QStringLiteral("The undo"),
                  QStringLiteral("not renamed back"));
 }
 

@@ -222,7 +222,7 @@ void TForm1::Button1Click()
     const batchwords::ResultText said = batchwords::batchResultText(done);
     m_summary->setResult(said.text, said.brief);
     m_summary->show();
-    reportRunEnd(result.syncProblem, {}, result.stopReason, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
+    reportRunEnd(result.syncProblem, {}, result.stops, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
 }
 
 void TForm1::Button2Click()

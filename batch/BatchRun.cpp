@@ -44,18 +44,15 @@ void VolumeStops::stop(const platform::VolumeId& volume, const platform::Error& 
     m_any = true;
 }
 
-std::string stopReasonOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped)
+std::vector<RunStop> stopsOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped)
 {
-    std::string reason;
+    std::vector<RunStop> stops;
     for (const StoppedVolume& volume : stopped) {
-        std::vector<std::string> folders;
+        RunStop& stop = stops.emplace_back(RunStop{volume.error, volume.notTried, {}});
         for (const std::uint32_t folder : volume.folders)
-            folders.push_back(queue.folder(folder).path);
-        if (!reason.empty())
-            reason += '\n';
-        reason += stoppedBatchReason(volume.error.code(), volume.notTried, folders);
+            stop.folders.push_back(queue.folder(folder).path);
     }
-    return reason;
+    return stops;
 }
 
 void addStoppedVolumes(std::vector<StoppedVolume>& all, std::vector<StoppedVolume>&& other)
@@ -83,9 +80,9 @@ void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<Re
     }
 }
 
-std::string syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync)
+std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync)
 {
-    std::string problem;
+    std::optional<SyncProblem> problem;
     std::vector<platform::VolumeId> synced;
     for (const ChangedFolder& changedFolder : changed) {
         if (std::find(synced.begin(), synced.end(), changedFolder.volume) != synced.end())
@@ -104,8 +101,8 @@ std::string syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolde
                 continue;
             error = folder.ok() ? platform::Error(ENOENT) : folder.error();
         }
-        if (error.failed() && problem.empty())
-            problem = "the renames in " + queued.path + " may not survive a crash: " + renameFailureReason(error.code(), {});
+        if (error.failed() && !problem)
+            problem = SyncProblem{queued.path, error};
     }
     return problem;
 }
@@ -199,7 +196,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
     finishFolder();
     if (callbacks.sync)
         result.syncProblem = syncVolumes(queue, result.changed, callbacks.sync);
-    result.stopReason = stopReasonOf(queue, result.stopped);
+    result.stops = stopsOf(queue, result.stopped);
     if (callbacks.progress && !result.cancelled)
         callbacks.progress(total, total);
     return result;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +61,21 @@ struct StoppedVolume {
     std::vector<std::uint32_t> folders; // the queue's folders of those renames, each once
 };
 
+// A stopped volume as the front-ends tell it (batch::stopText): the failure that stopped
+// it, the renames left untried, and the paths of their folders.
+struct RunStop {
+    platform::Error error;
+    std::size_t notTried = 0;
+    std::vector<std::string> folders;
+};
+
+// Renames that are done but could not be made sure on disk: the folder its volume was
+// synced through, and why (batch::syncProblemText).
+struct SyncProblem {
+    std::string folder;
+    platform::Error error;
+};
+
 // A volume that offers no rename that cannot replace, so each new name on it was
 // reserved first, and the first of the queue's folders on it where that showed.
 struct ReservingVolume {
@@ -82,9 +98,9 @@ struct BatchResult {
     // and what says so: one line each, for example "the disk is read-only; 12 files were
     // not tried in /mnt/ro". A failure with nothing left to try on its volume is no stop.
     std::vector<StoppedVolume> stopped;
-    std::string stopReason;
+    std::vector<RunStop> stops; // the same as told: each volume's failure, count and folders' paths
     std::vector<ReservingVolume> reservingVolumes; // each once, in the order met
-    std::string syncProblem; // the renames are done but could not be made sure on disk
+    std::optional<SyncProblem> syncProblem; // the renames are done but could not be made sure on disk
     std::vector<ChangedFolder> changed; // each once, in the order their first renames came
 };
 
@@ -136,11 +152,11 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
 
 // Syncs each volume of changed once, through one of its folders that still is the one
-// queued; the first failure worth telling, in words, or "".
-std::string syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync);
+// queued; the first failure worth telling, or none.
+std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync);
 
-// The lines of BatchResult::stopReason for stopped, joined by newlines.
-std::string stopReasonOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);
+// The stops of stopped, with their folders' paths, in the order they were met.
+std::vector<RunStop> stopsOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);
 
 // Adds other's stopped volumes to all, each volume once, in the order met.
 void addStoppedVolumes(std::vector<StoppedVolume>& all, std::vector<StoppedVolume>&& other);

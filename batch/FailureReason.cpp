@@ -158,4 +158,14 @@ std::string reservedNamesNote(std::string_view folder)
            " offers no rename that cannot replace; tile2udim reserved each new name first";
 }
 
+std::string stopText(const RunStop& stop)
+{
+    return stoppedBatchReason(stop.error.code(), stop.notTried, stop.folders);
+}
+
+std::string syncProblemText(const SyncProblem& problem)
+{
+    return "the renames in " + problem.folder + " may not survive a crash: " + renameFailureReason(problem.error.code(), {});
+}
+
 } // namespace batch

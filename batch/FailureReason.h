@@ -3,6 +3,8 @@
 #include "naming/TileName.h"
 #include "naming/TileSets.h"
 
+#include "batch/BatchRun.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,6 +35,12 @@ std::string notTriedText(std::size_t count);
 // Says that an undo passed over the batch |id|, whose journal is damaged, and why:
 // "skipped the damaged batch 0179…: it is cut short".
 std::string skippedBatchReason(std::string_view id, const std::string& why);
+
+// Says in plain words what stopped a volume of a run: "the disk is read-only; 12 files
+// were not tried in /mnt/ro".
+std::string stopText(const RunStop& stop);
+// "the renames in /mnt/usb/tex may not survive a crash: the disk could not be read or written"
+std::string syncProblemText(const SyncProblem& problem);
 
 // Says in plain words why the folder of a queued file could not be opened.
 std::string folderFailureReason(int error);

@@ -36,30 +36,26 @@ cli::RecordForm recordForm(const cli::Options& options)
     return options.json ? cli::RecordForm::Json : options.nullSeparated ? cli::RecordForm::Null : cli::RecordForm::Lines;
 }
 
-// "1 file was not tried", "12,345 files were not tried".
-std::string filesNotTried(std::size_t count)
-{
-    std::string digits = std::to_string(count);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, 1, ',');
-    return digits + (count == 1 ? " file was not tried" : " files were not tried");
-}
-
 // Says why a run of renames (a batch or an undo) stopped early, if it did, and when its
 // renames may not survive a crash.
 template <typename RunResult>
 void reportEarlyEnd(const RunResult& result)
 {
     // One line for each volume that a failure stopped.
-    for (std::size_t start = 0; start < result.stopReason.size();) {
-        const std::size_t end = std::min(result.stopReason.find('\n', start), result.stopReason.size());
-        writeError("stopped: " + cli::lineSafe(std::string_view(result.stopReason).substr(start, end - start)));
-        start = end + 1;
-    }
+    for (const batch::RunStop& stop : result.stops)
+        writeError("stopped: " + cli::lineSafe(batch::stopText(stop)));
     if (result.cancelled)
-        writeError("stopped: interrupted; " + filesNotTried(result.notTried));
-    if (!result.syncProblem.empty())
-        writeError(cli::lineSafe(result.syncProblem));
+        writeError("stopped: interrupted; " + batch::notTriedText(result.notTried));
+    if (result.syncProblem)
+        writeError(cli::lineSafe(batch::syncProblemText(*result.syncProblem)));
+}
+
+// The renames of a run (a batch or an undo) that count as failed: those refused, those a
+// cancel or a stop left untried, and all of them once when they may not survive a crash.
+template <typename RunResult>
+std::size_t failedOf(const RunResult& result)
+{
+    return result.failures.size() + result.notTried + (result.syncProblem ? 1 : 0);
 }
 
 constexpr char toolName[] = "tile2udim-rename";
@@ -237,7 +233,7 @@ int undoLatest(const cli::Options& options, platform::Output& output)
             ++failed;
         }
         renamed = result.renamedBack.size();
-        failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
+        failed += failedOf(result);
         wasInterrupted = result.cancelled;
     }
     const std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
@@ -364,7 +360,7 @@ int renameFiles(const cli::Options& options, platform::Output& output)
             writeError(cli::lineSafe(batch::reservedNamesNote(queue.folder(volume.folder).path)));
         reserving = result.reservingVolumes.size();
         renamed = result.renamed.size();
-        failed += result.failures.size() + result.notTried + (result.syncProblem.empty() ? 0 : 1);
+        failed += failedOf(result);
         wasInterrupted = result.cancelled;
     }
 

@@ -482,7 +482,7 @@ UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
     }
     result.notTried = run.notTried;
     result.cancelled = run.cancelled;
-    result.stopReason = std::move(run.stopReason);
+    result.stops = std::move(run.stops);
     result.syncProblem = std::move(run.syncProblem);
     return result;
 }

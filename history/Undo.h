@@ -92,12 +92,12 @@ struct UndoResult {
     std::size_t notRenamed = 0;           // as in UndoPlan
     std::size_t notTried = 0;             // renames a cancel or a stop left undone
     bool cancelled = false;
-    std::string stopReason;  // why the run stopped early, as batch::BatchResult says it
-    std::string syncProblem; // the renames are done but could not be made sure on disk
+    std::vector<batch::RunStop> stops; // why the run stopped early, as batch::BatchResult has it
+    std::optional<batch::SyncProblem> syncProblem; // the renames are done but could not be made sure on disk
 
     // The undo went through to the end (failures or not), so the batch can be marked
     // undone; after a cancel or a stop the same undo can be tried again.
-    bool finished() const { return !cancelled && stopReason.empty(); }
+    bool finished() const { return !cancelled && stops.empty(); }
 };
 
 // What undoing by plan did, from run, the outcome of running its renames (rows of

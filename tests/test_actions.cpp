@@ -1,3 +1,4 @@
+#include "RunWords.h"
 #include "actions/PlanQueue.h"
 #include "actions/RenameFolders.h"
 #include "actions/RunBatch.h"
@@ -225,7 +226,7 @@ TEST(RenameFolders, FailureEveryFileWouldMeetStopsItsVolumeOnly)
     ASSERT_EQ(sequential.failures.size(), 1u);
     EXPECT_EQ(sequential.failures[0].row, library.parts[2][4]);
     EXPECT_EQ(sequential.notTried, 55u);
-    EXPECT_EQ(sequential.stopReason, "the disk could not be read or written; 55 files were not tried" + where);
+    EXPECT_EQ(stopsText(sequential.stops), "the disk could not be read or written; 55 files were not tried" + where);
     ASSERT_EQ(sequential.stopped.size(), 1u);
     EXPECT_EQ(sequential.stopped[0].volume, (platform::VolumeId{1, 0}));
     EXPECT_FALSE(sequential.cancelled);
@@ -249,7 +250,7 @@ TEST(RenameFolders, FailureEveryFileWouldMeetStopsItsVolumeOnly)
         ASSERT_EQ(parallel.stopped.size(), 1u) << jobs;
         EXPECT_EQ(parallel.stopped[0].volume, (platform::VolumeId{1, 0})) << jobs;
         EXPECT_EQ(parallel.stopped[0].notTried, parallel.notTried) << jobs;
-        EXPECT_TRUE(parallel.stopReason.starts_with("the disk could not be read or written; ")) << parallel.stopReason;
+        EXPECT_TRUE(stopsText(parallel.stops).starts_with("the disk could not be read or written; ")) << stopsText(parallel.stops);
         EXPECT_FALSE(parallel.cancelled) << jobs;
     }
 }
@@ -287,7 +288,7 @@ TEST_P(RenameFoldersLastFile, AFailureWithNothingLeftOnItsVolumeIsAFailureNotASt
         std::string stopped = c.stopped;
         if (const std::size_t at = stopped.find("@4"); at != std::string::npos)
             stopped.replace(at, 2, library.queue.folder(4).path);
-        EXPECT_EQ(result.stopReason, stopped) << jobs;
+        EXPECT_EQ(stopsText(result.stops), stopped) << jobs;
         EXPECT_TRUE(result.stopped.empty() == stopped.empty()) << jobs;
         EXPECT_FALSE(result.cancelled) << jobs;
         // With jobs, another folder on the volume may still be running when the failure
@@ -375,11 +376,11 @@ TEST_P(RenameFoldersSync, SyncsEachChangedVolumeOnceAfterTheLastRename)
         EXPECT_EQ(result.renamed.size(), 9u) << jobs;
         EXPECT_EQ(result.failures.size(), 2u) << jobs;
         if (c.told) {
-            EXPECT_EQ(result.syncProblem, "the renames in " + library.root.file("f0") +
+            EXPECT_EQ(syncText(result.syncProblem), "the renames in " + library.root.file("f0") +
                                               "/ may not survive a crash: " + batch::renameFailureReason(c.error, {}))
                 << jobs;
         } else {
-            EXPECT_EQ(result.syncProblem, "") << jobs;
+            EXPECT_EQ(syncText(result.syncProblem), "") << jobs;
         }
     }
 }
@@ -482,10 +483,10 @@ TEST(RenameFolders, AReadOnlyBindMountStopsItselfOnlyWhateverTheJobs)
         ASSERT_EQ(result.stopped.size(), 1u) << jobs;
         if (jobs == 1) {
             EXPECT_EQ(result.failures.size(), 1u);
-            EXPECT_EQ(result.stopReason, "the disk is read-only; 19 files were not tried in " + library.root.file("ro/r0") +
+            EXPECT_EQ(stopsText(result.stops), "the disk is read-only; 19 files were not tried in " + library.root.file("ro/r0") +
                                              ", " + library.root.file("ro/r1"));
         } else {
-            EXPECT_TRUE(result.stopReason.starts_with("the disk is read-only; ")) << result.stopReason;
+            EXPECT_TRUE(stopsText(result.stops).starts_with("the disk is read-only; ")) << stopsText(result.stops);
         }
     }
     EXPECT_EQ(renamedByJobs[1], renamedByJobs[8]);
@@ -521,7 +522,7 @@ TEST(RenameFolders, CancelStopsEveryFolderBeforeItsNextRename)
         const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
 
         EXPECT_TRUE(result.cancelled) << jobs;
-        EXPECT_TRUE(result.stopReason.empty()) << jobs;
+        EXPECT_TRUE(stopsText(result.stops).empty()) << jobs;
         EXPECT_EQ(result.renamed.size(), fake.calls.size()) << jobs;
         EXPECT_EQ(result.renamed.size() + result.notTried, 200u) << jobs;
         // Renames already under way when the cancel came finish; no other starts.

@@ -1,3 +1,4 @@
+#include "RunWords.h"
 #include "batch/BatchRun.h"
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
@@ -453,7 +454,7 @@ TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheBatchAndKeepsTheRestQueued)
     const batch::BatchResult result = planAndRun(queue, readOnly);
 
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried in " + folder.path());
+    EXPECT_EQ(stopsText(result.stops), "the disk is read-only; 3 files were not tried in " + folder.path());
     EXPECT_EQ(result.notTried, 3u);
     EXPECT_EQ(queue.size(), 4u);
 }
@@ -490,7 +491,7 @@ TEST(BatchRun, ErrorThatEveryFileWouldMeetStopsTheLaterFoldersOfItsVolumeOnly)
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].row, 0u);
     EXPECT_EQ(result.notTried, 3u);
-    EXPECT_EQ(result.stopReason, "the disk is read-only; 3 files were not tried in " + root.file("ro") + ", " + root.file("late"));
+    EXPECT_EQ(stopsText(result.stops), "the disk is read-only; 3 files were not tried in " + root.file("ro") + ", " + root.file("late"));
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(queue.size(), 4u) << "what was not tried stays queued";
 }
@@ -648,12 +649,12 @@ TEST(SyncVolumes, GoesThroughAnotherChangedFolderOfTheVolumeWhenOneWasReplaced)
     // a now leads to another folder: the volume is synced through b.
     std::filesystem::rename(root.file("a"), root.file("a-old"));
     root.makeFolder("a");
-    EXPECT_EQ(batch::syncVolumes(queue, changed, sync), "");
+    EXPECT_EQ(syncText(batch::syncVolumes(queue, changed, sync)), "");
     EXPECT_EQ(synced, (std::vector<ino_t>{queue.folder(1).id.inode}));
     // b gone too: nothing is synced, and that is told.
     synced.clear();
     std::filesystem::rename(root.file("b"), root.file("b-old"));
-    EXPECT_TRUE(batch::syncVolumes(queue, changed, sync).starts_with("the renames in " + root.file("b") +
+    EXPECT_TRUE(syncText(batch::syncVolumes(queue, changed, sync)).starts_with("the renames in " + root.file("b") +
                                                                        " may not survive a crash: "));
     EXPECT_TRUE(synced.empty());
 }
