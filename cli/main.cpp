@@ -190,7 +190,7 @@ int undoLatest(const cli::Options& options, platform::Output& output)
         journal, options.undoId, [] { writeError("waiting for another undo or batch of this undo history to finish"); },
         !options.dryRun);
     for (const history::SkippedBatch& skipped : prepared.skipped)
-        writeError("skipped the damaged batch " + skipped.id + ": " + cli::lineSafe(skipped.why.text()));
+        writeError(cli::lineSafe(batch::skippedBatchReason(skipped.id, skipped.why.text())));
     if (prepared.historyError.failed() || !prepared.batch) {
         writeError(prepared.historyError.failed() ? cli::lineSafe(prepared.historyError.text()) : "nothing to undo");
         return cli::SomeFailed;
