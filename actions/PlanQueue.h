@@ -18,15 +18,15 @@ struct PlannedBatch {
     batch::Plan plan;
 };
 
-// Looks at every folder that queued entries use (once each; a folder that known already
-// looked at is taken from there) and plans the renames of conversion. Where a new name
-// names the very file already, the disk tells (batch::identityOnDisk) and journal's
-// batches not undone say whether one of them left it so, to be finished. asGiven names the
-// sets of the other u/v base that the user chose to rename all the same. The one planner
-// of the window and the tool.
-// With clearPlaceholders, a new name taken by the placeholder a killed batch of journal's
-// left for that very rename (platform::isPlaceholder) is freed first, while no batch or
-// undo of the history runs, and the queue planned again.
+// Looks at every folder that queued entries use (once each; a folder that |known| looked
+// at already is taken from there) and plans the renames of |conversion|. Where a new name
+// names the very file already, the disk tells (batch::identityOnDisk), and the batches of
+// |journal| not undone say whether one of them left it so, to be finished. |asGiven| names
+// the sets of the other u/v base that the user chose to rename all the same. The one
+// planner of the window and the tool.
+// With |clearPlaceholders|, a new name taken by the placeholder that a killed batch of
+// |journal| left for that very rename (platform::isPlaceholder) is freed first, while no
+// batch or undo of the history runs, and the queue is planned again.
 PlannedBatch planQueue(const batch::RenameQueue& queue, const naming::Conversion& conversion, batch::DiskView known = {},
                        const history::Journal& journal = history::Journal(), const batch::AsGiven& asGiven = {},
                        bool clearPlaceholders = false);

@@ -85,11 +85,11 @@ struct DiskView {
 };
 
 // Lists every folder that queued entries use, once each, and looks at how its volume
-// behaves; folders without entries are not read. A folder that known (parallel to the
+// behaves; folders without entries are not read. A folder that |known| (parallel to the
 // queue's folders, or shorter) says was looked at already is taken from there instead,
-// its volume looked at where known did not.
+// its volume looked at where |known| did not.
 DiskView lookAtDisk(const RenameQueue& queue, DiskView known = {});
-// The same for the folders whose flag in used is set.
+// The same for the folders whose flag in |used| is set.
 DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vector<bool>& used, DiskView known = {});
 
 struct PlanCounts {
@@ -142,27 +142,27 @@ struct PlanIdentity {
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> linkRecorded;
 };
 
-// The disk's half of an identity for the queue's folders as disk shows them: sameFile
+// The disk's half of an identity for the queue's |folders| as |disk| shows them: sameFile
 // opens a folder once, the first time it is asked, and tells two names for one file by
 // their inode (twoLinksOfOneFile) or, where the volume's listed inodes are not trusted,
 // by their content (sameFileByContent), as platform::finishCutShortRename does.
 PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskView& disk);
 
 // The texture sets that the user chose to rename in the conversion's from form although
-// their names show the other u/v base: every set, or those set says (a queue folder's
+// their names show the other u/v base: every set, or those |set| says (a queue folder's
 // index, prefix and extension). A conversion of each set's own base takes none.
 struct AsGiven {
     bool everySet = false;
     std::function<bool(std::uint32_t folder, std::string_view prefix, std::string_view extension)> set;
 };
 
-// Plans the renames of conversion for every queued entry against disk. Never touches
-// the disk itself, but through identity. A u/v texture set is read in the base its names,
-// queued or listed in its folder, show (naming::UvSetBases): where that is not the base
-// conversion reads, or where a conversion of each set's own base cannot tell it, the set
-// is left alone whole, as renaming it would shift every tile by one; unless asGiven
-// takes it. A new name taken by the file itself is a rename to finish when
-// identity.journalled says a batch left it so, else left alone.
+// Plans the renames of |conversion| for every queued entry against |disk|. Never touches
+// the disk itself, but through |identity|. A u/v texture set is read in the base its
+// names, queued or listed in its folder, show (naming::UvSetBases): where that is not the
+// base |conversion| reads, or where a conversion of each set's own base cannot tell it,
+// the set is left alone whole, as renaming it would shift every tile by one; unless
+// |asGiven| takes it. A new name taken by the file itself is a rename to finish when
+// |identity|.journalled says a batch left it so, else left alone.
 Plan planBatch(const RenameQueue& queue, const naming::Conversion& conversion, const DiskView& disk,
                const PlanIdentity& identity = {}, const AsGiven& asGiven = {});
 
