@@ -28,6 +28,7 @@ enum LongOnly {
     CompletionOption,
     CheckOption,
     IgnoreBaseOption,
+    ApplyOption,
 };
 
 using Argument = OptionEntry::Argument;
@@ -104,11 +105,21 @@ constexpr OptionEntry options[] = {
      "batch ID, printing each as NEW -> OLD; with -n\n"
      "only print them",
      "rename the latest batch (or batch ID) back", UndoOption},
-    {"history", 0, Argument::None, nullptr, Value::None, Operands::Nothing,
+    {"history", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
      "list the recent batches: ID, when, how many files\n"
      "were renamed of how many planned, where, and\n"
-     "whether they were undone",
-     "list the recent batches", HistoryOption},
+     "whether they were undone; with ID, that batch and\n"
+     "each of its renames, renamed by its run or not and\n"
+     "undone or not, as far as the history knows",
+     "list the recent batches (or the renames of batch ID)", HistoryOption},
+    {"apply", 0, Argument::Required, "PLAN", Value::File, Operands::Nothing,
+     "rename exactly the renames of PLAN, the output of\n"
+     "-n --json, from the same working folder: each only\n"
+     "while its file is the one planned and the new name\n"
+     "is free; every other entry is said with its reason,\n"
+     "and an entry the plan would not make is refused;\n"
+     "with -n only print what would be renamed",
+     "rename exactly the renames of a reviewed plan", ApplyOption},
     {"no-history", 0, Argument::None, nullptr, Value::None, Operands::Paths,
      "rename even when the undo history cannot be\n"
      "written; that batch cannot be undone",
@@ -182,6 +193,8 @@ CommandLine parseCommandLine(int argc, char** argv)
         return command;
     };
     bool fromGiven = false;
+    bool toGiven = false;
+    bool separatorGiven = false;
     static const GetoptTable table;
     optind = 1;
     opterr = 1;
@@ -198,6 +211,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (option == 'f')
                 options.conversion.eachSetsBase = eachSetsBase;
             fromGiven = fromGiven || option == 'f';
+            toGiven = toGiven || option == 't';
             break;
         }
         case IgnoreBaseOption:
@@ -207,6 +221,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (std::string_view(optarg) != "." && std::string_view(optarg) != "_")
                 return refuse("invalid UDIM separator " + shellQuoted(optarg) + "; it is '.' or '_'");
             options.conversion.udimSeparator = optarg[0] == '_' ? naming::UdimSeparator::Underscore : naming::UdimSeparator::Dot;
+            separatorGiven = true;
             break;
         case SetsOption:
             options.listSets = true;
@@ -233,6 +248,13 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case HistoryOption:
             options.history = true;
+            if (optarg)
+                options.historyId = optarg;
+            break;
+        case ApplyOption:
+            options.applyPlan = optarg;
+            if (options.applyPlan.empty())
+                return refuse("--apply takes the file of a plan");
             break;
         case '0':
             options.nullSeparated = true;
@@ -284,20 +306,32 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("missing PATH operand");
         return command;
     }
+    if (!options.applyPlan.empty()) {
+        // The plan says what to rename and how: nothing else may.
+        if (options.check || options.undo || options.history || options.listSets)
+            return refuse("--apply does not go with --check, --sets, --undo or --history");
+        if (fromGiven || toGiven || separatorGiven || options.ignoreBase || options.recursive || options.filesFrom)
+            return refuse("--apply takes the files and the conversion from its plan: no --from, --to, --udim-separator, "
+                          "--ignore-base, -r or --files0-from");
+        if (!options.paths.empty())
+            return refuse("--apply takes no PATH: the plan names the files");
+        return command;
+    }
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
         if (options.filesFrom)
             return refuse(options.undo ? "--undo takes no --files0-from" : "--history takes no --files0-from");
         // --undo ID: the one operand is the batch's id.
-        if (options.undo && options.undoId.empty() && options.paths.size() == 1) {
-            options.undoId = options.paths.front();
+        std::string& id = options.undo ? options.undoId : options.historyId;
+        if (id.empty() && options.paths.size() == 1) {
+            id = options.paths.front();
             options.paths.clear();
         }
         if (!options.paths.empty())
-            return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes no PATH");
-        if (options.undo && !std::all_of(options.undoId.begin(), options.undoId.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return refuse("invalid batch ID " + shellQuoted(options.undoId) + "; --history lists the IDs");
+            return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes one batch ID and no PATH");
+        if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return refuse("invalid batch ID " + shellQuoted(id) + "; --history lists the IDs");
         return command;
     }
     if (options.conversion.from == options.conversion.to && !options.listSets) {
