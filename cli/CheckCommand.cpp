@@ -159,7 +159,7 @@ int checkDelivery(const Options& options, platform::Output& output)
     if (nothing)
         writeError(nothingToCheck(options.conversion.from, files.size(), report.otherForms));
     if (options.json)
-        output.write(jsonHeader("check", false, &options.conversion, false));
+        output.write(jsonHeader("check", false, &options.conversion, false, true));
     if (options.json && !options.quiet) {
         for (std::size_t set = 0; set < report.sets.size(); ++set) {
             for (std::size_t tile = 0; tile < report.sets[set].tiles.size(); ++tile)

@@ -29,13 +29,15 @@ std::string jsonRecord(std::string_view status, const std::string& folder, std::
     return object.line();
 }
 
-std::string jsonHeader(std::string_view action, bool dryRun, const naming::Conversion* conversion, bool ignoreBase)
+std::string jsonHeader(std::string_view action, bool dryRun, const naming::Conversion* conversion, bool ignoreBase,
+                       bool fromOnly)
 {
     JsonObject object;
     object.text("type", "header").number("version", jsonVersion).text("tool", "tile2udim-rename");
     object.text("action", action).flag("dry_run", dryRun);
-    if (conversion) {
+    if (conversion)
         object.text("from", conversion->eachSetsBase ? naming::eachSetsBaseText : naming::formText(conversion->from));
+    if (conversion && !fromOnly) {
         object.text("to", naming::formText(conversion->to));
         object.text("udim_separator", conversion->udimSeparator == naming::UdimSeparator::Underscore ? "_" : ".");
         object.flag("ignore_base", ignoreBase);

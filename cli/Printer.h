@@ -83,8 +83,9 @@ std::string jsonRecord(std::string_view status, const std::string& folder, std::
 // The header object that starts every --json output: the JSON's version, the tool, the
 // action ("rename", "apply", "undo", "sets", "check", "history") and whether it is a dry
 // run; for an action that reads tile names, the conversion (from, to, udim_separator,
-// ignore_base), which --apply takes its plan's from.
+// ignore_base), which --apply takes its plan's from, or only its from form (fromOnly: the
+// actions that read names and rename none).
 std::string jsonHeader(std::string_view action, bool dryRun, const naming::Conversion* conversion = nullptr,
-                       bool ignoreBase = false);
+                       bool ignoreBase = false, bool fromOnly = false);
 
 } // namespace cli

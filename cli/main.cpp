@@ -147,10 +147,10 @@ std::string historyJson(const history::BatchSummary& batch)
 
 // The first object of every --json output: the version of the JSON, and what the run is.
 void writeJsonHeader(const cli::Options& options, platform::Output& output, std::string_view action,
-                     const naming::Conversion* conversion = nullptr, bool ignoreBase = false)
+                     const naming::Conversion* conversion = nullptr, bool ignoreBase = false, bool fromOnly = false)
 {
     if (options.json)
-        output.write(cli::jsonHeader(action, options.dryRun, conversion, ignoreBase));
+        output.write(cli::jsonHeader(action, options.dryRun, conversion, ignoreBase, fromOnly));
 }
 
 // What one entry of a recorded batch came to: renamed by its run or not, undone or not,
@@ -362,7 +362,7 @@ int listSets(const cli::Options& options, platform::Output& output)
     if (!listAll(options, listing))
         return cli::UsageError;
     if (options.json) {
-        writeJsonHeader(options, output, "sets", &options.conversion, options.ignoreBase);
+        writeJsonHeader(options, output, "sets", &options.conversion, false, true);
         for (const std::string& line : cli::tileSetJson(listing.queue, options.conversion))
             output.write(line);
     } else {

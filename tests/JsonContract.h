@@ -1,0 +1,140 @@
+#pragma once
+
+// What tile2udim-rename-json(5) documents of the tool's JSON Lines, read from the page
+// itself, and checks of printed objects against it: a key the page does not list for its
+// object, or of another type, fails the test that printed it.
+#include "JsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct JsonDocumentation {
+    // By object type ("record"): each key and its type as the page writes it ("name").
+    std::map<std::string, std::map<std::string, std::string>> keys;
+    std::set<std::string> codes; // the words a "code" key may hold
+};
+
+// The page's lists: each object a section .SS "The TYPE object", each key a line
+// \fBKEY\fR (\fITYPE\fR) after .TP, each code a line .B CODE after .TP under .SH CODES.
+JsonDocumentation readJsonDocumentation(const std::string& path = TILE2UDIM_JSON_PAGE)
+{
+    std::ifstream page(path);
+    if (!page)
+        throw std::runtime_error("cannot read " + path);
+    JsonDocumentation documentation;
+    const std::regex object(R"(^\.SS "The ([a-z]+) object"$)");
+    const std::regex key(R"(^\\fB([a-z0-9_]+)\\fR \(\\fI([a-z ]+)\\fR\)$)");
+    const std::regex code(R"(^\.B ([a-z\\-]+)$)");
+    std::string section, type, line;
+    bool afterTp = false;
+    for (std::smatch match; std::getline(page, line);) {
+        if (line.starts_with(".SH ")) {
+            section = line.substr(4);
+            type.clear();
+        } else if (std::regex_match(line, match, object)) {
+            type = match[1];
+        } else if (afterTp && section == "OBJECTS" && !type.empty() && std::regex_match(line, match, key)) {
+            if (!documentation.keys[type].emplace(match[1], match[2]).second)
+                throw std::runtime_error("the page lists " + type + "." + std::string(match[1]) + " twice");
+        } else if (afterTp && section == "CODES" && std::regex_match(line, match, code)) {
+            documentation.codes.insert(std::regex_replace(std::string(match[1]), std::regex(R"(\\-)"), "-"));
+        }
+        afterTp = line == ".TP";
+    }
+    return documentation;
+}
+
+const JsonDocumentation& jsonDocumentation()
+{
+    static const JsonDocumentation documentation = readJsonDocumentation();
+    return documentation;
+}
+
+// Whether value is of the type the page names.
+bool isOfType(const JsonValue& value, const std::string& type)
+{
+    const auto whole = [](const JsonValue& number) { return number.isNumber() && number.numberText.find_first_of(".eE") == std::string::npos; };
+    const auto allOf = [&](const auto& test) {
+        if (!value.isArray())
+            return false;
+        for (const JsonValue& one : value.array()) {
+            if (!test(one))
+                return false;
+        }
+        return true;
+    };
+    if (type == "string" || type == "name")
+        return value.isString();
+    if (type == "number")
+        return whole(value);
+    if (type == "boolean")
+        return value.isFlag();
+    if (type == "array of names")
+        return allOf([](const JsonValue& one) { return one.isString(); });
+    if (type == "array of numbers")
+        return allOf(whole);
+    if (type == "array of pairs")
+        return allOf([&](const JsonValue& one) { return one.isArray() && one.array().size() == 2 && whole(one.array()[0]) && whole(one.array()[1]); });
+    return false;
+}
+
+// Fails the test for each key of object that the page does not list for its type, or
+// lists with another type; a KEY_base64 goes with a name (or an array of names) KEY.
+void expectDocumented(const JsonValue& object, const JsonDocumentation& documentation = jsonDocumentation())
+{
+    ASSERT_TRUE(object.isObject());
+    ASSERT_TRUE(object.has("type") && object["type"].isString()) << "an object without its type";
+    const std::string& type = object["type"].string();
+    const auto documented = documentation.keys.find(type);
+    ASSERT_NE(documented, documentation.keys.end()) << "the page has no " << type << " object";
+    for (const auto& [key, value] : object.members()) {
+        std::string listed = key;
+        const bool base64 = key.ends_with("_base64") && !documented->second.count(key);
+        if (base64)
+            listed = key.substr(0, key.size() - 7);
+        const auto entry = documented->second.find(listed);
+        if (entry == documented->second.end()) {
+            ADD_FAILURE() << "the " << type << " object's key " << key << " is not in tile2udim-rename-json(5)";
+            continue;
+        }
+        if (base64) {
+            EXPECT_TRUE(entry->second == "name" || entry->second == "array of names")
+                << type << "." << key << " goes with a key that is no name";
+            EXPECT_TRUE(isOfType(value, entry->second == "name" ? "string" : "array of names")) << type << "." << key;
+            continue;
+        }
+        EXPECT_TRUE(isOfType(value, entry->second)) << type << "." << key << " is not of the type the page gives, " << entry->second;
+        if (key == "code") {
+            EXPECT_TRUE(documentation.codes.count(value.string())) << "the code " << value.string() << " is not in the page";
+        }
+    }
+}
+
+// Each line of out read as JSON and checked against the page; the first must be the
+// header of version 1. Returns the objects after the header.
+std::vector<JsonValue> documentedJsonLines(const std::string& out)
+{
+    std::vector<JsonValue> lines;
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        JsonValue line = JsonReader::parse(out.substr(start, end - start));
+        expectDocumented(line);
+        lines.push_back(std::move(line));
+    }
+    if (lines.empty() || lines.front()["type"].string() != "header") {
+        ADD_FAILURE() << "no header first: " << out;
+        return lines;
+    }
+    EXPECT_EQ(lines.front()["version"].integer<int>(), 1);
+    lines.erase(lines.begin());
+    return lines;
+}
+
+} // namespace
