@@ -106,8 +106,10 @@ void expectDocumented(const JsonValue& object, const JsonDocumentation& document
             continue;
         }
         if (base64) {
-            EXPECT_TRUE(entry->second == "name" || entry->second == "array of names")
-                << type << "." << key << " goes with a key that is no name";
+            if (entry->second != "name" && entry->second != "array of names") {
+                ADD_FAILURE() << type << "." << key << " goes with a key that is no name";
+                continue;
+            }
             EXPECT_TRUE(isOfType(value, entry->second == "name" ? "string" : "array of names")) << type << "." << key;
             continue;
         }
