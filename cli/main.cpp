@@ -165,13 +165,12 @@ EntryFate fateOf(const history::RecordedBatch& batch, std::size_t entry)
     EntryFate fate;
     if (batch.renamedByRun.size() == batch.entries.size())
         fate.renamed = batch.renamedByRun[entry];
-    // The history marks a batch undone whole or in part, not which of its entries.
-    if (batch.summary.undone)
-        fate.undone = fate.renamed.value_or(true);
-    else if (!batch.summary.undoneInPart)
+    // The history marks a batch undone whole or in part, not which of its entries: an
+    // entry of a batch undone whole was undone when its run renamed it.
+    if (fate.renamed == false || (!batch.summary.undone && !batch.summary.undoneInPart))
         fate.undone = false;
-    if (fate.renamed == false)
-        fate.undone = false;
+    else if (batch.summary.undone && fate.renamed)
+        fate.undone = true;
     return fate;
 }
 
@@ -180,7 +179,7 @@ std::string fateText(const EntryFate& fate)
     std::string text = !fate.renamed ? "renamed or not: the run's end is not recorded" : *fate.renamed ? "renamed" : "not renamed";
     if (fate.renamed == false)
         return text;
-    return text + (!fate.undone ? ", perhaps undone" : *fate.undone ? ", undone" : ", not undone");
+    return text + (!fate.undone ? ", undone or not: the history does not say" : *fate.undone ? ", undone" : ", not undone");
 }
 
 // --history ID: the batch as --history lists it, then each of its renames with what the

@@ -9,7 +9,7 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,22 +30,41 @@ JsonDocumentation readJsonDocumentation(const std::string& path = TILE2UDIM_JSON
     if (!page)
         throw std::runtime_error("cannot read " + path);
     JsonDocumentation documentation;
-    const std::regex object(R"(^\.SS "The ([a-z]+) object"$)");
-    const std::regex key(R"(^\\fB([a-z0-9_]+)\\fR \(\\fI([a-z ]+)\\fR\)$)");
-    const std::regex code(R"(^\.B ([a-z\\-]+)$)");
+    const auto between = [](const std::string& text, const std::string& start, const std::string& end) -> std::optional<std::string> {
+        if (text.size() < start.size() + end.size() || !text.starts_with(start) || !text.ends_with(end))
+            return std::nullopt;
+        return text.substr(start.size(), text.size() - start.size() - end.size());
+    };
+    const auto word = [](const std::string& text, const std::string& letters) {
+        return !text.empty() && text.find_first_not_of(letters) == std::string::npos;
+    };
     std::string section, type, line;
     bool afterTp = false;
-    for (std::smatch match; std::getline(page, line);) {
+    while (std::getline(page, line)) {
         if (line.starts_with(".SH ")) {
             section = line.substr(4);
             type.clear();
-        } else if (std::regex_match(line, match, object)) {
-            type = match[1];
-        } else if (afterTp && section == "OBJECTS" && !type.empty() && std::regex_match(line, match, key)) {
-            if (!documentation.keys[type].emplace(match[1], match[2]).second)
-                throw std::runtime_error("the page lists " + type + "." + std::string(match[1]) + " twice");
-        } else if (afterTp && section == "CODES" && std::regex_match(line, match, code)) {
-            documentation.codes.insert(std::regex_replace(std::string(match[1]), std::regex(R"(\\-)"), "-"));
+        } else if (const auto object = between(line, ".SS \"The ", " object\""); object && word(*object, "abcdefghijklmnopqrstuvwxyz")) {
+            type = *object;
+        } else if (const auto key = between(line, "\\fB", "\\fR)"); afterTp && section == "OBJECTS" && !type.empty() && key) {
+            // KEY\fR (\fITYPE
+            const std::size_t middle = key->find("\\fR (\\fI");
+            const std::string name = key->substr(0, middle);
+            const std::string keyType = middle == std::string::npos ? std::string() : key->substr(middle + 8);
+            if (!word(name, "abcdefghijklmnopqrstuvwxyz0123456789_") || !word(keyType, "abcdefghijklmnopqrstuvwxyz "))
+                throw std::runtime_error("the page lists a key it does not name: " + line);
+            if (!documentation.keys[type].emplace(name, keyType).second)
+                throw std::runtime_error("the page lists " + type + "." + name + " twice");
+        } else if (const auto code = between(line, ".B ", ""); afterTp && section == "CODES" && code) {
+            std::string plain;
+            for (std::size_t i = 0; i < code->size(); ++i) {
+                if (code->compare(i, 2, "\\-") == 0)
+                    ++i;
+                plain += (*code)[i];
+            }
+            if (!word(plain, "abcdefghijklmnopqrstuvwxyz-"))
+                throw std::runtime_error("the page lists a code that is no word: " + line);
+            documentation.codes.insert(plain);
         }
         afterTp = line == ".TP";
     }

@@ -16,12 +16,25 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Whether text is of the shape of pattern, where each 'd' stands for a digit and each '±'
+// (written '~') for a sign.
+bool ofShape(const std::string& text, const std::string& pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool fits = pattern[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : pattern[i] == '~' ? text[i] == '+' || text[i] == '-' : text[i] == pattern[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
 
 // The objects of out (after its header) of type.
 std::vector<JsonValue> ofType(const std::vector<JsonValue>& lines, const std::string& type)
@@ -153,9 +166,8 @@ TEST(JsonContract, EveryObjectOfEveryActionReadsBackAsThePageSays)
     const std::vector<JsonValue> history = run({"--history", "--json"}, 0);
     ASSERT_EQ(history.size(), 1u);
     const JsonValue& batch = history[0];
-    EXPECT_TRUE(std::regex_match(batch["time"].string(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << batch["time"].string();
-    EXPECT_TRUE(std::regex_match(batch["local_time"].string(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
-        << batch["local_time"].string();
+    EXPECT_TRUE(ofShape(batch["time"].string(), "dddd-dd-ddTdd:dd:ddZ")) << batch["time"].string();
+    EXPECT_TRUE(ofShape(batch["local_time"].string(), "dddd-dd-ddTdd:dd:dd~dd:dd")) << batch["local_time"].string();
     for (const JsonValue& folder : batch["folders"].array())
         EXPECT_TRUE(folder.string().ends_with('/')) << folder.string();
     const std::string id = batch["id"].string();
@@ -409,6 +421,27 @@ TEST(RenameToolBatchHistory, ABatchIsReadBackRenameByRenameUndoneOrNot)
         EXPECT_TRUE(json[i]["undone"].flag());
     }
     EXPECT_EQ(bytesOf(json[1], "new_name"), "a.1001.tif");
+}
+
+TEST(RenameToolBatchHistory, ABatchUndoneInPartLeavesUndoneUnsaid)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    for (const char* name : {"tex/a_u1_v1.tif", "tex/b_u2_v1.tif"})
+        root.write(name);
+    ASSERT_EQ(runRename({"tex"}, root.path()).status, 0);
+    root.write("tex/a_u1_v1.tif", "a new file under the old name");
+    EXPECT_EQ(runRename({"--undo"}, root.path()).status, 1);
+    const std::vector<JsonValue> batches = documentedJsonLines(runRename({"--history", "--json"}, root.path()).out);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_TRUE(batches[0]["undone_in_part"].flag());
+    const std::string id = batches[0]["id"].string();
+    for (const JsonValue& entry : ofType(documentedJsonLines(runRename({"--history", "--json", id}, root.path()).out), "entry")) {
+        EXPECT_TRUE(entry["renamed_by_run"].flag());
+        EXPECT_FALSE(entry.has("undone")) << "the history does not say which went back";
+    }
+    const Outcome text = runRename({"--history", id}, root.path());
+    EXPECT_NE(text.out.find("a.1001.tif  (renamed, undone or not: the history does not say)\n"), std::string::npos) << text.out;
 }
 
 TEST(RenameToolBatchHistory, ARenameTheRunDidNotMakeIsSaidSo)
