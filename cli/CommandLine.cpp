@@ -94,10 +94,11 @@ constexpr OptionEntry options[] = {
      "all of them are one batch, undone by one --undo",
      "read the NUL-ended PATHs from a file", FilesFromOption},
     {"json", 0, Argument::None, nullptr, Value::None, Operands::Paths,
-     "print each record, the counts, each --history batch\n"
-     "and each --sets line as one JSON object a line;\n"
-     "with --check each tile file with its header, then\n"
-     "each problem",
+     "print a header, each record, each --history batch\n"
+     "(and its renames with an ID) and each --sets line\n"
+     "as one JSON object a line, and the counts also\n"
+     "with -q; with --check each tile file with its\n"
+     "header, then each problem",
      "print JSON objects, one a line", JsonOption},
     {"undo", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
      "rename the files of the latest batch not yet undone\n"
@@ -361,7 +362,8 @@ std::string helpText()
     std::string text = "Usage: tile2udim-rename [OPTION]... PATH...\n"
                        "  or:  tile2udim-rename [OPTION]... --files0-from=FILE\n"
                        "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --undo [ID]\n"
-                       "  or:  tile2udim-rename [--json] --history\n"
+                       "  or:  tile2udim-rename [--json] --history [ID]\n"
+                       "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --apply=PLAN\n"
                        "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
                        "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
                        "\n"
@@ -414,11 +416,14 @@ std::string helpText()
             "--quoting-style=shell-escape quotes it, so that it can be pasted into a shell:\n"
             "'sp ace.tif', 'a'$'\\n''b.tif', ''$'\\377''.tif', 'it'\\''s.tif'. So one record\n"
             "is one line, and a record that starts with a quote starts with a quoted name.\n"
-            "With --json each record is an object such as\n"
+            "With --json a header of the format's version comes first, and each record is\n"
+            "an object such as\n"
             "  {\"type\":\"record\",\"status\":\"renamed\",\"old\":\"tex/wood_u1_v1.tif\",\n"
-            "   \"new\":\"tex/wood.1001.tif\",\"folder\":\"tex/\"}\n"
-            "and a path that is not valid UTF-8 has its bytes in base64 beside it\n"
-            "(\"old_base64\"). When the output is closed (| head -1), the renames go on;\n"
+            "   \"new\":\"tex/wood.1001.tif\",\"folder\":\"tex/\",\"name\":\"wood_u1_v1.tif\",\n"
+            "   \"new_name\":\"wood.1001.tif\"}\n"
+            "and a name that is not valid UTF-8 has its bytes in base64 beside it\n"
+            "(\"old_base64\"); tile2udim-rename-json(5) lists every object and key.\n"
+            "When the output is closed (| head -1), the renames go on;\n"
             "the exit status is then 1. Ctrl+C stops the renames before the next one and\n"
             "reports those done.\n"
             "\n"
@@ -434,10 +439,12 @@ std::string helpText()
             " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
             "      delivery has tiles and no problem),\n"
             " 1  if a file could not be renamed (or back), or was left alone for a name\n"
-            "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
-            "      or the undo history cannot be written (nothing renamed), or the output\n"
-            "      could not be written, or --check found a problem or no tile,\n"
-            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
+            "      conflict or not tried, or a subfolder could not be read, or there is\n"
+            "      nothing to undo, or the undo history cannot be written (nothing\n"
+            "      renamed), or the output could not be written, or --check found a\n"
+            "      problem or no tile,\n"
+            " 2  if the command line is wrong, a PATH cannot be read, or the PLAN of --apply\n"
+            "      cannot be read or is no dry run's (nothing renamed).\n";
     return text;
 }
 
