@@ -157,8 +157,10 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
                 volume = callbacks.volumeOf(folder->fd());
         }
         if (!folderUsable) {
-            result.failures.push_back({row, folder.ok() ? "the folder was replaced since it was listed"
-                                                        : folderFailureReason(folder.error().code())});
+            result.failures.push_back({row,
+                                       folder.ok() ? "the folder was replaced since it was listed"
+                                                   : folderFailureReason(folder.error().code()),
+                                       badFolderCode});
             continue;
         }
         if (const platform::Error stop = stops.stopOf(volume); stop.failed()) {
@@ -179,7 +181,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         if (renamed.reservedNewName)
             addReservingVolumes(result.reservingVolumes, {{volume, folderIndex}});
         if (renamed.error != 0) {
-            result.failures.push_back({row, renameFailureReason(renamed.error, newName)});
+            result.failures.push_back({row, renameFailureReason(renamed.error, newName), renameFailureCode(renamed.error)});
             if (failsForEveryFile(renamed.error))
                 stops.stop(volume, platform::Error(renamed.error));
             continue;

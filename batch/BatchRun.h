@@ -50,6 +50,7 @@ struct RenamedFile {
 struct Failure {
     std::size_t row;
     std::string reason; // plain words, for example "the file is no longer there"
+    std::string_view code = {}; // its word (renameFailureCode, badFolderCode)
 };
 
 // A volume that a failure every further file would meet has stopped, with the renames

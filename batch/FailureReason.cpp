@@ -1,5 +1,6 @@
 #include "batch/FailureReason.h"
 
+#include "batch/Plan.h"
 #include "platform/fs/Error.h"
 
 #include <cerrno>
@@ -68,6 +69,77 @@ std::string renameFailureReason(int error, std::string_view newName)
     default:
         return causeText(error);
     }
+}
+
+std::string_view statusCode(Status status)
+{
+    switch (status) {
+    case Status::Rename:
+        return {};
+    case Status::NotTile:
+        return "not-a-tile";
+    case Status::Repeat:
+        return "repeat";
+    case Status::SharedName:
+        return "same-new-name";
+    case Status::Taken:
+        return "taken";
+    case Status::AnotherName:
+        return "another-name";
+    case Status::TooLong:
+        return "too-long";
+    case Status::Missing:
+        return "missing";
+    case Status::BadFolder:
+        return badFolderCode;
+    case Status::OtherConvention:
+        return "other-base";
+    }
+    return {};
+}
+
+std::string_view renameFailureCode(int error)
+{
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return "taken";
+    case ENAMETOOLONG:
+        return "too-long";
+    case ENOENT:
+        return "missing";
+    case EACCES:
+        return "permission-denied";
+    case EPERM:
+        return "not-permitted";
+    case EROFS:
+        return "read-only";
+    case EBUSY:
+    case ETXTBSY:
+        return "in-use";
+    case ENOSPC:
+        return "disk-full";
+    case EDQUOT:
+        return "quota";
+    case EIO:
+        return "io-error";
+    case EOPNOTSUPP:
+        return "not-supported";
+    default:
+        return "system-error";
+    }
+}
+
+std::string changedSincePlanReason()
+{
+    return "the file is not the one the plan saw: it changed since the plan";
+}
+
+std::string notPlannedReason(std::string_view plannedName)
+{
+    if (plannedName.empty())
+        return "tile2udim would not rename this file: the entry is not one the plan made";
+    return "tile2udim would name this file " + std::string(plannedName) + ": the entry is not one the plan made";
 }
 
 std::string sharedNameReason(std::string_view otherName, std::string_view newName)

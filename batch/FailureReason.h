@@ -6,11 +6,30 @@
 #include "batch/BatchRun.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace batch {
+
+enum class Status : std::uint8_t;
+
+// A short word for each reason a file is left alone or fails, stable across versions,
+// for scripts to branch on beside the reason's words: "taken", "too-long", "missing".
+// Each word is listed in tile2udim-rename-json(5).
+// Why the plan leaves an entry of status alone; empty for a rename.
+std::string_view statusCode(Status status);
+// Why a rename failed with the errno value error.
+std::string_view renameFailureCode(int error);
+// The folder of a queued file cannot be opened, or was replaced since it was listed.
+inline constexpr std::string_view badFolderCode = "bad-folder";
+// The file is not the one a plan or a batch saw: another file now bears its name.
+inline constexpr std::string_view changedCode = "changed";
+// An entry of a reviewed plan that the planner would not make (added or edited by hand).
+inline constexpr std::string_view notPlannedCode = "not-planned";
+// A tile file whose header cannot be read.
+inline constexpr std::string_view damagedCode = "damaged";
 
 // Says in plain words why renaming a file to newName failed with the errno value error.
 std::string renameFailureReason(int error, std::string_view newName);
@@ -53,6 +72,11 @@ bool failsForEveryFile(int error);
 // untried, and where, for example "the disk is read-only; 99,999 files were not tried in
 // /mnt/a, /mnt/b, /mnt/c and 2 more folders". With no file left untried, only the cause.
 std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders = {});
+
+// Says in plain words that a file of a reviewed plan is not the one the plan saw, and
+// that the planner would not give a file of a reviewed plan its new name.
+std::string changedSincePlanReason();
+std::string notPlannedReason(std::string_view plannedName);
 
 // Says in plain words that the volume of folder offers no rename that cannot replace,
 // so each new name on it was reserved first.

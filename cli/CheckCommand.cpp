@@ -1,5 +1,6 @@
 #include "cli/CheckCommand.h"
 
+#include "batch/FailureReason.h"
 #include "batch/TileMap.h"
 #include "cli/FileListing.h"
 #include "cli/Json.h"
@@ -62,11 +63,12 @@ std::string fileJson(const delivery::DeliveryReport& report, std::size_t set, st
     const std::string& folder = folders[tileSet.folder];
     const delivery::ImageHeader& header = report.headers[set][tile];
     JsonObject object;
-    object.text("type", "file").name("file", displayPath(folder, files[tileSet.tiles[tile].entry].name)).name("folder", folder);
+    const std::string_view name = files[tileSet.tiles[tile].entry].name;
+    object.text("type", "file").name("file", displayPath(folder, name)).name("folder", jsonFolder(folder)).name("name", name);
     object.name("prefix", tileSet.prefix).name("extension", tileSet.extension).number("tile", tileSet.tiles[tile].udim);
     object.text("header", stateText(header.state));
     if (header.state == delivery::ImageHeader::State::Damaged)
-        object.name("reason", header.problem);
+        object.name("reason", header.problem).text("code", batch::damagedCode);
     if (header.state == delivery::ImageHeader::State::Read) {
         object.number("width", header.width).number("height", header.height).number("channels", header.channels);
         object.text("sample_type", header.sampleType).number("levels", header.levels).number("parts", header.parts);
@@ -87,10 +89,13 @@ std::string problemJson(const delivery::DeliveryReport& report, const delivery::
     }
     tiles += ']';
     JsonObject object;
-    object.text("type", "problem").text("kind", delivery::kindText(problem.kind)).name("folder", folder);
-    object.name("prefix", set.prefix).name("extension", set.extension).raw("tiles", tiles);
+    object.text("type", "problem").text("kind", delivery::kindText(problem.kind)).name("folder", jsonFolder(folder));
+    object.name("prefix", set.prefix).name("extension", set.extension);
+    // The first and last tile of the channel's range, for a range that differs; the tiles
+    // the problem is of, for the rest.
+    object.raw(problem.kind == delivery::ProblemKind::RangeDiffers ? "range" : "tiles", tiles);
     if (!problem.file.empty())
-        object.name("file", displayPath(folder, problem.file));
+        object.name("file", displayPath(folder, problem.file)).name("name", problem.file);
     return object.name("message", problem.message).line();
 }
 
@@ -153,6 +158,8 @@ int checkDelivery(const Options& options, platform::Output& output)
     const bool nothing = report.fileCount == 0;
     if (nothing)
         writeError(nothingToCheck(options.conversion.from, files.size(), report.otherForms));
+    if (options.json)
+        output.write(jsonHeader("check", false, &options.conversion, false, true));
     if (options.json && !options.quiet) {
         for (std::size_t set = 0; set < report.sets.size(); ++set) {
             for (std::size_t tile = 0; tile < report.sets[set].tiles.size(); ++tile)
@@ -161,7 +168,7 @@ int checkDelivery(const Options& options, platform::Output& output)
     }
     for (const delivery::Problem& problem : report.problems)
         output.write(options.json ? problemJson(report, problem, folders) : problemLine(report, problem, folders) + '\n');
-    if (!options.quiet && (options.json || !nothing))
+    if (options.json || (!options.quiet && !nothing))
         output.write(options.json ? checkSummaryJson(report) : checkSummary(report) + '\n');
     output.flush();
     if (output.failed()) {

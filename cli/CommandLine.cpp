@@ -28,6 +28,7 @@ enum LongOnly {
     CompletionOption,
     CheckOption,
     IgnoreBaseOption,
+    ApplyOption,
 };
 
 using Argument = OptionEntry::Argument;
@@ -93,10 +94,11 @@ constexpr OptionEntry options[] = {
      "all of them are one batch, undone by one --undo",
      "read the NUL-ended PATHs from a file", FilesFromOption},
     {"json", 0, Argument::None, nullptr, Value::None, Operands::Paths,
-     "print each record, the counts, each --history batch\n"
-     "and each --sets line as one JSON object a line;\n"
-     "with --check each tile file with its header, then\n"
-     "each problem",
+     "print a header, each record, each --history batch\n"
+     "(and its renames with an ID) and each --sets line\n"
+     "as one JSON object a line, and the counts also\n"
+     "with -q; with --check each tile file with its\n"
+     "header, then each problem",
      "print JSON objects, one a line", JsonOption},
     {"undo", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
      "rename the files of the latest batch not yet undone\n"
@@ -104,11 +106,21 @@ constexpr OptionEntry options[] = {
      "batch ID, printing each as NEW -> OLD; with -n\n"
      "only print them",
      "rename the latest batch (or batch ID) back", UndoOption},
-    {"history", 0, Argument::None, nullptr, Value::None, Operands::Nothing,
+    {"history", 0, Argument::Optional, "ID", Value::BatchId, Operands::BatchId,
      "list the recent batches: ID, when, how many files\n"
      "were renamed of how many planned, where, and\n"
-     "whether they were undone",
-     "list the recent batches", HistoryOption},
+     "whether they were undone; with ID, that batch and\n"
+     "each of its renames, renamed by its run or not and\n"
+     "undone or not, as far as the history knows",
+     "list the recent batches (or the renames of batch ID)", HistoryOption},
+    {"apply", 0, Argument::Required, "PLAN", Value::File, Operands::Nothing,
+     "rename exactly the renames of PLAN, the output of\n"
+     "-n --json, from the same working folder: each only\n"
+     "while its file is the one planned and the new name\n"
+     "is free; every other entry is said with its reason,\n"
+     "and an entry the plan would not make is refused;\n"
+     "with -n only print what would be renamed",
+     "rename exactly the renames of a reviewed plan", ApplyOption},
     {"no-history", 0, Argument::None, nullptr, Value::None, Operands::Paths,
      "rename even when the undo history cannot be\n"
      "written; that batch cannot be undone",
@@ -183,6 +195,8 @@ CommandLine parseCommandLine(int argc, char** argv)
     };
     bool fromGiven = false;
     bool undoIdGiven = false; // --undo=ID or --undo ID, even an empty one
+    bool toGiven = false;
+    bool separatorGiven = false;
     static const GetoptTable table;
     optind = 1;
     opterr = 1;
@@ -199,6 +213,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (option == 'f')
                 options.conversion.eachSetsBase = eachSetsBase;
             fromGiven = fromGiven || option == 'f';
+            toGiven = toGiven || option == 't';
             break;
         }
         case IgnoreBaseOption:
@@ -208,6 +223,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (std::string_view(optarg) != "." && std::string_view(optarg) != "_")
                 return refuse("invalid UDIM separator " + shellQuoted(optarg) + "; it is '.' or '_'");
             options.conversion.udimSeparator = optarg[0] == '_' ? naming::UdimSeparator::Underscore : naming::UdimSeparator::Dot;
+            separatorGiven = true;
             break;
         case SetsOption:
             options.listSets = true;
@@ -236,6 +252,13 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case HistoryOption:
             options.history = true;
+            if (optarg)
+                options.historyId = optarg;
+            break;
+        case ApplyOption:
+            options.applyPlan = optarg;
+            if (options.applyPlan.empty())
+                return refuse("--apply takes the file of a plan");
             break;
         case '0':
             options.nullSeparated = true;
@@ -287,24 +310,36 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("missing PATH operand");
         return command;
     }
+    if (!options.applyPlan.empty()) {
+        // The plan says what to rename and how: nothing else may.
+        if (options.check || options.undo || options.history || options.listSets)
+            return refuse("--apply does not go with --check, --sets, --undo or --history");
+        if (fromGiven || toGiven || separatorGiven || options.ignoreBase || options.recursive || options.filesFrom)
+            return refuse("--apply takes the files and the conversion from its plan: no --from, --to, --udim-separator, "
+                          "--ignore-base, -r or --files0-from");
+        if (!options.paths.empty())
+            return refuse("--apply takes no PATH: the plan names the files");
+        return command;
+    }
     if (options.undo || options.history) {
         if (options.undo && options.history)
             return refuse("--undo and --history do not go together");
         if (options.filesFrom)
             return refuse(options.undo ? "--undo takes no --files0-from" : "--history takes no --files0-from");
         // --undo ID: the one operand is the batch's id.
-        if (options.undo && !undoIdGiven && options.paths.size() == 1) {
-            options.undoId = options.paths.front();
+        std::string& id = options.undo ? options.undoId : options.historyId;
+        if (id.empty() && !undoIdGiven && options.paths.size() == 1) {
+            id = options.paths.front();
             options.paths.clear();
             undoIdGiven = true;
         }
         if (!options.paths.empty())
-            return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes no PATH");
+            return refuse(options.undo ? "--undo takes one batch ID and no PATH" : "--history takes one batch ID and no PATH");
         // An empty ID is a mistake (a variable left unset, say), never "the latest batch".
         if (options.undo && undoIdGiven && options.undoId.empty())
             return refuse("invalid batch ID ''; --history lists the IDs");
-        if (options.undo && !std::all_of(options.undoId.begin(), options.undoId.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return refuse("invalid batch ID " + shellQuoted(options.undoId) + "; --history lists the IDs");
+        if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return refuse("invalid batch ID " + shellQuoted(id) + "; --history lists the IDs");
         return command;
     }
     if (options.conversion.from == options.conversion.to && !options.listSets) {
@@ -334,7 +369,8 @@ std::string helpText()
     std::string text = "Usage: tile2udim-rename [OPTION]... PATH...\n"
                        "  or:  tile2udim-rename [OPTION]... --files0-from=FILE\n"
                        "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --undo [ID]\n"
-                       "  or:  tile2udim-rename [--json] --history\n"
+                       "  or:  tile2udim-rename [--json] --history [ID]\n"
+                       "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --apply=PLAN\n"
                        "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
                        "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
                        "\n"
@@ -387,11 +423,14 @@ std::string helpText()
             "--quoting-style=shell-escape quotes it, so that it can be pasted into a shell:\n"
             "'sp ace.tif', 'a'$'\\n''b.tif', ''$'\\377''.tif', 'it'\\''s.tif'. So one record\n"
             "is one line, and a record that starts with a quote starts with a quoted name.\n"
-            "With --json each record is an object such as\n"
+            "With --json a header of the format's version comes first, and each record is\n"
+            "an object such as\n"
             "  {\"type\":\"record\",\"status\":\"renamed\",\"old\":\"tex/wood_u1_v1.tif\",\n"
-            "   \"new\":\"tex/wood.1001.tif\",\"folder\":\"tex/\"}\n"
-            "and a path that is not valid UTF-8 has its bytes in base64 beside it\n"
-            "(\"old_base64\"). When the output is closed (| head -1), the renames go on;\n"
+            "   \"new\":\"tex/wood.1001.tif\",\"folder\":\"tex/\",\"name\":\"wood_u1_v1.tif\",\n"
+            "   \"new_name\":\"wood.1001.tif\"}\n"
+            "and a name that is not valid UTF-8 has its bytes in base64 beside it\n"
+            "(\"old_base64\"); tile2udim-rename-json(5) lists every object and key.\n"
+            "When the output is closed (| head -1), the renames go on;\n"
             "the exit status is then 1. Ctrl+C stops the renames before the next one and\n"
             "reports those done.\n"
             "\n"
@@ -407,10 +446,12 @@ std::string helpText()
             " 0  if nothing failed (with --sets: every folder was read; with --check: the\n"
             "      delivery has tiles and no problem),\n"
             " 1  if a file could not be renamed (or back), or was left alone for a name\n"
-            "      conflict, or a subfolder could not be read, or there is nothing to undo,\n"
-            "      or the undo history cannot be written (nothing renamed), or the output\n"
-            "      could not be written, or --check found a problem or no tile,\n"
-            " 2  if the command line is wrong or a PATH cannot be read (nothing renamed).\n";
+            "      conflict or not tried, or a subfolder could not be read, or there is\n"
+            "      nothing to undo, or the undo history cannot be written (nothing\n"
+            "      renamed), or the output could not be written, or --check found a\n"
+            "      problem or no tile,\n"
+            " 2  if the command line is wrong, a PATH cannot be read, or the PLAN of --apply\n"
+            "      cannot be read or is no dry run's (nothing renamed).\n";
     return text;
 }
 

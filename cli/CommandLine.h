@@ -24,6 +24,8 @@ struct Options {
     std::string undoId;   // --undo ID: the one batch to rename back, as --history lists it
     bool noHistory = false; // --no-history: rename also when the undo history cannot be written
     bool history = false; // list the recorded batches
+    std::string historyId; // --history ID: print that batch's renames
+    std::string applyPlan; // --apply PLAN: the file of a reviewed plan (-n --json) to run
     bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
     bool json = false;          // --json: records as one JSON object a line
     unsigned jobs = 1;          // -j: folders renamed at the same time

@@ -4,6 +4,16 @@
 
 namespace cli {
 
+std::string jsonFolder(std::string_view folder)
+{
+    if (folder.empty() || folder == ".")
+        return "./";
+    std::string out(folder);
+    if (!out.ends_with('/'))
+        out += '/';
+    return out;
+}
+
 bool isUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {

@@ -7,6 +7,15 @@
 
 namespace cli {
 
+// The version of the JSON Lines that --json prints, in the header object that starts
+// every run's output; tile2udim-rename-json(5) lists its objects and keys. A key is never
+// given another type or meaning within a version; a new key may be added.
+constexpr int jsonVersion = 1;
+
+// A folder as the JSON's "folder" keys give it: as the PATH gave it, ending in a slash,
+// so that folder + name is a path to the file ("tex/", "/abs/tex/", "./" for a bare name).
+std::string jsonFolder(std::string_view folder);
+
 // One JSON object written as one line, its members in the order they are added.
 //
 // Names are bytes and need not be valid UTF-8, which a JSON string must be. A name

@@ -15,15 +15,33 @@ void writeError(const std::string& message)
 }
 
 std::string jsonRecord(std::string_view status, const std::string& folder, std::string_view name, std::string_view newName,
-                       std::string_view reason)
+                       std::string_view reason, std::string_view code)
 {
     JsonObject object;
     object.text("type", "record").text("status", status).name("old", displayPath(folder, name));
     if (!newName.empty())
         object.name("new", displayPath(folder, newName));
-    object.name("folder", folder);
+    object.name("folder", jsonFolder(folder)).name("name", name);
+    if (!newName.empty())
+        object.name("new_name", newName);
     if (!reason.empty())
-        object.name("reason", reason);
+        object.name("reason", reason).text("code", code);
+    return object.line();
+}
+
+std::string jsonHeader(std::string_view action, bool dryRun, const naming::Conversion* conversion, bool ignoreBase,
+                       bool fromOnly)
+{
+    JsonObject object;
+    object.text("type", "header").number("version", jsonVersion).text("tool", "tile2udim-rename");
+    object.text("action", action).flag("dry_run", dryRun);
+    if (conversion)
+        object.text("from", conversion->eachSetsBase ? naming::eachSetsBaseText : naming::formText(conversion->from));
+    if (conversion && !fromOnly) {
+        object.text("to", naming::formText(conversion->to));
+        object.text("udim_separator", conversion->udimSeparator == naming::UdimSeparator::Underscore ? "_" : ".");
+        object.flag("ignore_base", ignoreBase);
+    }
     return object.line();
 }
 
@@ -33,21 +51,31 @@ Printer::Printer(const batch::RenameQueue& queue, RecordForm form, std::string_v
     for (const batch::QueueFolder& folder : queue.folders()) {
         std::string prefix = displayPath(folder.path, {});
         const bool quoted = needsQuoting(prefix);
-        m_prefixes.push_back({std::move(prefix), quoted});
+        m_prefixes.push_back({std::move(prefix), quoted, jsonFolder(folder.path)});
     }
 }
 
-std::string_view Printer::record(std::size_t row, std::string_view newName, std::string& line) const
+std::string_view Printer::record(std::size_t row, std::string_view newName, std::string& line,
+                                 const actions::FileIdentity* identity) const
 {
     if (m_form == RecordForm::Json) {
         // As jsonRecord writes it, made in place: this one runs once for every file.
         const Prefix& prefix = m_prefixes[m_queue[row].folder];
+        const std::string_view name = m_queue[row].name;
         std::string path = prefix.text;
         line.assign("{\"type\":\"record\",\"status\":\"").append(m_done).append("\"");
-        appendNameMember(line, "old", path.append(m_queue[row].name));
+        appendNameMember(line, "old", path.append(name));
         path.resize(prefix.text.size());
         appendNameMember(line, "new", path.append(newName));
-        appendNameMember(line, "folder", m_queue.folderOf(row).path);
+        appendNameMember(line, "folder", prefix.jsonFolder);
+        appendNameMember(line, "name", name);
+        appendNameMember(line, "new_name", newName);
+        if (identity) {
+            line.append(",\"device\":").append(std::to_string(identity->device));
+            line.append(",\"inode\":").append(std::to_string(identity->inode));
+            line.append(",\"size\":").append(std::to_string(identity->size));
+            line.append(",\"modified_ns\":").append(std::to_string(identity->modified));
+        }
         line += "}\n";
         return line;
     }
@@ -60,24 +88,25 @@ std::string_view Printer::record(std::size_t row, std::string_view newName, std:
     return line;
 }
 
-void Printer::failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view newName) const
+void Printer::failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view code,
+                      std::string_view newName) const
 {
     failure(dryRun ? "would not rename" : "cannot rename", "left-alone", m_queue.folderOf(row).path, m_queue[row].name, newName,
-            reason);
+            reason, code);
 }
 
-void Printer::failed(std::size_t row, const std::string& reason, std::string_view newName) const
+void Printer::failed(std::size_t row, const std::string& reason, std::string_view code, std::string_view newName) const
 {
-    failure("cannot rename", "failed", m_queue.folderOf(row).path, m_queue[row].name, newName, reason);
+    failure("cannot rename", "failed", m_queue.folderOf(row).path, m_queue[row].name, newName, reason, code);
 }
 
 void Printer::failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
-                      std::string_view newName, const std::string& reason) const
+                      std::string_view newName, const std::string& reason, std::string_view code) const
 {
     // A failure that standard output cannot take goes to standard error as a line, so
     // that none is lost with the output.
     if (m_form == RecordForm::Json && m_output && !m_output->failed()) {
-        m_output->write(jsonRecord(status, folder, name, newName, reason));
+        m_output->write(jsonRecord(status, folder, name, newName, reason, code));
         m_output->flush();
         if (!m_output->failed())
             return;

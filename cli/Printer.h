@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ReviewedPlan.h"
 #include "batch/RenameQueue.h"
 #include "naming/TileSets.h"
 #include "platform/fs/Output.h"
@@ -31,18 +32,21 @@ public:
             platform::Output* output = nullptr);
 
     // The record of the file at row renamed to newName, made in line, which one record
-    // after another reuse.
-    std::string_view record(std::size_t row, std::string_view newName, std::string& line) const;
+    // after another reuse; in the JSON form with the file's identity where given.
+    std::string_view record(std::size_t row, std::string_view newName, std::string& line,
+                            const actions::FileIdentity* identity = nullptr) const;
     RecordForm form() const { return m_form; }
     // Says on standard error (as a "left-alone" record, in the JSON form) that the plan
-    // leaves the file at row alone, and why; newName is the name it would have had.
-    void failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view newName = {}) const;
+    // leaves the file at row alone, and why (code is the reason's word); newName is the
+    // name it would have had.
+    void failure(bool dryRun, std::size_t row, const std::string& reason, std::string_view code,
+                 std::string_view newName = {}) const;
     // Says that the rename of the file at row to newName failed, and why.
-    void failed(std::size_t row, const std::string& reason, std::string_view newName) const;
+    void failed(std::size_t row, const std::string& reason, std::string_view code, std::string_view newName) const;
     // The same for a file named by its folder and name: what is "cannot rename back",
     // status the JSON record's.
     void failure(std::string_view what, std::string_view status, const std::string& folder, std::string_view name,
-                 std::string_view newName, const std::string& reason) const;
+                 std::string_view newName, const std::string& reason, std::string_view code) const;
     // Says on standard error, once for the set, that the files of set are not renamed,
     // and why: "cannot rename the set 'tex/wood_u*_v*.tif' (4 files): REASON". In the
     // JSON form each of its files has its "left-alone" record besides, by failure.
@@ -59,6 +63,7 @@ private:
     struct Prefix {
         std::string text;
         bool quoted;
+        std::string jsonFolder; // as the JSON's "folder" gives it
     };
 
     void appendPath(std::string& line, std::size_t row, std::string_view name) const;
@@ -71,8 +76,16 @@ private:
 };
 
 // A JSON record: its status, the old and new paths of the file named in folder, the
-// folder, and the reason when there is one.
+// folder, the bare names, and the reason with its word when there is one.
 std::string jsonRecord(std::string_view status, const std::string& folder, std::string_view name, std::string_view newName,
-                       std::string_view reason = {});
+                       std::string_view reason = {}, std::string_view code = {});
+
+// The header object that starts every --json output: the JSON's version, the tool, the
+// action ("rename", "apply", "undo", "sets", "check", "history") and whether it is a dry
+// run; for an action that reads tile names, the conversion (from, to, udim_separator,
+// ignore_base), which --apply takes its plan's from, or only its from form (fromOnly: the
+// actions that read names and rename none).
+std::string jsonHeader(std::string_view action, bool dryRun, const naming::Conversion* conversion = nullptr,
+                       bool ignoreBase = false, bool fromOnly = false);
 
 } // namespace cli

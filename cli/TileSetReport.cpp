@@ -99,8 +99,8 @@ std::vector<std::string> tileSetJson(const batch::RenameQueue& queue, const nami
     eachTileSet(queue, reading, [&](const std::string& folder, const naming::TileSet& set, const naming::TileSetSummary& summary,
                                     const std::vector<naming::UdimRange>& twice, const std::string& note) {
         JsonObject object;
-        object.text("type", "set").name("folder", folder).name("prefix", set.prefix).name("extension", set.extension);
-        object.text("form", naming::formText(set.form)).number("tiles", static_cast<std::int64_t>(summary.tileCount));
+        object.text("type", "set").name("folder", jsonFolder(folder)).name("prefix", set.prefix).name("extension", set.extension);
+        object.text("form", naming::formText(set.form)).number("tile_count", static_cast<std::int64_t>(summary.tileCount));
         object.number("lowest", summary.lowest).number("highest", summary.highest);
         object.raw("missing", jsonRanges(summary.holes)).raw("more_than_one_file", jsonRanges(twice));
         if (!note.empty())

@@ -12,6 +12,7 @@
 #include "cli/OrderedRecords.h"
 #include "cli/Printer.h"
 #include "cli/Quoting.h"
+#include "cli/ReviewedPlanFile.h"
 #include "cli/TileSetReport.h"
 #include "platform/fs/LocalTime.h"
 #include "platform/fs/Memory.h"
@@ -19,6 +20,8 @@
 #include "platform/fs/Signals.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +53,13 @@ void reportEarlyEnd(const RunResult& result)
         writeError(cli::lineSafe(batch::syncProblemText(*result.syncProblem)));
 }
 
-// The renames of a run (a batch or an undo) that count as failed: those refused, those a
-// cancel or a stop left untried, and all of them once when they may not survive a crash.
+// The renames of a run (a batch or an undo) that count as failed: those refused, and all
+// of them once when they may not survive a crash. Those a cancel or a stop left untried
+// are counted apart.
 template <typename RunResult>
 std::size_t failedOf(const RunResult& result)
 {
-    return result.failures.size() + result.notTried + (result.syncProblem ? 1 : 0);
+    return result.failures.size() + (result.syncProblem ? 1 : 0);
 }
 
 constexpr char toolName[] = "tile2udim-rename";
@@ -72,7 +76,7 @@ void reportOutputFailure(const platform::Output& output, const std::string& last
 void finishRun(const cli::Options& options, platform::Output& output, const std::string& counts, bool wasInterrupted,
                const cli::JsonObject& jsonCounts = {})
 {
-    if (!options.quiet && options.json)
+    if (options.json)
         output.write(jsonCounts.line());
     else if (!options.quiet && !options.nullSeparated)
         output.write(counts + '\n');
@@ -124,8 +128,12 @@ std::string historyJson(const history::BatchSummary& batch)
     object.text("type", "batch").text("id", batch.id);
     if (batch.error.failed())
         return object.name("damaged", batch.error.text()).line();
-    object.number("time", batch.time).text("local_time", platform::localTimeText(batch.time)).name("tool", batch.tool);
-    object.names("folders", batch.folders).number("files", static_cast<std::int64_t>(batch.files));
+    object.text("time", platform::utcTimeRfc3339(batch.time)).text("local_time", platform::localTimeRfc3339(batch.time));
+    object.number("unix_time", batch.time).name("tool", batch.tool);
+    std::vector<std::string> folders;
+    for (const std::string& folder : batch.folders)
+        folders.push_back(cli::jsonFolder(folder));
+    object.names("folders", folders).number("files", static_cast<std::int64_t>(batch.files));
     object.flag("end_recorded", batch.end.has_value());
     if (batch.end)
         object.number("renamed", static_cast<std::int64_t>(batch.end->renamedCount))
@@ -134,13 +142,92 @@ std::string historyJson(const history::BatchSummary& batch)
     return object.flag("undone", batch.undone).flag("undone_in_part", batch.undoneInPart).line();
 }
 
+// The first object of every --json output: the version of the JSON, and what the run is.
+void writeJsonHeader(const cli::Options& options, platform::Output& output, std::string_view action,
+                     const naming::Conversion* conversion = nullptr, bool ignoreBase = false, bool fromOnly = false)
+{
+    if (options.json)
+        output.write(cli::jsonHeader(action, options.dryRun, conversion, ignoreBase, fromOnly));
+}
+
+// What one entry of a recorded batch came to: renamed by its run or not, undone or not,
+// where the history knows.
+struct EntryFate {
+    std::optional<bool> renamed;
+    std::optional<bool> undone;
+};
+
+EntryFate fateOf(const history::RecordedBatch& batch, std::size_t entry)
+{
+    EntryFate fate;
+    if (batch.renamedByRun.size() == batch.entries.size())
+        fate.renamed = batch.renamedByRun[entry];
+    // The history marks a batch undone whole or in part, not which of its entries: an
+    // entry of a batch undone whole was undone when its run renamed it.
+    if (fate.renamed == false || (!batch.summary.undone && !batch.summary.undoneInPart))
+        fate.undone = false;
+    else if (batch.summary.undone && fate.renamed)
+        fate.undone = true;
+    return fate;
+}
+
+std::string fateText(const EntryFate& fate)
+{
+    std::string text = !fate.renamed ? "renamed or not: the run's end is not recorded" : *fate.renamed ? "renamed" : "not renamed";
+    if (fate.renamed == false)
+        return text;
+    return text + (!fate.undone ? ", undone or not: the history does not say" : *fate.undone ? ", undone" : ", not undone");
+}
+
+// --history ID: the batch as --history lists it, then each of its renames with what the
+// history says of it.
+int showBatch(const cli::Options& options, platform::Output& output)
+{
+    const platform::Result<history::RecordedBatch> loaded = history::Journal().load(options.historyId);
+    if (!loaded.ok()) {
+        writeError("cannot read batch " + options.historyId + ": " + cli::lineSafe(loaded.error().text()));
+        return cli::SomeFailed;
+    }
+    const history::RecordedBatch& batch = *loaded;
+    writeJsonHeader(options, output, "history");
+    output.write(options.json ? historyJson(batch.summary) : cli::lineSafe(historyLine(batch.summary)) + '\n');
+    std::string line;
+    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+        const history::JournalEntry& entry = batch.entries[i];
+        const std::string& folder = batch.folders[entry.folder].path;
+        const EntryFate fate = fateOf(batch, i);
+        if (options.json) {
+            cli::JsonObject object;
+            object.text("type", "entry").text("batch", batch.summary.id);
+            object.name("old", cli::displayPath(folder, entry.oldName)).name("new", cli::displayPath(folder, entry.newName));
+            object.name("folder", cli::jsonFolder(folder)).name("name", entry.oldName).name("new_name", entry.newName);
+            if (fate.renamed)
+                object.flag("renamed_by_run", *fate.renamed);
+            if (fate.undone)
+                object.flag("undone", *fate.undone);
+            output.write(object.line());
+        } else {
+            line = cli::shownName(cli::displayPath(folder, entry.oldName)) + " -> " +
+                   cli::shownName(cli::displayPath(folder, entry.newName)) + "  (" + fateText(fate) + ")\n";
+            output.write(line);
+        }
+    }
+    output.flush();
+    if (output.failed())
+        reportOutputFailure(output);
+    return output.failed() ? cli::SomeFailed : cli::Success;
+}
+
 int showHistory(const cli::Options& options, platform::Output& output)
 {
+    if (!options.historyId.empty())
+        return showBatch(options, output);
     const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
     if (!batches.ok()) {
         writeError(cli::lineSafe(batches.error().text()));
         return cli::SomeFailed;
     }
+    writeJsonHeader(options, output, "history");
     for (const history::BatchSummary& batch : *batches)
         output.write(options.json ? historyJson(batch) : cli::lineSafe(historyLine(batch)) + '\n');
     output.flush();
@@ -203,10 +290,12 @@ int undoLatest(const cli::Options& options, platform::Output& output)
     const Printer printer(undo.queue, recordForm(options), options.dryRun ? "would-rename-back" : "renamed-back", &output);
     const auto reportProblem = [&](const history::UndoProblem& problem) {
         printer.failure(options.dryRun ? "would not rename back" : "cannot rename back", options.dryRun ? "left-alone" : "failed",
-                        problem.folder, problem.name, problem.oldName, problem.reason);
+                        problem.folder, problem.name, problem.oldName, problem.reason, problem.code);
     };
+    writeJsonHeader(options, output, "undo");
     std::size_t renamed = 0;
     std::size_t failed = 0;
+    std::size_t notTried = 0;
     bool wasInterrupted = false;
     if (options.dryRun) {
         std::string line;
@@ -234,17 +323,21 @@ int undoLatest(const cli::Options& options, platform::Output& output)
         }
         renamed = result.renamedBack.size();
         failed += failedOf(result);
+        notTried = result.notTried;
         wasInterrupted = result.cancelled;
     }
-    const std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
-                               ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
+    std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
+                         ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
+    if (notTried > 0)
+        counts += ", not tried " + std::to_string(notTried);
     cli::JsonObject jsonCounts;
-    jsonCounts.text("type", "counts").text("action", "undo").text("batch", prepared.batch->id).flag("dry_run", options.dryRun);
-    jsonCounts.number(options.dryRun ? "would_rename_back" : "renamed_back", static_cast<std::int64_t>(renamed))
+    jsonCounts.text("type", "counts").text("action", "undo").flag("dry_run", options.dryRun).text("batch", prepared.batch->id);
+    jsonCounts.number("renamed", static_cast<std::int64_t>(renamed))
         .number("skipped", static_cast<std::int64_t>(undo.notRenamed))
-        .number("failed", static_cast<std::int64_t>(failed));
+        .number("failed", static_cast<std::int64_t>(failed))
+        .number("not_tried", static_cast<std::int64_t>(notTried));
     finishRun(options, output, counts, wasInterrupted, jsonCounts);
-    return !output.failed() && failed == 0 ? cli::Success : cli::SomeFailed;
+    return !output.failed() && failed == 0 && notTried == 0 ? cli::Success : cli::SomeFailed;
 }
 
 // Lists every PATH; prints the problems of folders that could not be read. On a PATH that
@@ -267,6 +360,7 @@ int listSets(const cli::Options& options, platform::Output& output)
     if (!listAll(options, listing))
         return cli::UsageError;
     if (options.json) {
+        writeJsonHeader(options, output, "sets", &options.conversion, false, true);
         for (const std::string& line : cli::tileSetJson(listing.queue, options.conversion))
             output.write(line);
     } else {
@@ -281,54 +375,80 @@ int listSets(const cli::Options& options, platform::Output& output)
     return listing.problems.empty() ? cli::Success : cli::SomeFailed;
 }
 
-// Renames the PATHs' files (with dryRun only prints what would be renamed).
-int renameFiles(const cli::Options& options, platform::Output& output)
-{
-    // 1. List every PATH before anything is renamed.
-    cli::FileListing listing;
-    if (!listAll(options, listing))
-        return cli::UsageError;
-    const int listingStatus = listing.problems.empty() ? cli::Success : cli::SomeFailed;
+// What listing the PATHs left aside before the plan: PATHs neither files nor folders,
+// folders that could not be read.
+struct ListingLeftovers {
+    std::size_t skipped = 0;
+    std::vector<std::string> problems;
+};
 
-    // 2. Plan every file against one listing of each folder; report what is left alone.
-    const batch::RenameQueue& queue = listing.queue;
+// Reports what planned leaves alone (and, for a reviewed plan, what refused refuses), then
+// renames what it allows, printing each rename once it is done, or with dryRun only says
+// what would be renamed, and prints the counts.
+int runPlanned(const cli::Options& options, platform::Output& output, const naming::Conversion& conversion, bool ignoreBase,
+               const batch::RenameQueue& queue, actions::PlannedBatch planned, const ListingLeftovers& listing,
+               const std::vector<actions::Refusal>* refused = nullptr)
+{
     const Printer printer(queue, recordForm(options), options.dryRun ? "would-rename" : "renamed", &output);
-    actions::PlannedBatch planned = actions::planQueue(queue, options.conversion, std::move(listing.disk), history::Journal(),
-                                                       {.everySet = options.ignoreBase, .set = {}}, !options.dryRun);
     const batch::Plan& plan = planned.plan;
+    writeJsonHeader(options, output, refused ? "apply" : "rename", &conversion, ignoreBase);
     std::size_t failed = 0;
     std::vector<std::size_t> setFiles(plan.otherFormSets.size(), 0);
     for (std::size_t row = 0; row < queue.size(); ++row) {
-        if (plan.entries[row].status == batch::Status::OtherConvention) {
-            ++setFiles[plan.entries[row].other];
+        const batch::PlannedEntry& entry = plan.entries[row];
+        const actions::Refusal refusal = refused ? (*refused)[row] : actions::Refusal::None;
+        if (refusal != actions::Refusal::None) {
+            if (refusal == actions::Refusal::Changed)
+                printer.failure(options.dryRun, row, batch::changedSincePlanReason(), batch::changedCode, plan.newName(row));
+            else
+                printer.failure(options.dryRun, row, batch::notPlannedReason(plan.newName(row)), batch::notPlannedCode);
+            ++failed;
+        } else if (entry.status == batch::Status::OtherConvention) {
+            ++setFiles[entry.other];
             ++failed;
             if (printer.form() == cli::RecordForm::Json)
-                printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row));
-        } else if (batch::isProblem(plan.entries[row].status)) {
-            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row), plan.newName(row));
+                printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row), batch::statusCode(entry.status));
+        } else if (batch::isProblem(entry.status)) {
+            printer.failure(options.dryRun, row, batch::reasonText(queue, plan, row), batch::statusCode(entry.status),
+                            plan.newName(row));
             ++failed;
         }
     }
-    for (std::size_t set = 0; set < setFiles.size(); ++set)
-        printer.setFailure(options.dryRun, plan.otherFormSets[set], setFiles[set],
-                           batch::otherConventionReason(plan.otherFormSets[set].seen, options.conversion));
+    for (std::size_t set = 0; set < setFiles.size(); ++set) {
+        if (setFiles[set] > 0)
+            printer.setFailure(options.dryRun, plan.otherFormSets[set], setFiles[set],
+                               batch::otherConventionReason(plan.otherFormSets[set].seen, conversion));
+    }
     // Renamed as the user asked: said, as nothing failed, only without -q.
     for (std::size_t set = 0; set < plan.asGivenSets.size() && !options.quiet; ++set)
-        printer.setAsGiven(options.dryRun, plan.asGivenSets[set], naming::formText(options.conversion.from),
-                           batch::otherConventionSeen(plan.asGivenSets[set].seen, options.conversion));
+        printer.setAsGiven(options.dryRun, plan.asGivenSets[set], naming::formText(conversion.from),
+                           batch::otherConventionSeen(plan.asGivenSets[set].seen, conversion));
 
-    // 3. Rename what the plan allows, printing each rename once it is done, or only say
-    //    what would be renamed.
+    // Rename what the plan allows, printing each rename once it is done, or only say
+    // what would be renamed: in JSON with each file's identity, so that the records
+    // are a plan that --apply runs as they say.
     std::size_t renamed = 0;
+    std::size_t notTried = 0;
     std::size_t reserving = 0; // volumes that offer no rename that cannot replace
     bool wasInterrupted = false;
     if (options.dryRun) {
         std::string line;
-        for (std::size_t row : plan.order) {
+        const bool json = printer.form() == cli::RecordForm::Json;
+        const std::vector<std::optional<actions::FileIdentity>> identities =
+            json ? actions::identitiesOf(queue, plan.order) : std::vector<std::optional<actions::FileIdentity>>();
+        for (std::size_t i = 0; i < plan.order.size(); ++i) {
+            const std::size_t row = plan.order[i];
+            if (json && !identities[i]) {
+                // Gone since it was listed: no plan can name it.
+                printer.failure(true, row, batch::renameFailureReason(ENOENT, plan.newName(row)),
+                                batch::statusCode(batch::Status::Missing), plan.newName(row));
+                ++failed;
+                continue;
+            }
             if (!options.quiet)
-                output.write(printer.record(row, plan.newName(row), line));
+                output.write(printer.record(row, plan.newName(row), line, json ? &*identities[i] : nullptr));
+            ++renamed;
         }
-        renamed = plan.order.size();
     } else {
         RunPrinting printing(options, output, printer, plan);
         printing.run.waiting = [] { writeError("waiting for an undo of this undo history to finish"); };
@@ -354,36 +474,71 @@ int renameFiles(const cli::Options& options, platform::Output& output)
             writeError(cli::lineSafe(outcome.endError.text()));
         const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
-            printer.failed(failure.row, failure.reason, plan.newName(failure.row));
+            printer.failed(failure.row, failure.reason, failure.code, plan.newName(failure.row));
         reportEarlyEnd(result);
         for (const batch::ReservingVolume& volume : result.reservingVolumes)
             writeError(cli::lineSafe(batch::reservedNamesNote(queue.folder(volume.folder).path)));
         reserving = result.reservingVolumes.size();
         renamed = result.renamed.size();
         failed += failedOf(result);
+        notTried = result.notTried;
         wasInterrupted = result.cancelled;
     }
 
-    // 4. The counts.
-    std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) +
-                         ", skipped " + std::to_string(listing.skipped + plan.counts.leftAlone) + ", failed " +
-                         std::to_string(failed);
+    // The counts.
+    const std::size_t skipped = listing.skipped + plan.counts.leftAlone;
+    std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) + ", skipped " +
+                         std::to_string(skipped) + ", failed " + std::to_string(failed);
+    if (notTried > 0)
+        counts += ", not tried " + std::to_string(notTried);
     if (!listing.problems.empty())
         counts += ", folders not read " + std::to_string(listing.problems.size());
     if (reserving > 0)
         counts += reserving == 1 ? "; 1 volume offers no rename that cannot replace"
                                  : "; " + std::to_string(reserving) + " volumes offer no rename that cannot replace";
     cli::JsonObject jsonCounts;
-    jsonCounts.text("type", "counts").text("action", "rename").flag("dry_run", options.dryRun);
-    jsonCounts.number(options.dryRun ? "would_rename" : "renamed", static_cast<std::int64_t>(renamed))
-        .number("skipped", static_cast<std::int64_t>(listing.skipped + plan.counts.leftAlone))
+    jsonCounts.text("type", "counts").text("action", refused ? "apply" : "rename").flag("dry_run", options.dryRun);
+    jsonCounts.number("renamed", static_cast<std::int64_t>(renamed))
+        .number("skipped", static_cast<std::int64_t>(skipped))
         .number("failed", static_cast<std::int64_t>(failed))
+        .number("not_tried", static_cast<std::int64_t>(notTried))
         .number("folders_not_read", static_cast<std::int64_t>(listing.problems.size()))
         .number("volumes_without_safe_rename", static_cast<std::int64_t>(reserving));
     finishRun(options, output, counts, wasInterrupted, jsonCounts);
-    if (output.failed())
+    if (output.failed() || failed > 0 || notTried > 0)
         return cli::SomeFailed;
-    return failed == 0 ? listingStatus : cli::SomeFailed;
+    return listing.problems.empty() ? cli::Success : cli::SomeFailed;
+}
+
+// Renames the PATHs' files (with dryRun only prints what would be renamed).
+int renameFiles(const cli::Options& options, platform::Output& output)
+{
+    // List every PATH before anything is renamed, then plan every file against one
+    // listing of each folder.
+    cli::FileListing listing;
+    if (!listAll(options, listing))
+        return cli::UsageError;
+    actions::PlannedBatch planned = actions::planQueue(listing.queue, options.conversion, std::move(listing.disk),
+                                                       history::Journal(), {.everySet = options.ignoreBase, .set = {}},
+                                                       !options.dryRun);
+    return runPlanned(options, output, options.conversion, options.ignoreBase, listing.queue, std::move(planned),
+                      {listing.skipped, std::move(listing.problems)});
+}
+
+// --apply PLAN: renames the entries of a reviewed plan, each only while the planner would
+// still make it and its file is the one the plan saw.
+int applyPlan(const cli::Options& options, platform::Output& output)
+{
+    platform::Result<cli::ReviewedPlan> read = cli::readReviewedPlan(options.applyPlan);
+    if (!read.ok()) {
+        writeError(cli::lineSafe(read.error().text()));
+        return cli::UsageError;
+    }
+    const cli::ReviewedPlan& reviewed = *read;
+    actions::ReviewedBatch batch = actions::planReviewed(reviewed.queue, reviewed.conversion, reviewed.entries, history::Journal(),
+                                                         {.everySet = reviewed.ignoreBase, .set = {}}, !options.dryRun);
+    return runPlanned(options, output, reviewed.conversion, reviewed.ignoreBase, reviewed.queue, std::move(batch.planned), {},
+                      &batch.refused);
 }
 
 // Writes text (the help, the version) on standard output; says so and fails when it
@@ -429,6 +584,11 @@ int main(int argc, char** argv)
     platform::ignoreClosedPipes();
     platform::Output output(STDOUT_FILENO);
     using Command = int (*)(const cli::Options&, platform::Output&);
-    const Command run = options.history ? showHistory : options.undo ? undoLatest : options.listSets ? listSets : options.check ? cli::checkDelivery : renameFiles;
+    const Command run = options.history         ? showHistory
+                        : options.undo          ? undoLatest
+                        : options.listSets      ? listSets
+                        : options.check         ? cli::checkDelivery
+                        : !options.applyPlan.empty() ? applyPlan
+                                                : renameFiles;
     return run(options, output);
 }

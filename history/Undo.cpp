@@ -394,16 +394,16 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         const std::size_t index = recorded.entries.size() - 1 - step;
         const JournalEntry& entry = recorded.entries[index];
         const std::uint32_t folder = folderIndex[entry.folder];
-        const auto problem = [&](std::string reason) {
+        const auto problem = [&](std::string reason, std::string_view code) {
             undo.problems.push_back({undo.queue.folder(folder).path, std::string(entry.newName), std::string(entry.oldName),
-                                     std::move(reason)});
+                                     std::move(reason), code});
         };
         if (runKnown && !recorded.renamedByRun[index]) {
             ++undo.notRenamed;
             continue;
         }
         if (!folders[folder].problem.empty()) {
-            problem(folders[folder].problem);
+            problem(folders[folder].problem, batch::badFolderCode);
             continue;
         }
         const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : noRecord, folders[folder], views[folder],
@@ -434,13 +434,13 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             ++undo.notRenamed;
             break;
         case Step::Changed:
-            problem(std::string(entry.newName) + " is not the file the batch renamed: it changed since the batch");
+            problem(std::string(entry.newName) + " is not the file the batch renamed: it changed since the batch", batch::changedCode);
             break;
         case Step::OldTaken:
-            problem("the name " + std::string(entry.oldName) + " is taken");
+            problem("the name " + std::string(entry.oldName) + " is taken", batch::statusCode(batch::Status::Taken));
             break;
         case Step::Gone:
-            problem(std::string(entry.newName) + " is no longer there");
+            problem(std::string(entry.newName) + " is no longer there", batch::statusCode(batch::Status::Missing));
             break;
         }
     }
@@ -461,7 +461,8 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
         if (undo.plan.entries[row].status != batch::Status::Rename)
             undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),
-                                     std::string(oldNames[row]), batch::reasonText(undo.queue, undo.plan, row)});
+                                     std::string(oldNames[row]), batch::reasonText(undo.queue, undo.plan, row),
+                                     batch::statusCode(undo.plan.entries[row].status)});
     }
     return undo;
 }
@@ -478,7 +479,7 @@ UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
                                       file.row < plan.entries.size() ? plan.entries[file.row] : 0});
     for (batch::Failure& failure : run.failures) {
         result.failures.push_back({plan.queue.folderOf(failure.row).path, std::string(plan.queue[failure.row].name),
-                                   std::string(plan.plan.newName(failure.row)), std::move(failure.reason)});
+                                   std::string(plan.plan.newName(failure.row)), std::move(failure.reason), failure.code});
     }
     result.notTried = run.notTried;
     result.cancelled = run.cancelled;

@@ -21,6 +21,7 @@ struct UndoProblem {
     std::string name;
     std::string oldName;
     std::string reason; // for example "wood.1001.tif is no longer there"
+    std::string_view code = {}; // its word, as batch::statusCode and renameFailureCode give them
 };
 
 // What undoing a recorded batch will do, worked out from the journal and one listing

@@ -66,9 +66,9 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   # Every option of the program, and nothing else (no word of the help'"'"'s prose, no
   # option the help leaves out).
   check "tile2udim-rename --"            exactly --check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version \
-                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from=
+                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= --apply=
   check "tile2udim-rename -"             exactly --check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version \
-                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= \
+                                                 --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= --apply= \
                                                  -f -t -n -r -q -j -0 -h -V
   check "tile2udim-rename --js"          exactly --json
   check "tile2udim-rename --files"       exactly --files0-from=
@@ -109,6 +109,7 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
   check "tile2udim-rename --undo 017980000000000000002" exactly
   check "tile2udim-rename -n --undo 01798000000000000002" exactly 01798000000000000002
   check "tile2udim-rename -n --undo --q" exactly --quiet
-  check "tile2udim-rename --history "    exactly
+  check "tile2udim-rename --history "    exactly 01798000000000000001 01798000000000000002
+  check "tile2udim-rename --apply "      exactly .hidden notes.txt textures wood_u1_v1.tif --odd_u1_v1.tif
   exit $((failures > 0))
 ' check_completion "$bash_completion" "$completion"

@@ -46,7 +46,7 @@ check() {
 }
 
 options=(--check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version --from --to --jobs --udim-separator
-         --sets --null --json --files0-from)
+         --sets --null --json --files0-from --apply)
 # Every option, no word of the help's prose, and (as fish offers operands beside options)
 # the file whose name starts with "--".
 check "tile2udim-rename --"             exactly "${options[@]}" --odd_u1_v1.tif

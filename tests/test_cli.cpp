@@ -1041,7 +1041,7 @@ TEST(RenameTool, AReadOnlyBindMountIsStoppedAndNamedWhileTheWritableFoldersAreRe
             EXPECT_EQ(root.names(folder), (std::set<std::string>{"a.1001.tif", "a.1002.tif", "a.1003.tif"})) << jobs;
         for (const char* folder : {"store/r0", "store/r1"})
             EXPECT_EQ(root.names(folder), (std::set<std::string>{"a_u1_v1.tif", "a_u2_v1.tif", "a_u3_v1.tif"})) << jobs;
-        EXPECT_TRUE(outcome.out.ends_with("renamed 12, skipped 0, failed 6\n")) << jobs << ": " << outcome.out;
+        EXPECT_TRUE(outcome.out.ends_with("renamed 12, skipped 0, failed 1, not tried 5\n")) << jobs << ": " << outcome.out;
         if (std::string(jobs) == "1") {
             EXPECT_EQ(outcome.err, "tile2udim-rename: cannot rename ro/r0/a_u1_v1.tif: the disk is read-only\n"
                                    "tile2udim-rename: stopped: the disk is read-only; 5 files were not tried in ro/r0/, ro/r1/\n");
@@ -1145,9 +1145,10 @@ TEST(RenameTool, InterruptOrTermStopsEveryFolderBeforeItsNextRenameAndReportsWha
             notTriedText.insert(i - 3, 1, ',');
         EXPECT_EQ(outcome.err, "tile2udim-rename: stopped: interrupted; " + notTriedText + " files were not tried\n") << jobs;
         EXPECT_EQ(outcome.out.substr(start), "")  << jobs;
-        EXPECT_TRUE(outcome.out.ends_with("renamed " + std::to_string(renamedOnDisk.size()) + ", skipped 0, failed " +
+        // The files not tried are not failures: they are counted apart.
+        EXPECT_TRUE(outcome.out.ends_with("renamed " + std::to_string(renamedOnDisk.size()) + ", skipped 0, failed 0, not tried " +
                                           std::to_string(notTried) + "\n"))
-            << jobs;
+            << jobs << ": " << outcome.out.substr(outcome.out.rfind('\n', outcome.out.size() - 2));
     }
 }
 
@@ -1208,7 +1209,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UndoWithPath", {"--undo", "tex"}, 2, "tile2udim-rename: invalid batch ID 'tex'; --history lists the IDs\n" + tryHelp, false},
         ExitCase{"UndoWithIdAndPath", {"--undo", "123", "tex"}, 2, "tile2udim-rename: --undo takes one batch ID and no PATH\n" + tryHelp, false},
         ExitCase{"UndoOfNoSuchBatch", {"--undo=123"}, 1, "tile2udim-rename: cannot undo batch 123: there is no batch 123 in the undo history\n", false},
-        ExitCase{"HistoryWithPath", {"--history", "tex"}, 2, "tile2udim-rename: --history takes no PATH\n" + tryHelp, false},
+        ExitCase{"HistoryWithPath", {"--history", "1", "tex"}, 2, "tile2udim-rename: --history takes one batch ID and no PATH\n" + tryHelp, false},
+        ExitCase{"HistoryWithAWrongId", {"--history", "tex"}, 2, "tile2udim-rename: invalid batch ID 'tex'; --history lists the IDs\n" + tryHelp, false},
+        ExitCase{"HistoryOfNoSuchBatch", {"--history", "123"}, 1, "tile2udim-rename: cannot read batch 123: there is no batch 123 in the undo history\n", false},
         ExitCase{"UndoAndHistory", {"--undo", "--history"}, 2, "tile2udim-rename: --undo and --history do not go together\n" + tryHelp, false},
         ExitCase{"UndoOfAnEmptyId", {"--undo", ""}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},
         ExitCase{"UndoOfAnEmptyIdAfterEquals", {"--undo="}, 2, "tile2udim-rename: invalid batch ID ''; --history lists the IDs\n" + tryHelp, false},

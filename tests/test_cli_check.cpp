@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "JsonContract.h"
 #include "JsonReader.h"
 #include "TempFolder.h"
 
@@ -111,8 +112,7 @@ TEST(RenameToolCheck, WithJsonEachProblemAndTheCountsReadBackAsObjects)
     EXPECT_EQ(run.err, "");
     std::vector<JsonValue> lines;
     std::size_t fileLines = 0; // the headers before the problems
-    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-        JsonValue line = JsonReader::parse(run.out.substr(start, end - start));
+    for (JsonValue& line : documentedJsonLines(run.out)) {
         if (line["type"].string() == "file") {
             EXPECT_TRUE(lines.empty()) << "a file after a problem";
             ++fileLines;
@@ -203,7 +203,10 @@ TEST_P(CheckOfNothing, FailsWithOneLineThatNamesTheFormThatReadsTheNames)
     const CheckRun json = runTool(args, folder);
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.err, run.err);
-    EXPECT_EQ(json.out, "{\"type\":\"counts\",\"action\":\"check\",\"files\":0,\"sets\":0,\"materials\":0,\"problems\":0}\n");
+    const std::vector<JsonValue> objects = documentedJsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1u) << json.out;
+    EXPECT_EQ(json.out.substr(json.out.find('\n') + 1),
+              "{\"type\":\"counts\",\"action\":\"check\",\"files\":0,\"sets\":0,\"materials\":0,\"problems\":0}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,8 +276,7 @@ TEST(RenameToolCheck, WithJsonEachTileFileComesWithItsHeader)
     EXPECT_EQ(run.err, "");
     std::map<std::string, JsonValue> files;
     std::vector<std::string> order;
-    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-        const JsonValue line = JsonReader::parse(run.out.substr(start, end - start));
+    for (const JsonValue& line : documentedJsonLines(run.out)) {
         if (line["type"].string() == "file") {
             order.push_back(line["file"].string());
             files.emplace(line["file"].string(), line);
@@ -321,11 +323,13 @@ TEST(RenameToolCheck, WithJsonEachTileFileComesWithItsHeader)
     EXPECT_FALSE(notRead.has("width"));
     EXPECT_FALSE(notRead.has("reason"));
 
-    // Quiet: the problems alone.
+    // Quiet: the problems and the counts, which a script reads also then.
     const CheckRun quiet = runTool({"--check", "--json", "-q", "."}, folder);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out.find("\"type\":\"file\""), std::string::npos) << quiet.out;
-    EXPECT_EQ(quiet.out.find("\"type\":\"counts\""), std::string::npos) << quiet.out;
+    const std::vector<JsonValue> quietLines = documentedJsonLines(quiet.out);
+    ASSERT_FALSE(quietLines.empty());
+    EXPECT_EQ(quietLines.back()["type"].string(), "counts") << quiet.out;
     EXPECT_NE(quiet.out.find("\"type\":\"problem\""), std::string::npos) << quiet.out;
 }
 

@@ -1,4 +1,5 @@
 // tile2udim-rename in a pipeline: records that a shell reads back.
+#include "JsonContract.h"
 #include "JsonReader.h"
 #include "PrivateStateHome.h"
 #include "ReadOnlyBind.h"
@@ -161,13 +162,11 @@ TEST(RenameToolRecords, NullSeparatedRecordsStayTheRawBytes)
     EXPECT_EQ(outcome.out, "q/" + stem + "_u1_v1.tif" + std::string(1, '\0') + "q/" + stem + ".1001.tif" + std::string(1, '\0'));
 }
 
-// Each line of out read as JSON; throws when one is not.
+// Each line of out read as JSON (throws when one is not) and checked against
+// tile2udim-rename-json(5); the objects after the header.
 std::vector<JsonValue> jsonLines(const std::string& out)
 {
-    std::vector<JsonValue> lines;
-    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(JsonReader::parse(out.substr(start, end - start)));
-    return lines;
+    return documentedJsonLines(out);
 }
 
 // The bytes of the name member key: its base64 companion where there is one, else the
@@ -229,7 +228,7 @@ TEST(RenameToolJson, RecordsOfTheDryRunTheRunAndTheUndoReadBackAsTheirBytes)
     }
     ASSERT_EQ(others.size(), 1u);
     EXPECT_EQ(dryLines.back()["type"].string(), "counts");
-    EXPECT_EQ(others[0]["would_rename"].number(), 6);
+    EXPECT_EQ(others[0]["renamed"].number(), 6) << "a dry run counts under the keys of a run";
     EXPECT_EQ(others[0]["failed"].number(), 1);
     EXPECT_TRUE(others[0]["dry_run"].flag());
     EXPECT_EQ(dryLines.front()["reason"].string(), "a file named taken.1001.tif already exists");
@@ -257,7 +256,7 @@ TEST(RenameToolJson, RecordsOfTheDryRunTheRunAndTheUndoReadBackAsTheirBytes)
     EXPECT_FALSE(batch["undone"].flag());
     ASSERT_EQ(batch["folders"].array().size(), 1u);
     ASSERT_TRUE(batch.has("folders_base64"));
-    EXPECT_EQ(fromBase64(batch["folders_base64"].array()[0].string()), root.file("t\xFF"));
+    EXPECT_EQ(fromBase64(batch["folders_base64"].array()[0].string()), root.file("t\xFF") + "/");
     const std::string id = batch["id"].string();
 
     // The undo, dry and done: NEW -> OLD, as absolute paths.
@@ -270,7 +269,7 @@ TEST(RenameToolJson, RecordsOfTheDryRunTheRunAndTheUndoReadBackAsTheirBytes)
     EXPECT_EQ(records(jsonLines(dryUndo.out), &undoCounts), back);
     ASSERT_EQ(undoCounts.size(), 1u);
     EXPECT_EQ(undoCounts[0]["batch"].string(), id);
-    EXPECT_EQ(undoCounts[0]["would_rename_back"].number(), 6);
+    EXPECT_EQ(undoCounts[0]["renamed"].number(), 6);
 
     const Outcome undo = runRename({"--json", "--undo", id}, root.path());
     EXPECT_EQ(undo.status, 0) << undo.err;
@@ -304,7 +303,7 @@ TEST(RenameToolJson, SetsReadBackWithTheirRangesAndNames)
     ASSERT_EQ(byPrefix.count("b\xE9ton"), 1u);
     const JsonValue& wood = *byPrefix["wood"];
     EXPECT_EQ(wood["extension"].string(), ".tif");
-    EXPECT_EQ(wood["tiles"].number(), 4);
+    EXPECT_EQ(wood["tile_count"].number(), 4);
     EXPECT_EQ(wood["lowest"].number(), 1001);
     EXPECT_EQ(wood["highest"].number(), 1007);
     const auto pairs = [](const JsonValue& ranges) {
