@@ -185,6 +185,20 @@ PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskV
         std::vector<QueueFolder> folders;
         std::vector<bool> trusted; // by folder: its volume's listed inodes
         std::vector<std::optional<platform::Folder>> open;
+
+        // The descriptor of the queue's folder at |folder|, opened the first time it is
+        // asked; -1 when it cannot be opened or is no longer the one queued.
+        int fdOf(std::uint32_t folder)
+        {
+            if (folder >= folders.size())
+                return -1;
+            std::optional<platform::Folder>& once = open[folder];
+            if (!once) {
+                platform::Result<platform::Folder> result = platform::Folder::open(folders[folder].path);
+                once = result.ok() && result->id() == folders[folder].id ? std::move(*result) : platform::Folder();
+            }
+            return once->isOpen() ? once->fd() : -1;
+        }
     };
     auto opened = std::make_shared<Opened>();
     opened->folders = folders;
@@ -193,28 +207,16 @@ PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskV
         opened->trusted.push_back(folder >= disk.folders.size() || disk.folders[folder].volume.listedInodesTrusted);
     PlanIdentity identity;
     identity.sameFile = [opened](std::uint32_t folder, std::string_view a, std::string_view b) {
-        if (folder >= opened->folders.size())
-            return false;
-        std::optional<platform::Folder>& open = opened->open[folder];
-        if (!open) {
-            platform::Result<platform::Folder> result = platform::Folder::open(opened->folders[folder].path);
-            open = result.ok() && result->id() == opened->folders[folder].id ? std::move(*result) : platform::Folder();
-        }
-        if (!open->isOpen())
+        const int fd = opened->fdOf(folder);
+        if (fd < 0)
             return false;
         const std::string first(a), second(b);
-        return opened->trusted[folder] ? platform::twoLinksOfOneFile(platform::systemCalls(), open->fd(), first, second)
-                                       : platform::sameFileByContent(platform::systemCalls(), open->fd(), first, second);
+        return opened->trusted[folder] ? platform::twoLinksOfOneFile(platform::systemCalls(), fd, first, second)
+                                       : platform::sameFileByContent(platform::systemCalls(), fd, first, second);
     };
     identity.sameContent = [opened](std::uint32_t folder, std::string_view a, std::string_view b) {
-        if (folder >= opened->folders.size())
-            return false;
-        std::optional<platform::Folder>& open = opened->open[folder];
-        if (!open) {
-            platform::Result<platform::Folder> result = platform::Folder::open(opened->folders[folder].path);
-            open = result.ok() && result->id() == opened->folders[folder].id ? std::move(*result) : platform::Folder();
-        }
-        return open->isOpen() && platform::sameFileByContent(platform::systemCalls(), open->fd(), std::string(a), std::string(b));
+        const int fd = opened->fdOf(folder);
+        return fd >= 0 && platform::sameFileByContent(platform::systemCalls(), fd, std::string(a), std::string(b));
     };
     return identity;
 }

@@ -95,42 +95,21 @@ int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& fol
     return syncResult(calls.fsync(dir->fd()));
 }
 
-AppendFile::~AppendFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-AppendFile::AppendFile(AppendFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
 int AppendFile::open(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
+    m_fd.reset(fd);
     return 0;
 }
 
 int AppendFile::append(std::string_view bytes) const
 {
-    if (m_fd < 0)
+    if (m_fd.get() < 0)
         return EBADF;
     for (;;) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        const ssize_t written = ::write(m_fd.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -142,9 +121,9 @@ int AppendFile::append(std::string_view bytes) const
 
 int AppendFile::sync() const
 {
-    if (m_fd < 0)
+    if (m_fd.get() < 0)
         return EBADF;
-    return ::fdatasync(m_fd) == 0 ? 0 : errno;
+    return ::fdatasync(m_fd.get()) == 0 ? 0 : errno;
 }
 
 } // namespace platform

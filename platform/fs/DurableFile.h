@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/OwnedFd.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,23 +51,18 @@ int streamFileDurablyUsing(const DurableFileCalls& calls, const std::string& fol
 class AppendFile {
 public:
     AppendFile() = default; // open on nothing: append() fails with EBADF
-    ~AppendFile();
-    AppendFile(AppendFile&& other) noexcept;
-    AppendFile& operator=(AppendFile&& other) noexcept;
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
 
     // Opens the file at path for appending, making it (private to the user) when missing;
     // 0 or the errno value of the failure.
     int open(const std::string& path);
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.get() >= 0; }
     // Appends bytes in one write; 0 or the errno value of the failure.
     int append(std::string_view bytes) const;
     // fdatasync; 0 or the errno value.
     int sync() const;
 
 private:
-    int m_fd = -1;
+    OwnedFd m_fd;
 };
 
 } // namespace platform

@@ -186,39 +186,21 @@ Result<std::string> absolutePath(const std::string& path)
     return absolute.string();
 }
 
-FileLock::~FileLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // closing the last descriptor lets the lock go
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
 
 Result<FileLock> FileLock::take(const std::string& path, Kind kind, const std::function<void()>& waiting, bool wait)
 {
     FileLock lock;
-    lock.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock.m_fd < 0)
+    lock.m_fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (lock.m_fd.get() < 0)
         return lastSystemError();
     const int operation = kind == Kind::Shared ? LOCK_SH : LOCK_EX;
-    if (::flock(lock.m_fd, operation | LOCK_NB) == 0)
+    if (::flock(lock.m_fd.get(), operation | LOCK_NB) == 0)
         return lock;
     if (errno != EWOULDBLOCK || !wait)
         return lastSystemError();
     if (waiting)
         waiting();
-    while (::flock(lock.m_fd, operation) != 0) {
+    while (::flock(lock.m_fd.get(), operation) != 0) {
         if (errno != EINTR)
             return lastSystemError();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fs/Error.h"
+#include "platform/fs/OwnedFd.h"
 
 #include <chrono>
 #include <cstddef>
@@ -64,12 +65,7 @@ class FileLock {
 public:
     enum class Kind { Shared, Exclusive };
 
-    FileLock() = default; // holds nothing
-    ~FileLock();
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    FileLock() = default; // holds nothing; closing the last descriptor of a lock lets it go
 
     // Takes the lock of the folder or file at path (a link is not followed), waiting for as long as another process holds it in a way kind cannot share;
     // waiting, when given, is told once, before the wait, that there is one.
@@ -77,10 +73,10 @@ public:
     static Result<FileLock> take(const std::string& path, Kind kind, const std::function<void()>& waiting = {},
                                  bool wait = true);
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd.get() >= 0; }
 
 private:
-    int m_fd = -1;
+    OwnedFd m_fd;
 };
 
 } // namespace platform
