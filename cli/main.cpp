@@ -64,6 +64,38 @@ std::size_t failedOf(const RunResult& result)
 
 constexpr char toolName[] = "tile2udim-rename";
 
+// What a run (a batch or an undo) did, as its counts say it.
+struct RunCounts {
+    std::size_t renamed = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+    std::size_t notTried = 0;
+};
+
+// "renamed 2, skipped 1, failed 0", |verb| first ("would rename back"), and ", not tried N"
+// where some were not.
+std::string countsText(std::string_view verb, const RunCounts& counts)
+{
+    std::string text = std::string(verb) + ' ' + std::to_string(counts.renamed) + ", skipped " + std::to_string(counts.skipped) +
+                       ", failed " + std::to_string(counts.failed);
+    if (counts.notTried > 0)
+        text += ", not tried " + std::to_string(counts.notTried);
+    return text;
+}
+
+// The counts object of |action|'s run: {"type":"counts","action":…,"dry_run":…,"renamed":…,
+// "skipped":…,"failed":…,"not_tried":…}, for the caller to add its own keys to.
+cli::JsonObject countsJson(std::string_view action, bool dryRun, const RunCounts& counts)
+{
+    cli::JsonObject object;
+    object.text("type", "counts").text("action", action).flag("dry_run", dryRun);
+    object.number("renamed", static_cast<std::int64_t>(counts.renamed))
+        .number("skipped", static_cast<std::int64_t>(counts.skipped))
+        .number("failed", static_cast<std::int64_t>(counts.failed))
+        .number("not_tried", static_cast<std::int64_t>(counts.notTried));
+    return object;
+}
+
 // Says why the output could not be written, with what it was to end with.
 void reportOutputFailure(const platform::Output& output, const std::string& last = {})
 {
@@ -326,17 +358,10 @@ int undoLatest(const cli::Options& options, platform::Output& output)
         notTried = result.notTried;
         wasInterrupted = result.cancelled;
     }
-    std::string counts = std::string(options.dryRun ? "would rename back " : "renamed back ") + std::to_string(renamed) +
-                         ", skipped " + std::to_string(undo.notRenamed) + ", failed " + std::to_string(failed);
-    if (notTried > 0)
-        counts += ", not tried " + std::to_string(notTried);
-    cli::JsonObject jsonCounts;
-    jsonCounts.text("type", "counts").text("action", "undo").flag("dry_run", options.dryRun).text("batch", prepared.batch->id);
-    jsonCounts.number("renamed", static_cast<std::int64_t>(renamed))
-        .number("skipped", static_cast<std::int64_t>(undo.notRenamed))
-        .number("failed", static_cast<std::int64_t>(failed))
-        .number("not_tried", static_cast<std::int64_t>(notTried));
-    finishRun(options, output, counts, wasInterrupted, jsonCounts);
+    const RunCounts done{renamed, undo.notRenamed, failed, notTried};
+    cli::JsonObject jsonCounts = countsJson("undo", options.dryRun, done);
+    jsonCounts.text("batch", prepared.batch->id);
+    finishRun(options, output, countsText(options.dryRun ? "would rename back" : "renamed back", done), wasInterrupted, jsonCounts);
     return !output.failed() && failed == 0 && notTried == 0 ? cli::Success : cli::SomeFailed;
 }
 
@@ -486,23 +511,15 @@ int runPlanned(const cli::Options& options, platform::Output& output, const nami
     }
 
     // The counts.
-    const std::size_t skipped = listing.skipped + plan.counts.leftAlone;
-    std::string counts = std::string(options.dryRun ? "would rename " : "renamed ") + std::to_string(renamed) + ", skipped " +
-                         std::to_string(skipped) + ", failed " + std::to_string(failed);
-    if (notTried > 0)
-        counts += ", not tried " + std::to_string(notTried);
+    const RunCounts done{renamed, listing.skipped + plan.counts.leftAlone, failed, notTried};
+    std::string counts = countsText(options.dryRun ? "would rename" : "renamed", done);
     if (!listing.problems.empty())
         counts += ", folders not read " + std::to_string(listing.problems.size());
     if (reserving > 0)
         counts += reserving == 1 ? "; 1 volume offers no rename that cannot replace"
                                  : "; " + std::to_string(reserving) + " volumes offer no rename that cannot replace";
-    cli::JsonObject jsonCounts;
-    jsonCounts.text("type", "counts").text("action", refused ? "apply" : "rename").flag("dry_run", options.dryRun);
-    jsonCounts.number("renamed", static_cast<std::int64_t>(renamed))
-        .number("skipped", static_cast<std::int64_t>(skipped))
-        .number("failed", static_cast<std::int64_t>(failed))
-        .number("not_tried", static_cast<std::int64_t>(notTried))
-        .number("folders_not_read", static_cast<std::int64_t>(listing.problems.size()))
+    cli::JsonObject jsonCounts = countsJson(refused ? "apply" : "rename", options.dryRun, done);
+    jsonCounts.number("folders_not_read", static_cast<std::int64_t>(listing.problems.size()))
         .number("volumes_without_safe_rename", static_cast<std::int64_t>(reserving));
     finishRun(options, output, counts, wasInterrupted, jsonCounts);
     if (output.failed() || failed > 0 || notTried > 0)
