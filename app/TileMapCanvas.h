@@ -35,7 +35,9 @@ public:
     void showImages(TileImages* images, PathOf pathOf);
     bool showsImages() const { return m_images != nullptr; }
     // Draws the channels of a material (sets of one folder and extension whose prefixes
-    // differ only in their last word) side by side, their bottom rows in line.
+    // differ only in their last word) side by side, their bottom rows in line, each as
+    // wide as the material's layout; channels that would reach beyond the screen go on
+    // under the others.
     void showChannelsSideBySide(bool sideBySide);
     // The tiles of each set (ascending) to mark with a problem.
     void setMarks(std::vector<std::vector<int>> marks);
@@ -91,6 +93,7 @@ private:
     bool m_sideBySide = false;
     std::vector<int> m_setTop;     // per drawn set, and the end of the last
     std::vector<int> m_setLeft;    // per drawn set
+    std::vector<int> m_setColumns; // per drawn set: the columns drawn, ten unless side by side
     std::vector<int> m_setHeight;  // per drawn set, heading and grid
     std::vector<std::size_t> m_firstSpan; // per drawn set, into m_spanTop
     std::vector<int> m_spanTop;    // each set's rows (TileMapSet::rows), top edge

@@ -1,5 +1,6 @@
 #include "Contrast.h"
 #include "QueueModel.h"
+#include "TileMapCanvas.h"
 #include "TileMapWindow.h"
 #include "Unit1.h"
 #include "WindowSupport.h"
@@ -630,3 +631,43 @@ TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
 }
 
 } // namespace
+
+// The tile map's labels of holes and of the cells beyond a set's layout keep their
+// contrast under either palette.
+class ReadableTileMap : public testing::TestWithParam<PaletteCase> {
+protected:
+    void SetUp() override
+    {
+        m_before = QApplication::palette();
+        QApplication::setPalette(GetParam().palette());
+    }
+    void TearDown() override { QApplication::setPalette(m_before); }
+
+private:
+    QPalette m_before;
+};
+
+TEST_P(ReadableTileMap, HoleAndOutOfLayoutLabelsKeepTheirContrast)
+{
+    // A 3 x 2 layout without 1012: a hole; 1004-1010 and 1014-1020 lie beyond it.
+    const std::vector<std::string_view> names{"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1011.tif",
+                                              "wood.1013.tif"};
+    TileMapCanvas canvas;
+    canvas.setMap(tileMapOfFolder("/textures", names, {naming::Form::Udim, naming::Form::Uv}));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, Patience));
+    ASSERT_EQ(stateAt(canvas.map().sets[0], 1012), TileState::Hole);
+    ASSERT_EQ(stateAt(canvas.map().sets[0], 1004), TileState::Beyond);
+    const QImage image = canvas.grab().toImage();
+    for (const int udim : {1012, 1004, 1020}) {
+        const TextContrast found = textContrast(image, canvas.cellRect(0, udim).adjusted(1, 1, -1, -1));
+        EXPECT_NE(found.text, found.background) << udim << ": no label found";
+        EXPECT_GE(found.ratio, ReadableContrast) << udim << " " << describe(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ReadableTileMap,
+                         testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
+                                         PaletteCase{"Dark", darkPalette}),
+                         [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+

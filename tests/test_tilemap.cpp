@@ -62,9 +62,9 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
     using S = TileState;
     const std::map<int, TileState> expected{
         {1001, S::Rename},   {1002, S::Hole},        {1003, S::Conflict}, {1004, S::Conflict},
-        {1005, S::Unavailable}, {1006, S::Hole},     {1007, S::Hole},     {1008, S::Hole},
-        {1009, S::Hole},     {1010, S::Hole},        {1011, S::Hole},     {1012, S::Rename},
-        {1013, S::Beyond},   {1014, S::Beyond},      {1015, S::Beyond},   {1016, S::Beyond},
+        {1005, S::Unavailable}, {1006, S::Beyond},   {1007, S::Beyond},   {1008, S::Beyond},
+        {1009, S::Beyond},   {1010, S::Beyond},      {1011, S::Hole},     {1012, S::Rename},
+        {1013, S::Hole},     {1014, S::Hole},        {1015, S::Hole},     {1016, S::Beyond},
         {1017, S::Beyond},   {1018, S::Beyond},      {1019, S::Beyond},   {1020, S::Beyond}};
     EXPECT_EQ(statesOf(set, 1001, 1020), expected);
     EXPECT_EQ(set.rows, (std::vector<TileRows>{{0, 0}, {1, 1}}));
@@ -72,7 +72,8 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
     EXPECT_EQ(set.conflictCount, 2u);
     EXPECT_EQ(set.unavailableCount, 1u);
     EXPECT_EQ(set.summary.tileCount, 5u);
-    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1002, 1006-1011");
+    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1002, 1011, 1013-1015")
+        << "the layout is five columns wide: the rest of each row is not missing";
 
     const TileCell* shared = cellAt(set, 1004);
     ASSERT_NE(shared, nullptr);
@@ -383,13 +384,15 @@ TEST_F(TileMapInTheWindow, TilesArePaintedInThePlansStateWithAHoleAndAConflict)
     ASSERT_EQ(canvas()->map().sets.size(), 1u);
     EXPECT_EQ(mapWindow()->heading(), "1 texture set in the queue.");
     const std::map<int, TileState> expected{{1001, TileState::Rename}, {1002, TileState::Hole},
-                                            {1003, TileState::Conflict}, {1010, TileState::Hole},
+                                            {1003, TileState::Conflict}, {1012, TileState::Hole},
                                             {1011, TileState::Rename}};
     for (const auto& [udim, state] : expected) {
         EXPECT_EQ(stateAt(canvas()->map().sets[0], udim), state) << udim;
         EXPECT_EQ(paintedColour(0, udim), TileMapCanvas::colourOf(state)) << udim;
     }
     EXPECT_NE(TileMapCanvas::colourOf(TileState::Rename), TileMapCanvas::colourOf(TileState::Conflict));
+    EXPECT_EQ(stateAt(canvas()->map().sets[0], 1004), TileState::Beyond) << "beyond the last used column";
+    EXPECT_NE(paintedColour(0, 1004), TileMapCanvas::colourOf(TileState::Hole));
     EXPECT_LT(canvas()->cellRect(0, 1011).bottom(), canvas()->cellRect(0, 1001).top()) << "row 1001-1010 at the bottom";
     EXPECT_LT(canvas()->cellRect(0, 1001).left(), canvas()->cellRect(0, 1002).left());
 }
@@ -518,7 +521,8 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
     EXPECT_EQ(states(), then({S::Conflict, S::Rename})) << "the plan follows the disk, and the map the plan";
 
     Form1->queueModel()->setConversion({naming::Form::Uv0, naming::Form::Udim});
-    std::vector<S> asZeroBased(13, S::Hole);
+    std::vector<S> asZeroBased{S::Hole, S::Hole, S::Hole, S::Beyond, S::Beyond, S::Beyond, S::Beyond, S::Beyond,
+                               S::Beyond, S::Beyond, S::Hole, S::Present, S::Present};
     asZeroBased[11] = S::Present; // wood_u1_v1 read from 0 is 1012, but the set shows it is
     asZeroBased[12] = S::Present; // counted from 1, so none of it is renamed
     EXPECT_EQ(states(), asZeroBased);
