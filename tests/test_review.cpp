@@ -1,4 +1,5 @@
 #include "QueueModel.h"
+#include "QueueRowDelegate.h"
 #include "ReviewModel.h"
 #include "ReviewWindow.h"
 #include "Unit1.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -399,6 +401,68 @@ TEST_F(Review, FollowsTheQueueTheConversionAndTheDiskLive)
     QTest::mouseClick(Form1->Button5, Qt::LeftButton);
     EXPECT_TRUE(names(review).empty());
     EXPECT_EQ(review->countLabel()->text(), "0 of 0 shown");
+}
+
+} // namespace
+
+namespace {
+
+// The reddest pixel of area of image: how far its red stands above its green and blue.
+int reddest(const QImage& image, const QRect& area)
+{
+    int most = -255;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most, c.red() - std::max(c.green(), c.blue()));
+        }
+    }
+    return most;
+}
+
+TEST_F(ReviewFilter, AFailedRowInTheQueueSaysFailedInTheFailureColourUntilTheNextBatch)
+{
+    review->close();
+    activateForm();
+    QListView* queue = Form1->ListBox1;
+    QAbstractItemModel* model = queue->model();
+    ASSERT_EQ(model->index(0, 0).data().toString(), "Brick_u3_v1.tif");
+    ASSERT_EQ(model->index(2, 0).data().toString(), "wood_u1_v1.tif");
+    queue->selectionModel()->clearSelection();
+    queue->setCurrentIndex({});
+    const QFontMetrics metrics(queue->font());
+    EXPECT_EQ(QueueRowDelegate::planShown(model->index(0, 0), metrics, 1000), "failed: permission denied");
+    EXPECT_EQ(QueueRowDelegate::planShown(model->index(2, 0), metrics, 1000), "→ wood.1001.tif");
+    const QString cut = QueueRowDelegate::planShown(model->index(0, 0), metrics, metrics.horizontalAdvance("failed: permis"));
+    EXPECT_TRUE(cut.startsWith("failed: ") && cut.endsWith(QChar(0x2026))) << cut.toStdString() << ": cut at its end";
+
+    // Painted: the failed row's right half in red, the row to rename without it.
+    QApplication::processEvents();
+    const QImage rows = queue->viewport()->grab().toImage();
+    const auto rightHalf = [&](int row) {
+        const QRect place = queue->visualRect(model->index(row, 0));
+        return QRect(QPoint(place.center().x() + 3, place.top()), place.bottomRight());
+    };
+    EXPECT_GT(reddest(rows, rightHalf(0)), 100) << "the failure colour";
+    EXPECT_LT(reddest(rows, rightHalf(2)), 60);
+
+    // A screen reader hears the same.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(queue);
+    ASSERT_NE(list, nullptr);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i)
+        heard << list->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(heard.contains("Brick_u3_v1.tif, failed: permission denied")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.contains("wood_u1_v1.tif, new name wood.1001.tif")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.contains("rock_u1_v1.tif, left alone: rock.1001.tif exists")) << heard.join(" | ").toStdString();
+
+    // The next batch renames it: the failure goes.
+    Form1->setRename(platform::renameNoReplace);
+    batchRename();
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_FALSE(QueueRowDelegate::showsFailure(model->index(row, 0))) << row;
+    EXPECT_TRUE(folder.exists("Brick.1003.tif"));
 }
 
 } // namespace
