@@ -1,10 +1,12 @@
 #include "TileMapCanvas.h"
 
 #include "Contrast.h"
+#include "TileMapAccessible.h"
 #include "TileImages.h"
 #include "delivery/DeliveryCheck.h"
 #include "platform/widgets/Paths.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -67,6 +69,7 @@ QString countsText(const TileMapSet& set, bool queued)
 TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent), m_cellWidth(TextCellWidth), m_cellHeight(TextCellHeight)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    TileMapAccessible::install();
     layOut();
 }
 
@@ -122,6 +125,10 @@ void TileMapCanvas::setMap(TileMap map)
     m_map = std::move(map);
     layOut();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder); // the tiles are others now
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int TileMapCanvas::headingHeight() const
@@ -156,6 +163,7 @@ int TileMapCanvas::gridHeight(const TileMapSet& set) const
 
 void TileMapCanvas::layOut()
 {
+    ++m_generation;
     m_setTop.clear();
     m_setLeft.clear();
     m_setColumns.clear();

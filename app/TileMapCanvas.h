@@ -44,6 +44,13 @@ public:
     bool isMarked(std::size_t set, int udim) const;
     const TileMap& map() const { return m_map; }
     void setDescribe(Describe describe) { m_describe = std::move(describe); }
+    // What the tooltip of a tile says; empty without a describer.
+    QString describe(std::size_t set, int udim) const
+    {
+        return m_describe && set < m_map.sets.size() ? m_describe(m_map.sets[set], udim) : QString();
+    }
+    // Goes up whenever what is drawn where changes.
+    std::uint64_t generation() const { return m_generation; }
 
     // How many of the map's sets are drawn: all, unless the canvas would grow taller
     // than a widget can be.
@@ -91,6 +98,7 @@ private:
     int m_cellWidth;
     int m_cellHeight;
     bool m_sideBySide = false;
+    std::uint64_t m_generation = 0;
     std::vector<int> m_setTop;     // per drawn set, and the end of the last
     std::vector<int> m_setLeft;    // per drawn set
     std::vector<int> m_setColumns; // per drawn set: the columns drawn, ten unless side by side

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -272,13 +273,28 @@ TEST_F(LearnedWindow, EveryControlTakingInputHasATooltipNamingItsKeysAndEveryCon
     for (QWidget* control : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (control->isWindow())
             continue;
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " has no name";
+        if (qobject_cast<QLabel*>(control)) {
+            // A label's name is its text; what it is for, its description.
+            EXPECT_TRUE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " hides its text";
+            EXPECT_FALSE(control->accessibleDescription().isEmpty()) << control->objectName().toStdString() << " says not what it is";
+        } else {
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " has no name";
+        }
         if (control->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(control))
             continue;
         ++takingInput;
         EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString() << " has no tooltip";
     }
     EXPECT_GE(takingInput, 11) << "the buttons, the lists and the boxes";
+    // The preview and the summary tell a screen reader what they show.
+    clickRow(Form1->FileListBox1, 0);
+    Form1->SummaryLabel->setText(QStringLiteral("1 to rename"));
+    for (QLabel* label : {Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->SummaryLabel}) {
+        ASSERT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Name), label->text()) << label->objectName().toStdString();
+    }
     Form1->TileMapActionExecute();
     auto* tileMap = Form1->findChild<TileMapWindow*>();
     ASSERT_NE(tileMap, nullptr);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -422,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolTipCase{"SharedNewName", 1004,
                                 "1004\nwood_u04_v1.tif: left alone, wood_u4_v1.tif would also be named wood.1004.tif\n"
                                 "wood_u4_v1.tif: left alone, wood_u04_v1.tif would also be named wood.1004.tif"},
-                    ToolTipCase{"AboveTheHighestTile", 1015, "1015: no file, above the set's highest tile"}),
+                    ToolTipCase{"HoleInTheLastRow", 1012, "1012: no file"},
+                    ToolTipCase{"BeyondTheLastUsedColumn", 1015, "1015: no file, outside the set's layout"}),
     [](const testing::TestParamInfo<ToolTipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TileMapInTheWindow, HoveringWithTheMouseShowsTheTooltip)
@@ -488,6 +490,40 @@ TEST_F(TileMapInTheWindow, WithNothingQueuedItShowsTheFolderAndAClickPicksTheFil
     QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, canvas()->cellRect(0, 1003).center());
     EXPECT_EQ(Form1->FileListBox1->selectedRows(), std::vector<std::size_t>{2});
     EXPECT_EQ(Form1->Label4->text().toStdString(), folder.file("wood.1003.tif")) << "the preview shows the picked file";
+}
+
+TEST_F(TileMapInTheWindow, ASetOfThreeByTwoHasNoHolesAndItsTilesAreAccessibleChildren)
+{
+    // 1001-1003 and 1011-1013, all there but 1012, queued; 1013 cannot be renamed.
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u3_v1.tif", "wood_u1_v2.tif", "wood_u3_v2.tif", "wood.1013.tif"});
+    addAll();
+    open();
+    ASSERT_EQ(canvas()->map().sets.size(), 1u);
+    const TileMapSet& set = canvas()->map().sets[0];
+    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1012") << "nothing beyond column 3 is missing";
+    for (int udim = 1004; udim <= 1010; ++udim)
+        EXPECT_EQ(stateAt(set, udim), TileState::Beyond) << udim;
+    EXPECT_NE(paintedColour(0, 1005), TileMapCanvas::colourOf(TileState::Hole)) << "no dark hole cells beyond the layout";
+
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(canvas());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->childCount(), 6) << "five tiles with files and the hole";
+    QStringList names;
+    const QRect shown(canvas()->mapToGlobal(QPoint(0, 0)), canvas()->size());
+    for (int i = 0; i < map->childCount(); ++i) {
+        QAccessibleInterface* tile = map->child(i);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->parent(), map);
+        EXPECT_EQ(map->indexOfChild(tile), i);
+        EXPECT_EQ(tile->role(), QAccessible::ListItem);
+        EXPECT_TRUE(shown.contains(tile->rect())) << i;
+        EXPECT_EQ(map->childAt(tile->rect().center().x(), tile->rect().center().y()), tile);
+        names << tile->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(names.contains("1001, to rename: wood_u1_v1.tif → wood.1001.tif")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("1012, hole: no file")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("1013, conflict: wood_u3_v2.tif: left alone, a file named wood.1013.tif already exists"))
+        << names.join(" | ").toStdString();
 }
 
 TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
