@@ -206,8 +206,9 @@ void TDirectoryListBox::fill(NameList subfolders)
 
     m_read = true;
     clear();
-    // The root, then one entry per folder down to the current one.
-    const QByteArray root = volumeRoot(m_directory);
+    // "/", then one entry per folder down to the current one. A mount point is a folder
+    // of the volume above it, so that the list and Backspace go up across it.
+    const QByteArray root = QByteArrayLiteral("/");
     add(openIcon, root, root, 0);
     int depth = 0;
     for (qsizetype start = root.size(); start < m_directory.size();) {
@@ -238,7 +239,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
-        // The entry above the current folder's is the folder that holds it; the root has none.
+        // The entry above the current folder's is the folder that holds it; "/" has none.
         for (int row = 1; row < count(); ++row) {
             if (item(row)->data(PathRole).toByteArray() == m_directory) {
                 const QByteArray up = item(row - 1)->data(PathRole).toByteArray();

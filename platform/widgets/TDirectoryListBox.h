@@ -9,12 +9,13 @@ namespace platform {
 
 class FolderWatcher;
 
-// The folder list of the folder browser: the volume's root, the folders along the path,
+// The folder list of the folder browser: "/", the folders along the path (a mount point
+// among them is a folder like the others, so that the list goes up across it),
 // the current folder, and its subfolders sorted without regard to case (hidden ones
 // left out), each entry indented by its depth. A click or an arrow key only moves the
 // highlight and raises click(); so does typing the first letters of a folder's name. A
 // double-click (raising doubleClick() first) or Enter enters the highlighted folder,
-// Backspace the folder above the current one (not above the volume's root), and a folder
+// Backspace the folder above the current one (none above "/"), and a folder
 // dropped from a file manager is entered too.
 // The subfolders of the folder the list starts on show just after its first paint.
 // Entering a folder makes it the process's current directory, hands it on through
