@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScreen>
 #include <QTreeView>
 
@@ -419,6 +421,38 @@ int reddest(const QImage& image, const QRect& area)
         }
     }
     return most;
+}
+
+TEST_F(ReviewFilter, TheStatusColumnCutsAReasonAtItsEndNeverInItsMiddle)
+{
+    QTreeView* view = review->view();
+    const QModelIndex failed = view->model()->index(0, ReviewModel::StatusColumn);
+    ASSERT_EQ(failed.data().toString(), "failed: permission denied");
+    QAbstractItemDelegate* status = view->itemDelegateForColumn(ReviewModel::StatusColumn);
+    ASSERT_NE(status, nullptr);
+    // The cell drawn as the view draws it (its text cut in the middle), narrower than its text.
+    const QFontMetrics metrics(view->font());
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.widget = view;
+    option.font = view->font();
+    option.fontMetrics = metrics;
+    option.textElideMode = view->textElideMode();
+    option.rect = QRect(0, 0, metrics.horizontalAdvance("failed: permission") + 8, metrics.height() + 4);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const auto drawn = [&](const QAbstractItemDelegate& delegate, Qt::TextElideMode elide) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem cell = option;
+        cell.textElideMode = elide;
+        delegate.paint(&painter, cell, failed);
+        return image;
+    };
+    const QStyledItemDelegate plain;
+    ASSERT_EQ(view->textElideMode(), Qt::ElideMiddle) << "names and folders are cut in their middle";
+    EXPECT_EQ(drawn(*status, Qt::ElideMiddle), drawn(plain, Qt::ElideRight)) << "the status is cut at its end";
+    EXPECT_NE(drawn(*status, Qt::ElideMiddle), drawn(plain, Qt::ElideMiddle));
 }
 
 TEST_F(ReviewFilter, AFailedRowInTheQueueSaysFailedInTheFailureColourUntilTheNextBatch)
