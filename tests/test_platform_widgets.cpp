@@ -1009,4 +1009,27 @@ TEST_F(MountedVolume, TheFolderListLeavesTheVolumeForAnotherDrivePickedAndALazil
     EXPECT_FALSE(drives.currentText().isEmpty()) << "the box still shows the current folder's volume";
 }
 
+TEST_F(MountedVolume, TheFolderListMovesOffAVolumeUnmountedLazilyUnderIt)
+{
+    platform::TDirectoryListBox list;
+    QSignalSpy gone(&list, &platform::TDirectoryListBox::directoryGone);
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
+    list.setDirectory(path("vol"));
+    ASSERT_EQ(list.directory(), path("vol"));
+    ASSERT_EQ(list.count(), list.currentRow() + 2) << "textures, on the volume, is listed";
+    ASSERT_FALSE(list.leaveIfGone());
+    ASSERT_EQ(gone.count(), 0);
+
+    ASSERT_EQ(::umount2(folder.file("vol").c_str(), MNT_DETACH), 0);
+    m_mounted = false;
+    // The path is a folder still, the empty one below the volume: the list leaves it as it
+    // leaves a folder removed when it looks (F5 and the Add buttons do). No notice comes
+    // from the volume, which lives on detached while the process is in it.
+    EXPECT_TRUE(list.leaveIfGone());
+    ASSERT_EQ(gone.count(), 1);
+    EXPECT_EQ(gone[0][0].toByteArray(), path("vol"));
+    EXPECT_EQ(list.directory(), path());
+    EXPECT_EQ(platform::currentDirectory(), path()) << "the process left the detached volume too";
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fs/Folder.h"
 #include "platform/fs/NameList.h"
 
 #include <QByteArray>
@@ -24,7 +25,8 @@ class FolderWatcher;
 // The list follows the disk: subfolders that come, go or are renamed show within a
 // fraction of a second (see FolderWatcher), the highlight staying on its folder. When the
 // current folder itself goes away, the list enters the nearest folder above it that can
-// be entered and raises directoryGone().
+// be entered and raises directoryGone(); so it does when the folder's path leads to
+// another folder now (its volume was unmounted, lazily even, from it).
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 
@@ -87,6 +89,7 @@ private:
 
     FolderWatcher* m_watcher;
     QByteArray m_directory;
+    FolderId m_folderId; // the folder entered, which m_directory led to then; zero when unknown
     NameList m_subfolders; // those listed
     bool m_refreshHeld = false;
     bool m_read = false;
