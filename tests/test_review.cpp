@@ -423,6 +423,25 @@ int reddest(const QImage& image, const QRect& area)
     return most;
 }
 
+TEST_F(ReviewFilter, ClearListEndsTheLastBatchsFailureMarks)
+{
+    ASSERT_TRUE(Form1->queueModel()->hasFailures());
+    activateForm();
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton); // Clear list
+    ASSERT_EQ(Form1->ListBox1->model()->rowCount(), 0);
+    // Queued again, the file that failed and the others start afresh.
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton); // Add all
+    QAbstractItemModel* queue = Form1->ListBox1->model();
+    ASSERT_GT(queue->rowCount(), 0);
+    for (int row = 0; row < queue->rowCount(); ++row) {
+        EXPECT_FALSE(QueueRowDelegate::showsFailure(queue->index(row, 0))) << queue->index(row, 0).data().toString().toStdString();
+        EXPECT_FALSE(queue->index(row, 0).data(Qt::AccessibleTextRole).toString().contains("failed"));
+    }
+    EXPECT_FALSE(Form1->queueModel()->hasFailures());
+    for (const QString& status : statuses(review))
+        EXPECT_FALSE(status.startsWith("failed")) << status.toStdString();
+}
+
 TEST_F(ReviewFilter, TheStatusColumnCutsAReasonAtItsEndNeverInItsMiddle)
 {
     QTreeView* view = review->view();
