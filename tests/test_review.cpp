@@ -423,6 +423,23 @@ int reddest(const QImage& image, const QRect& area)
     return most;
 }
 
+TEST_F(ReviewFilter, SortedByStatusTheTableIsSortedAgainAfterTheQueueIsPlannedAgain)
+{
+    clickHeader(review, ReviewModel::StatusColumn);
+    ASSERT_EQ(review->view()->header()->sortIndicatorSection(), ReviewModel::StatusColumn);
+    // The disk changes: wood_u2_v1.tif's new name is taken, and the plan is made again.
+    folder.write("wood.1002.tif");
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    ASSERT_EQ(Form1->queueModel()->index(3).data(QueueModel::PlanTextRole).toString(), "wood.1002.tif exists");
+    const Rows shown = names(review);
+    // The order a fresh sort gives.
+    const Qt::SortOrder order = review->view()->header()->sortIndicatorOrder();
+    review->view()->sortByColumn(ReviewModel::StatusColumn, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    review->view()->sortByColumn(ReviewModel::StatusColumn, order);
+    EXPECT_EQ(shown, names(review)) << "the order from before the plan was kept";
+}
+
 TEST_F(ReviewFilter, ClearListEndsTheLastBatchsFailureMarks)
 {
     ASSERT_TRUE(Form1->queueModel()->hasFailures());
