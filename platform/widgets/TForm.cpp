@@ -50,7 +50,12 @@ TForm::TForm(QWidget* parent)
     m_vertical->setSingleStep(16);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &TForm::placeControls);
     connect(m_vertical, &QScrollBar::valueChanged, this, &TForm::placeControls);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    m_focusFollowed = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+TForm::~TForm()
+{
+    disconnect(m_focusFollowed);
 }
 
 QRect TForm::viewRect() const

@@ -41,6 +41,7 @@ public:
     Q_ENUM(BorderStyle)
 
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
     BorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(BorderStyle style);
@@ -74,6 +75,7 @@ private:
     QScrollBar* m_horizontal;
     QScrollBar* m_vertical;
     FocusRing* m_focusRing;
+    QMetaObject::Connection m_focusFollowed; // ended before the controls go, whose going moves the focus
     std::vector<std::pair<QWidget*, QPoint>> m_designPlaces;
     QSize m_extent;
     bool m_adopted = false;
