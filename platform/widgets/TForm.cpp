@@ -3,10 +3,8 @@
 #include "platform/widgets/FocusRing.h"
 #include "platform/widgets/ItemHeightDelegate.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -103,8 +101,8 @@ void TForm::scrollIntoView(QWidget* control)
 
 void TForm::wheelEvent(QWheelEvent* event)
 {
-    // A turn of the wheel that no control took scrolls the form, sideways with Alt or a
-    // sideways wheel.
+    // A turn of the wheel that no control took scrolls the form; a sideways turn, or a
+    // form that scrolls only sideways, scrolls it sideways.
     QScrollBar* bar = event->angleDelta().y() != 0 && m_vertical->isVisibleTo(this) ? m_vertical
                       : m_horizontal->isVisibleTo(this)                             ? m_horizontal
                                                                                     : nullptr;
