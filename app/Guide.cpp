@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -117,7 +118,11 @@ void explainControls(TForm1& form)
         {form.TileMapButton, "Tile map", {}},
     };
     for (const Explained& explained : controls) {
-        explained.control->setAccessibleName(QString::fromLatin1(explained.name));
+        // A label tells a screen reader its text; what it is for is its description.
+        if (qobject_cast<QLabel*>(explained.control))
+            explained.control->setAccessibleDescription(QString::fromLatin1(explained.name));
+        else
+            explained.control->setAccessibleName(QString::fromLatin1(explained.name));
         if (!explained.tip.isEmpty())
             explained.control->setToolTip(explained.tip);
     }

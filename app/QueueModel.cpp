@@ -38,6 +38,30 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
         const std::string_view failure = failureOf(row);
         return failure.empty() ? QVariant() : QVariant(decoded(failure));
     }
+    case EvidenceRole:
+        if (!planned)
+            return {};
+        switch (m_plan.entries[row].status) {
+        case batch::Status::Rename:
+        case batch::Status::Taken:
+            return decoded(m_plan.newName(row));
+        case batch::Status::SharedName:
+            return decoded(m_queue[m_plan.entries[row].other].name);
+        default:
+            return {};
+        }
+    case Qt::AccessibleTextRole: {
+        const QString name = decoded(m_queue[row].name);
+        if (const std::string_view failure = failureOf(row); !failure.empty())
+            return QStringLiteral("%1, failed: %2").arg(name, decoded(failure));
+        if (!planned)
+            return name;
+        if (m_plan.entries[row].status == batch::Status::Rename)
+            return QStringLiteral("%1, new name %2").arg(name, decoded(m_plan.newName(row)));
+        return QStringLiteral("%1, left alone: %2").arg(name, decoded(batch::shortReasonText(m_queue, m_plan, row)));
+    }
+    case Qt::AccessibleDescriptionRole:
+        return data(index, Qt::ToolTipRole);
     case Qt::ToolTipRole: {
         QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
         if (const std::string_view failure = failureOf(row); !failure.empty())

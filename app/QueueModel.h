@@ -26,7 +26,10 @@ public:
         StatusRole = Qt::UserRole, // int(batch::Status)
         PlanTextRole,              // the new name, or in a few words why the file is left alone
         FailureRole,               // why the last batch could not rename the file, or nothing
+        EvidenceRole,              // the part of the plan text that may be cut in its middle (a name), or nothing
     };
+    // Qt::AccessibleTextRole gives a row's name with its new name, its reason or its
+    // failure; Qt::AccessibleDescriptionRole the tooltip's full words.
 
     // Plans with |journal|'s batches, which may have left a rename to finish.
     explicit QueueModel(const history::Journal& journal, QObject* parent = nullptr);

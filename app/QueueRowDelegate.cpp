@@ -26,6 +26,30 @@ QColor mutedColor(const QColor& text, const QColor& background)
     return readableOn(muted, background);
 }
 
+// A red for a file the last batch could not rename, plainly apart from the orange.
+QColor failureColor(const QColor& background)
+{
+    const bool lightRow = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    return readableOn(lightRow ? QColor(190, 0, 20) : QColor(255, 120, 120), background);
+}
+
+// text cut to width at its end, so that what it starts with stays: the advice, or the
+// reason's words. Only evidence, a name within it, is cut in its middle, where the
+// words around it then fit.
+QString fitted(const QString& text, const QString& evidence, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype at = evidence.isEmpty() ? -1 : text.indexOf(evidence);
+    if (at >= 0) {
+        const QString before = text.left(at), after = text.mid(at + evidence.size());
+        const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+        if (room >= 4 * metrics.horizontalAdvance(QLatin1Char('m')))
+            return before + metrics.elidedText(evidence, Qt::ElideMiddle, room) + after;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 } // namespace
 
 void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -52,18 +76,21 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QColor normal = readableOn(palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text), background);
     const auto status = static_cast<batch::Status>(index.data(QueueModel::StatusRole).toInt());
     QColor planColour = normal;
-    QString plan = index.data(QueueModel::PlanTextRole).toString();
-    switch (status) {
-    case batch::Status::Rename:
-        plan = QStringLiteral("→ ") + plan;
-        break;
-    case batch::Status::NotTile:
-    case batch::Status::Repeat:
-        planColour = selected ? normal : mutedColor(normal, background);
-        break;
-    default:
-        planColour = selected ? normal : warningColor(background);
-        break;
+    if (showsFailure(index)) {
+        // Until the next batch, a file it could not rename says so, in the failure colour.
+        planColour = selected ? normal : failureColor(background);
+    } else {
+        switch (status) {
+        case batch::Status::Rename:
+            break;
+        case batch::Status::NotTile:
+        case batch::Status::Repeat:
+            planColour = selected ? normal : mutedColor(normal, background);
+            break;
+        default:
+            planColour = selected ? normal : warningColor(background);
+            break;
+        }
     }
 
     const QRect text = item.rect.adjusted(2, 0, -2, 0);
@@ -76,8 +103,21 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(status == batch::Status::NotTile || status == batch::Status::Repeat ? planColour : normal);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(name, Qt::ElideMiddle, nameRect.width()));
     painter->setPen(planColour);
-    // A set of the other base keeps its base in sight: the conversion to pick follows from it.
-    const Qt::TextElideMode elide = status == batch::Status::OtherConvention ? Qt::ElideRight : Qt::ElideMiddle;
-    painter->drawText(planRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(plan, elide, planRect.width()));
+    painter->drawText(planRect, Qt::AlignLeft | Qt::AlignVCenter, planShown(index, metrics, planRect.width()));
     painter->restore();
+}
+
+bool QueueRowDelegate::showsFailure(const QModelIndex& index)
+{
+    return !index.data(QueueModel::FailureRole).toString().isEmpty();
+}
+
+QString QueueRowDelegate::planShown(const QModelIndex& index, const QFontMetrics& metrics, int width)
+{
+    if (showsFailure(index))
+        return fitted(QStringLiteral("failed: ") + index.data(QueueModel::FailureRole).toString(), {}, metrics, width);
+    QString plan = index.data(QueueModel::PlanTextRole).toString();
+    if (static_cast<batch::Status>(index.data(QueueModel::StatusRole).toInt()) == batch::Status::Rename)
+        plan = QStringLiteral("→ ") + plan;
+    return fitted(plan, index.data(QueueModel::EvidenceRole).toString(), metrics, width);
 }

@@ -15,12 +15,26 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+// Draws the status column's texts cut at their end, never in their middle.
+class StatusDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 // The choices of the status filter, in its order.
 struct ShownChoice {
@@ -89,6 +103,8 @@ ReviewWindow::ReviewWindow(QueueModel* queue, QAbstractItemView* queueList, QWid
     header->setSortIndicator(-1, Qt::AscendingOrder); // the queue's order until a column is picked
     m_view->setSortingEnabled(true);
     header->setStretchLastSection(true);
+    // A status too long is cut at its end: what to do, or the reason's first words, stay.
+    m_view->setItemDelegateForColumn(ReviewModel::StatusColumn, new StatusDelegate(m_view));
     m_view->setColumnWidth(ReviewModel::FolderColumn, 240);
     m_view->setColumnWidth(ReviewModel::NameColumn, 200);
     m_view->setColumnWidth(ReviewModel::NewNameColumn, 170);

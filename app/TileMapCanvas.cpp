@@ -1,13 +1,17 @@
 #include "TileMapCanvas.h"
 
+#include "Contrast.h"
+#include "TileMapAccessible.h"
 #include "TileImages.h"
 #include "delivery/DeliveryCheck.h"
 #include "platform/widgets/Paths.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -28,6 +32,8 @@ constexpr int BandHeight = 20;
 constexpr int SetGap = 18;
 constexpr int ChannelGap = 16; // between the channels of a material drawn side by side
 constexpr int Columns = 10;
+constexpr int HeadingWidth = 240; // the least width of a set drawn side by side
+constexpr int WindowFrame = 64; // the map window's frame, margins and scroll bar
 
 QString setName(const TileMapSet& set)
 {
@@ -63,6 +69,7 @@ QString countsText(const TileMapSet& set, bool queued)
 TileMapCanvas::TileMapCanvas(QWidget* parent) : QWidget(parent), m_cellWidth(TextCellWidth), m_cellHeight(TextCellHeight)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    TileMapAccessible::install();
     layOut();
 }
 
@@ -118,6 +125,10 @@ void TileMapCanvas::setMap(TileMap map)
     m_map = std::move(map);
     layOut();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder); // the tiles are others now
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int TileMapCanvas::headingHeight() const
@@ -152,20 +163,36 @@ int TileMapCanvas::gridHeight(const TileMapSet& set) const
 
 void TileMapCanvas::layOut()
 {
+    ++m_generation;
     m_setTop.clear();
     m_setLeft.clear();
+    m_setColumns.clear();
     m_setHeight.clear();
     m_firstSpan.clear();
     m_spanTop.clear();
     const int heading = headingHeight();
-    const int setWidth = Columns * m_cellWidth;
+    // Channels side by side keep to the screen: each is drawn as wide as the material's
+    // layout, and those that do not fit beside the others go on under them.
+    const QScreen* shown = screen();
+    const int widest = std::max(Columns * m_cellWidth, (shown ? shown->availableGeometry().width() : 1600) - WindowFrame);
     int y = Margin;
-    int right = Margin + setWidth;
+    int right = Margin + Columns * m_cellWidth;
     for (std::size_t first = 0; first < m_map.sets.size();) {
         // The sets drawn in one band: a material's channels side by side, or one set.
         std::size_t end = first + 1;
-        while (m_sideBySide && end < m_map.sets.size() && sameMaterial(m_map.sets[first], m_map.sets[end]))
-            ++end;
+        int columns = Columns;
+        if (m_sideBySide) {
+            std::size_t last = first + 1;
+            int materialColumns = std::max(1, m_map.sets[first].summary.columns);
+            while (last < m_map.sets.size() && sameMaterial(m_map.sets[first], m_map.sets[last]))
+                materialColumns = std::max(materialColumns, m_map.sets[last++].summary.columns);
+            // Wide enough for a readable heading.
+            columns = std::min(Columns, std::max(materialColumns, (HeadingWidth + m_cellWidth - 1) / m_cellWidth));
+            const int setWidth = columns * m_cellWidth;
+            while (end < last && Margin + static_cast<int>(end - first + 1) * (setWidth + ChannelGap) - ChannelGap <= widest)
+                ++end;
+        }
+        const int setWidth = columns * m_cellWidth;
         int grid = 0;
         for (std::size_t i = first; i < end; ++i)
             grid = std::max(grid, gridHeight(m_map.sets[i]));
@@ -175,6 +202,7 @@ void TileMapCanvas::layOut()
             const TileMapSet& set = m_map.sets[i];
             m_setTop.push_back(y);
             m_setLeft.push_back(Margin + static_cast<int>(i - first) * (setWidth + ChannelGap));
+            m_setColumns.push_back(columns);
             m_setHeight.push_back(heading + grid);
             m_firstSpan.push_back(m_spanTop.size());
             // Row 0 at the bottom, the bottoms of a band's sets in line: each row's top is
@@ -198,7 +226,7 @@ QRect TileMapCanvas::setRect(std::size_t set) const
     if (set >= drawnSetCount())
         return {};
     if (m_sideBySide)
-        return QRect(m_setLeft[set], m_setTop[set], Columns * m_cellWidth, m_setHeight[set]);
+        return QRect(m_setLeft[set], m_setTop[set], m_setColumns[set] * m_cellWidth, m_setHeight[set]);
     return QRect(0, m_setTop[set], width(), m_setHeight[set]);
 }
 
@@ -213,6 +241,8 @@ QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
         return {};
     const int top = m_spanTop[m_firstSpan[set] + static_cast<std::size_t>(span - rows.begin())];
     const int column = (udim - 1001) % Columns;
+    if (column >= m_setColumns[set])
+        return {};
     return QRect(m_setLeft[set] + column * m_cellWidth, top, m_cellWidth - CellGap, m_cellHeight - CellGap);
 }
 
@@ -240,10 +270,10 @@ std::optional<TileMapCanvas::Hit> TileMapCanvas::hitAt(QPoint point) const
     const int column = (point.x() - left) / m_cellWidth;
     const std::int64_t rowStart = 1001 + std::int64_t{at.first} * Columns;
     if (at.first != at.last)
-        return point.x() < left + Columns * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
+        return point.x() < left + m_setColumns[set] * m_cellWidth - CellGap ? std::optional<Hit>(Hit{set, static_cast<int>(rowStart), true})
                                                                : std::nullopt;
     const std::int64_t udim = rowStart + column;
-    if (column >= Columns || (point.x() - left) % m_cellWidth >= m_cellWidth - CellGap ||
+    if (column >= m_setColumns[set] || (point.x() - left) % m_cellWidth >= m_cellWidth - CellGap ||
         udim > std::numeric_limits<int>::max())
         return std::nullopt;
     return Hit{set, static_cast<int>(udim), false};
@@ -305,9 +335,13 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
     const int left = m_setLeft[index];
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.lineSpacing();
-    const int textWidth = Columns * m_cellWidth - CellGap;
+    const int columns = m_setColumns[index];
+    const int textWidth = columns * m_cellWidth - CellGap;
     const QColor text = palette().color(QPalette::WindowText);
-    const QColor muted = palette().color(QPalette::Disabled, QPalette::WindowText);
+    // Every label keeps its contrast: the dimmed text of cells outside the layout against
+    // the window, the light text of holes against their dark cells.
+    const QColor muted = readableOn(palette().color(QPalette::Disabled, QPalette::WindowText), palette().color(QPalette::Window));
+    const QColor holeText = readableOn(colourOf(TileState::Hole).lighter(200), colourOf(TileState::Hole));
 
     // The heading: the set's name in bold and its folder, then its counts.
     if (top + headingHeight() > area.top()) {
@@ -340,13 +374,13 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         if (rows.first != rows.last) {
             const QRect band(left, y, textWidth, BandHeight - CellGap);
             painter.fillRect(band, colourOf(TileState::Hole));
-            painter.setPen(colourOf(TileState::Hole).lighter(200));
+            painter.setPen(holeText);
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
             painter.drawText(band, Qt::AlignCenter,
                              QStringLiteral("%1-%2: no files (%3 rows)").arg(rowStart).arg(last).arg(rows.last - rows.first + 1));
             continue;
         }
-        for (int column = 0; column < Columns; ++column) {
+        for (int column = 0; column < columns; ++column) {
             const std::int64_t number = rowStart + column;
             if (number > std::numeric_limits<int>::max())
                 break;
@@ -361,7 +395,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
                 break;
             case TileState::Hole:
                 painter.fillRect(cell, colourOf(state));
-                painter.setPen(colourOf(state).lighter(200));
+                painter.setPen(holeText);
                 break;
             default:
                 painter.fillRect(cell, colourOf(state));

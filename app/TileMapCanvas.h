@@ -35,13 +35,22 @@ public:
     void showImages(TileImages* images, PathOf pathOf);
     bool showsImages() const { return m_images != nullptr; }
     // Draws the channels of a material (sets of one folder and extension whose prefixes
-    // differ only in their last word) side by side, their bottom rows in line.
+    // differ only in their last word) side by side, their bottom rows in line, each as
+    // wide as the material's layout; channels that would reach beyond the screen go on
+    // under the others.
     void showChannelsSideBySide(bool sideBySide);
     // The tiles of each set (ascending) to mark with a problem.
     void setMarks(std::vector<std::vector<int>> marks);
     bool isMarked(std::size_t set, int udim) const;
     const TileMap& map() const { return m_map; }
     void setDescribe(Describe describe) { m_describe = std::move(describe); }
+    // What the tooltip of a tile says; empty without a describer.
+    QString describe(std::size_t set, int udim) const
+    {
+        return m_describe && set < m_map.sets.size() ? m_describe(m_map.sets[set], udim) : QString();
+    }
+    // Goes up whenever what is drawn where changes.
+    std::uint64_t generation() const { return m_generation; }
 
     // How many of the map's sets are drawn: all, unless the canvas would grow taller
     // than a widget can be.
@@ -89,8 +98,10 @@ private:
     int m_cellWidth;
     int m_cellHeight;
     bool m_sideBySide = false;
+    std::uint64_t m_generation = 0;
     std::vector<int> m_setTop;     // per drawn set, and the end of the last
     std::vector<int> m_setLeft;    // per drawn set
+    std::vector<int> m_setColumns; // per drawn set: the columns drawn, ten unless side by side
     std::vector<int> m_setHeight;  // per drawn set, heading and grid
     std::vector<std::size_t> m_firstSpan; // per drawn set, into m_spanTop
     std::vector<int> m_spanTop;    // each set's rows (TileMapSet::rows), top edge

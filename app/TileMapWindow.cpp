@@ -350,7 +350,7 @@ QString TileMapWindow::describe(const TileMapSet& set, int udim) const
     const TileCell* cell = cellAt(set, udim);
     if (!cell) {
         return stateAt(set, udim) == TileState::Hole ? QStringLiteral("%1: no file").arg(udim)
-                                                     : QStringLiteral("%1: no file, above the set's highest tile").arg(udim);
+                                                     : QStringLiteral("%1: no file, outside the set's layout").arg(udim);
     }
     QString text = QString::number(udim);
     for (std::size_t i = 0; i < cell->fileCount && i < ListedFiles; ++i)

@@ -147,47 +147,82 @@ std::string sharedNameReason(std::string_view otherName, std::string_view newNam
     return std::string(otherName) + " would also be named " + std::string(newName);
 }
 
-std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion)
+namespace {
+
+// What was seen of a set's names, after "this set has ".
+std::string seenTiles(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
     const char* zero = seen.u0 ? "column u0" : "row v0";
     switch (seen.base()) {
     case naming::UvBase::Zero:
-        return std::string("this set has a tile in ") + zero;
+        return std::string("a tile in ") + zero;
     case naming::UvBase::One:
-        return "this set has a tile in column u10";
+        return "a tile in column u10";
     case naming::UvBase::Neither:
-        return std::string("this set has a tile in ") + zero + " and one in column u10";
+        return std::string("a tile in ") + zero + " and one in column u10";
     case naming::UvBase::Unknown:
         if (conversion.eachSetsBase)
-            return "this set has a single tile, not in column u0, column u10 or row v0";
+            return "a single tile, not in column u0, column u10 or row v0";
         break;
     case naming::UvBase::OneByGaps:
         break;
     }
-    return "this set has no tile in row v0 or column u0";
+    return "no tile in row v0 or column u0";
+}
+
+// What follows from them, after "its names ", and what to do, if anything.
+struct Verdict {
+    const char* state;
+    const char* package; // the package that writes such names, or nullptr
+    const char* advice;  // or nullptr
+};
+
+Verdict verdictOf(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    switch (seen.base()) {
+    case naming::UvBase::Zero:
+        return {"are 0-based", "ZBrush", "pick a conversion from ZBrush"};
+    case naming::UvBase::Neither:
+        return {"fit neither u/v base", nullptr, nullptr};
+    case naming::UvBase::Unknown:
+        if (conversion.eachSetsBase)
+            return {"do not show their base", nullptr, "pick a conversion from Modo or from ZBrush"};
+        break;
+    case naming::UvBase::One:
+    case naming::UvBase::OneByGaps:
+        break;
+    }
+    return {"are 1-based", "Modo", "pick a conversion from Modo"};
+}
+
+} // namespace
+
+std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    return "this set has " + seenTiles(seen, conversion);
 }
 
 std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    switch (seen.base()) {
-    case naming::UvBase::Zero:
-        return "its names are 0-based (ZBrush): pick a conversion from ZBrush";
-    case naming::UvBase::Neither:
-        return "its names fit neither u/v base";
-    case naming::UvBase::Unknown:
-        if (conversion.eachSetsBase)
-            return "its names do not show their base: pick a conversion from Modo or from ZBrush";
-        break;
-    case naming::UvBase::One:
-    case naming::UvBase::OneByGaps:
-        break;
-    }
-    return "its names are 1-based (Modo): pick a conversion from Modo";
+    const Verdict verdict = verdictOf(seen, conversion);
+    std::string text = std::string("its names ") + verdict.state;
+    if (verdict.package)
+        text += std::string(" (") + verdict.package + ")";
+    if (verdict.advice)
+        text += std::string(": ") + verdict.advice;
+    return text;
 }
 
 std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
     return otherConventionSeen(seen, conversion) + ": " + otherConventionVerdict(seen, conversion);
+}
+
+std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    const Verdict verdict = verdictOf(seen, conversion);
+    std::string text = verdict.advice ? std::string(verdict.advice) + ": " : std::string();
+    return text + "this set's names " + verdict.state + ", with " + seenTiles(seen, conversion);
 }
 
 std::string folderFailureReason(int error)

@@ -44,6 +44,10 @@ std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conv
 std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion);
 // "its names are 1-based (Modo): pick a conversion from Modo"
 std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion);
+// The same with what to do first, so that it stays when the text is cut at its end:
+// "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or
+// column u0". A set whose names fit neither base has no advice.
+std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion);
 
 // 1234567 as "1,234,567", as the tool's words write counts.
 std::string withThousands(std::size_t number);

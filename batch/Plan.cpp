@@ -681,7 +681,7 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     case Status::OtherConvention:
-        return otherConventionReason(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
+        return otherConventionAdviceFirst(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
     }
     return {};
 }

@@ -172,7 +172,8 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
                  const PlanIdentity& identity = {});
 
 // Why an entry is left alone, in full words ("a file named wood.1001.tif already
-// exists"), and in a few words for a list row ("wood.1001.tif exists"); empty for a rename.
+// exists"), and in a few words for a list row ("wood.1001.tif exists"; for a set of the
+// other u/v base, what to do first); empty for a rename.
 std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 

@@ -173,5 +173,5 @@ TileState stateAt(const TileMapSet& set, int udim)
 {
     if (const TileCell* cell = cellAt(set, udim))
         return cell->state;
-    return udim < set.summary.highest ? TileState::Hole : TileState::Beyond;
+    return naming::insideLayout(set.summary, udim) ? TileState::Hole : TileState::Beyond;
 }

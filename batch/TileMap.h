@@ -17,8 +17,8 @@ enum class TileState : std::uint8_t {
     Conflict,    // a queued file left alone: its new name is shared with another entry or taken on disk
     Unavailable, // a queued file left alone: gone since it was queued, or its folder cannot be read
     Present,     // a file of the shown folder, not queued
-    Hole,        // no file, below the set's highest tile
-    Beyond,      // no file, above the set's highest tile (the rest of its top row)
+    Hole,        // no file, inside the set's layout (its used columns and rows)
+    Beyond,      // no file, outside the layout: beyond its last used column
 };
 
 // A tile of a set that has at least one file.

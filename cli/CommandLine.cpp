@@ -417,7 +417,7 @@ std::string helpText()
             "Each file is printed as OLD -> NEW once it is renamed, each failure on\n"
             "standard error, and the counts last (with the folders not read, if any).\n"
             "With --sets, a line reads\n"
-            "  textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013\n"
+            "  textures/wood .tif (udim): 29 tiles, 1001-1030, missing 1013\n"
             "A name that the shell would read otherwise (a blank, a quote, $, *, a control\n"
             "character, a byte that is not UTF-8, ...) is printed quoted as ls\n"
             "--quoting-style=shell-escape quotes it, so that it can be pasted into a shell:\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -242,12 +243,62 @@ std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members)
 
 TileSetSummary summarizeTileSet(const TileSet& set)
 {
+    constexpr std::int64_t JoinedRows = 10;
     TileSetSummary summary;
     if (set.tiles.empty())
         return summary;
     summary.lowest = set.tiles.front().udim;
     summary.highest = set.tiles.back().udim;
+    for (const TileSetTile& tile : set.tiles)
+        summary.columns = std::max(summary.columns, (tile.udim - 1001) % 10 + 1);
+    summary.rows = (summary.highest - 1001) / 10 + 1;
 
+    // The gaps between tiles, cut to the layout's columns. A run of more than JoinedRows
+    // whole empty rows is one range, so that the list stays short; its count is the layout's.
+    const std::int64_t width = summary.columns;
+    const auto addRange = [&](std::int64_t first, std::int64_t last, std::int64_t count) {
+        last = std::min<std::int64_t>(last, std::numeric_limits<int>::max());
+        if (first > last)
+            return;
+        if (!summary.holes.empty() && summary.holes.back().last == first - 1)
+            summary.holes.back().last = static_cast<int>(last);
+        else
+            summary.holes.push_back({static_cast<int>(first), static_cast<int>(last)});
+        summary.holeCount += count;
+    };
+    const auto rowStart = [](std::int64_t row) { return 1001 + row * 10; };
+    // A piece of one row, from column `from` up to column `to`, both included.
+    const auto addInRow = [&](std::int64_t row, std::int64_t from, std::int64_t to) {
+        to = std::min(to, width - 1);
+        if (from <= to)
+            addRange(rowStart(row) + from, rowStart(row) + to, to - from + 1);
+    };
+    const auto addGap = [&](std::int64_t first, std::int64_t last) {
+        if (first > last)
+            return;
+        const std::int64_t firstRow = (first - 1001) / 10;
+        const std::int64_t lastRow = (last - 1001) / 10;
+        if (firstRow == lastRow) {
+            addInRow(firstRow, (first - 1001) % 10, (last - 1001) % 10);
+            return;
+        }
+        // The partly empty rows at either end, and the whole empty rows between them.
+        const std::int64_t firstColumn = (first - 1001) % 10, lastColumn = (last - 1001) % 10;
+        std::int64_t wholeFirst = firstRow, wholeLast = lastRow;
+        if (firstColumn > 0)
+            addInRow(wholeFirst++, firstColumn, 9);
+        const bool lastPartly = lastColumn < width - 1;
+        if (lastPartly)
+            --wholeLast;
+        if (wholeLast - wholeFirst + 1 <= JoinedRows) {
+            for (std::int64_t row = wholeFirst; row <= wholeLast; ++row)
+                addInRow(row, 0, 9);
+        } else {
+            addRange(rowStart(wholeFirst), rowStart(wholeLast) + width - 1, (wholeLast - wholeFirst + 1) * width);
+        }
+        if (lastPartly)
+            addInRow(lastRow, 0, lastColumn);
+    };
     std::int64_t next = 1001; // the lowest number not yet accounted for
     for (std::size_t i = 0; i < set.tiles.size(); ++i) {
         const int udim = set.tiles[i].udim;
@@ -256,13 +307,16 @@ TileSetSummary summarizeTileSet(const TileSet& set)
             continue;
         }
         ++summary.tileCount;
-        if (udim > next) {
-            summary.holes.push_back({static_cast<int>(next), udim - 1});
-            summary.holeCount += udim - next;
-        }
+        addGap(next, std::int64_t{udim} - 1);
         next = std::int64_t{udim} + 1;
     }
+    addGap(next, rowStart(summary.rows - 1) + width - 1);
     return summary;
+}
+
+bool insideLayout(const TileSetSummary& summary, int udim)
+{
+    return udim >= 1001 && (udim - 1001) % 10 < summary.columns && (udim - 1001) / 10 < summary.rows;
 }
 
 std::string udimRangesText(const std::vector<UdimRange>& ranges)

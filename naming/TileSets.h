@@ -54,18 +54,27 @@ struct UdimRange {
     bool operator==(const UdimRange&) const = default;
 };
 
-// What a texture set covers. A set starts at 1001, so a hole is every UDIM number from
-// 1001 up to the highest tile that has no file.
+// What a texture set covers. A set's layout starts at 1001 and spans the columns up to its
+// last used one and the rows up to its last used one: a hole is a tile of that layout
+// that has no file. Tiles beyond the last used column, in every row, are not missing.
 struct TileSetSummary {
     std::size_t tileCount = 0;      // distinct tiles
     std::size_t duplicateCount = 0; // files beyond the first of their tile
     int lowest = 0;                 // 0 for a set without tiles
     int highest = 0;
-    std::vector<UdimRange> holes;  // ascending, separated by at least one tile
+    int columns = 0;                // the layout's width: the last used column, counted from 1
+    int rows = 0;                   // its height: the last used row, counted from 1
+    // Ascending, separated by at least one number. A range that spans more than ten whole
+    // empty rows holds only the layout's columns of each: "1011-1123" of a 3-wide set is
+    // 1011-1013, 1021-1023, ... 1121-1123.
+    std::vector<UdimRange> holes;
     std::int64_t holeCount = 0;    // the numbers in holes
 };
 
 TileSetSummary summarizeTileSet(const TileSet& set);
+
+// Whether udim lies inside the layout summary describes (its columns and rows).
+bool insideLayout(const TileSetSummary& summary, int udim);
 
 // The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
 std::string udimRangesText(const std::vector<UdimRange>& ranges);

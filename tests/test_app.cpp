@@ -4,6 +4,7 @@
 #include "actions/PlanQueue.h"
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
+#include "QueueRowDelegate.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -340,10 +341,24 @@ TEST_F(Window, QueueRowsShowThePlanAndConflictsAreLeftAloneWithoutABox)
 TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
 {
     const QString zeroBased = "this set has a tile in column u0: its names are 0-based (ZBrush): pick a conversion from ZBrush";
+    const QString zeroRow = "pick a conversion from ZBrush: this set's names are 0-based, with a tile in column u0";
     start({"wood_u1_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
     click(Form1->Button3);
     EXPECT_EQ(Form1->ComboBox1->currentText(), "From Modo to Mari");
-    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", zeroBased, zeroBased}));
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", zeroRow, zeroRow})) << "the rows say what to do first";
+    // Cut to the row's half, or narrower, a row keeps its first words: what to do.
+    const QFontMetrics metrics(Form1->ListBox1->font());
+    const QModelIndex guarded = Form1->ListBox1->model()->index(2, 0);
+    const int half = Form1->ListBox1->viewport()->width() / 2 - 4;
+    for (const int width : {half, metrics.horizontalAdvance("pick a conversion from ZBrush: th"), 2 * half}) {
+        const QString shown = QueueRowDelegate::planShown(guarded, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width);
+        EXPECT_TRUE(shown == zeroRow || (shown.endsWith(QChar(0x2026)) && zeroRow.startsWith(shown.chopped(1))))
+            << shown.toStdString() << " is cut at its end";
+        if (width >= metrics.horizontalAdvance("pick a conversion from ZBrush…")) {
+            EXPECT_TRUE(shown.startsWith("pick a conversion from ZBrush")) << width;
+        }
+    }
     EXPECT_EQ(summary(), "1 to rename, 0 left alone, 0 conflicts; " + zeroBased);
     const QString tip = Form1->ListBox1->model()->index(2, 0).data(Qt::ToolTipRole).toString();
     EXPECT_EQ(tip, "Left alone: " + zeroBased + "\nFolder: " + QString::fromStdString(folder.path()));
@@ -366,9 +381,10 @@ TEST_F(Window, ASetOfTheOtherBaseIsLeftAloneWholeAndTheRowsAndSummarySayWhich)
     pressInActiveWindow(Form1, Qt::Key_F5);
     click(Form1->Button3);
     const QString oneBased = "this set has a tile in column u10: its names are 1-based (Modo): pick a conversion from Modo";
+    const QString oneRow = "pick a conversion from Modo: this set's names are 1-based, with a tile in column u10";
     EXPECT_EQ(queued(), (std::vector<QString>{"modo_u10_v1.tif", "modo_u1_v1.tif", "wood.1001.tif", "zb_head_u0_v0.exr",
                                               "zb_head_u1_v1.exr"}));
-    EXPECT_EQ(planned(), (std::vector<QString>{oneBased, oneBased, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));
+    EXPECT_EQ(planned(), (std::vector<QString>{oneRow, oneRow, "not a tile name", "zb_head.1001.exr", "zb_head.1012.exr"}));
     EXPECT_EQ(summary(), "2 to rename, 1 left alone, 0 conflicts; " + oneBased);
 }
 
@@ -380,6 +396,8 @@ const std::vector<std::string> zbrushHead{"zb_head_u0_v0.exr", "zb_head_u1_v0.ex
 const std::set<std::string> woodAsUdim{"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1004.tif",
                                        "wood.1011.tif", "wood.1012.tif", "wood.1013.tif", "wood.1014.tif"};
 const QString modoSeen = "this set has no tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from Modo";
+// The same as a queue row says it: what to do first.
+const QString modoRow = "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or column u0";
 
 std::vector<std::string> dayFolder()
 {
@@ -406,7 +424,7 @@ TEST_F(Window, SwitchedToZBrushTheModoSetsOfTheQueueAreStoppedWithTheirReason)
     click(Form1->Button3);
     const std::vector<QString> underModo = planned();
     EXPECT_EQ(std::count(underModo.begin(), underModo.end(),
-                         "this set has a tile in column u0: its names are 0-based (ZBrush): pick a conversion from ZBrush"),
+                         "pick a conversion from ZBrush: this set's names are 0-based, with a tile in column u0"),
               3);
 
     pick("From ZBrush to Mari");
@@ -416,7 +434,7 @@ TEST_F(Window, SwitchedToZBrushTheModoSetsOfTheQueueAreStoppedWithTheirReason)
         if (queuedNames[row].startsWith("zb_head"))
             EXPECT_TRUE(rows[row].startsWith("zb_head.10")) << rows[row].toStdString();
         else
-            EXPECT_EQ(rows[row], modoSeen) << queuedNames[row].toStdString() << " is stopped, not shifted";
+            EXPECT_EQ(rows[row], modoRow) << queuedNames[row].toStdString() << " is stopped, not shifted";
     }
     EXPECT_EQ(summary(), "3 to rename, 0 left alone, 0 conflicts; 2 sets' names are 1-based (Modo): pick a conversion from Modo");
     clickRow(Form1->FileListBox1, 0); // metal_BaseColor_u1_v1.tif
@@ -483,12 +501,12 @@ TEST_F(Window, ASetOfTheOtherBaseIsRenamedAllTheSameOnlyOnceTheUserSaysYesForIt)
     EXPECT_EQ(*no.asked, "Rename the set " + inFolder("wood_u*_v*.tif") + " (8 files) as ZBrush's names all the same?\n\n"
                          "This set has no tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from "
                          "Modo.\n\nIf they are not ZBrush's names, every tile lands one column and one row off.");
-    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("wood_u2_v2.tif"))], modoSeen) << "no: nothing changes";
+    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("wood_u2_v2.tif"))], modoRow) << "no: nothing changes";
 
     const UndoAnswered yes = undoAnswering(QMessageBox::Yes, [&] { item->trigger(); });
     ASSERT_TRUE(yes.asked);
     EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("wood_u2_v2.tif"))], "wood.1023.tif") << "read from 0, as asked";
-    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("metal_BaseColor_u1_v1.tif"))], modoSeen)
+    EXPECT_EQ(planned()[static_cast<std::size_t>(rowOf("metal_BaseColor_u1_v1.tif"))], modoRow)
         << "the yes was for that set alone";
     click(Form1->Button1);
     EXPECT_TRUE(folder.exists("wood.1023.tif"));

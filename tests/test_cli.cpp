@@ -433,10 +433,12 @@ TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
 {
     TempFolder root;
     root.makeFolder("textures/sub");
-    for (int udim = 1001; udim <= 1024; ++udim) {
+    for (int udim = 1001; udim <= 1030; ++udim) {
         if (udim != 1013)
             root.write("textures/wood." + std::to_string(udim) + ".tif");
     }
+    for (const int udim : {1001, 1002, 1003, 1011, 1012, 1013}) // a 3 x 2 layout: nothing is missing
+        root.write("textures/rock." + std::to_string(udim) + ".tif");
     root.write("textures/wood_1005.tif");  // a second file for 1005
     root.write("textures/stone.1041.tif"); // a set of one tile
     root.write("textures/bare_1003");      // no extension
@@ -451,8 +453,9 @@ TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "textures/bare (udim): 1 tile, 1003, missing 1001-1002\n"
                            "'textures/odd'$'\\n''name' .tif (udim): 1 tile, 1001\n"
-                           "textures/stone .tif (udim): 1 tile, 1041, missing 1001-1040\n"
-                           "textures/wood .tif (udim): 23 tiles, 1001-1024, missing 1013, more than one file for 1005\n"
+                           "textures/rock .tif (udim): 6 tiles, 1001-1013\n"
+                           "textures/stone .tif (udim): 1 tile, 1041, missing 1001, 1011, 1021, 1031\n"
+                           "textures/wood .tif (udim): 29 tiles, 1001-1030, missing 1013, more than one file for 1005\n"
                            "textures/sub/crate .exr (udim): 1 tile, 1002, missing 1001\n");
     EXPECT_EQ(root.names("textures"), before);
 
@@ -461,7 +464,7 @@ TEST(RenameTool, SetsPrintsEachTextureSetOfTheFromFormAndRenamesNothing)
     EXPECT_EQ(uv.out, "textures/wood .tif (uv): 1 tile, 1001\n");
     const Outcome zero = runRename({"--sets", "-f", "uv0", "textures"}, root.path());
     EXPECT_EQ(zero.status, 0);
-    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1011; this set has no tile in row v0 or "
+    EXPECT_EQ(zero.out, "textures/wood .tif (uv0): 1 tile, 1012, missing 1001-1002, 1011; this set has no tile in row v0 or "
                         "column u0: its names are 1-based (Modo): pick a conversion from Modo\n")
         << "read in the other base, the set is said to be so";
     const Outcome own = runRename({"--sets", "-f", "uv-any", "textures"}, root.path());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,22 @@ const char oneByGaps[] = "this set has no tile in row v0 or column u0: its names
 const char neither[] = "this set has a tile in column u0 and one in column u10: its names fit neither u/v base";
 const char single[] = "this set has a single tile, not in column u0, column u10 or row v0: its names do not show their "
                       "base: pick a conversion from Modo or from ZBrush";
+
+const char* adviceFirst(const std::string& reason)
+{
+    // The row's words for each of the reasons above.
+    static const std::map<std::string, const char*> rows{
+        {zeroByU0, "pick a conversion from ZBrush: this set's names are 0-based, with a tile in column u0"},
+        {zeroByV0, "pick a conversion from ZBrush: this set's names are 0-based, with a tile in row v0"},
+        {oneByU10, "pick a conversion from Modo: this set's names are 1-based, with a tile in column u10"},
+        {oneByGaps, "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or column u0"},
+        {neither, "this set's names fit neither u/v base, with a tile in column u0 and one in column u10"},
+        {single, "pick a conversion from Modo or from ZBrush: this set's names do not show their base, with a single tile, "
+                 "not in column u0, column u10 or row v0"}};
+    const auto found = rows.find(reason);
+    return found == rows.end() ? "(no row text for this reason)" : found->second;
+}
+
 
 const naming::Conversion modoToMari{Form::Uv, Form::Udim};
 const naming::Conversion zbrushToMari{Form::Uv0, Form::Udim};
@@ -66,7 +83,8 @@ TEST_P(ConventionGuard, LeavesASetOfTheOtherBaseAloneWhole)
                                                                              : batch::reasonText(queue, plan, i);
         EXPECT_EQ(outcome, row.outcome[i]) << "row " << i << " " << row.queued[i];
         if (plan.entries[i].status == Status::OtherConvention) {
-            EXPECT_EQ(batch::shortReasonText(queue, plan, i), row.outcome[i]) << "the row says it in full";
+            EXPECT_EQ(batch::shortReasonText(queue, plan, i), adviceFirst(row.outcome[i]))
+                << "the row says what to do first";
         }
     }
     for (std::size_t i : plan.order)

@@ -1,5 +1,7 @@
 #include "Contrast.h"
+#include "platform/widgets/FocusRing.h"
 #include "QueueModel.h"
+#include "TileMapCanvas.h"
 #include "TileMapWindow.h"
 #include "Unit1.h"
 #include "WindowSupport.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -20,9 +23,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -268,13 +273,28 @@ TEST_F(LearnedWindow, EveryControlTakingInputHasATooltipNamingItsKeysAndEveryCon
     for (QWidget* control : Form1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (control->isWindow())
             continue;
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " has no name";
+        if (qobject_cast<QLabel*>(control)) {
+            // A label's name is its text; what it is for, its description.
+            EXPECT_TRUE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " hides its text";
+            EXPECT_FALSE(control->accessibleDescription().isEmpty()) << control->objectName().toStdString() << " says not what it is";
+        } else {
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString() << " has no name";
+        }
         if (control->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(control))
             continue;
         ++takingInput;
         EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString() << " has no tooltip";
     }
     EXPECT_GE(takingInput, 11) << "the buttons, the lists and the boxes";
+    // The preview and the summary tell a screen reader what they show.
+    clickRow(Form1->FileListBox1, 0);
+    Form1->SummaryLabel->setText(QStringLiteral("1 to rename"));
+    for (QLabel* label : {Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->SummaryLabel}) {
+        ASSERT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Name), label->text()) << label->objectName().toStdString();
+    }
     Form1->TileMapActionExecute();
     auto* tileMap = Form1->findChild<TileMapWindow*>();
     ASSERT_NE(tileMap, nullptr);
@@ -630,3 +650,133 @@ TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
 }
 
 } // namespace
+
+// The tile map's labels of holes and of the cells beyond a set's layout keep their
+// contrast under either palette.
+class ReadableTileMap : public testing::TestWithParam<PaletteCase> {
+protected:
+    void SetUp() override
+    {
+        m_before = QApplication::palette();
+        QApplication::setPalette(GetParam().palette());
+    }
+    void TearDown() override { QApplication::setPalette(m_before); }
+
+private:
+    QPalette m_before;
+};
+
+TEST_P(ReadableTileMap, HoleAndOutOfLayoutLabelsKeepTheirContrast)
+{
+    // A 3 x 2 layout without 1012: a hole; 1004-1010 and 1014-1020 lie beyond it.
+    const std::vector<std::string_view> names{"wood.1001.tif", "wood.1002.tif", "wood.1003.tif", "wood.1011.tif",
+                                              "wood.1013.tif"};
+    TileMapCanvas canvas;
+    canvas.setMap(tileMapOfFolder("/textures", names, {naming::Form::Udim, naming::Form::Uv}));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, Patience));
+    ASSERT_EQ(stateAt(canvas.map().sets[0], 1012), TileState::Hole);
+    ASSERT_EQ(stateAt(canvas.map().sets[0], 1004), TileState::Beyond);
+    const QImage image = canvas.grab().toImage();
+    for (const int udim : {1012, 1004, 1020}) {
+        const TextContrast found = textContrast(image, canvas.cellRect(0, udim).adjusted(1, 1, -1, -1));
+        EXPECT_NE(found.text, found.background) << udim << ": no label found";
+        EXPECT_GE(found.ratio, ReadableContrast) << udim << " " << describe(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ReadableTileMap,
+                         testing::Values(PaletteCase{"Light", [] { return QApplication::style()->standardPalette(); }},
+                                         PaletteCase{"Dark", darkPalette}),
+                         [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+
+
+namespace {
+
+// The form's control that holds widget (a list for its viewport), or nullptr.
+QWidget* controlOf(QWidget* widget)
+{
+    while (widget && widget->parentWidget() && widget->parentWidget() != Form1)
+        widget = widget->parentWidget();
+    return widget && widget->parentWidget() == Form1 ? widget : nullptr;
+}
+
+} // namespace
+
+// On a screen of 1280 x 720 at a scale of 2: the form scrolls, and Tab, the wheel and the
+// focus ring keep the user's place in sight. The test program runs it again on such a
+// screen, made by Qt's offscreen platform from a description of it.
+TEST(SmallScreen, TabScrollsTheFocusIntoViewTheWheelScrollsTheFormAndTheFocusRingShows)
+{
+    if (qEnvironmentVariableIsEmpty("TILE2UDIM_SCREEN_1280")) {
+        TempFolder screens;
+        screens.write("screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280,
+            "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        QProcess again;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + screens.file("screen.json")));
+        environment.insert("QT_SCALE_FACTOR", "2");
+        environment.insert("TILE2UDIM_SCREEN_1280", "1");
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=SmallScreen.TabScrollsTheFocusIntoViewTheWheelScrollsTheFormAndTheFocusRingShows")});
+        ASSERT_TRUE(again.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(again.readAll());
+        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(640, 360)) << "1280 x 720 at a scale of 2";
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    Form1 = new TForm1;
+    ASSERT_TRUE(showMainWindow());
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* bar : Form1->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (bar->orientation() == Qt::Vertical)
+            vertical = bar;
+    }
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_TRUE(vertical->isVisible()) << "the form is taller than the screen";
+
+    // Tab goes round every control; each one that takes the focus is in sight, ring and all.
+    std::set<QWidget*> reached;
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* control = controlOf(QApplication::focusWidget());
+        ASSERT_NE(control, nullptr);
+        reached.insert(control);
+        const int ring = platform::FocusRing::Width + platform::FocusRing::Gap;
+        EXPECT_TRUE(Form1->viewRect().contains(control->geometry().adjusted(-ring, -ring, ring, ring)))
+            << control->objectName().toStdString() << " at " << control->y() << " is out of sight";
+        ASSERT_NE(Form1->focusRing(), nullptr);
+        EXPECT_EQ(Form1->focusRing()->followed(), control);
+        EXPECT_TRUE(Form1->focusRing()->isVisible());
+    }
+    for (QWidget* lowest : {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->ListBox1)})
+        EXPECT_TRUE(reached.contains(lowest)) << lowest->objectName().toStdString() << " was never reached";
+
+    // The ring stands out from the form: 3 : 1 at least, and painted so.
+    QApplication::processEvents();
+    const QColor form = Form1->palette().color(Form1->backgroundRole());
+    const QColor ring = Form1->focusRing()->colour();
+    EXPECT_GE(contrastRatio(ring, form), 3.0) << ring.name().toStdString() << " on " << form.name().toStdString();
+    const QImage painted = Form1->grab().toImage();
+    const QPoint onRing = Form1->focusRing()->geometry().topLeft() + QPoint(Form1->focusRing()->width() / 2, 0);
+    EXPECT_EQ(painted.pixelColor(onRing * painted.devicePixelRatio()), ring);
+
+    // The wheel over a label scrolls the form. (A label passes the turn on to the form,
+    // as Qt does with a turn of a real wheel; one sent by a program goes to one widget alone.)
+    vertical->setValue(0);
+    const QPoint at = Form1->Label1->geometry().center();
+    QWheelEvent down(at, Form1->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form1, &down);
+    EXPECT_GT(vertical->value(), 0) << "the wheel did not scroll the form";
+    delete Form1;
+    Form1 = nullptr;
+    ASSERT_EQ(::chdir("/"), 0);
+}

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <QVBoxLayout>
+
 #include <functional>
 #include <tuple>
 
@@ -411,16 +415,31 @@ protected:
     bool m_mounted = false;
 };
 
-TEST_F(BoundFolder, FolderListStartsAtTheMountPoint)
+TEST_F(BoundFolder, FolderListGoesUpAcrossTheMountPointToSlash)
 {
     EXPECT_EQ(platform::volumeRoot(path("bound/textures")), path("bound"));
     platform::TDirectoryListBox list;
     list.setDirectory(path("bound/textures"));
     ASSERT_EQ(list.directory(), path("bound/textures"));
-    ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.item(0)->text(), QString::fromStdString(folder.file("bound")));
-    EXPECT_EQ(list.item(1)->text(), "textures");
-    EXPECT_EQ(list.currentRow(), 1);
+    ASSERT_GE(list.count(), 3);
+    EXPECT_EQ(list.item(0)->text(), "/") << "a mount point is no root of the list";
+    EXPECT_EQ(list.item(list.currentRow())->text(), "textures");
+    EXPECT_EQ(list.item(list.currentRow() - 1)->text(), "bound");
+
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.directory(), path("bound"));
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.directory(), path()) << "Backspace goes up across the mount point";
+    while (list.directory() != "/") {
+        const QByteArray before = list.directory();
+        QTest::keyClick(&list, Qt::Key_Backspace);
+        ASSERT_NE(list.directory(), before) << "stuck at " << before.toStdString();
+    }
+    list.setDirectory(path("bound/textures"));
+    ASSERT_EQ(list.directory(), path("bound/textures"));
+    list.setCurrentRow(0);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(list.directory(), "/") << "the list's first entry is /";
 }
 
 // The file list under the event loop while other programs change its folder.
@@ -749,12 +768,12 @@ TEST_F(FolderBrowser, FolderListFindsAFolderByItsFirstLettersAndBackspaceGoesUp)
     ASSERT_EQ(entered.count(), 2);
     EXPECT_EQ(entered[1][0].toByteArray(), path());
 
-    const QByteArray root = platform::volumeRoot(path());
+    const QByteArray root = "/";
     list.setDirectory(root);
     ASSERT_EQ(list.directory(), root);
     entered.clear();
     QTest::keyClick(&list, Qt::Key_Backspace);
-    EXPECT_EQ(list.directory(), root) << "nothing above the volume's root";
+    EXPECT_EQ(list.directory(), root) << "nothing above /";
     EXPECT_EQ(entered.count(), 0);
 }
 
@@ -912,6 +931,105 @@ TEST_F(FolderBrowser, FolderDroppedOnTheFolderListIsOpenedAndTheFileListFollows)
     EXPECT_EQ(folders.directory(), path("b\xE9ton"));
     ASSERT_EQ(files.count(), 1u);
     EXPECT_EQ(files.name(0), "brick_u1_v1.tif");
+}
+
+} // namespace
+
+namespace {
+
+// A tmpfs mounted on the folder vol below a temporary folder, for as long as the test runs.
+class MountedVolume : public FolderBrowser {
+protected:
+    void SetUp() override
+    {
+        FolderBrowser::SetUp();
+        folder.makeFolder("vol");
+        if (::mount("tile2udim-test", folder.file("vol").c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        m_mounted = true;
+        ASSERT_EQ(::mkdir(folder.file("vol/textures").c_str(), 0755), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir("/"), 0);
+        if (m_mounted)
+            ::umount2(folder.file("vol").c_str(), MNT_DETACH);
+        FolderBrowser::TearDown();
+    }
+    QStringList driveItems(const platform::TDriveComboBox& box) const
+    {
+        QStringList items;
+        for (int i = 0; i < box.count(); ++i)
+            items << box.itemText(i);
+        return items;
+    }
+    bool m_mounted = false;
+};
+
+TEST_F(MountedVolume, TheFolderListLeavesTheVolumeForAnotherDrivePickedAndALazilyUnmountedOneIsNotOffered)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* drivesMade = new platform::TDriveComboBox(&window);
+    auto* listMade = new platform::TDirectoryListBox(&window);
+    platform::TDriveComboBox& drives = *drivesMade;
+    platform::TDirectoryListBox& list = *listMade;
+    QObject::connect(&drives, &platform::TDriveComboBox::driveChosen, &list, &platform::TDirectoryListBox::setDirectory);
+    QObject::connect(&list, &platform::TDirectoryListBox::directoryChanged, &drives, &platform::TDriveComboBox::noteDirectory);
+    layout->addWidget(&drives);
+    layout->addWidget(&list);
+    ASSERT_TRUE(showAndWait(&window, [&] { return list.hasRead(); }));
+    const QString volume = QString::fromStdString(folder.file("vol"));
+    ASSERT_TRUE(driveItems(drives).contains(volume)) << driveItems(drives).join(" | ").toStdString();
+
+    list.setDirectory(path("vol/textures"));
+    ASSERT_EQ(list.directory(), path("vol/textures"));
+    EXPECT_EQ(drives.currentText(), volume) << "the drive box shows the volume entered";
+    EXPECT_EQ(list.item(0)->text(), "/");
+
+    // Another drive picked: the list goes there.
+    const int slash = static_cast<int>(driveItems(drives).indexOf(QRegularExpression("^/( |$).*")));
+    ASSERT_GE(slash, 0) << driveItems(drives).join(" | ").toStdString();
+    drives.setCurrentIndex(slash);
+    emit drives.activated(slash);
+    EXPECT_FALSE(list.directory().startsWith(path("vol"))) << list.directory().toStdString();
+    // And back: the folder last entered on it.
+    const int onVolume = static_cast<int>(driveItems(drives).indexOf(volume));
+    drives.setCurrentIndex(onVolume);
+    emit drives.activated(onVolume);
+    EXPECT_EQ(list.directory(), path("vol/textures"));
+
+    // Unmounted lazily, the volume is no longer offered when the box opens.
+    list.setDirectory(path());
+    ASSERT_EQ(::umount2(folder.file("vol").c_str(), MNT_DETACH), 0);
+    m_mounted = false;
+    drives.showPopup();
+    EXPECT_FALSE(driveItems(drives).contains(volume)) << driveItems(drives).join(" | ").toStdString();
+    drives.hidePopup();
+    EXPECT_FALSE(drives.currentText().isEmpty()) << "the box still shows the current folder's volume";
+}
+
+TEST_F(MountedVolume, TheFolderListMovesOffAVolumeUnmountedLazilyUnderIt)
+{
+    platform::TDirectoryListBox list;
+    QSignalSpy gone(&list, &platform::TDirectoryListBox::directoryGone);
+    ASSERT_TRUE(showAndWait(&list, [&] { return list.hasRead(); }));
+    list.setDirectory(path("vol"));
+    ASSERT_EQ(list.directory(), path("vol"));
+    ASSERT_EQ(list.count(), list.currentRow() + 2) << "textures, on the volume, is listed";
+    ASSERT_FALSE(list.leaveIfGone());
+    ASSERT_EQ(gone.count(), 0);
+
+    ASSERT_EQ(::umount2(folder.file("vol").c_str(), MNT_DETACH), 0);
+    m_mounted = false;
+    // The path is a folder still, the empty one below the volume: the list leaves it as it
+    // leaves a folder removed when it looks (F5 and the Add buttons do). No notice comes
+    // from the volume, which lives on detached while the process is in it.
+    EXPECT_TRUE(list.leaveIfGone());
+    ASSERT_EQ(gone.count(), 1);
+    EXPECT_EQ(gone[0][0].toByteArray(), path("vol"));
+    EXPECT_EQ(list.directory(), path());
+    EXPECT_EQ(platform::currentDirectory(), path()) << "the process left the detached volume too";
 }
 
 } // namespace

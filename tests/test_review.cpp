@@ -1,4 +1,5 @@
 #include "QueueModel.h"
+#include "QueueRowDelegate.h"
 #include "ReviewModel.h"
 #include "ReviewWindow.h"
 #include "Unit1.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScreen>
 #include <QTreeView>
 
@@ -399,6 +403,136 @@ TEST_F(Review, FollowsTheQueueTheConversionAndTheDiskLive)
     QTest::mouseClick(Form1->Button5, Qt::LeftButton);
     EXPECT_TRUE(names(review).empty());
     EXPECT_EQ(review->countLabel()->text(), "0 of 0 shown");
+}
+
+} // namespace
+
+namespace {
+
+// The reddest pixel of area of image: how far its red stands above its green and blue.
+int reddest(const QImage& image, const QRect& area)
+{
+    int most = -255;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most, c.red() - std::max(c.green(), c.blue()));
+        }
+    }
+    return most;
+}
+
+TEST_F(ReviewFilter, SortedByStatusTheTableIsSortedAgainAfterTheQueueIsPlannedAgain)
+{
+    clickHeader(review, ReviewModel::StatusColumn);
+    ASSERT_EQ(review->view()->header()->sortIndicatorSection(), ReviewModel::StatusColumn);
+    // The disk changes: wood_u2_v1.tif's new name is taken, and the plan is made again.
+    folder.write("wood.1002.tif");
+    activateForm();
+    QTest::keyClick(Form1, Qt::Key_F5);
+    ASSERT_EQ(Form1->queueModel()->index(3).data(QueueModel::PlanTextRole).toString(), "wood.1002.tif exists");
+    const Rows shown = names(review);
+    // The order a fresh sort gives.
+    const Qt::SortOrder order = review->view()->header()->sortIndicatorOrder();
+    review->view()->sortByColumn(ReviewModel::StatusColumn, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    review->view()->sortByColumn(ReviewModel::StatusColumn, order);
+    EXPECT_EQ(shown, names(review)) << "the order from before the plan was kept";
+}
+
+TEST_F(ReviewFilter, ClearListEndsTheLastBatchsFailureMarks)
+{
+    ASSERT_TRUE(Form1->queueModel()->hasFailures());
+    activateForm();
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton); // Clear list
+    ASSERT_EQ(Form1->ListBox1->model()->rowCount(), 0);
+    // Queued again, the file that failed and the others start afresh.
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton); // Add all
+    QAbstractItemModel* queue = Form1->ListBox1->model();
+    ASSERT_GT(queue->rowCount(), 0);
+    for (int row = 0; row < queue->rowCount(); ++row) {
+        EXPECT_FALSE(QueueRowDelegate::showsFailure(queue->index(row, 0))) << queue->index(row, 0).data().toString().toStdString();
+        EXPECT_FALSE(queue->index(row, 0).data(Qt::AccessibleTextRole).toString().contains("failed"));
+    }
+    EXPECT_FALSE(Form1->queueModel()->hasFailures());
+    for (const QString& status : statuses(review))
+        EXPECT_FALSE(status.startsWith("failed")) << status.toStdString();
+}
+
+TEST_F(ReviewFilter, TheStatusColumnCutsAReasonAtItsEndNeverInItsMiddle)
+{
+    QTreeView* view = review->view();
+    const QModelIndex failed = view->model()->index(0, ReviewModel::StatusColumn);
+    ASSERT_EQ(failed.data().toString(), "failed: permission denied");
+    QAbstractItemDelegate* status = view->itemDelegateForColumn(ReviewModel::StatusColumn);
+    ASSERT_NE(status, nullptr);
+    // The cell drawn as the view draws it (its text cut in the middle), narrower than its text.
+    const QFontMetrics metrics(view->font());
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.widget = view;
+    option.font = view->font();
+    option.fontMetrics = metrics;
+    option.textElideMode = view->textElideMode();
+    option.rect = QRect(0, 0, metrics.horizontalAdvance("failed: permission") + 8, metrics.height() + 4);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const auto drawn = [&](const QAbstractItemDelegate& delegate, Qt::TextElideMode elide) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem cell = option;
+        cell.textElideMode = elide;
+        delegate.paint(&painter, cell, failed);
+        return image;
+    };
+    const QStyledItemDelegate plain;
+    ASSERT_EQ(view->textElideMode(), Qt::ElideMiddle) << "names and folders are cut in their middle";
+    EXPECT_EQ(drawn(*status, Qt::ElideMiddle), drawn(plain, Qt::ElideRight)) << "the status is cut at its end";
+    EXPECT_NE(drawn(*status, Qt::ElideMiddle), drawn(plain, Qt::ElideMiddle));
+}
+
+TEST_F(ReviewFilter, AFailedRowInTheQueueSaysFailedInTheFailureColourUntilTheNextBatch)
+{
+    review->close();
+    activateForm();
+    QListView* queue = Form1->ListBox1;
+    QAbstractItemModel* model = queue->model();
+    ASSERT_EQ(model->index(0, 0).data().toString(), "Brick_u3_v1.tif");
+    ASSERT_EQ(model->index(2, 0).data().toString(), "wood_u1_v1.tif");
+    queue->selectionModel()->clearSelection();
+    queue->setCurrentIndex({});
+    const QFontMetrics metrics(queue->font());
+    EXPECT_EQ(QueueRowDelegate::planShown(model->index(0, 0), metrics, 1000), "failed: permission denied");
+    EXPECT_EQ(QueueRowDelegate::planShown(model->index(2, 0), metrics, 1000), "→ wood.1001.tif");
+    const QString cut = QueueRowDelegate::planShown(model->index(0, 0), metrics, metrics.horizontalAdvance("failed: permis"));
+    EXPECT_TRUE(cut.startsWith("failed: ") && cut.endsWith(QChar(0x2026))) << cut.toStdString() << ": cut at its end";
+
+    // Painted: the failed row's right half in red, the row to rename without it.
+    QApplication::processEvents();
+    const QImage rows = queue->viewport()->grab().toImage();
+    const auto rightHalf = [&](int row) {
+        const QRect place = queue->visualRect(model->index(row, 0));
+        return QRect(QPoint(place.center().x() + 3, place.top()), place.bottomRight());
+    };
+    EXPECT_GT(reddest(rows, rightHalf(0)), 100) << "the failure colour";
+    EXPECT_LT(reddest(rows, rightHalf(2)), 60);
+
+    // A screen reader hears the same.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(queue);
+    ASSERT_NE(list, nullptr);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i)
+        heard << list->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(heard.contains("Brick_u3_v1.tif, failed: permission denied")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.contains("wood_u1_v1.tif, new name wood.1001.tif")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.contains("rock_u1_v1.tif, left alone: rock.1001.tif exists")) << heard.join(" | ").toStdString();
+
+    // The next batch renames it: the failure goes.
+    Form1->setRename(platform::renameNoReplace);
+    batchRename();
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_FALSE(QueueRowDelegate::showsFailure(model->index(row, 0))) << row;
+    EXPECT_TRUE(folder.exists("Brick.1003.tif"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,9 +63,9 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
     using S = TileState;
     const std::map<int, TileState> expected{
         {1001, S::Rename},   {1002, S::Hole},        {1003, S::Conflict}, {1004, S::Conflict},
-        {1005, S::Unavailable}, {1006, S::Hole},     {1007, S::Hole},     {1008, S::Hole},
-        {1009, S::Hole},     {1010, S::Hole},        {1011, S::Hole},     {1012, S::Rename},
-        {1013, S::Beyond},   {1014, S::Beyond},      {1015, S::Beyond},   {1016, S::Beyond},
+        {1005, S::Unavailable}, {1006, S::Beyond},   {1007, S::Beyond},   {1008, S::Beyond},
+        {1009, S::Beyond},   {1010, S::Beyond},      {1011, S::Hole},     {1012, S::Rename},
+        {1013, S::Hole},     {1014, S::Hole},        {1015, S::Hole},     {1016, S::Beyond},
         {1017, S::Beyond},   {1018, S::Beyond},      {1019, S::Beyond},   {1020, S::Beyond}};
     EXPECT_EQ(statesOf(set, 1001, 1020), expected);
     EXPECT_EQ(set.rows, (std::vector<TileRows>{{0, 0}, {1, 1}}));
@@ -72,7 +73,8 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
     EXPECT_EQ(set.conflictCount, 2u);
     EXPECT_EQ(set.unavailableCount, 1u);
     EXPECT_EQ(set.summary.tileCount, 5u);
-    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1002, 1006-1011");
+    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1002, 1011, 1013-1015")
+        << "the layout is five columns wide: the rest of each row is not missing";
 
     const TileCell* shared = cellAt(set, 1004);
     ASSERT_NE(shared, nullptr);
@@ -383,13 +385,15 @@ TEST_F(TileMapInTheWindow, TilesArePaintedInThePlansStateWithAHoleAndAConflict)
     ASSERT_EQ(canvas()->map().sets.size(), 1u);
     EXPECT_EQ(mapWindow()->heading(), "1 texture set in the queue.");
     const std::map<int, TileState> expected{{1001, TileState::Rename}, {1002, TileState::Hole},
-                                            {1003, TileState::Conflict}, {1010, TileState::Hole},
+                                            {1003, TileState::Conflict}, {1012, TileState::Hole},
                                             {1011, TileState::Rename}};
     for (const auto& [udim, state] : expected) {
         EXPECT_EQ(stateAt(canvas()->map().sets[0], udim), state) << udim;
         EXPECT_EQ(paintedColour(0, udim), TileMapCanvas::colourOf(state)) << udim;
     }
     EXPECT_NE(TileMapCanvas::colourOf(TileState::Rename), TileMapCanvas::colourOf(TileState::Conflict));
+    EXPECT_EQ(stateAt(canvas()->map().sets[0], 1004), TileState::Beyond) << "beyond the last used column";
+    EXPECT_NE(paintedColour(0, 1004), TileMapCanvas::colourOf(TileState::Hole));
     EXPECT_LT(canvas()->cellRect(0, 1011).bottom(), canvas()->cellRect(0, 1001).top()) << "row 1001-1010 at the bottom";
     EXPECT_LT(canvas()->cellRect(0, 1001).left(), canvas()->cellRect(0, 1002).left());
 }
@@ -419,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolTipCase{"SharedNewName", 1004,
                                 "1004\nwood_u04_v1.tif: left alone, wood_u4_v1.tif would also be named wood.1004.tif\n"
                                 "wood_u4_v1.tif: left alone, wood_u04_v1.tif would also be named wood.1004.tif"},
-                    ToolTipCase{"AboveTheHighestTile", 1015, "1015: no file, above the set's highest tile"}),
+                    ToolTipCase{"HoleInTheLastRow", 1012, "1012: no file"},
+                    ToolTipCase{"BeyondTheLastUsedColumn", 1015, "1015: no file, outside the set's layout"}),
     [](const testing::TestParamInfo<ToolTipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TileMapInTheWindow, HoveringWithTheMouseShowsTheTooltip)
@@ -487,6 +492,40 @@ TEST_F(TileMapInTheWindow, WithNothingQueuedItShowsTheFolderAndAClickPicksTheFil
     EXPECT_EQ(Form1->Label4->text().toStdString(), folder.file("wood.1003.tif")) << "the preview shows the picked file";
 }
 
+TEST_F(TileMapInTheWindow, ASetOfThreeByTwoHasNoHolesAndItsTilesAreAccessibleChildren)
+{
+    // 1001-1003 and 1011-1013, all there but 1012, queued; 1013 cannot be renamed.
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u3_v1.tif", "wood_u1_v2.tif", "wood_u3_v2.tif", "wood.1013.tif"});
+    addAll();
+    open();
+    ASSERT_EQ(canvas()->map().sets.size(), 1u);
+    const TileMapSet& set = canvas()->map().sets[0];
+    EXPECT_EQ(naming::udimRangesText(set.summary.holes), "1012") << "nothing beyond column 3 is missing";
+    for (int udim = 1004; udim <= 1010; ++udim)
+        EXPECT_EQ(stateAt(set, udim), TileState::Beyond) << udim;
+    EXPECT_NE(paintedColour(0, 1005), TileMapCanvas::colourOf(TileState::Hole)) << "no dark hole cells beyond the layout";
+
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(canvas());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->childCount(), 6) << "five tiles with files and the hole";
+    QStringList names;
+    const QRect shown(canvas()->mapToGlobal(QPoint(0, 0)), canvas()->size());
+    for (int i = 0; i < map->childCount(); ++i) {
+        QAccessibleInterface* tile = map->child(i);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->parent(), map);
+        EXPECT_EQ(map->indexOfChild(tile), i);
+        EXPECT_EQ(tile->role(), QAccessible::ListItem);
+        EXPECT_TRUE(shown.contains(tile->rect())) << i;
+        EXPECT_EQ(map->childAt(tile->rect().center().x(), tile->rect().center().y()), tile);
+        names << tile->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(names.contains("1001, to rename: wood_u1_v1.tif → wood.1001.tif")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("1012, hole: no file")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("1013, conflict: wood_u3_v2.tif: left alone, a file named wood.1013.tif already exists"))
+        << names.join(" | ").toStdString();
+}
+
 TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
 {
     start({"wood_u1_v1.tif", "wood_u2_v1.tif"});
@@ -518,7 +557,8 @@ TEST_F(TileMapInTheWindow, FollowsTheQueueThePlanTheConversionAndTheFolder)
     EXPECT_EQ(states(), then({S::Conflict, S::Rename})) << "the plan follows the disk, and the map the plan";
 
     Form1->queueModel()->setConversion({naming::Form::Uv0, naming::Form::Udim});
-    std::vector<S> asZeroBased(13, S::Hole);
+    std::vector<S> asZeroBased{S::Hole, S::Hole, S::Hole, S::Beyond, S::Beyond, S::Beyond, S::Beyond, S::Beyond,
+                               S::Beyond, S::Beyond, S::Hole, S::Present, S::Present};
     asZeroBased[11] = S::Present; // wood_u1_v1 read from 0 is 1012, but the set shows it is
     asZeroBased[12] = S::Present; // counted from 1, so none of it is renamed
     EXPECT_EQ(states(), asZeroBased);

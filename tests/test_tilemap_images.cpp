@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <QScreen>
+
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -206,6 +208,39 @@ TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
 
     window()->sideBySideBox()->setChecked(false);
     EXPECT_GT(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(baseColor, 1001).bottom());
+}
+
+TEST_F(TileMapImages, ChannelsSideBySideKeepToTheScreen)
+{
+    // Three channels of a 3 x 2 layout, and three of a layout ten columns wide.
+    for (const char* channel : {"BaseColor", "Normal", "Roughness"}) {
+        for (const char* tile : {"u1_v1", "u2_v1", "u3_v1", "u1_v2", "u2_v2", "u3_v2"})
+            fixtures::writePng(folder.file(std::string("skin_") + channel + "_" + tile + ".png"), 8, 8, 3);
+        for (const char* tile : {"u1_v1", "u10_v1"})
+            fixtures::writePng(folder.file(std::string("wide_") + channel + "_" + tile + ".png"), 8, 8, 3);
+    }
+    start();
+    window()->imagesBox()->setChecked(true);
+    window()->sideBySideBox()->setChecked(true);
+    ASSERT_TRUE(canvas()->showsImages());
+    ASSERT_EQ(canvas()->map().sets.size(), 6u);
+    const int screenWidth = canvas()->screen()->availableGeometry().width();
+    EXPECT_LE(canvas()->width(), std::min(screenWidth, 1600)) << "wider than the screen";
+    const std::size_t base = setIndex("skin_BaseColor"), normal = setIndex("skin_Normal");
+    EXPECT_EQ(canvas()->cellRect(normal, 1001).top(), canvas()->cellRect(base, 1001).top()) << "side by side";
+    EXPECT_TRUE(canvas()->cellRect(base, 1004).isValid()) << "a readable heading's width";
+    EXPECT_FALSE(canvas()->cellRect(base, 1010).isValid()) << "drawn as wide as its layout, not ten columns";
+    for (std::size_t set = 0; set < 6; ++set) {
+        EXPECT_LE(canvas()->setRect(set).right(), canvas()->width());
+        for (std::size_t other = set + 1; other < 6; ++other)
+            EXPECT_FALSE(canvas()->setRect(set).intersects(canvas()->setRect(other))) << set << " " << other;
+    }
+    // The wide material's channels, each 680 px, go on under each other where they do not fit.
+    const std::size_t wideBase = setIndex("wide_BaseColor"), wideNormal = setIndex("wide_Normal");
+    EXPECT_TRUE(canvas()->cellRect(wideBase, 1010).isValid());
+    if (2 * canvas()->setRect(wideBase).width() + 64 > screenWidth) {
+        EXPECT_GT(canvas()->cellRect(wideNormal, 1001).top(), canvas()->cellRect(wideBase, 1001).bottom());
+    }
 }
 
 // A PNG of side × side pixels all of colour, written in place (the file keeps its inode).

@@ -181,6 +181,8 @@ struct SummaryCase {
     std::size_t duplicateCount;
     int lowest;
     int highest;
+    int columns;
+    int rows;
     std::vector<UdimRange> holes;
     std::int64_t holeCount;
     std::string holesText;
@@ -197,15 +199,27 @@ std::vector<int> range(int first, int last, std::vector<int> except = {})
 }
 
 const SummaryCase summaryCases[] = {
-    {"one hole", range(1001, 1024, {1013}), 23, 0, 1001, 1024, {{1013, 1013}}, 1, "1013"},
-    {"holes and runs", {1001, 1003, 1007, 1008, 1010}, 5, 0, 1001, 1010, {{1002, 1002}, {1004, 1006}, {1009, 1009}}, 5,
+    {"one hole", range(1001, 1030, {1013}), 29, 0, 1001, 1030, 10, 3, {{1013, 1013}}, 1, "1013"},
+    {"holes and runs", {1001, 1003, 1007, 1008, 1010}, 5, 0, 1001, 1010, 10, 1, {{1002, 1002}, {1004, 1006}, {1009, 1009}}, 5,
      "1002, 1004-1006, 1009"},
-    {"rows below the lowest tile count", {1041}, 1, 0, 1041, 1041, {{1001, 1040}}, 40, "1001-1040"},
-    {"a full row has no holes", range(1001, 1010), 10, 0, 1001, 1010, {}, 0, ""},
-    {"two files of one tile", {1001, 1001, 1002, 1004, 1004, 1004}, 3, 3, 1001, 1004, {{1003, 1003}}, 1, "1003"},
-    {"the highest tile of the space", {1001, 1002, 2147483647}, 3, 0, 1001, 2147483647, {{1003, 2147483646}},
-     2147482644, "1003-2147483646"},
-    {"a set without tiles", {}, 0, 0, 0, 0, {}, 0, ""},
+    {"a 3 x 2 layout has no holes", {1001, 1002, 1003, 1011, 1012, 1013}, 6, 0, 1001, 1013, 3, 2, {}, 0, ""},
+    {"a hole inside a 3 x 2 layout", {1001, 1002, 1003, 1011, 1013}, 5, 0, 1001, 1013, 3, 2, {{1012, 1012}}, 1, "1012"},
+    {"the top row short of the last used column", {1001, 1002, 1003, 1011}, 4, 0, 1001, 1011, 3, 2, {{1012, 1013}}, 2,
+     "1012-1013"},
+    {"a lower row short of the last used column", {1001, 1011, 1012}, 3, 0, 1001, 1012, 2, 2, {{1002, 1002}}, 1, "1002"},
+    {"rows below the lowest tile count", {1041}, 1, 0, 1041, 1041, 1, 5,
+     {{1001, 1001}, {1011, 1011}, {1021, 1021}, {1031, 1031}}, 4, "1001, 1011, 1021, 1031"},
+    {"a few empty rows are listed row by row", {1001, 1002, 1041}, 3, 0, 1001, 1041, 2, 5,
+     {{1011, 1012}, {1021, 1022}, {1031, 1032}, {1042, 1042}}, 7, "1011-1012, 1021-1022, 1031-1032, 1042"},
+    {"a long run of empty rows is one range", {1001, 1002, 1151}, 3, 0, 1001, 1151, 2, 16, {{1011, 1142}, {1152, 1152}}, 29,
+     "1011-1142, 1152"},
+    {"a full row has no holes", range(1001, 1010), 10, 0, 1001, 1010, 10, 1, {}, 0, ""},
+    {"a full-width layout joins its rows' holes", {1001, 1010, 1030}, 3, 0, 1001, 1030, 10, 3, {{1002, 1009}, {1011, 1029}},
+     27, "1002-1009, 1011-1029"},
+    {"two files of one tile", {1001, 1001, 1002, 1004, 1004, 1004}, 3, 3, 1001, 1004, 4, 1, {{1003, 1003}}, 1, "1003"},
+    {"the highest tile of the space", {1001, 1002, 2147483647}, 3, 0, 1001, 2147483647, 7, 214748265,
+     {{1003, 1007}, {1011, 2147483637}, {2147483641, 2147483646}}, 1503237852, "1003-1007, 1011-2147483637, 2147483641-2147483646"},
+    {"a set without tiles", {}, 0, 0, 0, 0, 0, 0, {}, 0, ""},
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.what; }
@@ -223,7 +237,13 @@ TEST_P(SummarizeTileSetTest, Summarizes)
     EXPECT_EQ(summary.duplicateCount, c.duplicateCount);
     EXPECT_EQ(summary.lowest, c.lowest);
     EXPECT_EQ(summary.highest, c.highest);
+    EXPECT_EQ(summary.columns, c.columns);
+    EXPECT_EQ(summary.rows, c.rows);
     EXPECT_EQ(summary.holes, c.holes);
+    for (const UdimRange& hole : summary.holes) {
+        EXPECT_TRUE(naming::insideLayout(summary, hole.first)) << hole.first;
+        EXPECT_TRUE(naming::insideLayout(summary, hole.last)) << hole.last;
+    }
     EXPECT_EQ(summary.holeCount, c.holeCount);
     EXPECT_EQ(naming::udimRangesText(summary.holes), c.holesText);
 }

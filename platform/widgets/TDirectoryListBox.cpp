@@ -79,6 +79,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     connect(m_watcher, &FolderWatcher::changed, this, &TDirectoryListBox::refresh);
+    if (const Result<Folder> start = Folder::open(m_directory.toStdString()); start.ok())
+        m_folderId = start->id();
     watchDirectory();
     // The path shows at once; the subfolders, which take a listing of the whole folder,
     // come just after the list's first paint.
@@ -104,6 +106,7 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
         return;
 
     m_directory = entered;
+    m_folderId = folder.id();
     // Watched before it is listed, so that nothing that happens in between goes unseen.
     watchDirectory();
     fill(folder.list({.subfolders = true}).subfolders);
@@ -125,8 +128,15 @@ void TDirectoryListBox::reread()
 bool TDirectoryListBox::leaveIfGone()
 {
     const Result<PathKind> kind = kindOfPath(m_directory.toStdString());
-    if (kind.ok() ? *kind == PathKind::Folder : kind.error().code() != ENOENT && kind.error().code() != ENOTDIR)
-        return false; // still there, or in a state (a folder above it unreadable) that says nothing
+    if (kind.ok() && *kind == PathKind::Folder) {
+        // The path may lead to another folder now: the one below a volume that was
+        // unmounted (lazily, even) from it. The folder entered is gone all the same.
+        const Result<Folder> now = Folder::open(m_directory.toStdString());
+        if (!now.ok() || now->id() == m_folderId || m_folderId == FolderId())
+            return false;
+    } else if (!kind.ok() && kind.error().code() != ENOENT && kind.error().code() != ENOTDIR) {
+        return false; // in a state (a folder above it unreadable) that says nothing
+    }
     const QByteArray gone = m_directory;
     QByteArray above = gone;
     while (above != "/") {
@@ -206,8 +216,9 @@ void TDirectoryListBox::fill(NameList subfolders)
 
     m_read = true;
     clear();
-    // The root, then one entry per folder down to the current one.
-    const QByteArray root = volumeRoot(m_directory);
+    // "/", then one entry per folder down to the current one. A mount point is a folder
+    // of the volume above it, so that the list and Backspace go up across it.
+    const QByteArray root = QByteArrayLiteral("/");
     add(openIcon, root, root, 0);
     int depth = 0;
     for (qsizetype start = root.size(); start < m_directory.size();) {
@@ -238,7 +249,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
-        // The entry above the current folder's is the folder that holds it; the root has none.
+        // The entry above the current folder's is the folder that holds it; "/" has none.
         for (int row = 1; row < count(); ++row) {
             if (item(row)->data(PathRole).toByteArray() == m_directory) {
                 const QByteArray up = item(row - 1)->data(PathRole).toByteArray();

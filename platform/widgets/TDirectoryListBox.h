@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fs/Folder.h"
 #include "platform/fs/NameList.h"
 
 #include <QByteArray>
@@ -9,12 +10,13 @@ namespace platform {
 
 class FolderWatcher;
 
-// The folder list of the folder browser: the volume's root, the folders along the path,
+// The folder list of the folder browser: "/", the folders along the path (a mount point
+// among them is a folder like the others, so that the list goes up across it),
 // the current folder, and its subfolders sorted without regard to case (hidden ones
 // left out), each entry indented by its depth. A click or an arrow key only moves the
 // highlight and raises click(); so does typing the first letters of a folder's name. A
 // double-click (raising doubleClick() first) or Enter enters the highlighted folder,
-// Backspace the folder above the current one (not above the volume's root), and a folder
+// Backspace the folder above the current one (none above "/"), and a folder
 // dropped from a file manager is entered too.
 // The subfolders of the folder the list starts on show just after its first paint.
 // Entering a folder makes it the process's current directory, hands it on through
@@ -23,7 +25,8 @@ class FolderWatcher;
 // The list follows the disk: subfolders that come, go or are renamed show within a
 // fraction of a second (see FolderWatcher), the highlight staying on its folder. When the
 // current folder itself goes away, the list enters the nearest folder above it that can
-// be entered and raises directoryGone().
+// be entered and raises directoryGone(); so it does when the folder's path leads to
+// another folder now (its volume was unmounted, lazily even, from it).
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 
@@ -86,6 +89,7 @@ private:
 
     FolderWatcher* m_watcher;
     QByteArray m_directory;
+    FolderId m_folderId; // the folder entered, which m_directory led to then; zero when unknown
     NameList m_subfolders; // those listed
     bool m_refreshHeld = false;
     bool m_read = false;

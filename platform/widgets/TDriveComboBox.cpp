@@ -4,6 +4,9 @@
 #include "platform/widgets/Paths.h"
 
 #include <QFile>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -16,27 +19,50 @@ bool lies(const QByteArray& path, const QByteArray& root)
 
 } // namespace
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(mountedVolumes(), parent) {}
+TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(std::function(mountedVolumes), parent) {}
 
 TDriveComboBox::TDriveComboBox(const std::vector<VolumeFacts>& volumes, QWidget* parent)
-    : QComboBox(parent), m_startFolder(currentDirectory())
+    : TDriveComboBox(std::function([volumes] { return volumes; }), parent)
 {
-    for (const VolumeFacts& volume : volumes) {
+}
+
+TDriveComboBox::TDriveComboBox(std::function<std::vector<VolumeFacts>()> volumes, QWidget* parent)
+    : QComboBox(parent), m_volumes(std::move(volumes)), m_current(currentDirectory()), m_startFolder(m_current)
+{
+    reread();
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+void TDriveComboBox::reread()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    m_roots.clear();
+    for (const VolumeFacts& volume : m_volumes()) {
         if (const std::optional<std::string> entry = volumeEntryText(volume)) {
             m_roots.push_back(QByteArray::fromStdString(volume.rootPath));
             addItem(QFile::decodeName(QByteArray::fromStdString(*entry)));
         }
     }
-    // A mount table that does not reach the start folder (inside a chroot, say) still
+    // A mount table that does not reach the current folder (inside a chroot, say) still
     // leaves its volume to show.
-    if (volumeOf(m_startFolder) < 0) {
-        const QByteArray root = volumeRoot(m_startFolder);
+    if (volumeOf(m_current) < 0) {
+        const QByteArray root = volumeRoot(m_current);
         m_roots.push_back(root);
         addItem(QFile::decodeName(root));
     }
-    m_picked = volumeOf(m_startFolder);
+    // The folders last entered on volumes that are gone are forgotten.
+    std::erase_if(m_lastFolders, [this](const auto& last) {
+        return std::find(m_roots.begin(), m_roots.end(), last.first) == m_roots.end();
+    });
+    m_picked = volumeOf(m_current);
     setCurrentIndex(m_picked);
-    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+void TDriveComboBox::showPopup()
+{
+    reread();
+    QComboBox::showPopup();
 }
 
 void TDriveComboBox::noteDirectory(const QByteArray& path)
@@ -44,6 +70,7 @@ void TDriveComboBox::noteDirectory(const QByteArray& path)
     const int index = volumeOf(path);
     if (index < 0)
         return;
+    m_current = path;
     m_lastFolders[m_roots[static_cast<std::size_t>(index)]] = path;
     m_picked = index;
     setCurrentIndex(index);

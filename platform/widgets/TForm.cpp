@@ -1,8 +1,10 @@
 #include "platform/widgets/TForm.h"
 
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/ItemHeightDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,6 +16,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -31,7 +34,8 @@ QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& av
 }
 
 TForm::TForm(QWidget* parent)
-    : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this))
+    : QWidget(parent), m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this)),
+      m_focusRing(new FocusRing(this))
 {
     m_horizontal->hide();
     m_vertical->hide();
@@ -44,6 +48,70 @@ TForm::TForm(QWidget* parent)
     m_vertical->setSingleStep(16);
     connect(m_horizontal, &QScrollBar::valueChanged, this, &TForm::placeControls);
     connect(m_vertical, &QScrollBar::valueChanged, this, &TForm::placeControls);
+    m_focusFollowed = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+TForm::~TForm()
+{
+    disconnect(m_focusFollowed);
+}
+
+QRect TForm::viewRect() const
+{
+    return QRect(0, 0, width() - (m_vertical->isVisibleTo(this) ? m_vertical->width() : 0),
+                 height() - (m_horizontal->isVisibleTo(this) ? m_horizontal->height() : 0));
+}
+
+void TForm::focusMoved(QWidget* now)
+{
+    // The control of the form that holds the focus: a list's viewport stands for its list.
+    QWidget* control = now;
+    while (control && control->parentWidget() && control->parentWidget() != this)
+        control = control->parentWidget();
+    if (!now || !control || control->parentWidget() != this || control == m_horizontal || control == m_vertical) {
+        m_focusRing->follow(nullptr);
+        return;
+    }
+    scrollIntoView(control);
+    m_focusRing->follow(control);
+}
+
+void TForm::scrollIntoView(QWidget* control)
+{
+    const auto placed = std::find_if(m_designPlaces.begin(), m_designPlaces.end(),
+                                     [&](const auto& design) { return design.first == control; });
+    if (placed == m_designPlaces.end())
+        return;
+    // The control as designed, with room for the focus ring, inside the view: the least
+    // scroll that shows it, its top-left corner first where it is larger than the view.
+    constexpr int Room = FocusRing::Width + FocusRing::Gap;
+    const QRect wanted = QRect(placed->second, control->size()).adjusted(-Room, -Room, Room, Room);
+    const QRect view = viewRect();
+    const auto scrolled = [](QScrollBar* bar, int first, int last, int visible) {
+        int value = bar->value();
+        if (last - value > visible)
+            value = last - visible;
+        if (first < value)
+            value = first;
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    };
+    scrolled(m_horizontal, wanted.left(), wanted.right() + 1, view.width());
+    scrolled(m_vertical, wanted.top(), wanted.bottom() + 1, view.height());
+}
+
+void TForm::wheelEvent(QWheelEvent* event)
+{
+    // A turn of the wheel that no control took scrolls the form; a sideways turn, or a
+    // form that scrolls only sideways, scrolls it sideways.
+    QScrollBar* bar = event->angleDelta().y() != 0 && m_vertical->isVisibleTo(this) ? m_vertical
+                      : m_horizontal->isVisibleTo(this)                             ? m_horizontal
+                                                                                    : nullptr;
+    if (!bar) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+    event->accept();
 }
 
 void TForm::setBorderStyle(BorderStyle style)
@@ -137,7 +205,7 @@ void TForm::adoptDesign()
 {
     m_adopted = true;
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (control == m_horizontal || control == m_vertical)
+        if (control == m_horizontal || control == m_vertical || control == m_focusRing)
             continue;
         m_designPlaces.emplace_back(control, control->pos());
 
@@ -175,17 +243,21 @@ void TForm::updateScrollBars()
 
     const int viewWidth = width() - (needVertical ? barWidth : 0);
     const int viewHeight = height() - (needHorizontal ? barHeight : 0);
-    m_horizontal->setRange(0, std::max(0, m_extent.width() - viewWidth));
+    // Scrolled to its end, the form shows the focus ring around its furthest controls too.
+    constexpr int Room = FocusRing::Width + FocusRing::Gap;
+    m_horizontal->setRange(0, needHorizontal ? std::max(0, m_extent.width() + Room - viewWidth) : 0);
     m_horizontal->setPageStep(viewWidth);
     m_horizontal->setGeometry(0, viewHeight, viewWidth, barHeight);
     m_horizontal->setVisible(needHorizontal);
-    m_vertical->setRange(0, std::max(0, m_extent.height() - viewHeight));
+    m_vertical->setRange(0, needVertical ? std::max(0, m_extent.height() + Room - viewHeight) : 0);
     m_vertical->setPageStep(viewHeight);
     m_vertical->setGeometry(viewWidth, 0, barWidth, viewHeight);
     m_vertical->setVisible(needVertical);
     m_horizontal->raise();
     m_vertical->raise();
     placeControls();
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        scrollIntoView(m_focusRing->followed());
 }
 
 void TForm::placeControls()

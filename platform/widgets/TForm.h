@@ -14,6 +14,8 @@ class QScrollBar;
 
 namespace platform {
 
+class FocusRing;
+
 // Where a window goes whose inside wants wanted and whose frame adds frame, on a screen
 // whose free area is available: as wanted when it is no larger than that area, else
 // made as large as the area allows and placed inside it, as near to where it wanted
@@ -27,7 +29,8 @@ QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& av
 // per-control settings "color" ("cl3DLight", the system's 3-D light colour), "itemHeight"
 // (lists) and "autoSize" (labels). Closing the form ends the event loop, tool window or not.
 // A form larger than the free area of its screen is made to fit in it when it is shown,
-// and scrolls.
+// and scrolls: the mouse wheel over it scrolls it, and a control that gets the focus is
+// scrolled into view. A ring around the control that has the focus shows where it is.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle)
@@ -38,6 +41,7 @@ public:
     Q_ENUM(BorderStyle)
 
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
     BorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(BorderStyle style);
@@ -46,24 +50,32 @@ public:
 
     // The bottom-right corner of the furthest control, as designed.
     QSize designExtent() const { return m_extent; }
+    // The part of the form's area that shows the controls, between the scroll bars.
+    QRect viewRect() const;
+    const FocusRing* focusRing() const { return m_focusRing; }
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void adoptDesign();
     void updateScrollBars();
     void placeControls();
     void fitToScreen();
+    void focusMoved(QWidget* now);
+    void scrollIntoView(QWidget* control);
     static void useLightColour(QWidget* control);
 
     BorderStyle m_borderStyle = Sizeable;
     QString m_activeControl;
     QScrollBar* m_horizontal;
     QScrollBar* m_vertical;
+    FocusRing* m_focusRing;
+    QMetaObject::Connection m_focusFollowed; // ended before the controls go, whose going moves the focus
     std::vector<std::pair<QWidget*, QPoint>> m_designPlaces;
     QSize m_extent;
     bool m_adopted = false;
