@@ -309,6 +309,7 @@ void TForm1::readShownFolder()
 
 void TForm1::RefreshActionExecute()
 {
+    DriveComboBox1->reread(); // a volume unmounted meanwhile goes from the list
     readShownFolder();
 }
 

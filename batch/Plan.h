@@ -187,7 +187,8 @@ std::string summaryText(const PlanCounts& counts, const CountText& number = {}, 
 // The same, followed by why sets of the other u/v base are left alone, where there are:
 // "0 to rename, 0 left alone, 0 conflicts; this set has a tile in column u0: its names are
 // 0-based (ZBrush): pick a conversion from ZBrush", or for several sets "…; 2 sets' names
-// are 0-based (ZBrush): pick a conversion from ZBrush".
+// are 0-based (ZBrush): pick a conversion from ZBrush"; brief, what to do first ("…; pick a
+// conversion from ZBrush (2 sets)").
 std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

@@ -268,11 +268,16 @@ TEST(ConventionGuard, ASetIsOneFolderAndTheSummarySaysWhy)
     EXPECT_EQ(plan.counts.rename, 1u);
     EXPECT_TRUE(batch::isProblem(Status::OtherConvention));
     EXPECT_EQ(batch::summaryText(plan), std::string("1 to rename, 0 left alone, 0 conflicts; ") + zeroByU0);
+    EXPECT_EQ(batch::summaryText(plan, {}, true),
+              "1 to rename, 0 alone, 0 conflicts; pick a conversion from ZBrush: this set's names are 0-based, with a tile in "
+              "column u0");
 
     queue.append(queueFolder(root.file("zbrush")), {"arm_u0_v1.exr"});
     plan = batch::planBatch(queue, {Form::Uv, Form::Udim}, batch::lookAtDisk(queue));
     EXPECT_EQ(batch::summaryText(plan),
               "1 to rename, 0 left alone, 0 conflicts; 2 sets' names are 0-based (ZBrush): pick a conversion from ZBrush");
+    EXPECT_EQ(batch::summaryText(plan, {}, true), "1 to rename, 0 alone, 0 conflicts; pick a conversion from ZBrush (2 sets)")
+        << "in fewer words, what to do comes first";
 
     plan = batch::planBatch(queue, {Form::Uv0, Form::Udim}, batch::lookAtDisk(queue));
     EXPECT_EQ(plan.counts.rename, 3u);
