@@ -1112,6 +1112,54 @@ TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenAsksFirstAndRunsOnlyWithYes)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
 }
 
+// The first question that action raises, answered by Return as a user who reads it
+// and presses the key does: its text, or none.
+std::optional<QString> returnDuring(const std::function<void()>& action)
+{
+    std::optional<QString> asked;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked || box->icon() != QMessageBox::Question)
+            return;
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    watcher.start();
+    action();
+    return asked;
+}
+
+TEST_F(Window, ReturnAtTheQuestionOfABatchWithoutUndoRenamesNothing)
+{
+    TempFolder home;
+    home.write("afile");
+    ::setenv("XDG_STATE_HOME", home.file("afile/state").c_str(), 1);
+    start({"a_u1_v1.tif"});
+    click(Form1->Button3);
+    const std::optional<QString> asked = returnDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->endsWith("Rename without undo?")) << asked->toStdString();
+    EXPECT_EQ(folder.names(), std::set<std::string>{"a_u1_v1.tif"}) << "Return is No";
+    EXPECT_EQ(summary(), "Nothing renamed: the undo history cannot be written");
+}
+
+TEST_F(Window, ReturnAtTheUndoQuestionRenamesNothingBack)
+{
+    start({"a_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), std::set<std::string>{"a.1001.tif"});
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    const std::optional<QString> asked = returnDuring([] { pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier); });
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->startsWith("Undo the last batch?")) << asked->toStdString();
+    EXPECT_EQ(folder.names(), std::set<std::string>{"a.1001.tif"}) << "Return is No";
+    EXPECT_TRUE(Form1->UndoAction->isEnabled()) << "the batch is still there to undo";
+}
+
 TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif"});
