@@ -144,9 +144,10 @@ platform::Result<JournalHeader> headerOf(const batch::RenameQueue& queue, const 
     header.time = secondsNow();
     header.tool = tool;
     header.conversion = plan.conversion;
+    platform::AbsolutePaths absolute;
     for (const std::uint32_t folder : used.folders) {
         const batch::QueueFolder& queued = queue.folder(folder);
-        platform::Result<std::string> path = platform::absolutePath(queued.path);
+        platform::Result<std::string> path = absolute.of(queued.path);
         if (!path.ok())
             return path.error().within("cannot find the absolute path of " + queued.path);
         header.folders.push_back({std::move(*path), queued.id});
