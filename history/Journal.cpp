@@ -413,7 +413,9 @@ platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) con
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    const int error = platform::writeFileDurably(m_folder, id + std::string(endSuffix), encodeRunEnd(end));
+    // Not synced: an end lost in a crash reads as a run cut short, whose undo looks at every
+    // file all the same; a batch waits for two syncs of the history, its journal's.
+    const int error = platform::writeFileWhole(m_folder, id + std::string(endSuffix), encodeRunEnd(end));
     if (error != 0)
         return platform::Error(error).within("cannot record the end of the batch in " + m_folder);
     return {};
