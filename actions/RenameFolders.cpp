@@ -88,7 +88,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
     });
     batch::BatchResult all = merged(queue, results, parts);
     if (options.sync)
-        all.syncProblem = batch::syncVolumes(queue, all.changed, options.sync);
+        all.syncProblem = batch::syncVolumes(queue, all.changed, options.sync, options.syncFolder);
     if (options.progress && !stopAll.load())
         options.progress(total, total);
     return all;

@@ -23,6 +23,9 @@ struct RunOptions {
     // Syncs each volume renamed on once, after the last rename of every folder, also when
     // the run was cancelled (tests give one that notes or fails).
     batch::SyncFn sync = platform::syncVolumeOf;
+    // Each changed folder's in place of sync, on a volume where at most
+    // batch::foldersSyncedOneByOne folders changed; sync alone when empty.
+    batch::SyncFn syncFolder = platform::fsyncFolder;
     // Which volume a folder is on (tests give one that tells folders of one file system apart).
     batch::VolumeFn volumeOf = platform::volumeOf;
     // Folders renamed side by side, one thread each: on a network share, where each

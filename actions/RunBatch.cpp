@@ -61,7 +61,9 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
     std::mutex logFailure;
     platform::Error logError = log.ok() ? platform::Error() : log.error();
     RunOptions run = options;
+    std::atomic<bool> appended = false; // a record went to the log, which is then synced
     const auto append = [&](std::size_t row, const history::RenamedAs& as) {
+        appended = true;
         if (const int error = log->append(history::encodeRenamedRecord(entryOf[row], as)); error != 0) {
             const std::lock_guard<std::mutex> lock(logFailure);
             if (!logError.failed())
@@ -129,7 +131,7 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         return outcome;
     }
     outcome.id = *id;
-    if (log.ok() && !logError.failed()) {
+    if (log.ok() && !logError.failed() && appended.load()) {
         if (const int error = log->sync(); error != 0)
             logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
     }

@@ -80,13 +80,52 @@ void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<Re
     }
 }
 
-std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync)
+namespace {
+
+// Fsyncs each folder of changed on volume by syncFolder when there are at most
+// foldersSyncedOneByOne of them and each still is the one queued; false (nothing synced)
+// otherwise. problem gets the first failure worth telling.
+bool syncFoldersOneByOne(const RenameQueue& queue, const std::vector<ChangedFolder>& changed,
+                         const platform::VolumeId& volume, const SyncFn& syncFolder, std::optional<SyncProblem>& problem)
+{
+    std::vector<std::uint32_t> folders;
+    for (const ChangedFolder& changedFolder : changed) {
+        if (changedFolder.volume == volume
+            && std::find(folders.begin(), folders.end(), changedFolder.folder) == folders.end()) {
+            if (folders.size() == foldersSyncedOneByOne)
+                return false;
+            folders.push_back(changedFolder.folder);
+        }
+    }
+    std::vector<platform::Folder> open;
+    for (const std::uint32_t folder : folders) {
+        platform::Result<platform::Folder> opened = platform::Folder::open(queue.folder(folder).path);
+        if (!opened.ok() || !(opened->id() == queue.folder(folder).id))
+            return false; // the volume's sync goes through another folder
+        open.push_back(std::move(*opened));
+    }
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const platform::Error error = platform::folderSyncError(syncFolder(open[i].fd()));
+        if (error.failed() && !problem)
+            problem = SyncProblem{queue.folder(folders[i]).path, error};
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync,
+                                       const SyncFn& syncFolder)
 {
     std::optional<SyncProblem> problem;
     std::vector<platform::VolumeId> synced;
     for (const ChangedFolder& changedFolder : changed) {
         if (std::find(synced.begin(), synced.end(), changedFolder.volume) != synced.end())
             continue;
+        if (syncFolder && syncFoldersOneByOne(queue, changed, changedFolder.volume, syncFolder, problem)) {
+            synced.push_back(changedFolder.volume);
+            continue;
+        }
         const QueueFolder& queued = queue.folder(changedFolder.folder);
         const platform::Result<platform::Folder> folder = platform::Folder::open(queued.path);
         platform::Error error;
@@ -197,7 +236,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
     }
     finishFolder();
     if (callbacks.sync)
-        result.syncProblem = syncVolumes(queue, result.changed, callbacks.sync);
+        result.syncProblem = syncVolumes(queue, result.changed, callbacks.sync, callbacks.syncFolder);
     result.stops = stopsOf(queue, result.stopped);
     if (callbacks.progress && !result.cancelled)
         callbacks.progress(total, total);

@@ -134,6 +134,9 @@ struct RunCallbacks {
     // Each changed volume's, once after the last rename; none when empty (a caller that
     // syncs the volumes of several runs together).
     SyncFn sync = platform::syncVolumeOf;
+    // Each changed folder's in place of sync, on a volume where at most
+    // foldersSyncedOneByOne folders changed; sync alone when empty.
+    SyncFn syncFolder = platform::fsyncFolder;
     VolumeFn volumeOf = platform::volumeOf;
     VolumeStops* stops = nullptr; // shared with the other parts of a run; a run of its own when null
 };
@@ -152,9 +155,19 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
 
+// A volume on which a run changed at most this many folders has each of them fsynced
+// (syncFolder) rather than the whole volume synced: a volume's sync also waits for all
+// that other programs wrote to it, which on a busy disk makes a batch of two files wait
+// for seconds, and a few folders' fsyncs cost no more than one sync where it is idle
+// (bench_small_batch).
+constexpr std::size_t foldersSyncedOneByOne = 4;
+
 // Syncs each volume of changed once, through one of its folders that still is the one
-// queued; the first failure worth telling, or none.
-std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync);
+// queued, or where syncFolder is given and at most foldersSyncedOneByOne of its folders
+// changed, each of those that still is the one queued by syncFolder; the first failure
+// worth telling, or none.
+std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync,
+                                       const SyncFn& syncFolder = {});
 
 // The stops of stopped, with their folders' paths, in the order they were met.
 std::vector<RunStop> stopsOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);

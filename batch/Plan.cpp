@@ -133,13 +133,15 @@ std::uint64_t DiskView::fingerprint() const
 namespace {
 
 // Fills in how state's volume behaves from folder and the listing state holds.
-void lookAtVolume(const platform::Folder& folder, FolderState& state)
+void takeVolume(const platform::VolumeBehaviour& volume, FolderState& state)
 {
-    state.volume = folder.behaviour(state.names);
+    state.volume = volume;
     state.volumeLooked = true;
     if (state.volume.foldsCase)
         state.names = state.names.withCase(platform::FolderNames::Case::Folded);
 }
+
+void lookAtVolume(const platform::Folder& folder, FolderState& state) { takeVolume(folder.behaviour(state.names), state); }
 
 } // namespace
 
@@ -147,18 +149,34 @@ DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vecto
 {
     DiskView disk = std::move(known);
     disk.folders.resize(folders.size());
+    // How each volume (by device) behaves, from the first of its folders that listed a
+    // name: a tree of many folders has its volume looked at once, not once per folder.
+    std::unordered_map<std::uint64_t, platform::VolumeBehaviour> volumes;
+    const auto remember = [&](std::uint32_t index) {
+        const FolderState& state = disk.folders[index];
+        if (state.volumeLooked && state.names.size() > 0)
+            volumes.try_emplace(folders[index].id.device, state.volume);
+    };
     for (std::uint32_t index = 0; index < used.size() && index < folders.size(); ++index) {
         FolderState& state = disk.folders[index];
         if (!used[index] || (state.looked && (state.volumeLooked || state.error.failed() || state.replaced)))
             continue;
-        const platform::Result<platform::Folder> folder = platform::Folder::open(folders[index].path);
         if (state.looked) {
-            // Listed already, by someone who did not look at the volume: looked at now, if
-            // the path still leads to that folder (else the next look tells).
-            if (folder.ok() && folder->id() == folders[index].id)
+            // Listed already, by someone who did not look at the volume: its volume's
+            // behaviour when another folder showed it, else looked at now, if the path
+            // still leads to that folder (else the next look tells).
+            if (const auto known = volumes.find(folders[index].id.device); known != volumes.end()) {
+                takeVolume(known->second, state);
+                continue;
+            }
+            const platform::Result<platform::Folder> folder = platform::Folder::open(folders[index].path);
+            if (folder.ok() && folder->id() == folders[index].id) {
                 lookAtVolume(*folder, state);
+                remember(index);
+            }
             continue;
         }
+        const platform::Result<platform::Folder> folder = platform::Folder::open(folders[index].path);
         state.looked = true;
         if (!folder.ok()) {
             state.error = folder.error();
@@ -174,7 +192,12 @@ DiskView lookAtFolders(const std::vector<QueueFolder>& folders, const std::vecto
             continue;
         }
         state.names = std::move(*names);
+        if (const auto known = volumes.find(folders[index].id.device); known != volumes.end()) {
+            takeVolume(known->second, state);
+            continue;
+        }
         lookAtVolume(*folder, state);
+        remember(index);
     }
     return disk;
 }

@@ -2,7 +2,7 @@
 // FILES tile files each, against bare loops over an identical tree in the same run
 // (readdir each folder, work out the new names, renameat2 RENAME_NOREPLACE), and prints
 // the figures and their ratios to the first:
-//  - the bare loop with one syncfs at the end (the baseline; target for the tool <= 1.30);
+//  - the bare loop with one syncfs at the end (the baseline; target for the tool <= 1.15);
 //  - the bare loop with each folder's fsync in turn after its renames;
 //  - the bare loop with every folder's fsync at the end, JOBS threads at once.
 // Run it on the disk to be measured: the tree goes under TMPDIR.
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
                 bench::median(eachFolder) / base);
     std::printf("bare loop, every folder's fsync at the end, %u threads: %.3f s (%.2f x)\n", jobs,
                 bench::median(atTheEnd), bench::median(atTheEnd) / base);
-    std::printf("tile2udim-rename -r -j 1: %.3f s (%.2f x, target <= 1.30)\n", bench::median(tool),
+    std::printf("tile2udim-rename -r -j 1: %.3f s (%.2f x, target <= 1.15)\n", bench::median(tool),
                 bench::median(tool) / base);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 
 namespace cli {
 
@@ -101,13 +102,90 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
     return piece;
 }
 
+// The folder part of path as listOnePath queues a file under it ("." for a bare name),
+// when path can name a file; empty when it names a folder by its form ("x/", "x/..").
+std::string_view fileFolderOf(std::string_view path)
+{
+    if (path.empty() || path.back() == '/')
+        return {};
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..")
+        return {};
+    return slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash + 1);
+}
+
+// Consecutive PATHs that name files of one folder (as a list of files gives them, folder
+// by folder) share one look at it: the folder is opened and listed once, as for a PATH
+// that names it, and each name its listing shows as a file (a link to one included) is
+// queued without a look of its own. A name it does not show so (hidden, a folder,
+// missing, or the folder changed meanwhile) goes the way of a PATH of its own.
+Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t first, std::size_t count, bool recursive)
+{
+    const std::string folderPath(fileFolderOf(paths[first]));
+    const platform::Result<platform::Folder> folder = platform::Folder::open(folderPath);
+    Piece piece;
+    const auto alone = [&](const std::string& path) {
+        Piece own = listOnePath(path, recursive, 1);
+        if (!own.error.empty() && piece.error.empty())
+            piece.error = std::move(own.error);
+        std::move(own.folders.begin(), own.folders.end(), std::back_inserter(piece.folders));
+        piece.problems.insert(piece.problems.end(), own.problems.begin(), own.problems.end());
+        piece.skipped += own.skipped;
+    };
+    platform::FolderEntries entries;
+    if (folder.ok())
+        entries = folder->list({.files = true, .allNames = true});
+    if (!folder.ok() || entries.error.failed()) {
+        for (std::size_t i = first; i < first + count; ++i)
+            alone(paths[i]);
+        return piece;
+    }
+    std::unordered_set<std::string_view> files(entries.files.begin(), entries.files.end());
+    const batch::QueueFolder queued{folderPath, folder->id()};
+    bool stateGiven = false;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::string_view name = std::string_view(paths[i]).substr(paths[i].rfind('/') + 1);
+        if (!files.contains(name)) {
+            alone(paths[i]);
+            continue;
+        }
+        if (piece.folders.empty() || !(piece.folders.back().folder.id == queued.id) || piece.folders.back().folder.path != folderPath)
+            piece.folders.push_back({queued, {}, {}});
+        piece.folders.back().files.push_back(name);
+        if (!stateGiven) {
+            // The listing goes with the first names, so that planning need not read the folder again.
+            piece.folders.back().state.names = std::move(entries.allNames);
+            piece.folders.back().state.looked = true;
+            stateGiven = true;
+        }
+    }
+    return piece;
+}
+
 } // namespace
 
 platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing)
 {
+    // Runs of PATHs naming files of one folder, each listed as one.
+    struct Run {
+        std::size_t first = 0, count = 0;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string_view folder = fileFolderOf(paths[i]);
+        if (!runs.empty() && !folder.empty() && fileFolderOf(paths[runs.back().first]) == folder)
+            ++runs.back().count;
+        else
+            runs.push_back({i, 1});
+    }
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
-    std::vector<Piece> pieces(paths.size());
-    actions::inParallel(paths.size(), jobs, [&](std::size_t i) { pieces[i] = listOnePath(paths[i], recursive, paths.size() == 1 ? jobs : 1); });
+    std::vector<Piece> pieces(runs.size());
+    actions::inParallel(runs.size(), jobs, [&](std::size_t i) {
+        const Run run = runs[i];
+        pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive)
+                                  : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1);
+    });
     for (Piece& piece : pieces) {
         if (!piece.error.empty())
             return platform::Error::inWords(piece.error);

@@ -144,9 +144,10 @@ platform::Result<JournalHeader> headerOf(const batch::RenameQueue& queue, const 
     header.time = secondsNow();
     header.tool = tool;
     header.conversion = plan.conversion;
+    platform::AbsolutePaths absolute;
     for (const std::uint32_t folder : used.folders) {
         const batch::QueueFolder& queued = queue.folder(folder);
-        platform::Result<std::string> path = platform::absolutePath(queued.path);
+        platform::Result<std::string> path = absolute.of(queued.path);
         if (!path.ok())
             return path.error().within("cannot find the absolute path of " + queued.path);
         header.folders.push_back({std::move(*path), queued.id});
@@ -412,7 +413,9 @@ platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) con
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
-    const int error = platform::writeFileDurably(m_folder, id + std::string(endSuffix), encodeRunEnd(end));
+    // Not synced: an end lost in a crash reads as a run cut short, whose undo looks at every
+    // file all the same; a batch waits for two syncs of the history, its journal's.
+    const int error = platform::writeFileWhole(m_folder, id + std::string(endSuffix), encodeRunEnd(end));
     if (error != 0)
         return platform::Error(error).within("cannot record the end of the batch in " + m_folder);
     return {};

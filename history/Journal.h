@@ -34,7 +34,9 @@ struct SkippedBatch {
 
 // The journal files in one state folder, one per batch, the newest `kept` of them kept.
 // Every write reaches the disk before the call returns (temporary file, fsync, rename
-// into place, fsync of the folder), so a crash leaves each file whole or absent.
+// into place, fsync of the folder), so a crash leaves each file whole or absent; a run's
+// end alone is written whole without the syncs, and a crash may leave it absent or empty,
+// which reads as a run cut short.
 class Journal {
 public:
     static constexpr std::size_t kept = 100;

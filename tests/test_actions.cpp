@@ -361,6 +361,7 @@ TEST_P(RenameFoldersSync, SyncsEachChangedVolumeOnceAfterTheLastRename)
     for (const unsigned jobs : {1u, 3u}) {
         events.clear();
         actions::RunOptions run{.rename = rename, .volumeOf = volumes, .jobs = jobs};
+        run.syncFolder = {}; // each volume synced whole, however few of its folders changed
         run.sync = [&](int dirFd) {
             const std::lock_guard lock(mutex);
             events.push_back("sync " + nameOf[inodeOf(dirFd)]);
@@ -414,6 +415,7 @@ TEST(RenameFoldersSyncCancelled, SyncsWhatWasRenamedBeforeReturning)
             events.push_back("sync");
             return 0;
         };
+        run.syncFolder = {}; // each volume synced whole, however few of its folders changed
         const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
         EXPECT_TRUE(result.cancelled) << jobs;
         ASSERT_FALSE(result.renamed.empty()) << jobs;
@@ -421,6 +423,49 @@ TEST(RenameFoldersSyncCancelled, SyncsWhatWasRenamedBeforeReturning)
         EXPECT_EQ(events.back(), "sync") << jobs;
         EXPECT_EQ(std::count(events.begin(), events.end(), "sync"), 1) << jobs;
         EXPECT_EQ(std::count(events.begin(), events.end(), "rename"), static_cast<long>(result.renamed.size())) << jobs;
+    }
+}
+
+TEST(RenameFoldersSyncChoice, FewChangedFoldersAreFsyncedEachAndManyHaveTheirVolumeSynced)
+{
+    struct Case {
+        std::vector<int> files; // per folder
+        int syncError;          // of every sync
+        std::size_t folderSyncs, volumeSyncs;
+    };
+    const std::size_t few = batch::foldersSyncedOneByOne;
+    for (const Case& c : {Case{{2}, 0, 1, 0}, Case{std::vector<int>(few, 1), 0, few, 0},
+                          Case{std::vector<int>(few + 1, 1), 0, 0, 1}, Case{{2, 2}, EIO, 2, 0}}) {
+        Library library(c.files);
+        std::mutex mutex;
+        std::set<ino_t> folderSynced;
+        std::size_t folderSyncs = 0, volumeSyncs = 0;
+        actions::RunOptions run;
+        run.syncFolder = [&](int dirFd) {
+            const std::lock_guard lock(mutex);
+            ++folderSyncs;
+            folderSynced.insert(inodeOf(dirFd));
+            return c.syncError;
+        };
+        run.sync = [&](int) {
+            const std::lock_guard lock(mutex);
+            ++volumeSyncs;
+            return c.syncError;
+        };
+        const batch::BatchResult result = actions::renameFolders(library.queue, library.plan, run);
+        const std::string what = std::to_string(c.files.size()) + " folders";
+        EXPECT_EQ(result.renamed.size(), library.plan.order.size()) << what;
+        EXPECT_EQ(folderSyncs, c.folderSyncs) << what;
+        EXPECT_EQ(volumeSyncs, c.volumeSyncs) << what;
+        if (c.folderSyncs > 0) {
+            EXPECT_EQ(folderSynced.size(), c.files.size()) << what << ": each changed folder once";
+        }
+        if (c.syncError != 0) {
+            EXPECT_EQ(syncText(result.syncProblem), "the renames in " + library.root.file("f0") + "/ may not survive a crash: "
+                                              + batch::renameFailureReason(c.syncError, {}));
+        } else {
+            EXPECT_EQ(syncText(result.syncProblem), "") << what;
+        }
     }
 }
 

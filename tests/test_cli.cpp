@@ -1558,3 +1558,58 @@ TEST_F(RenameToolHistory, OnlyABatchThatRenamesIsRecorded)
 }
 
 } // namespace
+
+namespace {
+
+// What a listing queued, in order, as folder path and name, with its skips and problems.
+std::vector<std::string> queuedOf(const cli::FileListing& listing)
+{
+    std::vector<std::string> lines;
+    for (std::size_t row = 0; row < listing.queue.size(); ++row)
+        lines.push_back(listing.queue.folder(listing.queue[row].folder).path + "|" + std::string(listing.queue[row].name));
+    lines.push_back("skipped " + std::to_string(listing.skipped));
+    for (const std::string& problem : listing.problems)
+        lines.push_back(problem);
+    return lines;
+}
+
+} // namespace
+
+TEST(FileListing, NamesOfOneFolderListedTogetherQueueAsEachListedAlone)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.makeFolder("tex/sub");
+    root.makeFolder("other");
+    for (const char* name : {"tex/a_u1_v1.tif", "tex/b_u1_v1.tif", "tex/.hidden_u1_v1.tif", "tex/sub/c_u1_v1.tif",
+                             "other/d_u1_v1.tif"})
+        root.write(name);
+    ASSERT_EQ(::symlink("a_u1_v1.tif", root.file("tex/link_u2_v1.tif").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", root.file("tex/linkedsub").c_str()), 0);
+    ASSERT_EQ(::mkfifo(root.file("tex/pipe_u1_v1.tif").c_str(), 0600), 0);
+    const std::string tex = root.file("tex") + "/";
+    const std::vector<std::vector<std::string>> lists{
+        {tex + "a_u1_v1.tif", tex + "b_u1_v1.tif"},
+        {tex + "a_u1_v1.tif", tex + ".hidden_u1_v1.tif", tex + "b_u1_v1.tif", tex + "a_u1_v1.tif"},
+        {tex + "sub", tex + "a_u1_v1.tif", tex + "linkedsub", tex + "link_u2_v1.tif", tex + "pipe_u1_v1.tif"},
+        {tex + "a_u1_v1.tif", root.file("other/d_u1_v1.tif"), tex + "b_u1_v1.tif", tex + "sub/c_u1_v1.tif"},
+        {tex + "b_u1_v1.tif", root.file("tex/../tex/a_u1_v1.tif"), tex + "a_u1_v1.tif"},
+    };
+    for (const bool recursive : {false, true}) {
+        for (const std::vector<std::string>& paths : lists) {
+            cli::FileListing together, alone;
+            ASSERT_EQ(cli::listPaths(paths, recursive, 1, together).text(), "");
+            for (const std::string& path : paths)
+                ASSERT_EQ(cli::listPaths({path}, recursive, 1, alone).text(), "") << path;
+            EXPECT_EQ(queuedOf(together), queuedOf(alone)) << paths.size() << " paths, recursive " << recursive;
+            EXPECT_GT(together.queue.size(), 0u);
+        }
+    }
+    // A name that cannot be read fails the whole list as it fails alone.
+    const std::vector<std::string> missing{tex + "a_u1_v1.tif", tex + "gone_u1_v1.tif", tex + "b_u1_v1.tif"};
+    cli::FileListing together, alone;
+    const std::string failure = cli::listPaths(missing, false, 1, together).text();
+    EXPECT_EQ(failure, cli::listPaths({tex + "gone_u1_v1.tif"}, false, 1, alone).text());
+    EXPECT_NE(failure, "");
+    EXPECT_EQ(together.queue.size(), 0u);
+}

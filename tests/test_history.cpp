@@ -484,6 +484,13 @@ TEST_F(History, WhatARunRenamedIsLoadedByEntryAndAKilledRunLeavesItUnknown)
     std::ofstream(state.file(end), std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_TRUE(journal.load(run.id)->renamedByRun.empty());
     EXPECT_FALSE(journal.list()->front().end);
+
+    // An empty one, as a crash of the machine may leave the end (written without a sync):
+    // no record either, and the batch still undoes.
+    std::ofstream(state.file(end), std::ios::binary | std::ios::trunc);
+    EXPECT_TRUE(journal.load(run.id)->renamedByRun.empty());
+    EXPECT_FALSE(journal.list()->front().end);
+    EXPECT_TRUE(journal.load(run.id).ok());
 }
 
 // How a state folder can be one that others could have written to.

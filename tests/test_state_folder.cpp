@@ -221,6 +221,33 @@ TEST(StateFolder, MakesAPathAbsoluteResolvingLinks)
     EXPECT_EQ(*platform::absolutePath("no such folder"), (fs::current_path() / "no such folder").string());
 }
 
+TEST(StateFolder, ManyPathsResolveAsEachAlone)
+{
+    const TempFolder temp;
+    temp.makeFolder("real");
+    temp.makeFolder("real/sub");
+    temp.makeFolder("real/other");
+    ASSERT_EQ(::symlink(temp.file("real").c_str(), temp.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.file("real/other").c_str(), temp.file("real/linked").c_str()), 0);
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(temp.file("real"));
+    platform::AbsolutePaths paths;
+    // Each twice, so that the second meets the parents resolved by the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& path :
+             {temp.file("real/sub/"), temp.file("real/sub"), temp.file("link/sub/"), temp.file("link/sub"),
+              temp.file("real/linked/"), temp.file("link/linked"), temp.file("real/sub/.."), temp.file("real/."),
+              temp.file("real/missing/"), std::string("sub/"), std::string("./sub/"), std::string("../link/other/"),
+              std::string("."), std::string("sub"), std::string("/"), std::string("//")}) {
+            const platform::Result<std::string> alone = platform::absolutePath(path);
+            const platform::Result<std::string> many = paths.of(path);
+            ASSERT_TRUE(alone.ok() && many.ok()) << path;
+            EXPECT_EQ(*many, *alone) << path;
+        }
+    }
+    fs::current_path(cwd);
+}
+
 TEST(StateFolder, HomeIsHomeElseThePasswordDatabasesFolder)
 {
     {

@@ -54,6 +54,13 @@ int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& fold
     return streamFileDurablyUsing(calls, folder, name, [content](const WriteBytes& write) { return write(content); });
 }
 
+int writeFileWhole(const std::string& folder, const std::string& name, std::string_view content)
+{
+    DurableFileCalls calls = durableFileCalls();
+    calls.fsync = [](int) { return 0; };
+    return writeFileDurablyUsing(calls, folder, name, content);
+}
+
 int streamFileDurably(const std::string& folder, const std::string& name, const ProduceContent& produce)
 {
     return streamFileDurablyUsing(durableFileCalls(), folder, name, produce);

@@ -36,6 +36,12 @@ int writeFileDurably(const std::string& folder, const std::string& name, std::st
 int writeFileDurablyUsing(const DurableFileCalls& calls, const std::string& folder, const std::string& name,
                           std::string_view content);
 
+// The same without its two fsyncs: the file is whole or absent whenever the process
+// stops, but a crash of the machine may leave it absent or empty. For a file whose loss
+// costs nothing but words (the end of a run, recorded after its renames are on disk):
+// each sync waits for what every other program wrote to the volume too.
+int writeFileWhole(const std::string& folder, const std::string& name, std::string_view content);
+
 // The same for content made as it is written, so that it need never be whole in memory:
 // produce gets a write function taking the next bytes and returning 0 or the errno value of
 // its failure; produce returns the first failure it got, or 0 when all was written.

@@ -18,12 +18,11 @@ enum class Kind { File, Folder, LinkedFolder, Other };
 
 // Tells files (and links to files) from folders, asking the disk only where the
 // listing's own type does not say.
-Kind kindOf(int folderFd, const dirent& entry)
+Kind kindOf(int folderFd, const char* name, unsigned char type)
 {
-    unsigned char type = entry.d_type;
     struct stat status;
     if (type == DT_UNKNOWN) {
-        if (::fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return Kind::Other;
         type = IFTODT(status.st_mode);
     }
@@ -31,36 +30,48 @@ Kind kindOf(int folderFd, const dirent& entry)
         return Kind::File;
     if (type == DT_DIR)
         return Kind::Folder;
-    if (type != DT_LNK || ::fstatat(folderFd, entry.d_name, &status, 0) != 0)
+    if (type != DT_LNK || ::fstatat(folderFd, name, &status, 0) != 0)
         return Kind::Other; // also a dangling link, which names nothing
     return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
 }
 
-// Reads the listing to its end into entries.
-void readListing(DIR* listing, const ListingRequest& request, FolderEntries& entries)
+// Reads the listing of the open folder folderFd from its start to its end into entries,
+// straight from the folder's own descriptor: no second descriptor and no stream, which
+// would cost a tree of small folders five calls a folder.
+void readListing(int folderFd, const ListingRequest& request, FolderEntries& entries)
 {
     const bool keepInodes = request.filesByNameUpTo != std::numeric_limits<std::size_t>::max();
     std::vector<std::uint64_t> fileInodes; // parallel to entries.files, when they may go by inode
-    const int folderFd = ::dirfd(listing);
+    if (::lseek(folderFd, 0, SEEK_SET) != 0) {
+        entries.error = lastSystemError();
+        return;
+    }
+    alignas(dirent64) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (!entry) {
-            if (errno != 0)
-                entries.error = lastSystemError();
+        const ssize_t got = ::getdents64(folderFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            entries.error = lastSystemError();
             break;
         }
-        if (request.allNames && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.allNames.add(entry->d_name, entry->d_ino);
-        if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
-            continue;
-        const Kind kind = kindOf(folderFd, *entry);
-        if (kind == Kind::File && request.files) {
-            entries.files.push_back(entry->d_name);
-            if (keepInodes)
-                fileInodes.push_back(entry->d_ino);
-        } else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders) {
-            entries.subfolders.push_back(entry->d_name);
+        if (got == 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (request.allNames && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.allNames.add(entry->d_name, entry->d_ino);
+            if (entry->d_name[0] == '.' || !(request.files || request.subfolders))
+                continue;
+            const Kind kind = kindOf(folderFd, entry->d_name, entry->d_type);
+            if (kind == Kind::File && request.files) {
+                entries.files.push_back(entry->d_name);
+                if (keepInodes)
+                    fileInodes.push_back(entry->d_ino);
+            } else if ((kind == Kind::Folder || (kind == Kind::LinkedFolder && request.folderLinks)) && request.subfolders) {
+                entries.subfolders.push_back(entry->d_name);
+            }
         }
     }
     entries.allNames.shrinkToFit();
@@ -119,18 +130,7 @@ Result<Folder> Folder::opened(int fd)
 FolderEntries Folder::list(const ListingRequest& request) const
 {
     FolderEntries entries;
-    // fdopendir takes over the descriptor it is given and lists on from where it stands,
-    // so it gets a copy of its own that starts at the beginning.
-    const int copy = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (!listing) {
-        entries.error = lastSystemError();
-        if (copy >= 0)
-            ::close(copy);
-        return entries;
-    }
-    readListing(listing, request, entries);
-    ::closedir(listing);
+    readListing(m_fd, request, entries);
     return entries;
 }
 

@@ -91,7 +91,8 @@ public:
     int fd() const { return m_fd; } // -1 when not open
     FolderId id() const { return m_id; }
 
-    // Lists the folder from its start, however often it was listed before.
+    // Lists the folder from its start, however often it was listed before, reading from
+    // the folder's own descriptor: not from two threads at once.
     FolderEntries list(const ListingRequest& request) const;
     // Every name in the folder with its inode.
     Result<FolderNames> names() const;

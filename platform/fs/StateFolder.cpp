@@ -186,6 +186,32 @@ Result<std::string> absolutePath(const std::string& path)
     return absolute.string();
 }
 
+Result<std::string> AbsolutePaths::of(const std::string& path)
+{
+    std::string_view trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == trimmed.size())
+        return absolutePath(path);
+    const std::string_view name = trimmed.substr(slash + 1);
+    struct stat status;
+    if (name == "." || name == ".." || ::lstat(std::string(trimmed).c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+        return absolutePath(path);
+    const std::string parent(trimmed.substr(0, slash + 1));
+    auto known = m_parents.find(parent);
+    if (known == m_parents.end()) {
+        Result<std::string> resolved = absolutePath(parent);
+        if (!resolved.ok())
+            return resolved;
+        known = m_parents.emplace(parent, std::move(*resolved)).first;
+    }
+    std::string absolute = known->second;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute += name;
+}
+
 
 Result<FileLock> FileLock::take(const std::string& path, Kind kind, const std::function<void()>& waiting, bool wait)
 {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What a program needs to keep files of its own in a folder of the user's: where the
@@ -58,6 +59,17 @@ Result<std::chrono::system_clock::time_point> modificationTime(const std::string
 // path with every link resolved, or when it does not exist, made absolute against the
 // working folder.
 Result<std::string> absolutePath(const std::string& path);
+
+// absolutePath for many paths that share a few parent folders (the folders of a tree):
+// each parent is resolved once, and each path's last part looked at with one lstat
+// rather than a readlink of every part.
+class AbsolutePaths {
+public:
+    Result<std::string> of(const std::string& path);
+
+private:
+    std::unordered_map<std::string, std::string> m_parents; // parent as given: resolved
+};
 
 // An advisory lock (flock) on a state folder (or a file), held until it is let go or the
 // process ends, however it ends: a killed holder leaves nothing to clean up.
