@@ -24,6 +24,17 @@ inline std::string firstLineOf(const std::string& path)
 
 // An ext4 image of its own on a loop device, mounted on the folder "volume" of folder;
 // remount() mounts it from another loop device, so that it shows another device number.
+// Gives the device number a volume just freed to a mount that holds it meanwhile (root
+// only, once: |holding| says it is held), as a disk plugged in again finds its old number
+// taken.
+inline void holdFreedDeviceNumber(const TempFolder& folder, bool& holding)
+{
+    if (::geteuid() != 0 || holding)
+        return;
+    const std::string holder = folder.makeFolder("holder");
+    holding = ::mount("tmpfs", holder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
 class Ext4Image {
 public:
     explicit Ext4Image(const TempFolder& folder)
@@ -151,12 +162,7 @@ public:
     bool remount()
     {
         unmount();
-        // The device number just freed goes to a mount that holds it meanwhile (root
-        // only), as a disk plugged in again finds its old number taken.
-        if (::geteuid() == 0 && !m_holding) {
-            const std::string holder = m_folder.makeFolder("holder");
-            m_holding = ::mount("tmpfs", holder.c_str(), "tmpfs", 0, "size=64k") == 0;
-        }
+        holdFreedDeviceNumber(m_folder, m_holding);
         if (!mount()) {
             m_problem = "the FUSE volume could not be mounted again: " + m_folder.read("mount.log");
             return false;
@@ -254,10 +260,7 @@ public:
     bool remount()
     {
         unmount();
-        if (::geteuid() == 0 && !m_holding) {
-            const std::string holder = m_folder.makeFolder("holder");
-            m_holding = ::mount("tmpfs", holder.c_str(), "tmpfs", 0, "size=64k") == 0;
-        }
+        holdFreedDeviceNumber(m_folder, m_holding);
         if (!mount()) {
             m_problem = "sshfs could not mount the share again: " + m_folder.read("mount.log");
             return false;
