@@ -593,6 +593,29 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{"NoFrameYet", {240, 169, 575, 641}, {}, {0, 0, 800, 500}, {225, 0, 575, 500}}),
     [](const testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
 
+// Runs the test |test| of this program again on a screen of |width| x |height| made by
+// Qt's offscreen platform, at a scale of 2, with |marker| set in its environment where
+// given (so that the test knows it runs there); it must pass.
+void runOnScreenAtScale2(int width, int height, const char* test, const char* marker = nullptr)
+{
+    TempFolder screens;
+    screens.write("screen.json", QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1,
+        "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})").arg(width).arg(height).toStdString());
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + screens.file("screen.json")));
+    environment.insert("QT_SCALE_FACTOR", "2");
+    if (marker)
+        environment.insert(marker, "1");
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(again.readAll());
+    EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 // On a screen of 1600 x 1000 at a scale of 2, as a laptop with a high-density display
 // has it: the test program runs this test again on such a screen, made by Qt's offscreen
 // platform from a description of it.
@@ -600,22 +623,7 @@ TEST(SmallScreen, TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     if (available.height() >= 645) {
-        TempFolder screens;
-        screens.write("small_screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600,
-            "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        QProcess again;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM",
-                           QString::fromStdString("offscreen:configfile=" + screens.file("small_screen.json")));
-        environment.insert("QT_SCALE_FACTOR", "2");
-        again.setProcessEnvironment(environment);
-        again.setProcessChannelMode(QProcess::MergedChannels);
-        again.start(QStringLiteral("/proc/self/exe"),
-                    {QStringLiteral("--gtest_filter=SmallScreen.TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars")});
-        ASSERT_TRUE(again.waitForFinished(60000));
-        const QString output = QString::fromLocal8Bit(again.readAll());
-        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        runOnScreenAtScale2(1600, 1000, "SmallScreen.TheWindowFitsAndItsLastButtonsAreReachedThroughTheScrollBars");
         return;
     }
     TempFolder folder;
@@ -709,22 +717,8 @@ QWidget* controlOf(QWidget* widget)
 TEST(SmallScreen, TabScrollsTheFocusIntoViewTheWheelScrollsTheFormAndTheFocusRingShows)
 {
     if (qEnvironmentVariableIsEmpty("TILE2UDIM_SCREEN_1280")) {
-        TempFolder screens;
-        screens.write("screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280,
-            "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        QProcess again;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + screens.file("screen.json")));
-        environment.insert("QT_SCALE_FACTOR", "2");
-        environment.insert("TILE2UDIM_SCREEN_1280", "1");
-        again.setProcessEnvironment(environment);
-        again.setProcessChannelMode(QProcess::MergedChannels);
-        again.start(QStringLiteral("/proc/self/exe"),
-                    {QStringLiteral("--gtest_filter=SmallScreen.TabScrollsTheFocusIntoViewTheWheelScrollsTheFormAndTheFocusRingShows")});
-        ASSERT_TRUE(again.waitForFinished(60000));
-        const QString output = QString::fromLocal8Bit(again.readAll());
-        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        runOnScreenAtScale2(1280, 720, "SmallScreen.TabScrollsTheFocusIntoViewTheWheelScrollsTheFormAndTheFocusRingShows",
+                            "TILE2UDIM_SCREEN_1280");
         return;
     }
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(640, 360)) << "1280 x 720 at a scale of 2";
