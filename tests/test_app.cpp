@@ -5,6 +5,7 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "QueueRowDelegate.h"
+#include "Translation.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -651,6 +653,49 @@ TEST_F(Window, SummaryGroupsItsCountsAsTheLocaleDoesAndSaysLessRatherThanCutItsL
         EXPECT_EQ(summary(), text) << "the whole text in the tooltip";
         EXPECT_EQ(line->geometry(), place);
     }
+}
+
+TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
+{
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    // As main() does for a user whose LANG is de_DE.UTF-8.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    std::vector<std::string> files;
+    for (int tile = 1; tile <= 1234; ++tile)
+        files.push_back("set" + std::to_string(tile) + "_u1_v1.tif");
+    start(files);
+
+    EXPECT_EQ(Form1->Button1->text(), "Umbenennen!");
+    EXPECT_EQ(Form1->Button2->text(), "Auswahl hinzu");
+    EXPECT_EQ(Form1->Button5->text(), "Liste leeren");
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "Von Modo nach Mari");
+    EXPECT_EQ(Form1->ComboBox1->itemText(Form1->ComboBox1->count() - 1), "Von jedem u/v nach Mari");
+    pick("Von ZBrush nach Mari");
+    EXPECT_EQ(Form1->Label1->text(), "u0_v0 => 1001") << "the translated caption picks its conversion";
+    pick("Von Modo nach Mari");
+
+    click(Form1->Button3);
+    click(Form1->Button1);
+    EXPECT_EQ(summary(), "1.234 Dateien umbenannt, 0 belassen") << "the count as German writes it";
+    EXPECT_TRUE(Form1->UndoAction->text().startsWith("Letzten Stapel rückgängig: 1.234 Dateien in "))
+        << Form1->UndoAction->text().toStdString();
+
+    // F1's box, with Qt's own button in German too.
+    QTest::keyClick(Form1, Qt::Key_F1);
+    QMessageBox* help = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        help = Form1->findChild<QMessageBox*>("HelpBox");
+        return help && help->isVisible();
+    }, Patience));
+    EXPECT_EQ(help->windowTitle(), "tile2udim-Hilfe");
+    EXPECT_TRUE(help->text().contains("<h3>Kacheln in UDIM-Namen umbenennen</h3>"));
+    EXPECT_EQ(help->button(QMessageBox::Close)->text(), "Schließen");
+    help->close();
 }
 
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
