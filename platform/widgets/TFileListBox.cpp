@@ -6,6 +6,7 @@
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QAbstractListModel>
 #include <QFile>
 #include <QPainter>
@@ -250,7 +251,7 @@ void TFileListBox::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Reading the folder…"));
+                     QCoreApplication::translate("TFileListBox", "Reading the folder…"));
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

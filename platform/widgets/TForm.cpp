@@ -41,8 +41,8 @@ TForm::TForm(QWidget* parent)
     m_vertical->hide();
     m_horizontal->setFocusPolicy(Qt::NoFocus);
     m_vertical->setFocusPolicy(Qt::NoFocus);
-    m_horizontal->setAccessibleName(QStringLiteral("Scroll the form sideways"));
-    m_vertical->setAccessibleName(QStringLiteral("Scroll the form"));
+    m_horizontal->setAccessibleName(QCoreApplication::translate("TForm", "Scroll the form sideways"));
+    m_vertical->setAccessibleName(QCoreApplication::translate("TForm", "Scroll the form"));
     // A turn of the wheel or a click on an arrow moves about a line of text.
     m_horizontal->setSingleStep(16);
     m_vertical->setSingleStep(16);
