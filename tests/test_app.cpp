@@ -191,7 +191,7 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     start({"wood_u1_v1.tif"});
     EXPECT_EQ(Form1->windowTitle(), "Batch convert");
     EXPECT_EQ(Form1->pos(), QPoint(240, 169));
-    EXPECT_EQ(Form1->size(), QSize(575, 641));
+    EXPECT_EQ(Form1->frameGeometry().size(), QSize(575, 641)) << "the outer size, frame and caption included";
     EXPECT_EQ(Form1->designExtent(), QSize(553, 601));
     EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
@@ -1437,6 +1437,8 @@ struct BatchWordsCase {
     std::optional<std::size_t> renamed; // the run's end, when recorded
     int daysAgo;
     const char* text;
+    bool cancelled = false;
+    bool stopped = false;
 };
 
 TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
@@ -1450,6 +1452,9 @@ TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
         {"a journal that names no tool", "", {"/a"}, 2, 2, 0, "2 files in /a, by an unknown tool today at 12:03"},
         {"a run whose end was not recorded", "tile2udim-rename", {"/a"}, 12345, std::nullopt, 0,
          "up to 12,345 files in /a, by tile2udim-rename today at 12:03"},
+        {"a cancelled run", "tile2udim", {"/a"}, 30, 14, 0, "14 files in /a, by this window today at 12:03, cancelled", true},
+        {"a run a volume stopped", "tile2udim-rename", {"/a"}, 30, 3, 0,
+         "3 files in /a, by tile2udim-rename today at 12:03, stopped", false, true},
     };
     for (const BatchWordsCase& row : cases) {
         history::BatchSummary batch;
@@ -1459,6 +1464,8 @@ TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
         if (row.renamed) {
             batch.end.emplace();
             batch.end->renamedCount = *row.renamed;
+            batch.end->cancelled = row.cancelled;
+            batch.end->stopped = row.stopped;
         }
         batch.time = QDateTime(now.date().addDays(-row.daysAgo), QTime(12, 3)).toSecsSinceEpoch();
         EXPECT_EQ(batchwords::batchText(batch, now), row.text) << row.what;
@@ -1754,6 +1761,20 @@ TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
     EXPECT_GT(left, 0);
     EXPECT_EQ(summary(), QString("Cancelled: renamed %1 files, %2 stay queued").arg(renamed).arg(left));
     EXPECT_EQ(Form1->findChild<QProgressDialog*>(), nullptr) << "the dialog is gone";
+
+    // The batch's item in Recent batches says it was cancelled, as the tool's --history does.
+    EXPECT_TRUE(Form1->UndoAction->text().endsWith(", cancelled")) << Form1->UndoAction->text().toStdString();
+    QMenu* recent = nullptr;
+    for (QAction* action : Form1->ListBox1->actions())
+        recent = action->menu() ? action->menu() : recent;
+    ASSERT_NE(recent, nullptr);
+    recent->popup(Form1->ListBox1->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent, Patience));
+    ASSERT_FALSE(recent->actions().isEmpty());
+    const QString item = recent->actions().first()->text();
+    EXPECT_TRUE(item.startsWith(QString("%1 files in ").arg(renamed))) << item.toStdString();
+    EXPECT_TRUE(item.endsWith(", cancelled")) << item.toStdString();
+    recent->close();
 }
 
 TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)
