@@ -106,6 +106,11 @@ QString batchText(const history::BatchSummary& batch, const QDateTime& now)
     const QString where = batch.folders.size() == 1 ? platform::decoded(batch.folders.front())
                                                     : QCoreApplication::translate("BatchWords", "%1 folders").arg(grouped(batch.folders.size()));
     QString text = QCoreApplication::translate("BatchWords", "%1 in %2, by %3 %4").arg(filesText(batch), where, toolText(batch.tool), when(batch.time, now));
+    // As the tool's history says it: a batch that did not run to its end says why.
+    if (batch.end && batch.end->cancelled)
+        text += QCoreApplication::translate("BatchWords", ", cancelled");
+    else if (batch.end && batch.end->stopped)
+        text += QCoreApplication::translate("BatchWords", ", stopped");
     if (batch.undoneInPart)
         text += QCoreApplication::translate("BatchWords", ", undone in part");
     return text;

@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -203,6 +205,46 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
+}
+
+// The pixels of image's one-pixel ring along rect's edge that are not colour.
+static int offRing(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int off = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const bool edge = x == rect.left() || x == rect.right() || y == rect.top() || y == rect.bottom();
+            if (edge && image.pixel(x, y) != colour.rgb())
+                ++off;
+        }
+    }
+    return off;
+}
+
+TEST_F(Window, TheTwoComboBoxesAreFlatTheirBorderAndDropDownButtonInTheirOwnBackground)
+{
+    start({"wood_u1_v1.tif"});
+    for (QComboBox* box : {Form1->ComboBox1, static_cast<QComboBox*>(Form1->DriveComboBox1)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible() && !box->visibleRegion().isEmpty(); }, Patience));
+        const QImage image = box->grab().toImage();
+        const QColor background = box->palette().color(box->isEditable() ? QPalette::Base : QPalette::Button);
+        EXPECT_EQ(background, box->palette().color(QPalette::Midlight)) << "the 3-D light colour";
+        EXPECT_EQ(offRing(image, image.rect(), background), 0) << "a border is drawn";
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        const QRect button = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box) & image.rect();
+        ASSERT_FALSE(button.isEmpty());
+        EXPECT_EQ(offRing(image, button, background), 0) << "the drop-down button is raised or framed";
+        // The arrow is still there, in the button.
+        int arrow = 0;
+        for (int x = button.left(); x <= button.right(); ++x)
+            for (int y = button.top(); y <= button.bottom(); ++y)
+                arrow += image.pixel(x, y) != background.rgb();
+        EXPECT_GT(arrow, 4) << "no arrow";
+    }
 }
 
 TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)

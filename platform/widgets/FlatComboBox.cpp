@@ -39,10 +39,10 @@ public:
 
 void drawFlat(QComboBox* box)
 {
-    // One style for all flat boxes, made on the application's style of the moment.
+    // One style for all flat boxes, over the application's style.
     static QPointer<FlatComboStyle> style;
     if (!style) {
-        style = new FlatComboStyle(QApplication::style()->name());
+        style = new FlatComboStyle;
         style->setParent(qApp);
     }
     box->setStyle(style);
