@@ -925,6 +925,21 @@ TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
     EXPECT_EQ(preview(), blank);
 }
 
+TEST_F(Window, AStartFolderRemovedBeforeTheWindowOpensIsNamedInTheErrorBox)
+{
+    folder.makeFolder("gone");
+    ASSERT_EQ(::chdir(folder.file("gone").c_str()), 0);
+    ASSERT_EQ(::rmdir(folder.file("gone").c_str()), 0);
+    Form1 = new TForm1;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] {
+        ASSERT_TRUE(showMainWindow());
+    });
+    ASSERT_TRUE(shown) << "the window opened on another folder without a word";
+    EXPECT_EQ(shown->text, QString("File not found: %1.").arg(inFolder("gone")));
+    EXPECT_EQ(preview(), blank);
+    EXPECT_EQ(queuedCount(), 0);
+}
+
 TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhichIsGone)
 {
     start({"stone_u1_v1.tif"});

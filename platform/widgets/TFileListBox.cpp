@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -44,8 +45,10 @@ private:
 
 TFileListBox::TFileListBox(QWidget* parent)
     : QListView(parent), m_model(new FileListModel(this)), m_watcher(new FolderWatcher(this)),
-      m_directory(currentDirectory())
+      m_directory(currentDirectory(&m_startError))
 {
+    if (m_startError)
+        m_lostStart = QByteArray::fromStdString(removedCurrentFolderPath());
     setModel(m_model);
     setUniformItemSizes(true);
     connect(m_watcher, &FolderWatcher::changed, this, &TFileListBox::refresh);
@@ -234,6 +237,14 @@ void TFileListBox::keepPlaces(NameList names)
 void TFileListBox::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
+    // A start folder that could not be named (removed since the program was started in
+    // it) is said once the window is on screen, whatever folder is shown in its place.
+    if (m_startError) {
+        afterNextPaint(viewport(), [this] {
+            if (const int error = std::exchange(m_startError, 0))
+                reportErrors([&] { throw EInOutError(error, m_lostStart); });
+        });
+    }
     if (!m_read) {
         afterNextPaint(viewport(), [this] {
             if (!m_read)
