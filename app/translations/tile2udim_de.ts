@@ -185,6 +185,10 @@ Sind es keine %3Namen, landet jede Kachel eine Spalte und eine Zeile daneben.</t
         <source>%1 files</source>
         <translation>%1 Dateien</translation>
     </message>
+    <message>
+        <source>, stopped</source>
+        <translation>, angehalten</translation>
+    </message>
 </context>
 <context>
     <name>Directions</name>
