@@ -722,6 +722,7 @@ TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
     pick("Von Modo nach Mari");
 
     click(Form1->Button3);
+    EXPECT_EQ(summary(), "1.234 umzubenennen, 0 belassen, 0 Konflikte");
     click(Form1->Button1);
     EXPECT_EQ(summary(), "1.234 Dateien umbenannt, 0 belassen") << "the count as German writes it";
     EXPECT_TRUE(Form1->UndoAction->text().startsWith("Letzten Stapel rückgängig: 1.234 Dateien in "))

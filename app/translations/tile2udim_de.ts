@@ -559,6 +559,29 @@ und %1 weitere</translation>
     </message>
 </context>
 <context>
+    <name>SummaryLine</name>
+    <message>
+        <source>%1 to rename, %2 alone, %3</source>
+        <translation>%1 umzubenennen, %2 belassen, %3</translation>
+    </message>
+    <message>
+        <source>%1 to rename, %2 left alone, %3</source>
+        <translation>%1 umzubenennen, %2 belassen, %3</translation>
+    </message>
+    <message>
+        <source>1 conflict</source>
+        <translation>1 Konflikt</translation>
+    </message>
+    <message>
+        <source>%1 conflicts</source>
+        <translation>%1 Konflikte</translation>
+    </message>
+    <message>
+        <source>, %1 missing</source>
+        <translation>, %1 fehlen</translation>
+    </message>
+</context>
+<context>
     <name>TFileListBox</name>
     <message>
         <source>Reading the folder…</source>
