@@ -26,7 +26,7 @@ bool BatchProgress::operator()(std::size_t done, std::size_t total)
     if (!m_dialog) {
         if (m_running.elapsed() < DelayBeforeDialogMs)
             return true;
-        m_dialog = std::make_unique<QProgressDialog>(m_what, QStringLiteral("Cancel"), 0, static_cast<int>(total), m_parent);
+        m_dialog = std::make_unique<QProgressDialog>(m_what, QCoreApplication::translate("BatchProgress", "Cancel"), 0, static_cast<int>(total), m_parent);
         m_dialog->setWindowTitle(platform::applicationTitle());
         m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->setMinimumDuration(0);
@@ -39,7 +39,7 @@ bool BatchProgress::operator()(std::size_t done, std::size_t total)
     }
     m_sinceUpdate.start();
     const QLocale locale;
-    m_dialog->setLabelText(QStringLiteral("%1\n%2 of %3")
+    m_dialog->setLabelText(QCoreApplication::translate("BatchProgress", "%1\n%2 of %3")
                                .arg(m_what, locale.toString(static_cast<qulonglong>(done)),
                                     locale.toString(static_cast<qulonglong>(total))));
     m_dialog->setValue(static_cast<int>(done));

@@ -3,6 +3,7 @@
 #include "batch/FailureReason.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace batchwords {
@@ -13,9 +14,9 @@ namespace {
 QString toolText(const std::string& tool)
 {
     if (tool == "tile2udim")
-        return QStringLiteral("this window");
+        return QCoreApplication::translate("BatchWords", "this window");
     if (tool.empty())
-        return QStringLiteral("an unknown tool");
+        return QCoreApplication::translate("BatchWords", "an unknown tool");
     return platform::decoded(tool);
 }
 
@@ -23,9 +24,9 @@ QString toolText(const std::string& tool)
 QString filesText(const history::BatchSummary& batch)
 {
     const std::size_t files = batch.end ? batch.end->renamedCount : batch.files;
-    QString text = counted(files, "file", "files");
+    QString text = counted(files, QT_TRANSLATE_NOOP("BatchWords", "file"), QT_TRANSLATE_NOOP("BatchWords", "files"));
     if (!batch.end)
-        text = QStringLiteral("up to ") + text;
+        text = QCoreApplication::translate("BatchWords", "up to ") + text;
     return text;
 }
 
@@ -40,7 +41,7 @@ QString grouped(std::size_t number)
 
 QString counted(std::size_t number, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(grouped(number), QLatin1String(number == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(grouped(number), QCoreApplication::translate("BatchWords", number == 1 ? one : many));
 }
 
 ResultText batchResultText(const BatchDone& done)
@@ -48,42 +49,42 @@ ResultText batchResultText(const BatchDone& done)
     ResultText result;
     if (done.cancelled) {
         const QString queued = grouped(done.stillQueued);
-        result.text = QStringLiteral("Cancelled: renamed %1, %2 stay queued").arg(counted(done.renamed, "file", "files"), queued);
-        result.brief = QStringLiteral("Cancelled: %1 renamed, %2 queued").arg(grouped(done.renamed), queued);
+        result.text = QCoreApplication::translate("BatchWords", "Cancelled: renamed %1, %2 stay queued").arg(counted(done.renamed, QT_TRANSLATE_NOOP("BatchWords", "file"), QT_TRANSLATE_NOOP("BatchWords", "files")), queued);
+        result.brief = QCoreApplication::translate("BatchWords", "Cancelled: %1 renamed, %2 queued").arg(grouped(done.renamed), queued);
     } else {
-        result.text = QStringLiteral("Renamed %1, left %2 alone").arg(counted(done.renamed, "file", "files"), grouped(done.leftAlone));
-        result.brief = QStringLiteral("%1 renamed, %2 alone").arg(grouped(done.renamed), grouped(done.leftAlone));
+        result.text = QCoreApplication::translate("BatchWords", "Renamed %1, left %2 alone").arg(counted(done.renamed, QT_TRANSLATE_NOOP("BatchWords", "file"), QT_TRANSLATE_NOOP("BatchWords", "files")), grouped(done.leftAlone));
+        result.brief = QCoreApplication::translate("BatchWords", "%1 renamed, %2 alone").arg(grouped(done.renamed), grouped(done.leftAlone));
         if (done.failed > 0) {
-            result.text += QStringLiteral(", %1 failed").arg(grouped(done.failed));
-            result.brief += QStringLiteral(", %1 failed").arg(grouped(done.failed));
+            result.text += QCoreApplication::translate("BatchWords", ", %1 failed").arg(grouped(done.failed));
+            result.brief += QCoreApplication::translate("BatchWords", ", %1 failed").arg(grouped(done.failed));
         }
     }
     for (const std::string& folder : done.reservingFolders)
         result.text += QStringLiteral("; ") + platform::decoded(batch::reservedNamesNote(folder));
     if (!done.reservingFolders.empty())
-        result.brief += QStringLiteral("; new names reserved first");
+        result.brief += QCoreApplication::translate("BatchWords", "; new names reserved first");
     if (done.withoutUndo && done.renamed > 0) {
-        result.text += QStringLiteral(" (cannot be undone)");
-        result.brief += QStringLiteral(" (no undo)");
+        result.text += QCoreApplication::translate("BatchWords", " (cannot be undone)");
+        result.brief += QCoreApplication::translate("BatchWords", " (no undo)");
     }
     return result;
 }
 
 ResultText undoResultText(std::size_t renamedBack, bool cancelled, std::size_t failed, std::size_t skipped)
 {
-    ResultText result{QStringLiteral("Renamed %1 back").arg(counted(renamedBack, "file", "files")),
-                      QStringLiteral("%1 renamed back").arg(grouped(renamedBack))};
+    ResultText result{QCoreApplication::translate("BatchWords", "Renamed %1 back").arg(counted(renamedBack, QT_TRANSLATE_NOOP("BatchWords", "file"), QT_TRANSLATE_NOOP("BatchWords", "files"))),
+                      QCoreApplication::translate("BatchWords", "%1 renamed back").arg(grouped(renamedBack))};
     if (cancelled) {
-        result.text += QStringLiteral(", cancelled");
-        result.brief += QStringLiteral(", cancelled");
+        result.text += QCoreApplication::translate("BatchWords", ", cancelled");
+        result.brief += QCoreApplication::translate("BatchWords", ", cancelled");
     }
     if (failed > 0) {
-        result.text += QStringLiteral(", %1 could not be").arg(grouped(failed));
-        result.brief += QStringLiteral(", %1 not").arg(grouped(failed));
+        result.text += QCoreApplication::translate("BatchWords", ", %1 could not be").arg(grouped(failed));
+        result.brief += QCoreApplication::translate("BatchWords", ", %1 not").arg(grouped(failed));
     }
     if (skipped > 0) {
-        result.text += QStringLiteral(", skipped %1").arg(counted(skipped, "damaged batch", "damaged batches"));
-        result.brief += QStringLiteral(", %1 damaged skipped").arg(grouped(skipped));
+        result.text += QCoreApplication::translate("BatchWords", ", skipped %1").arg(counted(skipped, QT_TRANSLATE_NOOP("BatchWords", "damaged batch"), QT_TRANSLATE_NOOP("BatchWords", "damaged batches")));
+        result.brief += QCoreApplication::translate("BatchWords", ", %1 damaged skipped").arg(grouped(skipped));
     }
     return result;
 }
@@ -94,33 +95,38 @@ QString when(std::int64_t time, const QDateTime& now)
     const QString clock = at.toString(QStringLiteral("HH:mm"));
     const qint64 days = at.date().daysTo(now.date());
     if (days == 0)
-        return QStringLiteral("today at ") + clock;
+        return QCoreApplication::translate("BatchWords", "today at ") + clock;
     if (days == 1)
-        return QStringLiteral("yesterday at ") + clock;
-    return QStringLiteral("on %1 at %2").arg(QLocale(QLocale::English).toString(at.date(), QStringLiteral("d MMM yyyy")), clock);
+        return QCoreApplication::translate("BatchWords", "yesterday at ") + clock;
+    return QCoreApplication::translate("BatchWords", "on %1 at %2").arg(QLocale().toString(at.date(), QCoreApplication::translate("BatchWords", "d MMM yyyy", "the date of a batch, as QDate::toString reads it")), clock);
 }
 
 QString batchText(const history::BatchSummary& batch, const QDateTime& now)
 {
     const QString where = batch.folders.size() == 1 ? platform::decoded(batch.folders.front())
-                                                    : QStringLiteral("%1 folders").arg(batch.folders.size());
-    QString text = QStringLiteral("%1 in %2, by %3 %4").arg(filesText(batch), where, toolText(batch.tool), when(batch.time, now));
+                                                    : QCoreApplication::translate("BatchWords", "%1 folders").arg(grouped(batch.folders.size()));
+    QString text = QCoreApplication::translate("BatchWords", "%1 in %2, by %3 %4").arg(filesText(batch), where, toolText(batch.tool), when(batch.time, now));
+    // As the tool's history says it: a batch that did not run to its end says why.
+    if (batch.end && batch.end->cancelled)
+        text += QCoreApplication::translate("BatchWords", ", cancelled");
+    else if (batch.end && batch.end->stopped)
+        text += QCoreApplication::translate("BatchWords", ", stopped");
     if (batch.undoneInPart)
-        text += QStringLiteral(", undone in part");
+        text += QCoreApplication::translate("BatchWords", ", undone in part");
     return text;
 }
 
 QString undoItemText(const std::optional<history::BatchSummary>& latest, const QDateTime& now)
 {
     if (!latest)
-        return QStringLiteral("Undo last batch");
-    return QStringLiteral("Undo last batch: ") + batchText(*latest, now);
+        return QCoreApplication::translate("BatchWords", "Undo last batch");
+    return QCoreApplication::translate("BatchWords", "Undo last batch: ") + batchText(*latest, now);
 }
 
 QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDateTime& now)
 {
-    return QStringLiteral("%1\n\n%2: they get their old names back.")
-        .arg(latest ? QStringLiteral("Undo the last batch?") : QStringLiteral("Undo this earlier batch?"), batchText(batch, now));
+    return QCoreApplication::translate("BatchWords", "%1\n\n%2: they get their old names back.")
+        .arg(latest ? QCoreApplication::translate("BatchWords", "Undo the last batch?") : QCoreApplication::translate("BatchWords", "Undo this earlier batch?"), batchText(batch, now));
 }
 
 QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, std::size_t files,
@@ -128,11 +134,11 @@ QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, 
 {
     std::string reason = batch::otherConventionReason(set.seen, conversion);
     reason[0] = 'T';
-    const QString names = conversion.from == naming::Form::Uv0 ? QStringLiteral("ZBrush's") : QStringLiteral("Modo's");
+    const QString names = conversion.from == naming::Form::Uv0 ? QCoreApplication::translate("BatchWords", "ZBrush's") : QCoreApplication::translate("BatchWords", "Modo's");
     const QString path = platform::decoded(folder + (folder.ends_with('/') ? "" : "/") + set.prefix + "_u*_v*" + set.extension);
-    return QStringLiteral("Rename the set %1 (%2) as %3 names all the same?\n\n%4.\n\nIf they are not %3 names, every tile "
+    return QCoreApplication::translate("BatchWords", "Rename the set %1 (%2) as %3 names all the same?\n\n%4.\n\nIf they are not %3 names, every tile "
                           "lands one column and one row off.")
-        .arg(path, files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files), names, platform::decoded(reason));
+        .arg(path, files == 1 ? QCoreApplication::translate("BatchWords", "1 file") : QCoreApplication::translate("BatchWords", "%1 files").arg(grouped(files)), names, platform::decoded(reason));
 }
 
 } // namespace batchwords

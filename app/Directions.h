@@ -21,5 +21,7 @@ bool sameDirection(const naming::Conversion& a, const naming::Conversion& b);
 
 // The direction box's item of |conversion|'s direction, or nullptr.
 const Direction* directionOf(const std::optional<naming::Conversion>& conversion);
-// The item whose caption is |caption|, or nullptr.
+// The direction's caption as the direction box shows it, in the user's language.
+QString directionCaption(const Direction& direction);
+// The item whose caption is |caption| (as directionCaption() words it), or nullptr.
 const Direction* directionCaptioned(const QString& caption);

@@ -3,6 +3,7 @@
 #include "Licence.h"
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -41,14 +42,12 @@ QString helpText(const TForm1& form)
 {
     // The form's and the queue's own shortcuts are read from their actions, so that a
     // shortcut added to either is listed too.
-    QString keys = keysOf(form.actions(), {}) + keysOf(form.ListBox1->actions(), QStringLiteral(" (in the queue)"), form.actions());
-    keys += QStringLiteral(
-        "<li><b>Enter</b>: presses the focused button; in the folder list, opens the folder</li>"
+    QString keys = keysOf(form.actions(), {}) + keysOf(form.ListBox1->actions(), QCoreApplication::translate("Guide", " (in the queue)"), form.actions());
+    keys += QCoreApplication::translate("Guide", "<li><b>Enter</b>: presses the focused button; in the folder list, opens the folder</li>"
         "<li><b>Backspace</b> (in the folder list): goes up one folder; typing a folder's first letters finds it</li>"
         "<li><b>Ctrl+click</b>, <b>Shift+click</b> (in the file list): select several files</li>"
         "<li>Drop a folder on the folder list to open it, files or folders on the queue to queue them</li>");
-    return QStringLiteral(
-               "<h3>Renaming tiles into UDIM names</h3>"
+    return QCoreApplication::translate("Guide", "<h3>Renaming tiles into UDIM names</h3>"
                "<p>Pick the conversion in the box at the top left, open a folder, queue files with "
                "<b>Add selected</b> or <b>Add all</b>, check the queue, and press <b>Batch rename!</b>. "
                "Nothing moves before that, and a rename never replaces a file.</p>"
@@ -92,47 +91,47 @@ void explainControls(TForm1& form)
     };
     const QString queueKeys = shortcutsOf(form.ListBox1->actions());
     const Explained controls[] = {
-        {form.ComboBox1, "Conversion", QStringLiteral("The conversion: which tile names become which")},
-        {form.Label1, "Conversion example", {}},
-        {form.DriveComboBox1, "Volume", QStringLiteral("The volume to browse")},
-        {form.DirectoryListBox1, "Folders",
-         QStringLiteral("Folders: double-click or Enter opens one, Backspace goes up, typing finds one by its first "
+        {form.ComboBox1, QT_TRANSLATE_NOOP("Guide", "Conversion"), QCoreApplication::translate("Guide", "The conversion: which tile names become which")},
+        {form.Label1, QT_TRANSLATE_NOOP("Guide", "Conversion example"), {}},
+        {form.DriveComboBox1, QT_TRANSLATE_NOOP("Guide", "Volume"), QCoreApplication::translate("Guide", "The volume to browse")},
+        {form.DirectoryListBox1, QT_TRANSLATE_NOOP("Guide", "Folders"),
+         QCoreApplication::translate("Guide", "Folders: double-click or Enter opens one, Backspace goes up, typing finds one by its first "
                         "letters; F5 reads them again; drop a folder here to open it")},
-        {form.FileListBox1, "Files",
-         QStringLiteral("The folder's files: Ctrl+click and Shift+click select several; F5 reads them again")},
+        {form.FileListBox1, QT_TRANSLATE_NOOP("Guide", "Files"),
+         QCoreApplication::translate("Guide", "The folder's files: Ctrl+click and Shift+click select several; F5 reads them again")},
         // The preview's lines take the whole path as their tooltip.
-        {form.Label2, "Focused file", {}},
-        {form.Label3, "Becomes", {}},
-        {form.Label4, "New name", {}},
-        {form.Button2, "Add selected", QStringLiteral("Queues the selected files (Enter when focused)")},
-        {form.Button3, "Add all", QStringLiteral("Queues every file of the folder (Enter when focused)")},
-        {form.ListBox1, "Queue",
-         QStringLiteral("The queue: each file and its new name, or why it is left alone; hover a row for more. ")
-             + queueKeys + QStringLiteral(". Drop files or folders here to queue them; right-click for more")},
-        {form.Button4, "Clear selected",
-         QStringLiteral("Takes the selected entries off the queue (Delete in the queue; Enter when focused)")},
-        {form.Button5, "Clear list", QStringLiteral("Empties the queue (Enter when focused)")},
-        {form.Button1, "Batch rename",
-         QStringLiteral("Renames the queued files as their rows say (Enter when focused); Ctrl+Z undoes it")},
-        {form.SummaryLabel, "Summary", {}},
-        {form.TileMapButton, "Tile map", {}},
+        {form.Label2, QT_TRANSLATE_NOOP("Guide", "Focused file"), {}},
+        {form.Label3, QT_TRANSLATE_NOOP("Guide", "Becomes"), {}},
+        {form.Label4, QT_TRANSLATE_NOOP("Guide", "New name"), {}},
+        {form.Button2, QT_TRANSLATE_NOOP("Guide", "Add selected"), QCoreApplication::translate("Guide", "Queues the selected files (Enter when focused)")},
+        {form.Button3, QT_TRANSLATE_NOOP("Guide", "Add all"), QCoreApplication::translate("Guide", "Queues every file of the folder (Enter when focused)")},
+        {form.ListBox1, QT_TRANSLATE_NOOP("Guide", "Queue"),
+         QCoreApplication::translate("Guide", "The queue: each file and its new name, or why it is left alone; hover a row for more. ")
+             + queueKeys + QCoreApplication::translate("Guide", ". Drop files or folders here to queue them; right-click for more")},
+        {form.Button4, QT_TRANSLATE_NOOP("Guide", "Clear selected"),
+         QCoreApplication::translate("Guide", "Takes the selected entries off the queue (Delete in the queue; Enter when focused)")},
+        {form.Button5, QT_TRANSLATE_NOOP("Guide", "Clear list"), QCoreApplication::translate("Guide", "Empties the queue (Enter when focused)")},
+        {form.Button1, QT_TRANSLATE_NOOP("Guide", "Batch rename"),
+         QCoreApplication::translate("Guide", "Renames the queued files as their rows say (Enter when focused); Ctrl+Z undoes it")},
+        {form.SummaryLabel, QT_TRANSLATE_NOOP("Guide", "Summary"), {}},
+        {form.TileMapButton, QT_TRANSLATE_NOOP("Guide", "Tile map"), {}},
     };
     for (const Explained& explained : controls) {
         // A label tells a screen reader its text; what it is for is its description.
         if (qobject_cast<QLabel*>(explained.control))
-            explained.control->setAccessibleDescription(QString::fromLatin1(explained.name));
+            explained.control->setAccessibleDescription(QCoreApplication::translate("Guide", explained.name));
         else
-            explained.control->setAccessibleName(QString::fromLatin1(explained.name));
+            explained.control->setAccessibleName(QCoreApplication::translate("Guide", explained.name));
         if (!explained.tip.isEmpty())
             explained.control->setToolTip(explained.tip);
     }
 
-    auto* help = new QAction(QStringLiteral("Help"), &form);
+    auto* help = new QAction(QCoreApplication::translate("Guide", "Help"), &form);
     help->setObjectName(QStringLiteral("HelpAction"));
     help->setShortcut(QKeySequence::HelpContents);
     help->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(help, &QAction::triggered, &form, [&form] { showHelp(form); });
-    auto* about = new QAction(QStringLiteral("About tile2udim"), &form);
+    auto* about = new QAction(QCoreApplication::translate("Guide", "About tile2udim"), &form);
     about->setObjectName(QStringLiteral("AboutAction"));
     about->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     about->setShortcutContext(Qt::WindowShortcut);
@@ -147,12 +146,12 @@ void showHelp(TForm1& form)
 {
     auto* box = form.findChild<QMessageBox*>(QStringLiteral("HelpBox"), Qt::FindDirectChildrenOnly);
     if (!box) {
-        box = new QMessageBox(QMessageBox::Information, QStringLiteral("tile2udim help"), {},
+        box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("Guide", "tile2udim help"), {},
                               QMessageBox::Close, &form);
         box->setObjectName(QStringLiteral("HelpBox"));
         box->setTextFormat(Qt::RichText);
         box->setModal(false);
-        QPushButton* about = box->addButton(QStringLiteral("About…"), QMessageBox::ActionRole);
+        QPushButton* about = box->addButton(QCoreApplication::translate("Guide", "About…"), QMessageBox::ActionRole);
         QObject::connect(about, &QPushButton::clicked, &form, [&form] { showAbout(&form); });
     }
     box->setText(helpText(form)); // the keys as they are now
@@ -166,11 +165,11 @@ void showAbout(QWidget* parent)
     auto* box = parent->findChild<QMessageBox*>(QStringLiteral("AboutBox"), Qt::FindDirectChildrenOnly);
     if (!box) {
         const QString licence = QString::fromUtf8(LicenceText).trimmed();
-        box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About tile2udim"), {}, QMessageBox::Close, parent);
+        box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("Guide", "About tile2udim"), {}, QMessageBox::Close, parent);
         box->setObjectName(QStringLiteral("AboutBox"));
         box->setTextFormat(Qt::RichText);
         box->setModal(false);
-        box->setText(QStringLiteral("<h3>tile2udim %1</h3>"
+        box->setText(QCoreApplication::translate("Guide", "<h3>tile2udim %1</h3>"
                                     "<p>Renames texture tiles between u/v and UDIM names, and back.</p>"
                                     "<p>%2. %3</p>")
                          .arg(QStringLiteral(TILE2UDIM_VERSION), licence.section(QLatin1Char('\n'), 0, 0).toHtmlEscaped(),

@@ -1,5 +1,7 @@
 #include "Preview.h"
 
+#include <QCoreApplication>
+
 #include "batch/FailureReason.h"
 #include "naming/TileSets.h"
 #include "platform/widgets/Paths.h"
@@ -19,10 +21,10 @@ QString previewOf(const QByteArray& path, std::string_view name, const platform:
             const std::optional<naming::Form> form =
                 naming::uvReadingOf(bases.seen(set).base(), conversion.from, conversion.eachSetsBase);
             if (!form)
-                return QStringLiteral("left alone: %1").arg(platform::decoded(batch::otherConventionReason(bases.seen(set), conversion)));
+                return QCoreApplication::translate("Preview", "left alone: %1").arg(platform::decoded(batch::otherConventionReason(bases.seen(set), conversion)));
             reading = naming::readingFrom(conversion, *form);
         }
     }
     const std::string converted = naming::convertName(path.toStdString(), reading);
-    return converted == path.toStdString() ? QStringLiteral("not a tile name; it stays as it is") : platform::decoded(converted);
+    return converted == path.toStdString() ? QCoreApplication::translate("Preview", "not a tile name; it stays as it is") : platform::decoded(converted);
 }

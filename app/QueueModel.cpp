@@ -3,6 +3,7 @@
 #include "actions/PlanQueue.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QColor>
 
 #include <algorithm>
@@ -53,24 +54,24 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole: {
         const QString name = decoded(m_queue[row].name);
         if (const std::string_view failure = failureOf(row); !failure.empty())
-            return QStringLiteral("%1, failed: %2").arg(name, decoded(failure));
+            return QCoreApplication::translate("QueueModel", "%1, failed: %2").arg(name, decoded(failure));
         if (!planned)
             return name;
         if (m_plan.entries[row].status == batch::Status::Rename)
-            return QStringLiteral("%1, new name %2").arg(name, decoded(m_plan.newName(row)));
-        return QStringLiteral("%1, left alone: %2").arg(name, decoded(batch::shortReasonText(m_queue, m_plan, row)));
+            return QCoreApplication::translate("QueueModel", "%1, new name %2").arg(name, decoded(m_plan.newName(row)));
+        return QCoreApplication::translate("QueueModel", "%1, left alone: %2").arg(name, decoded(batch::shortReasonText(m_queue, m_plan, row)));
     }
     case Qt::AccessibleDescriptionRole:
         return data(index, Qt::ToolTipRole);
     case Qt::ToolTipRole: {
-        QString folder = QStringLiteral("Folder: ") + decoded(m_queue.folderOf(row).path);
+        QString folder = QCoreApplication::translate("QueueModel", "Folder: ") + decoded(m_queue.folderOf(row).path);
         if (const std::string_view failure = failureOf(row); !failure.empty())
-            folder += QStringLiteral("\nThe last batch could not rename it: ") + decoded(failure);
+            folder += QCoreApplication::translate("QueueModel", "\nThe last batch could not rename it: ") + decoded(failure);
         if (!planned)
             return folder;
         if (m_plan.entries[row].status == batch::Status::Rename)
-            return QStringLiteral("Will be renamed to %1\n%2").arg(decoded(m_plan.newName(row)), folder);
-        return QStringLiteral("Left alone: %1\n%2").arg(decoded(batch::reasonText(m_queue, m_plan, row)), folder);
+            return QCoreApplication::translate("QueueModel", "Will be renamed to %1\n%2").arg(decoded(m_plan.newName(row)), folder);
+        return QCoreApplication::translate("QueueModel", "Left alone: %1\n%2").arg(decoded(batch::reasonText(m_queue, m_plan, row)), folder);
     }
     default:
         return {};

@@ -4,6 +4,7 @@
 #include "QueueModel.h"
 #include "batch/Plan.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QPainter>
 
@@ -115,7 +116,7 @@ bool QueueRowDelegate::showsFailure(const QModelIndex& index)
 QString QueueRowDelegate::planShown(const QModelIndex& index, const QFontMetrics& metrics, int width)
 {
     if (showsFailure(index))
-        return fitted(QStringLiteral("failed: ") + index.data(QueueModel::FailureRole).toString(), {}, metrics, width);
+        return fitted(QCoreApplication::translate("QueueRowDelegate", "failed: ") + index.data(QueueModel::FailureRole).toString(), {}, metrics, width);
     QString plan = index.data(QueueModel::PlanTextRole).toString();
     if (static_cast<batch::Status>(index.data(QueueModel::StatusRole).toInt()) == batch::Status::Rename)
         plan = QStringLiteral("→ ") + plan;

@@ -4,6 +4,7 @@
 #include "platform/fs/NameOrder.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -95,12 +96,12 @@ ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
 QString ReviewModel::statusText(std::size_t queueRow) const
 {
     if (const std::string_view failure = m_queue->failureOf(queueRow); !failure.empty())
-        return QStringLiteral("failed: ") + decoded(failure);
+        return QCoreApplication::translate("ReviewModel", "failed: ") + decoded(failure);
     const batch::Plan& plan = m_queue->plan();
     if (queueRow >= plan.entries.size())
-        return QStringLiteral("not planned yet");
+        return QCoreApplication::translate("ReviewModel", "not planned yet");
     if (plan.entries[queueRow].status == batch::Status::Rename)
-        return QStringLiteral("to rename");
+        return QCoreApplication::translate("ReviewModel", "to rename");
     return decoded(batch::shortReasonText(m_queue->queue(), plan, queueRow));
 }
 
@@ -137,13 +138,13 @@ QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case FolderColumn:
-        return QStringLiteral("Folder");
+        return QCoreApplication::translate("ReviewModel", "Folder");
     case NameColumn:
-        return QStringLiteral("Name");
+        return QCoreApplication::translate("ReviewModel", "Name");
     case NewNameColumn:
-        return QStringLiteral("New name");
+        return QCoreApplication::translate("ReviewModel", "New name");
     case StatusColumn:
-        return QStringLiteral("Status");
+        return QCoreApplication::translate("ReviewModel", "Status");
     default:
         return {};
     }

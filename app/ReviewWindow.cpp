@@ -3,6 +3,7 @@
 #include "QueueModel.h"
 #include "ReviewModel.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
@@ -42,11 +43,11 @@ struct ShownChoice {
     ReviewModel::Show show;
 };
 const ShownChoice ShownChoices[] = {
-    {"All entries", ReviewModel::Show::All},
-    {"To rename", ReviewModel::Show::ToRename},
-    {"Conflicts", ReviewModel::Show::Conflicts},
-    {"Failed", ReviewModel::Show::Failed},
-    {"Left alone", ReviewModel::Show::LeftAlone},
+    {QT_TRANSLATE_NOOP("ReviewWindow", "All entries"), ReviewModel::Show::All},
+    {QT_TRANSLATE_NOOP("ReviewWindow", "To rename"), ReviewModel::Show::ToRename},
+    {QT_TRANSLATE_NOOP("ReviewWindow", "Conflicts"), ReviewModel::Show::Conflicts},
+    {QT_TRANSLATE_NOOP("ReviewWindow", "Failed"), ReviewModel::Show::Failed},
+    {QT_TRANSLATE_NOOP("ReviewWindow", "Left alone"), ReviewModel::Show::LeftAlone},
 };
 
 // Ascending rows as ranges of whole rows of model.
@@ -69,26 +70,26 @@ QItemSelection rowRanges(const QAbstractItemModel* model, const std::vector<int>
 ReviewWindow::ReviewWindow(QueueModel* queue, QAbstractItemView* queueList, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_queue(queue), m_queueList(queueList), m_model(new ReviewModel(queue, this)),
       m_status(new QComboBox), m_text(new QLineEdit), m_count(new QLabel), m_view(new QTreeView),
-      m_copy(new QAction(QStringLiteral("Copy"), this))
+      m_copy(new QAction(QCoreApplication::translate("ReviewWindow", "Copy"), this))
 {
-    setWindowTitle(QStringLiteral("Review the batch"));
+    setWindowTitle(QCoreApplication::translate("ReviewWindow", "Review the batch"));
     resize(820, 560);
 
     m_status->setObjectName(QStringLiteral("StatusFilter"));
-    m_status->setAccessibleName(QStringLiteral("Show"));
-    m_status->setToolTip(QStringLiteral("Which entries the table shows"));
+    m_status->setAccessibleName(QCoreApplication::translate("ReviewWindow", "Show"));
+    m_status->setToolTip(QCoreApplication::translate("ReviewWindow", "Which entries the table shows"));
     for (const ShownChoice& choice : ShownChoices)
-        m_status->addItem(QString::fromLatin1(choice.caption), static_cast<int>(choice.show));
+        m_status->addItem(QCoreApplication::translate("ReviewWindow", choice.caption), static_cast<int>(choice.show));
     m_status->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_text->setObjectName(QStringLiteral("TextFilter"));
-    m_text->setAccessibleName(QStringLiteral("Filter"));
-    m_text->setPlaceholderText(QStringLiteral("Filter by folder, name or new name"));
-    m_text->setToolTip(QStringLiteral("Shows the entries whose folder, name or new name holds the text"));
+    m_text->setAccessibleName(QCoreApplication::translate("ReviewWindow", "Filter"));
+    m_text->setPlaceholderText(QCoreApplication::translate("ReviewWindow", "Filter by folder, name or new name"));
+    m_text->setToolTip(QCoreApplication::translate("ReviewWindow", "Shows the entries whose folder, name or new name holds the text"));
     m_text->setClearButtonEnabled(true);
     m_count->setTextFormat(Qt::PlainText);
 
     m_view->setObjectName(QStringLiteral("ReviewView"));
-    m_view->setAccessibleName(QStringLiteral("Queued files"));
+    m_view->setAccessibleName(QCoreApplication::translate("ReviewWindow", "Queued files"));
     m_view->setModel(m_model);
     m_view->setRootIsDecorated(false);
     m_view->setItemsExpandable(false);
@@ -116,11 +117,11 @@ ReviewWindow::ReviewWindow(QueueModel* queue, QAbstractItemView* queueList, QWid
     connect(m_copy, &QAction::triggered, this, &ReviewWindow::copySelection);
 
     auto* filters = new QHBoxLayout;
-    auto* showLabel = new QLabel(QStringLiteral("&Show:"));
+    auto* showLabel = new QLabel(QCoreApplication::translate("ReviewWindow", "&Show:"));
     showLabel->setBuddy(m_status);
     filters->addWidget(showLabel);
     filters->addWidget(m_status);
-    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"));
+    auto* filterLabel = new QLabel(QCoreApplication::translate("ReviewWindow", "&Filter:"));
     filterLabel->setBuddy(m_text);
     filters->addWidget(filterLabel);
     filters->addWidget(m_text, 1);
@@ -223,8 +224,8 @@ void ReviewWindow::showCount()
                               count(ReviewModel::Kind::ToRename), count(ReviewModel::Kind::Conflict),
                               count(ReviewModel::Kind::Failed), count(ReviewModel::Kind::LeftAlone)};
     for (int i = 0; i < m_status->count(); ++i)
-        m_status->setItemText(i, QStringLiteral("%1 (%2)").arg(QString::fromLatin1(ShownChoices[i].caption), counts[i]));
-    m_count->setText(QStringLiteral("%1 of %2 shown")
+        m_status->setItemText(i, QStringLiteral("%1 (%2)").arg(QCoreApplication::translate("ReviewWindow", ShownChoices[i].caption), counts[i]));
+    m_count->setText(QCoreApplication::translate("ReviewWindow", "%1 of %2 shown")
                          .arg(locale.toString(static_cast<qulonglong>(m_model->rowCount())), counts[0]));
 }
 

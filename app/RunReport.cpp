@@ -1,5 +1,7 @@
 #include "RunReport.h"
 
+#include <QCoreApplication>
+
 #include "BatchWords.h"
 #include "batch/FailureReason.h"
 #include "platform/widgets/ErrorBox.h"
@@ -15,8 +17,8 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
         return QStringLiteral("%1: %2").arg(platform::decoded(failure.name), platform::decoded(failure.reason));
     };
     QString report = before;
-    report += failures.size() == 1 ? QStringLiteral("1 file was %1:").arg(notDone)
-                                   : QStringLiteral("%1 files were %2:").arg(batchwords::grouped(failures.size()), notDone);
+    report += failures.size() == 1 ? QCoreApplication::translate("RunReport", "1 file was %1:").arg(notDone)
+                                   : QCoreApplication::translate("RunReport", "%1 files were %2:").arg(batchwords::grouped(failures.size()), notDone);
     QString details;
     for (std::size_t i = 0; i < failures.size(); ++i) {
         if (i < ListedFailures)
@@ -24,7 +26,7 @@ void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone,
         details += line(failures[i]) + QLatin1Char('\n');
     }
     if (failures.size() > ListedFailures) {
-        report += QStringLiteral("\nand %1 more").arg(batchwords::grouped(failures.size() - ListedFailures));
+        report += QCoreApplication::translate("RunReport", "\nand %1 more").arg(batchwords::grouped(failures.size() - ListedFailures));
         platform::showErrorBox(report, details);
     } else {
         platform::showErrorBox(report);
@@ -46,7 +48,7 @@ void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const pl
     // One line for each volume that a failure stopped.
     QString stopped;
     for (const batch::RunStop& stop : stops)
-        stopped += QStringLiteral("%1 stopped: %2.\n").arg(what, platform::decoded(batch::stopText(stop)));
+        stopped += QCoreApplication::translate("RunReport", "%1 stopped: %2.\n").arg(what, platform::decoded(batch::stopText(stop)));
     if (!stopped.isEmpty())
         stopped += QLatin1Char('\n');
     reportNotDone(failures, notDone, stopped);

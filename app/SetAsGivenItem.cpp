@@ -4,6 +4,7 @@
 #include "QueueModel.h"
 #include "platform/widgets/ErrorBox.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QMessageBox>
@@ -11,10 +12,10 @@
 #include <algorithm>
 
 SetAsGivenItem::SetAsGivenItem(QAbstractItemView* list, QueueModel* queue, QObject* parent)
-    : QObject(parent), m_list(list), m_queue(queue), m_action(new QAction(QStringLiteral("Rename this set all the same…"), this))
+    : QObject(parent), m_list(list), m_queue(queue), m_action(new QAction(QCoreApplication::translate("SetAsGivenItem", "Rename this set all the same…"), this))
 {
     m_action->setObjectName(QStringLiteral("SetAsGivenAction"));
-    m_action->setToolTip(QStringLiteral("Renames a set that the guard left alone for its u/v base as the direction box "
+    m_action->setToolTip(QCoreApplication::translate("SetAsGivenItem", "Renames a set that the guard left alone for its u/v base as the direction box "
                                         "reads it, once you have said yes to the question that names it"));
     connect(m_action, &QAction::triggered, this, &SetAsGivenItem::ask);
     refresh();

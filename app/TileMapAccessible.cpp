@@ -2,6 +2,7 @@
 
 #include "TileMapCanvas.h"
 
+#include <QCoreApplication>
 #include <QAccessible>
 #include <QWidget>
 
@@ -13,19 +14,19 @@ QString stateWords(TileState state)
 {
     switch (state) {
     case TileState::Rename:
-        return QStringLiteral("to rename");
+        return QCoreApplication::translate("TileMapAccessible", "to rename");
     case TileState::Conflict:
-        return QStringLiteral("conflict");
+        return QCoreApplication::translate("TileMapAccessible", "conflict");
     case TileState::Unavailable:
-        return QStringLiteral("gone or unreadable");
+        return QCoreApplication::translate("TileMapAccessible", "gone or unreadable");
     case TileState::Present:
-        return QStringLiteral("not queued");
+        return QCoreApplication::translate("TileMapAccessible", "not queued");
     case TileState::Hole:
-        return QStringLiteral("hole: no file");
+        return QCoreApplication::translate("TileMapAccessible", "hole: no file");
     case TileState::Beyond:
         break;
     }
-    return QStringLiteral("no file");
+    return QCoreApplication::translate("TileMapAccessible", "no file");
 }
 
 std::uint64_t keyOf(std::size_t set, int udim)
@@ -86,7 +87,7 @@ public:
         if (!lines.isEmpty())
             name += QStringLiteral(": ") + lines.join(QStringLiteral("; "));
         if (canvas->isMarked(m_set, m_udim))
-            name += QStringLiteral("; the check found a problem");
+            name += QCoreApplication::translate("TileMapAccessible", "; the check found a problem");
         return name;
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -6,6 +6,7 @@
 #include "delivery/DeliveryCheck.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QAccessible>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -38,28 +39,28 @@ constexpr int WindowFrame = 64; // the map window's frame, margins and scroll ba
 QString setName(const TileMapSet& set)
 {
     return decoded(set.prefix) + QLatin1Char(' ') +
-           (set.extension.empty() ? QStringLiteral("(no extension)") : decoded(set.extension));
+           (set.extension.empty() ? QCoreApplication::translate("TileMapCanvas", "(no extension)") : decoded(set.extension));
 }
 
 QString plural(std::size_t count, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(count).arg(QCoreApplication::translate("TileMapCanvas", count == 1 ? one : many));
 }
 
 QString countsText(const TileMapSet& set, bool queued)
 {
     const naming::TileSetSummary& summary = set.summary;
-    QString text = plural(summary.tileCount, "tile", "tiles");
+    QString text = plural(summary.tileCount, QT_TRANSLATE_NOOP("TileMapCanvas", "tile"), QT_TRANSLATE_NOOP("TileMapCanvas", "tiles"));
     text += summary.lowest == summary.highest ? QStringLiteral(", %1").arg(summary.lowest)
                                               : QStringLiteral(", %1-%2").arg(summary.lowest).arg(summary.highest);
-    text += summary.holeCount == 0 ? QStringLiteral(", none missing")
-                                   : QStringLiteral(", missing %1").arg(QString::fromStdString(naming::udimRangesText(summary.holes)));
+    text += summary.holeCount == 0 ? QCoreApplication::translate("TileMapCanvas", ", none missing")
+                                   : QCoreApplication::translate("TileMapCanvas", ", missing %1").arg(QString::fromStdString(naming::udimRangesText(summary.holes)));
     if (queued) {
-        text += QStringLiteral("  ·  %1 to rename").arg(set.renameCount);
+        text += QCoreApplication::translate("TileMapCanvas", "  ·  %1 to rename").arg(set.renameCount);
         if (set.conflictCount > 0)
-            text += QStringLiteral(", ") + plural(set.conflictCount, "conflict", "conflicts");
+            text += QStringLiteral(", ") + plural(set.conflictCount, QT_TRANSLATE_NOOP("TileMapCanvas", "conflict"), QT_TRANSLATE_NOOP("TileMapCanvas", "conflicts"));
         if (set.unavailableCount > 0)
-            text += QStringLiteral(", %1 gone or unreadable").arg(set.unavailableCount);
+            text += QCoreApplication::translate("TileMapCanvas", ", %1 gone or unreadable").arg(set.unavailableCount);
     }
     return text;
 }
@@ -289,7 +290,7 @@ bool TileMapCanvas::event(QEvent* event)
             const TileRows& rows = *std::find_if(m_map.sets[hit->set].rows.begin(), m_map.sets[hit->set].rows.end(),
                                                  [&](const TileRows& r) { return 1001 + std::int64_t{r.first} * Columns == hit->udim; });
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
-            text = QStringLiteral("%1-%2: no files").arg(hit->udim).arg(last);
+            text = QCoreApplication::translate("TileMapCanvas", "%1-%2: no files").arg(hit->udim).arg(last);
         } else if (hit && m_describe) {
             text = m_describe(m_map.sets[hit->set], hit->udim);
         }
@@ -354,7 +355,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
         painter.drawText(QRect(left, top, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
         const int nameWidth = boldMetrics.horizontalAdvance(name);
         painter.setFont(font());
-        const QString folder = QStringLiteral("  in ") + decoded(set.folder);
+        const QString folder = QCoreApplication::translate("TileMapCanvas", "  in ") + decoded(set.folder);
         painter.drawText(QRect(left + nameWidth, top, textWidth - nameWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(folder, Qt::ElideMiddle, std::max(0, textWidth - nameWidth)));
         painter.drawText(QRect(left, top + line + 2, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
@@ -377,7 +378,7 @@ void TileMapCanvas::paintSet(QPainter& painter, std::size_t index, const QRect& 
             painter.setPen(holeText);
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
             painter.drawText(band, Qt::AlignCenter,
-                             QStringLiteral("%1-%2: no files (%3 rows)").arg(rowStart).arg(last).arg(rows.last - rows.first + 1));
+                             QCoreApplication::translate("TileMapCanvas", "%1-%2: no files (%3 rows)").arg(rowStart).arg(last).arg(rows.last - rows.first + 1));
             continue;
         }
         for (int column = 0; column < columns; ++column) {

@@ -7,6 +7,7 @@
 #include "platform/widgets/Paths.h"
 #include "platform/widgets/TFileListBox.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFile>
@@ -53,11 +54,11 @@ QWidget* legendEntry(TileState state, const QString& meaning)
 TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, QAbstractItemView* queueList, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_queue(queue), m_files(files), m_queueList(queueList), m_heading(new QLabel),
       m_scroll(new QScrollArea), m_canvas(new TileMapCanvas),
-      m_imagesBox(new QCheckBox(QStringLiteral("Show the images and check the delivery"))),
-      m_sideBySideBox(new QCheckBox(QStringLiteral("Channels side by side"))), m_problems(new QLabel),
+      m_imagesBox(new QCheckBox(QCoreApplication::translate("TileMapWindow", "Show the images and check the delivery"))),
+      m_sideBySideBox(new QCheckBox(QCoreApplication::translate("TileMapWindow", "Channels side by side"))), m_problems(new QLabel),
       m_images(new TileImages(this))
 {
-    setWindowTitle(QStringLiteral("Tile map"));
+    setWindowTitle(QCoreApplication::translate("TileMapWindow", "Tile map"));
     resize(500, 620);
 
     m_heading->setTextFormat(Qt::PlainText);
@@ -66,12 +67,12 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     legend->setContentsMargins(0, 0, 0, 0);
     legend->setHorizontalSpacing(16);
     legend->setVerticalSpacing(2);
-    m_queuedLegend = {legendEntry(TileState::Rename, QStringLiteral("will be renamed")),
-                      legendEntry(TileState::Conflict, QStringLiteral("left alone: conflict over the new name")),
-                      legendEntry(TileState::Unavailable, QStringLiteral("left alone: gone or unreadable")),
-                      legendEntry(TileState::Hole, QStringLiteral("hole: no file for the tile"))};
-    m_folderLegend = {legendEntry(TileState::Present, QStringLiteral("in the folder, not queued")),
-                      legendEntry(TileState::Hole, QStringLiteral("hole: no file for the tile"))};
+    m_queuedLegend = {legendEntry(TileState::Rename, QCoreApplication::translate("TileMapWindow", "will be renamed")),
+                      legendEntry(TileState::Conflict, QCoreApplication::translate("TileMapWindow", "left alone: conflict over the new name")),
+                      legendEntry(TileState::Unavailable, QCoreApplication::translate("TileMapWindow", "left alone: gone or unreadable")),
+                      legendEntry(TileState::Hole, QCoreApplication::translate("TileMapWindow", "hole: no file for the tile"))};
+    m_folderLegend = {legendEntry(TileState::Present, QCoreApplication::translate("TileMapWindow", "in the folder, not queued")),
+                      legendEntry(TileState::Hole, QCoreApplication::translate("TileMapWindow", "hole: no file for the tile"))};
     for (std::size_t i = 0; i < m_queuedLegend.size(); ++i)
         legend->addWidget(m_queuedLegend[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
     for (std::size_t i = 0; i < m_folderLegend.size(); ++i)
@@ -81,8 +82,8 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_canvas->setDescribe([this](const TileMapSet& set, int udim) { return describe(set, udim); });
-    m_canvas->setAccessibleName(QStringLiteral("Tiles"));
-    m_scroll->setAccessibleName(QStringLiteral("Texture sets"));
+    m_canvas->setAccessibleName(QCoreApplication::translate("TileMapWindow", "Tiles"));
+    m_scroll->setAccessibleName(QCoreApplication::translate("TileMapWindow", "Texture sets"));
 
     m_problems->setTextFormat(Qt::PlainText);
     m_problems->setWordWrap(true);
@@ -102,7 +103,7 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
 
     if (!delivery::imageLibrariesBuiltIn()) {
         m_imagesBox->setEnabled(false);
-        m_imagesBox->setToolTip(QStringLiteral("This tile2udim was built without the image libraries (OpenEXR, libtiff, "
+        m_imagesBox->setToolTip(QCoreApplication::translate("TileMapWindow", "This tile2udim was built without the image libraries (OpenEXR, libtiff, "
                                                "libpng, libjpeg): it cannot show the images or check the delivery."));
     }
     connect(m_imagesBox, &QCheckBox::toggled, this, &TileMapWindow::showImages);
@@ -175,16 +176,16 @@ void TileMapWindow::refresh()
         entry->setVisible(!queued);
 
     const std::size_t count = m_canvas->map().sets.size();
-    const QString sets = count == 1 ? QStringLiteral("1 texture set") : QStringLiteral("%1 texture sets").arg(count);
+    const QString sets = count == 1 ? QCoreApplication::translate("TileMapWindow", "1 texture set") : QCoreApplication::translate("TileMapWindow", "%1 texture sets").arg(count);
     QString text;
     if (queued)
-        text = count == 0 ? QStringLiteral("None of the queued files is a tile name the conversion reads.")
-                          : sets + QStringLiteral(" in the queue.");
+        text = count == 0 ? QCoreApplication::translate("TileMapWindow", "None of the queued files is a tile name the conversion reads.")
+                          : sets + QCoreApplication::translate("TileMapWindow", " in the queue.");
     else
-        text = (count == 0 ? QStringLiteral("No texture sets") : sets) + QStringLiteral(" in %1; nothing is queued.")
+        text = (count == 0 ? QCoreApplication::translate("TileMapWindow", "No texture sets") : sets) + QCoreApplication::translate("TileMapWindow", " in %1; nothing is queued.")
                                                                           .arg(QFile::decodeName(m_files->directory()));
     if (m_canvas->drawnSetCount() < count)
-        text += QStringLiteral(" The first %1 are drawn.").arg(m_canvas->drawnSetCount());
+        text += QCoreApplication::translate("TileMapWindow", " The first %1 are drawn.").arg(m_canvas->drawnSetCount());
     m_heading->setText(text);
     if (m_canvas->showsImages())
         recheckImages();
@@ -295,10 +296,10 @@ void TileMapWindow::takeReport(std::shared_ptr<const delivery::DeliveryReport> r
     m_canvas->setMarks(std::move(marks));
     const std::size_t count = report->problems.size();
     if (count > ListedProblems)
-        lines << QStringLiteral("and %1 more").arg(count - ListedProblems);
-    const QString summary = count == 0 ? QStringLiteral("The delivery check found no problem in %1 files.").arg(report->fileCount)
-                            : count == 1 ? QStringLiteral("The delivery check found 1 problem:")
-                                         : QStringLiteral("The delivery check found %1 problems:").arg(count);
+        lines << QCoreApplication::translate("TileMapWindow", "and %1 more").arg(count - ListedProblems);
+    const QString summary = count == 0 ? QCoreApplication::translate("TileMapWindow", "The delivery check found no problem in %1 files.").arg(report->fileCount)
+                            : count == 1 ? QCoreApplication::translate("TileMapWindow", "The delivery check found 1 problem:")
+                                         : QCoreApplication::translate("TileMapWindow", "The delivery check found %1 problems:").arg(count);
     m_problems->setStyleSheet(count == 0 ? QString() : QStringLiteral("color: rgb(170, 20, 20);"));
     m_problems->setText(lines.isEmpty() ? summary : summary + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     m_problems->setVisible(true);
@@ -329,7 +330,7 @@ QString TileMapWindow::fileLine(std::size_t entry, naming::Form readIn) const
             return {};
         const std::string_view name = m_files->name(entry);
         const naming::Conversion conversion = naming::readingFrom(m_queue->conversion(), readIn);
-        return QStringLiteral("%1: in the folder, not queued; it would become %2")
+        return QCoreApplication::translate("TileMapWindow", "%1: in the folder, not queued; it would become %2")
             .arg(decoded(name), decoded(naming::convertName(name, conversion)));
     }
     const batch::RenameQueue& queue = m_queue->queue();
@@ -338,25 +339,25 @@ QString TileMapWindow::fileLine(std::size_t entry, naming::Form readIn) const
         return {};
     const QString name = decoded(queue[entry].name);
     if (entry >= plan.entries.size())
-        return name + QStringLiteral(": not planned yet");
+        return name + QCoreApplication::translate("TileMapWindow", ": not planned yet");
     const batch::PlannedEntry& planned = plan.entries[entry];
     if (planned.status == batch::Status::Rename)
         return QStringLiteral("%1 → %2").arg(name, decoded(plan.newName(entry)));
-    return QStringLiteral("%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
+    return QCoreApplication::translate("TileMapWindow", "%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
 }
 
 QString TileMapWindow::describe(const TileMapSet& set, int udim) const
 {
     const TileCell* cell = cellAt(set, udim);
     if (!cell) {
-        return stateAt(set, udim) == TileState::Hole ? QStringLiteral("%1: no file").arg(udim)
-                                                     : QStringLiteral("%1: no file, outside the set's layout").arg(udim);
+        return stateAt(set, udim) == TileState::Hole ? QCoreApplication::translate("TileMapWindow", "%1: no file").arg(udim)
+                                                     : QCoreApplication::translate("TileMapWindow", "%1: no file, outside the set's layout").arg(udim);
     }
     QString text = QString::number(udim);
     for (std::size_t i = 0; i < cell->fileCount && i < ListedFiles; ++i)
         text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i], set.form);
     if (cell->fileCount > ListedFiles)
-        text += QStringLiteral("\nand %1 more").arg(cell->fileCount - ListedFiles);
+        text += QCoreApplication::translate("TileMapWindow", "\nand %1 more").arg(cell->fileCount - ListedFiles);
     // The header the check read, once it has.
     const std::size_t index = static_cast<std::size_t>(&set - m_canvas->map().sets.data());
     if (index < m_headers.size()) {

@@ -10,6 +10,7 @@
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QDateTime>
 #include <QMenu>
@@ -24,7 +25,7 @@ UndoMenu::UndoMenu(QAction* undoItem, QMenu* recent, QueueModel* queue, SummaryL
     : QObject(parent), m_undoItem(undoItem), m_recent(recent), m_queue(queue), m_summary(summary), m_journal(journal),
       m_window(std::move(window))
 {
-    m_recent->setTitle(QStringLiteral("Recent batches"));
+    m_recent->setTitle(QCoreApplication::translate("UndoMenu", "Recent batches"));
     connect(m_recent, &QMenu::aboutToShow, this, &UndoMenu::fillRecent);
     refresh();
 }
@@ -40,7 +41,7 @@ void UndoMenu::undo(const std::string& chosen)
                                                               : std::string();
         for (const history::SkippedBatch& batch : prepared.skipped)
             error += (error.empty() ? "" : "; ") + batch::skippedBatchReason(batch.id, batch.why.text());
-        m_summary->setResult(QStringLiteral("Nothing to undo"));
+        m_summary->setResult(QCoreApplication::translate("UndoMenu", "Nothing to undo"));
         m_summary->show();
         refresh();
         if (!error.empty())
@@ -61,19 +62,19 @@ void UndoMenu::undo(const std::string& chosen)
         return;
     // One undo at a time: an undo or a batch of the tool goes on to its end first.
     if (const platform::Error error = actions::lockUndo(m_journal, prepared); error.failed()) {
-        platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(platform::decoded(error.text())));
+        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(platform::decoded(error.text())));
         refresh();
         return;
     }
     actions::planFoundUndo(prepared, m_journal);
     if (prepared.journalError.failed()) {
-        platform::showErrorBox(QStringLiteral("The batch cannot be undone: %1.").arg(platform::decoded(prepared.journalError.text())));
+        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(platform::decoded(prepared.journalError.text())));
         refresh();
         return;
     }
 
     actions::UndoOutcome outcome;
-    m_window.renameWatched(QStringLiteral("Renaming files back…"),
+    m_window.renameWatched(QCoreApplication::translate("UndoMenu", "Renaming files back…"),
                            [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.
@@ -90,7 +91,7 @@ void UndoMenu::undo(const std::string& chosen)
     if (const Direction* direction = directionOf(conversion);
         direction && renamedBack > 0 && !sameDirection(direction->conversion, m_queue->conversion())) {
         m_window.setDirection(*direction);
-        directionBack = QStringLiteral("; the direction is %1 again, as in that batch").arg(QString::fromLatin1(direction->caption));
+        directionBack = QCoreApplication::translate("UndoMenu", "; the direction is %1 again, as in that batch").arg(directionCaption(*direction));
     }
 
     std::vector<NotDone> failures;
@@ -100,8 +101,8 @@ void UndoMenu::undo(const std::string& chosen)
     const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
     m_summary->setResult(said.text + directionBack, said.brief);
     m_summary->show();
-    reportRunEnd(result.syncProblem, outcome.markError, result.stops, failures, QStringLiteral("The undo"),
-                 QStringLiteral("not renamed back"));
+    reportRunEnd(result.syncProblem, outcome.markError, result.stops, failures, QCoreApplication::translate("UndoMenu", "The undo"),
+                 QCoreApplication::translate("UndoMenu", "not renamed back"));
 }
 
 void UndoMenu::refresh()
@@ -123,7 +124,7 @@ void UndoMenu::fillRecent()
         return;
     }
     if (batches->empty())
-        m_recent->addAction(QStringLiteral("No batches yet"))->setEnabled(false);
+        m_recent->addAction(QCoreApplication::translate("UndoMenu", "No batches yet"))->setEnabled(false);
     const QDateTime now = QDateTime::currentDateTime();
     // The item of the batch that undo takes by itself (the newest not undone whose journal
     // reads) undoes as Ctrl+Z does; when that batch is older than those shown, no item is it.
@@ -131,12 +132,12 @@ void UndoMenu::fillRecent()
     const std::string latestId = latest != batches->end() ? latest->id : std::string();
     for (const history::BatchSummary& batch : *batches) {
         if (batch.error.failed()) {
-            m_recent->addAction(QStringLiteral("A damaged batch: %1").arg(platform::decoded(batch.error.text())))->setEnabled(false);
+            m_recent->addAction(QCoreApplication::translate("UndoMenu", "A damaged batch: %1").arg(platform::decoded(batch.error.text())))->setEnabled(false);
             continue;
         }
         QString text = batchwords::batchText(batch, now);
         if (batch.undone)
-            text += QStringLiteral(", undone");
+            text += QCoreApplication::translate("UndoMenu", ", undone");
         QAction* item = m_recent->addAction(text);
         item->setEnabled(!batch.undone);
         const std::string batchId = batch.id;

@@ -19,6 +19,7 @@
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -41,7 +42,7 @@ using platform::decoded;
 bool renameWithoutUndo(const platform::Error& error)
 {
     const QString question =
-        QStringLiteral("The undo history cannot be written: %1. Rename without undo?").arg(decoded(error.text()));
+        QCoreApplication::translate("Unit1", "The undo history cannot be written: %1. Rename without undo?").arg(decoded(error.text()));
     return QMessageBox::question(platform::dialogParent(), platform::applicationTitle(), question,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
@@ -92,7 +93,7 @@ TForm1::TForm1(QWidget* parent)
     const QString startText = ComboBox1->currentText();
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (const Direction& direction : directions())
-        ComboBox1->addItem(QString::fromLatin1(direction.caption));
+        ComboBox1->addItem(directionCaption(direction));
     ComboBox1->setCurrentIndex(ComboBox1->findText(startText));
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBox1Exit);
@@ -117,7 +118,7 @@ TForm1::TForm1(QWidget* parent)
                            },
                            [this] { readShownFolder(); },
                            [this](const Direction& direction) {
-                               ComboBox1->setCurrentIndex(ComboBox1->findText(QString::fromLatin1(direction.caption)));
+                               ComboBox1->setCurrentIndex(ComboBox1->findText(directionCaption(direction)));
                            }},
                           this);
     ListBox1->insertAction(RemoveAction, m_recentBatches->menuAction());
@@ -174,7 +175,7 @@ void TForm1::ComboBox1Exit()
     const Direction* chosen = directionOf(m_queue->conversion());
     if (!chosen)
         return;
-    const QString caption = QString::fromLatin1(chosen->caption);
+    const QString caption = directionCaption(*chosen);
     ComboBox1->setCurrentIndex(ComboBox1->findText(caption));
     ComboBox1->setEditText(caption);
 }
@@ -196,14 +197,14 @@ void TForm1::Button1Click()
     const batch::RenameQueue& queue = m_queue->queue();
     const batch::Plan& plan = m_queue->plan();
     actions::BatchOutcome outcome;
-    renameWatched(QStringLiteral("Renaming files…"), [&](const actions::RunOptions& watched) {
+    renameWatched(QCoreApplication::translate("Unit1", "Renaming files…"), [&](const actions::RunOptions& watched) {
         actions::RunOptions run = watched;
         run.cannotRecord = renameWithoutUndo;
         outcome = actions::runBatch(m_journal, "tile2udim", queue, plan, std::move(disk), run);
     });
     if (outcome.refused) {
-        m_summary->setResult(QStringLiteral("Nothing renamed: the undo history cannot be written"),
-                             QStringLiteral("Nothing renamed: no undo history"));
+        m_summary->setResult(QCoreApplication::translate("Unit1", "Nothing renamed: the undo history cannot be written"),
+                             QCoreApplication::translate("Unit1", "Nothing renamed: no undo history"));
         m_summary->show();
         return;
     }
@@ -222,7 +223,7 @@ void TForm1::Button1Click()
     const batchwords::ResultText said = batchwords::batchResultText(done);
     m_summary->setResult(said.text, said.brief);
     m_summary->show();
-    reportRunEnd(result.syncProblem, {}, result.stops, failures, QStringLiteral("The batch"), QStringLiteral("not renamed"));
+    reportRunEnd(result.syncProblem, {}, result.stops, failures, QCoreApplication::translate("Unit1", "The batch"), QCoreApplication::translate("Unit1", "not renamed"));
 }
 
 void TForm1::Button2Click()
@@ -322,7 +323,7 @@ void TForm1::DirectoryListBox1Gone(const QByteArray& gone, const QByteArray& now
         m_goneNote->setTextFormat(Qt::PlainText);
         m_goneNote->setWindowModality(Qt::NonModal);
     }
-    m_goneNote->setText(QStringLiteral("The folder %1 is no longer there; the window shows %2 instead.")
+    m_goneNote->setText(QCoreApplication::translate("Unit1", "The folder %1 is no longer there; the window shows %2 instead.")
                             .arg(QFile::decodeName(gone), QFile::decodeName(now)));
     m_goneNote->show();
 }

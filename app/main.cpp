@@ -1,9 +1,12 @@
+#include "Translation.h"
 #include "Unit1.h"
 #include "WindowCommandLine.h"
 
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
 #include "platform/widgets/TApplication.h"
+
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +19,8 @@ int main(int argc, char** argv)
         platform::enterFolderOf(commandLine.folder);
     // Qt reads its own options (-style, -platform, ...) from the whole command line.
     platform::TApplication application(argc, argv);
+    // The window speaks the user's language (LANG, LC_ALL, LANGUAGE) where a translation is installed.
+    installTranslation(QLocale());
     platform::reportErrors([] { Form1 = new TForm1; });
     if (Form1) {
         Form1->show();

@@ -722,15 +722,21 @@ std::string summaryText(const PlanCounts& counts, const CountText& number, bool 
 
 std::string summaryText(const Plan& plan, const CountText& number, bool brief)
 {
-    std::string text = summaryText(plan.counts, number, brief);
+    const std::string text = summaryText(plan.counts, number, brief);
+    const std::string sets = otherFormSetsText(plan, number, brief);
+    return sets.empty() ? text : text + "; " + sets;
+}
+
+std::string otherFormSetsText(const Plan& plan, const CountText& number, bool brief)
+{
     if (plan.otherFormSets.empty())
-        return text;
+        return {};
     const std::vector<naming::UvSet>& sets = plan.otherFormSets;
     const naming::Conversion conversion = plan.conversion.value_or(naming::Conversion());
     // In fewer words, what to do comes first, so that a cut line still says it.
     if (sets.size() == 1)
-        return text + "; " + (brief ? otherConventionAdviceFirst(sets.front().seen, conversion)
-                                    : otherConventionReason(sets.front().seen, conversion));
+        return brief ? otherConventionAdviceFirst(sets.front().seen, conversion)
+                     : otherConventionReason(sets.front().seen, conversion);
     // Several sets are said together by what follows from their names, where that is one.
     const std::string verdict = otherConventionVerdict(sets.front().seen, conversion);
     const bool alike = std::all_of(sets.begin(), sets.end(), [&](const naming::UvSet& set) {
@@ -738,10 +744,10 @@ std::string summaryText(const Plan& plan, const CountText& number, bool brief)
     });
     const std::string counted = (number ? number(sets.size()) : std::to_string(sets.size())) + " sets";
     if (!alike)
-        return text + "; " + counted + " left alone: their names do not fit this conversion";
+        return counted + " left alone: their names do not fit this conversion";
     if (const std::size_t advice = verdict.find(": "); brief && advice != std::string::npos)
-        return text + "; " + verdict.substr(advice + 2) + " (" + counted + ")";
-    return text + "; " + counted + "' names" + verdict.substr(std::string_view("its names").size());
+        return verdict.substr(advice + 2) + " (" + counted + ")";
+    return counted + "' names" + verdict.substr(std::string_view("its names").size());
 }
 
 } // namespace batch

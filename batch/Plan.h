@@ -190,5 +190,8 @@ std::string summaryText(const PlanCounts& counts, const CountText& number = {}, 
 // are 0-based (ZBrush): pick a conversion from ZBrush"; brief, what to do first ("…; pick a
 // conversion from ZBrush (2 sets)").
 std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
+// Why sets of the other u/v base are left alone, as summaryText(plan) words it after its
+// counts ("this set has a tile in column u0: …"); empty when there are none.
+std::string otherFormSetsText(const Plan& plan, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

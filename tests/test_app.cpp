@@ -5,6 +5,7 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "QueueRowDelegate.h"
+#include "Translation.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Paths.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -189,7 +193,7 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     start({"wood_u1_v1.tif"});
     EXPECT_EQ(Form1->windowTitle(), "Batch convert");
     EXPECT_EQ(Form1->pos(), QPoint(240, 169));
-    EXPECT_EQ(Form1->size(), QSize(575, 641));
+    EXPECT_EQ(Form1->frameGeometry().size(), QSize(575, 641)) << "the outer size, frame and caption included";
     EXPECT_EQ(Form1->designExtent(), QSize(553, 601));
     EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
@@ -201,6 +205,46 @@ TEST_F(Window, StartsOnTheWorkingDirectoryWithBlankPreviewAndEmptyQueue)
     EXPECT_EQ(Form1->DirectoryListBox1->directory().toStdString(), folder.path());
     EXPECT_EQ(Form1->FileListBox1->directory().toStdString(), folder.path());
     EXPECT_FALSE(Form1->DriveComboBox1->currentText().isEmpty());
+}
+
+// The pixels of image's one-pixel ring along rect's edge that are not colour.
+static int offRing(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int off = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const bool edge = x == rect.left() || x == rect.right() || y == rect.top() || y == rect.bottom();
+            if (edge && image.pixel(x, y) != colour.rgb())
+                ++off;
+        }
+    }
+    return off;
+}
+
+TEST_F(Window, TheTwoComboBoxesAreFlatTheirBorderAndDropDownButtonInTheirOwnBackground)
+{
+    start({"wood_u1_v1.tif"});
+    for (QComboBox* box : {Form1->ComboBox1, static_cast<QComboBox*>(Form1->DriveComboBox1)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible() && !box->visibleRegion().isEmpty(); }, Patience));
+        const QImage image = box->grab().toImage();
+        const QColor background = box->palette().color(box->isEditable() ? QPalette::Base : QPalette::Button);
+        EXPECT_EQ(background, box->palette().color(QPalette::Midlight)) << "the 3-D light colour";
+        EXPECT_EQ(offRing(image, image.rect(), background), 0) << "a border is drawn";
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        const QRect button = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box) & image.rect();
+        ASSERT_FALSE(button.isEmpty());
+        EXPECT_EQ(offRing(image, button, background), 0) << "the drop-down button is raised or framed";
+        // The arrow is still there, in the button.
+        int arrow = 0;
+        for (int x = button.left(); x <= button.right(); ++x)
+            for (int y = button.top(); y <= button.bottom(); ++y)
+                arrow += image.pixel(x, y) != background.rgb();
+        EXPECT_GT(arrow, 4) << "no arrow";
+    }
 }
 
 TEST_F(Window, StartFocusIsOnBatchRenameWhateverControlTheTabOrderBeginsWith)
@@ -653,6 +697,50 @@ TEST_F(Window, SummaryGroupsItsCountsAsTheLocaleDoesAndSaysLessRatherThanCutItsL
     }
 }
 
+TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
+{
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    // As main() does for a user whose LANG is de_DE.UTF-8.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    std::vector<std::string> files;
+    for (int tile = 1; tile <= 1234; ++tile)
+        files.push_back("set" + std::to_string(tile) + "_u1_v1.tif");
+    start(files);
+
+    EXPECT_EQ(Form1->Button1->text(), "Umbenennen!");
+    EXPECT_EQ(Form1->Button2->text(), "Auswahl hinzu");
+    EXPECT_EQ(Form1->Button5->text(), "Liste leeren");
+    EXPECT_EQ(Form1->ComboBox1->currentText(), "Von Modo nach Mari");
+    EXPECT_EQ(Form1->ComboBox1->itemText(Form1->ComboBox1->count() - 1), "Von jedem u/v nach Mari");
+    pick("Von ZBrush nach Mari");
+    EXPECT_EQ(Form1->Label1->text(), "u0_v0 => 1001") << "the translated caption picks its conversion";
+    pick("Von Modo nach Mari");
+
+    click(Form1->Button3);
+    EXPECT_EQ(summary(), "1.234 umzubenennen, 0 belassen, 0 Konflikte");
+    click(Form1->Button1);
+    EXPECT_EQ(summary(), "1.234 Dateien umbenannt, 0 belassen") << "the count as German writes it";
+    EXPECT_TRUE(Form1->UndoAction->text().startsWith("Letzten Stapel rückgängig: 1.234 Dateien in "))
+        << Form1->UndoAction->text().toStdString();
+
+    // F1's box, with Qt's own button in German too.
+    QTest::keyClick(Form1, Qt::Key_F1);
+    QMessageBox* help = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        help = Form1->findChild<QMessageBox*>("HelpBox");
+        return help && help->isVisible();
+    }, Patience));
+    EXPECT_EQ(help->windowTitle(), "tile2udim-Hilfe");
+    EXPECT_TRUE(help->text().contains("<h3>Kacheln in UDIM-Namen umbenennen</h3>"));
+    EXPECT_EQ(help->button(QMessageBox::Close)->text(), "Schließen");
+    help->close();
+}
+
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
 {
     // The volume has no rename that cannot replace, then turns read-only.
@@ -836,6 +924,21 @@ TEST_F(Window, NoDesignTextIsSeenWhenTheStartFolderCannotBeRead)
     ASSERT_TRUE(shown) << "the start folder was read after all";
     EXPECT_TRUE(shown->text.startsWith("Invalid filename")) << shown->text.toStdString();
     EXPECT_EQ(preview(), blank);
+}
+
+TEST_F(Window, AStartFolderRemovedBeforeTheWindowOpensIsNamedInTheErrorBox)
+{
+    folder.makeFolder("gone");
+    ASSERT_EQ(::chdir(folder.file("gone").c_str()), 0);
+    ASSERT_EQ(::rmdir(folder.file("gone").c_str()), 0);
+    Form1 = new TForm1;
+    const std::optional<ShownBox> shown = errorBoxDuring([&] {
+        ASSERT_TRUE(showMainWindow());
+    });
+    ASSERT_TRUE(shown) << "the window opened on another folder without a word";
+    EXPECT_EQ(shown->text, QString("File not found: %1.").arg(inFolder("gone")));
+    EXPECT_EQ(preview(), blank);
+    EXPECT_EQ(queuedCount(), 0);
 }
 
 TEST_F(Window, AShownFolderThatWentAwayMovesTheWindowToTheFolderAboveAndSaysWhichIsGone)
@@ -1440,6 +1543,8 @@ struct BatchWordsCase {
     std::optional<std::size_t> renamed; // the run's end, when recorded
     int daysAgo;
     const char* text;
+    bool cancelled = false;
+    bool stopped = false;
 };
 
 TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
@@ -1453,6 +1558,9 @@ TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
         {"a journal that names no tool", "", {"/a"}, 2, 2, 0, "2 files in /a, by an unknown tool today at 12:03"},
         {"a run whose end was not recorded", "tile2udim-rename", {"/a"}, 12345, std::nullopt, 0,
          "up to 12,345 files in /a, by tile2udim-rename today at 12:03"},
+        {"a cancelled run", "tile2udim", {"/a"}, 30, 14, 0, "14 files in /a, by this window today at 12:03, cancelled", true},
+        {"a run a volume stopped", "tile2udim-rename", {"/a"}, 30, 3, 0,
+         "3 files in /a, by tile2udim-rename today at 12:03, stopped", false, true},
     };
     for (const BatchWordsCase& row : cases) {
         history::BatchSummary batch;
@@ -1462,6 +1570,8 @@ TEST(BatchWords, NameWhenHowManyWhereAndWhichTool)
         if (row.renamed) {
             batch.end.emplace();
             batch.end->renamedCount = *row.renamed;
+            batch.end->cancelled = row.cancelled;
+            batch.end->stopped = row.stopped;
         }
         batch.time = QDateTime(now.date().addDays(-row.daysAgo), QTime(12, 3)).toSecsSinceEpoch();
         EXPECT_EQ(batchwords::batchText(batch, now), row.text) << row.what;
@@ -1757,6 +1867,20 @@ TEST_F(Window, CancelSaysWhatWasRenamedAndWhatStaysQueued)
     EXPECT_GT(left, 0);
     EXPECT_EQ(summary(), QString("Cancelled: renamed %1 files, %2 stay queued").arg(renamed).arg(left));
     EXPECT_EQ(Form1->findChild<QProgressDialog*>(), nullptr) << "the dialog is gone";
+
+    // The batch's item in Recent batches says it was cancelled, as the tool's --history does.
+    EXPECT_TRUE(Form1->UndoAction->text().endsWith(", cancelled")) << Form1->UndoAction->text().toStdString();
+    QMenu* recent = nullptr;
+    for (QAction* action : Form1->ListBox1->actions())
+        recent = action->menu() ? action->menu() : recent;
+    ASSERT_NE(recent, nullptr);
+    recent->popup(Form1->ListBox1->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent, Patience));
+    ASSERT_FALSE(recent->actions().isEmpty());
+    const QString item = recent->actions().first()->text();
+    EXPECT_TRUE(item.startsWith(QString("%1 files in ").arg(renamed))) << item.toStdString();
+    EXPECT_TRUE(item.endsWith(", cancelled")) << item.toStdString();
+    recent->close();
 }
 
 TEST_F(Window, PreviewKeepsTheFileNameInSightAndSaysWhenANameStaysAsItIs)

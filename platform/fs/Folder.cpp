@@ -3,6 +3,7 @@
 #include "platform/fs/NameOrder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -240,6 +241,20 @@ void releaseKeepingNumber(int fd)
 void closeDescriptor(int fd)
 {
     ::close(fd);
+}
+
+std::string removedCurrentFolderPath()
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/cwd", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view Removed = " (deleted)";
+    if (!path.starts_with('/') || !path.ends_with(Removed))
+        return {};
+    path.resize(path.size() - Removed.size());
+    return path;
 }
 
 } // namespace platform

@@ -128,6 +128,10 @@ struct ListedFolder {
 enum class PathKind { Folder, File, Other };
 Result<PathKind> kindOfPath(const std::string& path);
 
+// The path the process's current directory had, as the kernel still names it after the
+// folder was removed ("/tex/gone" for "/tex/gone (deleted)"); empty when it is not known.
+std::string removedCurrentFolderPath();
+
 // A descriptor that only names the folder at |path| (O_PATH), for a watcher that must
 // spell a path as text (/proc/self/fd/N); -1 when it cannot be opened.
 int openFolderName(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Contrast.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -13,7 +14,7 @@ FocusRing::FocusRing(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("FocusRing"));
-    setAccessibleName(QStringLiteral("Focus ring"));
+    setAccessibleName(QCoreApplication::translate("FocusRing", "Focus ring"));
     hide();
 }
 

@@ -54,12 +54,15 @@ void enterFolderOf(const QByteArray& path)
         opened->enter();
 }
 
-QByteArray currentDirectory()
+QByteArray currentDirectory(int* error)
 {
     std::vector<char> buffer(PATH_MAX);
     while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
+        if (errno != ERANGE) {
+            if (error)
+                *error = errno;
             return QByteArrayLiteral("/");
+        }
         buffer.resize(buffer.size() * 2);
     }
     return QByteArray(buffer.data());

@@ -20,8 +20,9 @@ Folder enterFolder(const QByteArray& path);
 // current directory as it is.
 void enterFolderOf(const QByteArray& path);
 
-// The process's current directory, as bytes.
-QByteArray currentDirectory();
+// The process's current directory, as bytes; "/" when it cannot be named, and then the
+// error in |error| when given.
+QByteArray currentDirectory(int* error = nullptr);
 
 // A name or a text of names, raw bytes, decoded for display only.
 QString decoded(std::string_view bytes);

@@ -6,11 +6,13 @@
 #include "platform/widgets/FolderWatcher.h"
 #include "platform/widgets/Paths.h"
 
+#include <QCoreApplication>
 #include <QAbstractListModel>
 #include <QFile>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -43,8 +45,10 @@ private:
 
 TFileListBox::TFileListBox(QWidget* parent)
     : QListView(parent), m_model(new FileListModel(this)), m_watcher(new FolderWatcher(this)),
-      m_directory(currentDirectory())
+      m_directory(currentDirectory(&m_startError))
 {
+    if (m_startError)
+        m_lostStart = QByteArray::fromStdString(removedCurrentFolderPath());
     setModel(m_model);
     setUniformItemSizes(true);
     connect(m_watcher, &FolderWatcher::changed, this, &TFileListBox::refresh);
@@ -233,6 +237,14 @@ void TFileListBox::keepPlaces(NameList names)
 void TFileListBox::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
+    // A start folder that could not be named (removed since the program was started in
+    // it) is said once the window is on screen, whatever folder is shown in its place.
+    if (m_startError) {
+        afterNextPaint(viewport(), [this] {
+            if (const int error = std::exchange(m_startError, 0))
+                reportErrors([&] { throw EInOutError(error, m_lostStart); });
+        });
+    }
     if (!m_read) {
         afterNextPaint(viewport(), [this] {
             if (!m_read)
@@ -250,7 +262,7 @@ void TFileListBox::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Reading the folder…"));
+                     QCoreApplication::translate("TFileListBox", "Reading the folder…"));
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

@@ -85,6 +85,8 @@ private:
 
     FileListModel* m_model;
     FolderWatcher* m_watcher;
+    int m_startError = 0; // why the start folder could not be named, until it is said (set with m_directory)
+    QByteArray m_lostStart; // the path it had, as far as the kernel knew
     QByteArray m_directory;
     bool m_read = false;
     bool m_reading = false;

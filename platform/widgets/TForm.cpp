@@ -1,11 +1,13 @@
 #include "platform/widgets/TForm.h"
 
+#include "platform/widgets/FlatComboBox.h"
 #include "platform/widgets/FocusRing.h"
 #include "platform/widgets/ItemHeightDelegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -41,8 +43,8 @@ TForm::TForm(QWidget* parent)
     m_vertical->hide();
     m_horizontal->setFocusPolicy(Qt::NoFocus);
     m_vertical->setFocusPolicy(Qt::NoFocus);
-    m_horizontal->setAccessibleName(QStringLiteral("Scroll the form sideways"));
-    m_vertical->setAccessibleName(QStringLiteral("Scroll the form"));
+    m_horizontal->setAccessibleName(QCoreApplication::translate("TForm", "Scroll the form sideways"));
+    m_vertical->setAccessibleName(QCoreApplication::translate("TForm", "Scroll the form"));
     // A turn of the wheel or a click on an arrow moves about a line of text.
     m_horizontal->setSingleStep(16);
     m_vertical->setSingleStep(16);
@@ -162,6 +164,9 @@ void TForm::showEvent(QShowEvent* event)
     if (m_fitted || event->spontaneous())
         return;
     m_fitted = true;
+    // The designed size is the window's outer size, frame and caption included.
+    m_outerSize = size();
+    m_outerPlace = pos();
     // A window manager frames the window some time after it is mapped: until the frame is
     // known (for a second at most), each move or resize fits the window again with it.
     m_frameAwaited = true;
@@ -177,15 +182,22 @@ void TForm::fitToScreen()
     const QRect inside = geometry();
     QMargins frame(inside.left() - frameGeometry().left(), inside.top() - frameGeometry().top(),
                    frameGeometry().right() - inside.right(), frameGeometry().bottom() - inside.bottom());
+    QRect wanted = inside;
     if (!frame.isNull()) {
         m_frameAwaited = false;
+        // Once the window manager has framed the window, the frame comes off the designed
+        // size, once: the user may size the window as he likes afterwards.
+        if (m_outerSize.isValid()) {
+            wanted = QRect(m_outerPlace + QPoint(frame.left(), frame.top()), m_outerSize.shrunkBy(frame));
+            m_outerSize = QSize();
+        }
     } else if (m_frameAwaited) {
         // Until the window manager says, a frame as the style draws one: a title bar and
         // borders.
         const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
         frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), border, border);
     }
-    const QRect fitted = fittedGeometry(inside, frame, shownOn->availableGeometry());
+    const QRect fitted = fittedGeometry(wanted, frame, shownOn->availableGeometry());
     if (fitted != inside)
         setGeometry(fitted);
 }
@@ -211,6 +223,9 @@ void TForm::adoptDesign()
 
         if (control->property("color").toString() == QLatin1String("cl3DLight"))
             useLightColour(control);
+        // A combo box designed without a frame is a flat one.
+        if (auto* box = qobject_cast<QComboBox*>(control); box && !box->hasFrame())
+            drawFlat(box);
         if (auto* label = qobject_cast<QLabel*>(control); label && label->property("autoSize").toBool())
             label->adjustSize();
         if (auto* list = qobject_cast<QAbstractItemView*>(control)) {

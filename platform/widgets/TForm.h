@@ -78,6 +78,8 @@ private:
     QMetaObject::Connection m_focusFollowed; // ended before the controls go, whose going moves the focus
     std::vector<std::pair<QWidget*, QPoint>> m_designPlaces;
     QSize m_extent;
+    QSize m_outerSize; // the designed outer size, until the window manager's frame is known
+    QPoint m_outerPlace; // where the frame was placed
     bool m_adopted = false;
     bool m_fitted = false; // fitted to the screen when first shown
     bool m_frameAwaited = false; // fitted again once the window manager's frame is known
