@@ -195,6 +195,17 @@ Verdict verdictOf(const naming::UvSeen& seen, const naming::Conversion& conversi
     return {"are 1-based", "Modo", "pick a conversion from Modo"};
 }
 
+// "|whose| names are 1-based (Modo): pick a conversion from Modo", |whose| "its" or "2 sets'".
+std::string namesVerdict(const std::string& whose, const Verdict& verdict)
+{
+    std::string text = whose + " names " + verdict.state;
+    if (verdict.package)
+        text += std::string(" (") + verdict.package + ")";
+    if (verdict.advice)
+        text += std::string(": ") + verdict.advice;
+    return text;
+}
+
 } // namespace
 
 std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion)
@@ -204,13 +215,16 @@ std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conver
 
 std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
+    return namesVerdict("its", verdictOf(seen, conversion));
+}
+
+std::string otherConventionSetsVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion, const std::string& sets,
+                                       bool adviceFirst)
+{
     const Verdict verdict = verdictOf(seen, conversion);
-    std::string text = std::string("its names ") + verdict.state;
-    if (verdict.package)
-        text += std::string(" (") + verdict.package + ")";
-    if (verdict.advice)
-        text += std::string(": ") + verdict.advice;
-    return text;
+    if (adviceFirst && verdict.advice)
+        return std::string(verdict.advice) + " (" + sets + ")";
+    return namesVerdict(sets + "'", verdict);
 }
 
 std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conversion& conversion)

@@ -48,6 +48,11 @@ std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Con
 // "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or
 // column u0". A set whose names fit neither base has no advice.
 std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion);
+// The verdict of several sets alike in it, |sets| ("2 sets") said together: "2 sets' names
+// are 1-based (Modo): pick a conversion from Modo"; with adviceFirst, what to do first:
+// "pick a conversion from Modo (2 sets)".
+std::string otherConventionSetsVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion, const std::string& sets,
+                                       bool adviceFirst);
 
 // 1234567 as "1,234,567", as the tool's words write counts.
 std::string withThousands(std::size_t number);

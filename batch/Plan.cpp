@@ -745,9 +745,7 @@ std::string otherFormSetsText(const Plan& plan, const CountText& number, bool br
     const std::string counted = (number ? number(sets.size()) : std::to_string(sets.size())) + " sets";
     if (!alike)
         return counted + " left alone: their names do not fit this conversion";
-    if (const std::size_t advice = verdict.find(": "); brief && advice != std::string::npos)
-        return verdict.substr(advice + 2) + " (" + counted + ")";
-    return counted + "' names" + verdict.substr(std::string_view("its names").size());
+    return otherConventionSetsVerdict(sets.front().seen, conversion, counted, brief);
 }
 
 } // namespace batch
