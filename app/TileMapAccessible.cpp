@@ -74,13 +74,12 @@ public:
             return {};
         const TileMapCanvas* canvas = m_map->canvas();
         const TileMapSet& set = canvas->map().sets[m_set];
-        const QString described = canvas->describe(m_set, m_udim);
+        QStringList lines = canvas->describe(m_set, m_udim);
         if (t == QAccessible::Description)
-            return described;
+            return lines.join(QLatin1Char('\n'));
         if (t != QAccessible::Name)
             return {};
-        // "1001, to rename: wood_u1_v1.tif → wood.1001.tif", its first line the number.
-        QStringList lines = described.split(QLatin1Char('\n'));
+        // "1001, to rename: wood_u1_v1.tif → wood.1001.tif": the lines but the first, the number.
         if (!lines.isEmpty())
             lines.removeFirst();
         QString name = QStringLiteral("%1, %2").arg(m_udim).arg(stateWords(stateAt(set, m_udim)));

@@ -292,7 +292,7 @@ bool TileMapCanvas::event(QEvent* event)
             const std::int64_t last = 1001 + std::int64_t{rows.last} * Columns + Columns - 1;
             text = QCoreApplication::translate("TileMapCanvas", "%1-%2: no files").arg(hit->udim).arg(last);
         } else if (hit && m_describe) {
-            text = m_describe(m_map.sets[hit->set], hit->udim);
+            text = m_describe(m_map.sets[hit->set], hit->udim).join(QLatin1Char('\n'));
         }
         if (text.isEmpty())
             QToolTip::hideText();

@@ -22,7 +22,8 @@ class TileMapCanvas : public QWidget {
 
 public:
     // The text a tile's tooltip shows.
-    using Describe = std::function<QString(const TileMapSet& set, int udim)>;
+    // A tile's lines: its number (or that it has no file), then each of its files and headers.
+    using Describe = std::function<QStringList(const TileMapSet& set, int udim)>;
 
     explicit TileMapCanvas(QWidget* parent = nullptr);
 
@@ -44,10 +45,10 @@ public:
     bool isMarked(std::size_t set, int udim) const;
     const TileMap& map() const { return m_map; }
     void setDescribe(Describe describe) { m_describe = std::move(describe); }
-    // What the tooltip of a tile says; empty without a describer.
-    QString describe(std::size_t set, int udim) const
+    // What the tooltip of a tile says, a line each; empty without a describer.
+    QStringList describe(std::size_t set, int udim) const
     {
-        return m_describe && set < m_map.sets.size() ? m_describe(m_map.sets[set], udim) : QString();
+        return m_describe && set < m_map.sets.size() ? m_describe(m_map.sets[set], udim) : QStringList();
     }
     // Goes up whenever what is drawn where changes.
     std::uint64_t generation() const { return m_generation; }

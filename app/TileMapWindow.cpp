@@ -346,24 +346,25 @@ QString TileMapWindow::fileLine(std::size_t entry, naming::Form readIn) const
     return QCoreApplication::translate("TileMapWindow", "%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
 }
 
-QString TileMapWindow::describe(const TileMapSet& set, int udim) const
+QStringList TileMapWindow::describe(const TileMapSet& set, int udim) const
 {
     const TileCell* cell = cellAt(set, udim);
     if (!cell) {
-        return stateAt(set, udim) == TileState::Hole ? QCoreApplication::translate("TileMapWindow", "%1: no file").arg(udim)
-                                                     : QCoreApplication::translate("TileMapWindow", "%1: no file, outside the set's layout").arg(udim);
+        return {stateAt(set, udim) == TileState::Hole
+                    ? QCoreApplication::translate("TileMapWindow", "%1: no file").arg(udim)
+                    : QCoreApplication::translate("TileMapWindow", "%1: no file, outside the set's layout").arg(udim)};
     }
-    QString text = QString::number(udim);
+    QStringList text{QString::number(udim)};
     for (std::size_t i = 0; i < cell->fileCount && i < ListedFiles; ++i)
-        text += QLatin1Char('\n') + fileLine(set.entries[cell->firstFile + i], set.form);
+        text << fileLine(set.entries[cell->firstFile + i], set.form);
     if (cell->fileCount > ListedFiles)
-        text += QCoreApplication::translate("TileMapWindow", "\nand %1 more").arg(cell->fileCount - ListedFiles);
+        text << QCoreApplication::translate("TileMapWindow", "and %1 more").arg(cell->fileCount - ListedFiles);
     // The header the check read, once it has.
     const std::size_t index = static_cast<std::size_t>(&set - m_canvas->map().sets.data());
     if (index < m_headers.size()) {
         for (const auto& [number, header] : m_headers[index]) {
             if (number == udim && header.state != delivery::ImageHeader::State::NotRead)
-                text += QLatin1Char('\n') + QString::fromStdString(delivery::headerText(header));
+                text << QString::fromStdString(delivery::headerText(header));
         }
     }
     return text;

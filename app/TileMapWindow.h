@@ -47,7 +47,7 @@ private:
     void refreshWhenShown();
     void refresh();
     void selectTile(std::size_t set, int udim);
-    QString describe(const TileMapSet& set, int udim) const;
+    QStringList describe(const TileMapSet& set, int udim) const;
     QString fileLine(std::size_t entry, naming::Form readIn) const;
     std::string pathOf(const TileMapSet& set, const TileCell& cell) const;
     std::string nameOf(std::size_t entry) const;

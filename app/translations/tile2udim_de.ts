@@ -879,10 +879,8 @@ und %1 weitere</translation>
         <translation>%1: keine Datei, außerhalb der Anordnung des Satzes</translation>
     </message>
     <message>
-        <source>
-and %1 more</source>
-        <translation>
-und %1 weitere</translation>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
     </message>
 </context>
 <context>
