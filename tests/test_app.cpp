@@ -177,6 +177,25 @@ UndoAnswered undoAnswering(QMessageBox::StandardButton answer, const std::functi
     return shown;
 }
 
+// The first question that action raises, answered by Return as a user who reads it
+// and presses the key does: its text, or none.
+std::optional<QString> returnDuring(const std::function<void()>& action)
+{
+    std::optional<QString> asked;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked || box->icon() != QMessageBox::Question)
+            return;
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    watcher.start();
+    action();
+    return asked;
+}
+
 // Ctrl+Z, its question answered yes; the first error box after it. The window is made
 // active first: a progress dialog of a batch before may have had the focus a moment ago.
 std::optional<ShownBox> undoConfirmed()
@@ -542,6 +561,9 @@ TEST_F(Window, ASetOfTheOtherBaseIsRenamedAllTheSameOnlyOnceTheUserSaysYesForIt)
     };
     const UndoAnswered no = undoAnswering(QMessageBox::No, [&] { item->trigger(); }, defaultIsNo);
     ASSERT_TRUE(no.asked);
+    const std::optional<QString> returned = returnDuring([&] { item->trigger(); });
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(*returned, *no.asked) << "Return answers the same question";
     EXPECT_EQ(*no.asked, "Rename the set " + inFolder("wood_u*_v*.tif") + " (8 files) as ZBrush's names all the same?\n\n"
                          "This set has no tile in row v0 or column u0: its names are 1-based (Modo): pick a conversion from "
                          "Modo.\n\nIf they are not ZBrush's names, every tile lands one column and one row off.");
@@ -1213,25 +1235,6 @@ TEST_F(Window, ABatchWhoseHistoryCannotBeWrittenAsksFirstAndRunsOnlyWithYes)
     EXPECT_EQ(asked, question);
     EXPECT_EQ(summary(), "Renamed 0 files, left 1 alone, 1 failed");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
-}
-
-// The first question that action raises, answered by Return as a user who reads it
-// and presses the key does: its text, or none.
-std::optional<QString> returnDuring(const std::function<void()>& action)
-{
-    std::optional<QString> asked;
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || asked || box->icon() != QMessageBox::Question)
-            return;
-        asked = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    watcher.start();
-    action();
-    return asked;
 }
 
 TEST_F(Window, ReturnAtTheQuestionOfABatchWithoutUndoRenamesNothing)
