@@ -95,11 +95,22 @@ private:
             expect(*text);
     }
 
+    // Values nest no deeper than this: a plan holds objects of plain values, and a file of
+    // brackets alone must end in a refusal, not in the stack running out.
+    static constexpr int deepest = 64;
+
     JsonValue value()
     {
         switch (peek()) {
-        case '{': return {object()};
-        case '[': return {array()};
+        case '{':
+        case '[': {
+            if (m_depth == deepest)
+                fail("values nested more than " + std::to_string(deepest) + " deep");
+            ++m_depth;
+            JsonValue nested = peek() == '{' ? JsonValue{object()} : JsonValue{array()};
+            --m_depth;
+            return nested;
+        }
         case '"': return {string()};
         case 't': word("true"); return {true};
         case 'f': word("false"); return {false};
@@ -295,6 +306,7 @@ private:
 
     const std::string& m_text;
     std::size_t m_at = 0;
+    int m_depth = 0; // the objects and arrays open around m_at
 };
 
 // The bytes that base64 text (RFC 4648, with padding) stands for; throws on bad text.

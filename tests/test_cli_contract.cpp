@@ -364,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "line 1 of the plan: the plan is not the output of a dry run of renames (-n --json)"},
                     WrongPlan{"TwoPlansInOne", "%HEADER%%RECORD%%HEADER%", "line 3 of the plan: a second header: the plan is two outputs in one"},
                     WrongPlan{"NotJson", "%HEADER%{\"type\":\"record\",\n", "line 2 of the plan: not JSON at 17: expected \""},
+                    WrongPlan{"NestedDeeperThanAnyPlan", "%HEADER%" + std::string(200000, '[') + "\n",
+                              "line 2 of the plan: not JSON at 64: values nested more than 64 deep"},
                     WrongPlan{"ARecordWithoutItsIdentity",
                               "%HEADER%{\"type\":\"record\",\"status\":\"would-rename\",\"folder\":\"tex/\",\"name\":\"a_u1_v1.tif\","
                               "\"new_name\":\"a.1001.tif\"}\n",
