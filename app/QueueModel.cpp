@@ -131,6 +131,9 @@ void QueueModel::insert(const batch::RenameQueue& entries, const std::vector<std
             merged.append(m_queue[row].folder, m_queue[row].name);
     }
     m_queue = std::move(merged);
+    // The failures move down by the entries put in before them.
+    for (std::size_t& failed : m_failedRows)
+        failed += static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), failed) - at.begin());
     m_plan = {};
     m_planCurrent = false;
     ++m_changes;

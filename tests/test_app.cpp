@@ -1289,6 +1289,21 @@ TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"})) << "the older batch is undone";
 }
 
+TEST_F(Window, AFailedFileKeepsItsMarkWhenUndoPutsTheOthersBackAroundIt)
+{
+    start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) {
+        return oldName == "b_u1_v1.tif" ? EPERM : platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    click(Form1->Button3);
+    ASSERT_TRUE(errorBoxDuring([&] { click(Form1->Button1); }));
+    ASSERT_EQ(queued(), std::vector<QString>{"b_u1_v1.tif"});
+    undoConfirmed();
+    EXPECT_EQ(queued(), (std::vector<QString>{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}));
+    EXPECT_EQ(column(QueueModel::FailureRole), (std::vector<QString>{"", "operation not permitted", ""}))
+        << "the mark stays on the file that failed";
+}
+
 TEST_F(Window, FilesPutBackByUndoAreQueuedInTheirQueueOrder)
 {
     start({"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
