@@ -39,6 +39,27 @@ QString grouped(std::size_t number)
     return locale.toString(static_cast<qulonglong>(number));
 }
 
+QString worded(const batch::Words& words)
+{
+    if (words.count)
+        return grouped(*words.count);
+    if (!words.format)
+        return platform::decoded(words.name);
+    // %1 to %9 filled in one pass, so that a part's own "%" stays as it is.
+    const QString format = QCoreApplication::translate(batch::wordsContext, words.format);
+    QString text;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const int digit = i + 1 < format.size() && format[i] == QLatin1Char('%') ? format[i + 1].digitValue() : -1;
+        if (digit >= 1 && static_cast<std::size_t>(digit) <= words.parts.size()) {
+            text += worded(words.parts[static_cast<std::size_t>(digit - 1)]);
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
 QString counted(std::size_t number, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(grouped(number), QCoreApplication::translate("BatchWords", number == 1 ? one : many));
@@ -60,7 +81,7 @@ ResultText batchResultText(const BatchDone& done)
         }
     }
     for (const std::string& folder : done.reservingFolders)
-        result.text += QStringLiteral("; ") + platform::decoded(batch::reservedNamesNote(folder));
+        result.text += QStringLiteral("; ") + worded(batch::reservedNamesWords(folder));
     if (!done.reservingFolders.empty())
         result.brief += QCoreApplication::translate("BatchWords", "; new names reserved first");
     if (done.withoutUndo && done.renamed > 0) {
@@ -132,13 +153,13 @@ QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDat
 QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, std::size_t files,
                            const naming::Conversion& conversion)
 {
-    std::string reason = batch::otherConventionReason(set.seen, conversion);
-    reason[0] = 'T';
+    QString reason = worded(batch::otherConventionWords(set.seen, conversion));
+    reason[0] = reason[0].toUpper();
     const QString names = conversion.from == naming::Form::Uv0 ? QCoreApplication::translate("BatchWords", "ZBrush's") : QCoreApplication::translate("BatchWords", "Modo's");
     const QString path = platform::decoded(folder + (folder.ends_with('/') ? "" : "/") + set.prefix + "_u*_v*" + set.extension);
     return QCoreApplication::translate("BatchWords", "Rename the set %1 (%2) as %3 names all the same?\n\n%4.\n\nIf they are not %3 names, every tile "
                           "lands one column and one row off.")
-        .arg(path, files == 1 ? QCoreApplication::translate("BatchWords", "1 file") : QCoreApplication::translate("BatchWords", "%1 files").arg(grouped(files)), names, platform::decoded(reason));
+        .arg(path, files == 1 ? QCoreApplication::translate("BatchWords", "1 file") : QCoreApplication::translate("BatchWords", "%1 files").arg(grouped(files)), names, reason);
 }
 
 } // namespace batchwords

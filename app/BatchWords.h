@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/Words.h"
 #include "history/JournalFormat.h"
 #include "naming/TileSets.h"
 
@@ -18,6 +19,10 @@ namespace batchwords {
 // number with the locale's group separators ("1,000,000"), also where the locale leaves
 // them out by default: every count the window shows.
 QString grouped(std::size_t number);
+// The batch layer's words in the user's language: each format translated in the batch
+// context, names decoded, counts grouped.
+QString worded(const batch::Words& words);
+
 // "1 file", "1,234 files".
 QString counted(std::size_t number, const char* one, const char* many);
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "BatchWords.h"
 #include "batch/FailureReason.h"
 #include "naming/TileSets.h"
 #include "platform/widgets/Paths.h"
@@ -21,7 +22,7 @@ QString previewOf(const QByteArray& path, std::string_view name, const platform:
             const std::optional<naming::Form> form =
                 naming::uvReadingOf(bases.seen(set).base(), conversion.from, conversion.eachSetsBase);
             if (!form)
-                return QCoreApplication::translate("Preview", "left alone: %1").arg(platform::decoded(batch::otherConventionReason(bases.seen(set), conversion)));
+                return QCoreApplication::translate("Preview", "left alone: %1").arg(batchwords::worded(batch::otherConventionWords(bases.seen(set), conversion)));
             reading = naming::readingFrom(conversion, *form);
         }
     }

@@ -1,5 +1,6 @@
 #include "QueueModel.h"
 
+#include "BatchWords.h"
 #include "actions/PlanQueue.h"
 #include "platform/widgets/Paths.h"
 
@@ -34,10 +35,10 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
             return {};
         if (m_plan.entries[row].status == batch::Status::Rename)
             return decoded(m_plan.newName(row));
-        return decoded(batch::shortReasonText(m_queue, m_plan, row));
+        return batchwords::worded(batch::shortReasonWords(m_queue, m_plan, row));
     case FailureRole: {
-        const std::string_view failure = failureOf(row);
-        return failure.empty() ? QVariant() : QVariant(decoded(failure));
+        const batch::Words* failure = failureOf(row);
+        return failure ? QVariant(batchwords::worded(*failure)) : QVariant();
     }
     case EvidenceRole:
         if (!planned)
@@ -53,25 +54,25 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
         }
     case Qt::AccessibleTextRole: {
         const QString name = decoded(m_queue[row].name);
-        if (const std::string_view failure = failureOf(row); !failure.empty())
-            return QCoreApplication::translate("QueueModel", "%1, failed: %2").arg(name, decoded(failure));
+        if (const batch::Words* failure = failureOf(row))
+            return QCoreApplication::translate("QueueModel", "%1, failed: %2").arg(name, batchwords::worded(*failure));
         if (!planned)
             return name;
         if (m_plan.entries[row].status == batch::Status::Rename)
             return QCoreApplication::translate("QueueModel", "%1, new name %2").arg(name, decoded(m_plan.newName(row)));
-        return QCoreApplication::translate("QueueModel", "%1, left alone: %2").arg(name, decoded(batch::shortReasonText(m_queue, m_plan, row)));
+        return QCoreApplication::translate("QueueModel", "%1, left alone: %2").arg(name, batchwords::worded(batch::shortReasonWords(m_queue, m_plan, row)));
     }
     case Qt::AccessibleDescriptionRole:
         return data(index, Qt::ToolTipRole);
     case Qt::ToolTipRole: {
         QString folder = QCoreApplication::translate("QueueModel", "Folder: ") + decoded(m_queue.folderOf(row).path);
-        if (const std::string_view failure = failureOf(row); !failure.empty())
-            folder += QCoreApplication::translate("QueueModel", "\nThe last batch could not rename it: ") + decoded(failure);
+        if (const batch::Words* failure = failureOf(row))
+            folder += QCoreApplication::translate("QueueModel", "\nThe last batch could not rename it: ") + batchwords::worded(*failure);
         if (!planned)
             return folder;
         if (m_plan.entries[row].status == batch::Status::Rename)
             return QCoreApplication::translate("QueueModel", "Will be renamed to %1\n%2").arg(decoded(m_plan.newName(row)), folder);
-        return QCoreApplication::translate("QueueModel", "Left alone: %1\n%2").arg(decoded(batch::reasonText(m_queue, m_plan, row)), folder);
+        return QCoreApplication::translate("QueueModel", "Left alone: %1\n%2").arg(batchwords::worded(batch::reasonWords(m_queue, m_plan, row)), folder);
     }
     default:
         return {};
@@ -232,21 +233,21 @@ batch::DiskView QueueModel::replan(batch::DiskView known)
     return std::move(replanned.disk);
 }
 
-std::string_view QueueModel::failureOf(std::size_t row) const
+const batch::Words* QueueModel::failureOf(std::size_t row) const
 {
     const auto found = std::lower_bound(m_failedRows.begin(), m_failedRows.end(), row);
     if (found == m_failedRows.end() || *found != row)
-        return {};
-    return m_failureReasons[static_cast<std::size_t>(found - m_failedRows.begin())];
+        return nullptr;
+    return &m_failureReasons[static_cast<std::size_t>(found - m_failedRows.begin())];
 }
 
 void QueueModel::setFailures(const std::vector<batch::Failure>& failures)
 {
-    std::vector<std::pair<std::size_t, std::string>> sorted;
+    std::vector<std::pair<std::size_t, batch::Words>> sorted;
     sorted.reserve(failures.size());
     for (const batch::Failure& failure : failures) {
         if (failure.row < m_queue.size())
-            sorted.emplace_back(failure.row, failure.reason);
+            sorted.emplace_back(failure.row, failure.words);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_failedRows.clear();

@@ -65,7 +65,7 @@ public:
 
     // Why the last batch could not rename the entry of row, or empty; kept while the
     // entry stays queued, until setFailures.
-    std::string_view failureOf(std::size_t row) const;
+    const batch::Words* failureOf(std::size_t row) const; // nullptr when it did not fail
     bool hasFailures() const { return !m_failedRows.empty(); }
     // The rows a batch could not rename, as rows of the queue it ran, with the reasons;
     // they replace those of the batch before.
@@ -108,7 +108,7 @@ private:
     std::vector<SetAsGiven> m_asGiven;
     // The last batch's failures: the rows ascending, and parallel to them the reasons.
     std::vector<std::size_t> m_failedRows;
-    std::vector<std::string> m_failureReasons;
+    std::vector<batch::Words> m_failureReasons;
     // Where each file of the last batch that removeFinished took off stood in its queue.
     struct BatchPlaces {
         std::string id;                        // the batch's id in the history

@@ -1,5 +1,6 @@
 #include "ReviewModel.h"
 
+#include "BatchWords.h"
 #include "QueueModel.h"
 #include "platform/fs/NameOrder.h"
 #include "platform/widgets/Paths.h"
@@ -70,7 +71,7 @@ std::size_t ReviewModel::queuedCount() const
 
 ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
 {
-    if (!m_queue->failureOf(queueRow).empty())
+    if (m_queue->failureOf(queueRow))
         return Kind::Failed;
     const batch::Plan& plan = m_queue->plan();
     if (queueRow >= plan.entries.size())
@@ -95,14 +96,14 @@ ReviewModel::Kind ReviewModel::kindOf(std::size_t queueRow) const
 
 QString ReviewModel::statusText(std::size_t queueRow) const
 {
-    if (const std::string_view failure = m_queue->failureOf(queueRow); !failure.empty())
-        return QCoreApplication::translate("ReviewModel", "failed: ") + decoded(failure);
+    if (const batch::Words* failure = m_queue->failureOf(queueRow))
+        return QCoreApplication::translate("ReviewModel", "failed: ") + batchwords::worded(*failure);
     const batch::Plan& plan = m_queue->plan();
     if (queueRow >= plan.entries.size())
         return QCoreApplication::translate("ReviewModel", "not planned yet");
     if (plan.entries[queueRow].status == batch::Status::Rename)
         return QCoreApplication::translate("ReviewModel", "to rename");
-    return decoded(batch::shortReasonText(m_queue->queue(), plan, queueRow));
+    return batchwords::worded(batch::shortReasonWords(m_queue->queue(), plan, queueRow));
 }
 
 QVariant ReviewModel::data(const QModelIndex& index, int role) const

@@ -14,7 +14,7 @@ constexpr std::size_t ListedFailures = 10;
 void reportNotDone(const std::vector<NotDone>& failures, const QString& notDone, const QString& before)
 {
     const auto line = [](const NotDone& failure) {
-        return QStringLiteral("%1: %2").arg(platform::decoded(failure.name), platform::decoded(failure.reason));
+        return QStringLiteral("%1: %2").arg(platform::decoded(failure.name), failure.reason);
     };
     QString report = before;
     report += failures.size() == 1 ? QCoreApplication::translate("RunReport", "1 file was %1:").arg(notDone)
@@ -40,7 +40,7 @@ void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const pl
                   const QString& notDone)
 {
     if (syncProblem)
-        platform::showErrorBox(sentence(batch::syncProblemText(*syncProblem)));
+        platform::showErrorBox(sentence(batchwords::worded(batch::syncProblemWords(*syncProblem))));
     if (problem.failed())
         platform::showErrorBox(sentence(problem.text()));
     if (failures.empty())
@@ -48,7 +48,7 @@ void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const pl
     // One line for each volume that a failure stopped.
     QString stopped;
     for (const batch::RunStop& stop : stops)
-        stopped += QCoreApplication::translate("RunReport", "%1 stopped: %2.\n").arg(what, platform::decoded(batch::stopText(stop)));
+        stopped += QCoreApplication::translate("RunReport", "%1 stopped: %2.\n").arg(what, batchwords::worded(batch::stopWords(stop)));
     if (!stopped.isEmpty())
         stopped += QLatin1Char('\n');
     reportNotDone(failures, notDone, stopped);
@@ -56,7 +56,11 @@ void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const pl
 
 QString sentence(const std::string& message)
 {
-    QString text = platform::decoded(message);
+    return sentence(platform::decoded(message));
+}
+
+QString sentence(QString text)
+{
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;

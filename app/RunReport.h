@@ -12,7 +12,7 @@
 // One file that a batch or an undo did not rename, and why.
 struct NotDone {
     std::string name;
-    std::string reason;
+    QString reason;
 };
 
 // After a batch or an undo, in error boxes: that its renames may not survive a crash
@@ -27,3 +27,4 @@ void reportRunEnd(const std::optional<batch::SyncProblem>& syncProblem, const pl
 // A message of a layer below the window as the error box says it: its first letter in
 // upper case ("the history cannot be read" as "The history cannot be read").
 QString sentence(const std::string& message);
+QString sentence(QString text);

@@ -35,9 +35,8 @@ QString planText(const batch::Plan& plan, bool brief)
                                                   : QCoreApplication::translate("SummaryLine", "%1 conflicts").arg(grouped(counts.conflicts)));
     if (counts.unavailable > 0)
         text += QCoreApplication::translate("SummaryLine", ", %1 missing").arg(grouped(counts.unavailable));
-    const batch::CountText number = [](std::size_t count) { return grouped(count).toStdString(); };
-    if (const std::string sets = batch::otherFormSetsText(plan, number, brief); !sets.empty())
-        text += QStringLiteral("; ") + platform::decoded(sets);
+    if (const batch::Words sets = batch::otherFormSetsWords(plan, brief); !sets.empty())
+        text += QStringLiteral("; ") + batchwords::worded(sets);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "TileMapWindow.h"
 
+#include "BatchWords.h"
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
 #include "TileImages.h"
@@ -343,7 +344,7 @@ QString TileMapWindow::fileLine(std::size_t entry, naming::Form readIn) const
     const batch::PlannedEntry& planned = plan.entries[entry];
     if (planned.status == batch::Status::Rename)
         return QStringLiteral("%1 → %2").arg(name, decoded(plan.newName(entry)));
-    return QCoreApplication::translate("TileMapWindow", "%1: left alone, %2").arg(name, decoded(batch::reasonText(queue, plan, entry)));
+    return QCoreApplication::translate("TileMapWindow", "%1: left alone, %2").arg(name, batchwords::worded(batch::reasonWords(queue, plan, entry)));
 }
 
 QStringList TileMapWindow::describe(const TileMapSet& set, int udim) const

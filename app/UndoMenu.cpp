@@ -97,7 +97,7 @@ void UndoMenu::undo(const std::string& chosen)
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
     for (const history::UndoProblem& problem : result.failures)
-        failures.push_back({problem.name, problem.reason});
+        failures.push_back({problem.name, platform::decoded(problem.reason)});
     const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
     m_summary->setResult(said.text + directionBack, said.brief);
     m_summary->show();

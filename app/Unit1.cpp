@@ -53,7 +53,7 @@ std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Batch
 {
     std::vector<NotDone> failures;
     for (const batch::Failure& failure : result.failures)
-        failures.push_back({std::string(queue[failure.row].name), failure.reason});
+        failures.push_back({std::string(queue[failure.row].name), batchwords::worded(failure.words)});
     return failures;
 }
 

@@ -196,10 +196,8 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
                 volume = callbacks.volumeOf(folder->fd());
         }
         if (!folderUsable) {
-            result.failures.push_back({row,
-                                       folder.ok() ? "the folder was replaced since it was listed"
-                                                   : folderFailureReason(folder.error().code()),
-                                       badFolderCode});
+            Words why = folder.ok() ? folderReplacedWords() : folderFailureWords(folder.error().code());
+            result.failures.push_back({row, english(why), badFolderCode, std::move(why)});
             continue;
         }
         if (const platform::Error stop = stops.stopOf(volume); stop.failed()) {
@@ -220,7 +218,8 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         if (renamed.reservedNewName)
             addReservingVolumes(result.reservingVolumes, {{volume, folderIndex}});
         if (renamed.error != 0) {
-            result.failures.push_back({row, renameFailureReason(renamed.error, newName), renameFailureCode(renamed.error)});
+            Words why = renameFailureWords(renamed.error, newName);
+            result.failures.push_back({row, english(why), renameFailureCode(renamed.error), std::move(why)});
             if (failsForEveryFile(renamed.error))
                 stops.stop(volume, platform::Error(renamed.error));
             continue;

@@ -2,6 +2,7 @@
 
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
+#include "batch/Words.h"
 #include "platform/fs/Error.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/RenameNoReplace.h"
@@ -51,6 +52,7 @@ struct Failure {
     std::size_t row;
     std::string reason; // plain words, for example "the file is no longer there"
     std::string_view code = {}; // its word (renameFailureCode, badFolderCode)
+    Words words = {};           // the reason as a value, for the window to word
 };
 
 // A volume that a failure every further file would meet has stopped, with the renames

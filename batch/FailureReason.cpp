@@ -11,31 +11,50 @@ namespace batch {
 namespace {
 
 // The cause of a failure that does not depend on the file's names.
-std::string causeText(int error)
+Words causeWords(int error)
 {
     switch (error) {
     case ENOENT:
-        return "the file is no longer there";
+        return said(WORDS_NOOP("batch", "the file is no longer there"));
     case EACCES:
-        return "permission denied";
+        return said(WORDS_NOOP("batch", "permission denied"));
     case EPERM: // an immutable or append-only file (chattr +i, +a)
-        return "operation not permitted";
+        return said(WORDS_NOOP("batch", "operation not permitted"));
     case EROFS:
-        return "the disk is read-only";
+        return said(WORDS_NOOP("batch", "the disk is read-only"));
     case EBUSY:
     case ETXTBSY:
-        return "the file is in use";
+        return said(WORDS_NOOP("batch", "the file is in use"));
     case ENOSPC:
-        return "the disk is full";
+        return said(WORDS_NOOP("batch", "the disk is full"));
     case EDQUOT:
-        return "the disk quota is used up";
+        return said(WORDS_NOOP("batch", "the disk quota is used up"));
     case EIO:
-        return "the disk could not be read or written";
+        return said(WORDS_NOOP("batch", "the disk could not be read or written"));
     case EOPNOTSUPP:
-        return "the file system does not support this";
+        return said(WORDS_NOOP("batch", "the file system does not support this"));
     default:
-        return platform::systemText(error);
+        return named(platform::systemText(error));
     }
+}
+
+// "1 file was not tried in /a, /b, /c and 2 more folders": at most three folders named.
+Words notTriedWords(std::size_t count, const std::vector<std::string>& folders)
+{
+    if (folders.empty())
+        return count == 1 ? said(WORDS_NOOP("batch", "1 file was not tried"))
+                          : said(WORDS_NOOP("batch", "%1 files were not tried"), {counted(count)});
+    constexpr std::size_t listed = 3;
+    Words where = named(folders.front());
+    for (std::size_t i = 1; i < folders.size() && i < listed; ++i)
+        where = said(WORDS_NOOP("batch", "%1, %2"), {std::move(where), named(folders[i])});
+    if (folders.size() > listed) {
+        const std::size_t more = folders.size() - listed;
+        where = more == 1 ? said(WORDS_NOOP("batch", "%1 and 1 more folder"), {std::move(where)})
+                          : said(WORDS_NOOP("batch", "%1 and %2 more folders"), {std::move(where), counted(more)});
+    }
+    return count == 1 ? said(WORDS_NOOP("batch", "1 file was not tried in %1"), {std::move(where)})
+                      : said(WORDS_NOOP("batch", "%1 files were not tried in %2"), {counted(count), std::move(where)});
 }
 
 } // namespace
@@ -48,9 +67,14 @@ std::string withThousands(std::size_t number)
     return digits;
 }
 
+Words notTriedWords(std::size_t count)
+{
+    return notTriedWords(count, {});
+}
+
 std::string notTriedText(std::size_t count)
 {
-    return count == 1 ? "1 file was not tried" : withThousands(count) + " files were not tried";
+    return english(notTriedWords(count));
 }
 
 std::string skippedBatchReason(std::string_view id, const std::string& why)
@@ -58,17 +82,22 @@ std::string skippedBatchReason(std::string_view id, const std::string& why)
     return "skipped the damaged batch " + std::string(id) + ": " + why;
 }
 
-std::string renameFailureReason(int error, std::string_view newName)
+Words renameFailureWords(int error, std::string_view newName)
 {
     switch (error) {
     case EEXIST:
     case ENOTEMPTY:
-        return "a file named " + std::string(newName) + " already exists";
+        return said(WORDS_NOOP("batch", "a file named %1 already exists"), {named(newName)});
     case ENAMETOOLONG:
-        return "the new name is too long";
+        return said(WORDS_NOOP("batch", "the new name is too long"));
     default:
-        return causeText(error);
+        return causeWords(error);
     }
+}
+
+std::string renameFailureReason(int error, std::string_view newName)
+{
+    return english(renameFailureWords(error, newName));
 }
 
 std::string_view statusCode(Status status)
@@ -130,44 +159,59 @@ std::string_view renameFailureCode(int error)
     }
 }
 
+Words changedSincePlanWords()
+{
+    return said(WORDS_NOOP("batch", "the file is not the one the plan saw: it changed since the plan"));
+}
+
 std::string changedSincePlanReason()
 {
-    return "the file is not the one the plan saw: it changed since the plan";
+    return english(changedSincePlanWords());
+}
+
+Words notPlannedWords(std::string_view plannedName)
+{
+    if (plannedName.empty())
+        return said(WORDS_NOOP("batch", "tile2udim would not rename this file: the entry is not one the plan made"));
+    return said(WORDS_NOOP("batch", "tile2udim would name this file %1: the entry is not one the plan made"), {named(plannedName)});
 }
 
 std::string notPlannedReason(std::string_view plannedName)
 {
-    if (plannedName.empty())
-        return "tile2udim would not rename this file: the entry is not one the plan made";
-    return "tile2udim would name this file " + std::string(plannedName) + ": the entry is not one the plan made";
+    return english(notPlannedWords(plannedName));
+}
+
+Words sharedNameWords(std::string_view otherName, std::string_view newName)
+{
+    return said(WORDS_NOOP("batch", "%1 would also be named %2"), {named(otherName), named(newName)});
 }
 
 std::string sharedNameReason(std::string_view otherName, std::string_view newName)
 {
-    return std::string(otherName) + " would also be named " + std::string(newName);
+    return english(sharedNameWords(otherName, newName));
 }
 
 namespace {
 
 // What was seen of a set's names, after "this set has ".
-std::string seenTiles(const naming::UvSeen& seen, const naming::Conversion& conversion)
+Words seenTiles(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    const char* zero = seen.u0 ? "column u0" : "row v0";
     switch (seen.base()) {
     case naming::UvBase::Zero:
-        return std::string("a tile in ") + zero;
+        return said(seen.u0 ? WORDS_NOOP("batch", "a tile in column u0") : WORDS_NOOP("batch", "a tile in row v0"));
     case naming::UvBase::One:
-        return "a tile in column u10";
+        return said(WORDS_NOOP("batch", "a tile in column u10"));
     case naming::UvBase::Neither:
-        return std::string("a tile in ") + zero + " and one in column u10";
+        return said(seen.u0 ? WORDS_NOOP("batch", "a tile in column u0 and one in column u10")
+                            : WORDS_NOOP("batch", "a tile in row v0 and one in column u10"));
     case naming::UvBase::Unknown:
         if (conversion.eachSetsBase)
-            return "a single tile, not in column u0, column u10 or row v0";
+            return said(WORDS_NOOP("batch", "a single tile, not in column u0, column u10 or row v0"));
         break;
     case naming::UvBase::OneByGaps:
         break;
     }
-    return "no tile in row v0 or column u0";
+    return said(WORDS_NOOP("batch", "no tile in row v0 or column u0"));
 }
 
 // What follows from them, after "its names ", and what to do, if anything.
@@ -181,77 +225,124 @@ Verdict verdictOf(const naming::UvSeen& seen, const naming::Conversion& conversi
 {
     switch (seen.base()) {
     case naming::UvBase::Zero:
-        return {"are 0-based", "ZBrush", "pick a conversion from ZBrush"};
+        return {WORDS_NOOP("batch", "are 0-based"), "ZBrush", WORDS_NOOP("batch", "pick a conversion from ZBrush")};
     case naming::UvBase::Neither:
-        return {"fit neither u/v base", nullptr, nullptr};
+        return {WORDS_NOOP("batch", "fit neither u/v base"), nullptr, nullptr};
     case naming::UvBase::Unknown:
         if (conversion.eachSetsBase)
-            return {"do not show their base", nullptr, "pick a conversion from Modo or from ZBrush"};
+            return {WORDS_NOOP("batch", "do not show their base"), nullptr,
+                    WORDS_NOOP("batch", "pick a conversion from Modo or from ZBrush")};
         break;
     case naming::UvBase::One:
     case naming::UvBase::OneByGaps:
         break;
     }
-    return {"are 1-based", "Modo", "pick a conversion from Modo"};
+    return {WORDS_NOOP("batch", "are 1-based"), "Modo", WORDS_NOOP("batch", "pick a conversion from Modo")};
 }
 
-// "|whose| names are 1-based (Modo): pick a conversion from Modo", |whose| "its" or "2 sets'".
-std::string namesVerdict(const std::string& whose, const Verdict& verdict)
+// "its names are 1-based (Modo): pick a conversion from Modo", or for |sets| sets "2 sets'
+// names …".
+Words namesVerdict(std::optional<std::size_t> sets, const Verdict& verdict)
 {
-    std::string text = whose + " names " + verdict.state;
+    std::vector<Words> parts;
+    if (sets)
+        parts.push_back(counted(*sets));
+    parts.push_back(said(verdict.state));
     if (verdict.package)
-        text += std::string(" (") + verdict.package + ")";
+        parts.push_back(named(verdict.package));
     if (verdict.advice)
-        text += std::string(": ") + verdict.advice;
-    return text;
+        parts.push_back(said(verdict.advice));
+    if (!sets) {
+        if (verdict.package && verdict.advice)
+            return said(WORDS_NOOP("batch", "its names %1 (%2): %3"), std::move(parts));
+        return said(verdict.advice ? WORDS_NOOP("batch", "its names %1: %2") : WORDS_NOOP("batch", "its names %1"),
+                    std::move(parts));
+    }
+    if (verdict.package && verdict.advice)
+        return said(WORDS_NOOP("batch", "%1 sets' names %2 (%3): %4"), std::move(parts));
+    return said(verdict.advice ? WORDS_NOOP("batch", "%1 sets' names %2: %3") : WORDS_NOOP("batch", "%1 sets' names %2"),
+                std::move(parts));
 }
 
 } // namespace
 
+Words otherConventionSeenWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    return said(WORDS_NOOP("batch", "this set has %1"), {seenTiles(seen, conversion)});
+}
+
 std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    return "this set has " + seenTiles(seen, conversion);
+    return english(otherConventionSeenWords(seen, conversion));
+}
+
+Words otherConventionVerdictWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    return namesVerdict(std::nullopt, verdictOf(seen, conversion));
 }
 
 std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    return namesVerdict("its", verdictOf(seen, conversion));
+    return english(otherConventionVerdictWords(seen, conversion));
 }
 
-std::string otherConventionSetsVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion, const std::string& sets,
-                                       bool adviceFirst)
+Words otherConventionSetsVerdictWords(const naming::UvSeen& seen, const naming::Conversion& conversion, std::size_t sets,
+                                      bool adviceFirst)
 {
     const Verdict verdict = verdictOf(seen, conversion);
     if (adviceFirst && verdict.advice)
-        return std::string(verdict.advice) + " (" + sets + ")";
-    return namesVerdict(sets + "'", verdict);
+        return said(WORDS_NOOP("batch", "%1 (%2 sets)"), {said(verdict.advice), counted(sets)});
+    return namesVerdict(sets, verdict);
+}
+
+Words otherConventionWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    return said(WORDS_NOOP("batch", "%1: %2"),
+                {otherConventionSeenWords(seen, conversion), otherConventionVerdictWords(seen, conversion)});
 }
 
 std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    return otherConventionSeen(seen, conversion) + ": " + otherConventionVerdict(seen, conversion);
+    return english(otherConventionWords(seen, conversion));
+}
+
+Words otherConventionAdviceFirstWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    const Verdict verdict = verdictOf(seen, conversion);
+    if (!verdict.advice)
+        return said(WORDS_NOOP("batch", "this set's names %1, with %2"), {said(verdict.state), seenTiles(seen, conversion)});
+    return said(WORDS_NOOP("batch", "%1: this set's names %2, with %3"),
+                {said(verdict.advice), said(verdict.state), seenTiles(seen, conversion)});
 }
 
 std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
-    const Verdict verdict = verdictOf(seen, conversion);
-    std::string text = verdict.advice ? std::string(verdict.advice) + ": " : std::string();
-    return text + "this set's names " + verdict.state + ", with " + seenTiles(seen, conversion);
+    return english(otherConventionAdviceFirstWords(seen, conversion));
 }
 
-std::string folderFailureReason(int error)
+Words folderFailureWords(int error)
 {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return "the folder is no longer there";
+        return said(WORDS_NOOP("batch", "the folder is no longer there"));
     case EACCES:
-        return "permission denied";
+        return said(WORDS_NOOP("batch", "permission denied"));
     case EPERM:
-        return "operation not permitted";
+        return said(WORDS_NOOP("batch", "operation not permitted"));
     default:
-        return platform::systemText(error);
+        return named(platform::systemText(error));
     }
+}
+
+std::string folderFailureReason(int error)
+{
+    return english(folderFailureWords(error));
+}
+
+Words folderReplacedWords()
+{
+    return said(WORDS_NOOP("batch", "the folder was replaced since it was listed"));
 }
 
 bool failsForEveryFile(int error)
@@ -259,34 +350,48 @@ bool failsForEveryFile(int error)
     return error == EROFS || error == EIO || error == ENOSPC || error == EDQUOT;
 }
 
+Words stoppedBatchWords(int error, std::size_t notTried, const std::vector<std::string>& folders)
+{
+    if (notTried == 0)
+        return causeWords(error);
+    return said(WORDS_NOOP("batch", "%1; %2"), {causeWords(error), notTriedWords(notTried, folders)});
+}
+
 std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders)
 {
-    std::string reason = causeText(error);
-    if (notTried == 0)
-        return reason;
-    reason += "; " + notTriedText(notTried);
-    constexpr std::size_t named = 3; // folders named before "and N more folders"
-    for (std::size_t i = 0; i < folders.size() && i < named; ++i)
-        reason += (i == 0 ? " in " : ", ") + folders[i];
-    if (folders.size() > named)
-        reason += " and " + withThousands(folders.size() - named) + (folders.size() - named == 1 ? " more folder" : " more folders");
-    return reason;
+    return english(stoppedBatchWords(error, notTried, folders));
+}
+
+Words reservedNamesWords(std::string_view folder)
+{
+    return said(WORDS_NOOP("batch", "the volume of %1 offers no rename that cannot replace; tile2udim reserved each new name first"),
+                {named(folder)});
 }
 
 std::string reservedNamesNote(std::string_view folder)
 {
-    return "the volume of " + std::string(folder) +
-           " offers no rename that cannot replace; tile2udim reserved each new name first";
+    return english(reservedNamesWords(folder));
+}
+
+Words stopWords(const RunStop& stop)
+{
+    return stoppedBatchWords(stop.error.code(), stop.notTried, stop.folders);
 }
 
 std::string stopText(const RunStop& stop)
 {
-    return stoppedBatchReason(stop.error.code(), stop.notTried, stop.folders);
+    return english(stopWords(stop));
+}
+
+Words syncProblemWords(const SyncProblem& problem)
+{
+    return said(WORDS_NOOP("batch", "the renames in %1 may not survive a crash: %2"),
+                {named(problem.folder), renameFailureWords(problem.error.code(), {})});
 }
 
 std::string syncProblemText(const SyncProblem& problem)
 {
-    return "the renames in " + problem.folder + " may not survive a crash: " + renameFailureReason(problem.error.code(), {});
+    return english(syncProblemWords(problem));
 }
 
 } // namespace batch

@@ -29,11 +29,11 @@ struct NameKeyHash {
     }
 };
 
-std::string folderProblem(const FolderState& state)
+Words folderProblem(const FolderState& state)
 {
     if (state.replaced)
-        return "the folder was replaced since it was listed";
-    return state.error.failed() ? folderFailureReason(state.error.code()) : std::string();
+        return folderReplacedWords();
+    return state.error.failed() ? folderFailureWords(state.error.code()) : Words();
 }
 
 // Every candidate whose new name is the present name of another queued file (its
@@ -653,60 +653,71 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
     return plan;
 }
 
-std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
+Words reasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row)
 {
     const PlannedEntry& planned = plan.entries[row];
     switch (planned.status) {
     case Status::Rename:
         return {};
     case Status::NotTile:
-        return "not a tile name";
+        return said(WORDS_NOOP("batch", "not a tile name"));
     case Status::Repeat:
-        return "a repeat of an earlier entry";
+        return said(WORDS_NOOP("batch", "a repeat of an earlier entry"));
     case Status::SharedName:
-        return sharedNameReason(queue[planned.other].name, plan.newName(row));
+        return sharedNameWords(queue[planned.other].name, plan.newName(row));
     case Status::Taken:
-        return renameFailureReason(EEXIST, plan.newName(row));
+        return renameFailureWords(EEXIST, plan.newName(row));
     case Status::AnotherName:
-        return std::string(plan.newName(row)) + " is another name of this same file";
+        return said(WORDS_NOOP("batch", "%1 is another name of this same file"), {named(plan.newName(row))});
     case Status::TooLong:
-        return renameFailureReason(ENAMETOOLONG, plan.newName(row));
+        return renameFailureWords(ENAMETOOLONG, plan.newName(row));
     case Status::Missing:
-        return renameFailureReason(ENOENT, plan.newName(row));
+        return renameFailureWords(ENOENT, plan.newName(row));
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     case Status::OtherConvention:
-        return otherConventionReason(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
+        return otherConventionWords(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
     }
     return {};
 }
 
-std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
+Words shortReasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row)
 {
     const PlannedEntry& planned = plan.entries[row];
     switch (planned.status) {
     case Status::Rename:
         return {};
     case Status::NotTile:
-        return "not a tile name";
+        return said(WORDS_NOOP("batch", "not a tile name"));
     case Status::Repeat:
-        return "repeat";
+        return said(WORDS_NOOP("batch", "repeat"));
     case Status::SharedName:
-        return "same new name as " + std::string(queue[planned.other].name);
+        return said(WORDS_NOOP("batch", "same new name as %1"), {named(queue[planned.other].name)});
     case Status::Taken:
-        return std::string(plan.newName(row)) + " exists";
+        return said(WORDS_NOOP("batch", "%1 exists"), {named(plan.newName(row))});
     case Status::AnotherName:
-        return "another name of this file";
+        return said(WORDS_NOOP("batch", "another name of this file"));
     case Status::TooLong:
-        return "new name too long";
+        return said(WORDS_NOOP("batch", "new name too long"));
     case Status::Missing:
-        return "no longer there";
+        return said(WORDS_NOOP("batch", "no longer there"));
     case Status::BadFolder:
         return plan.folderProblems[queue[row].folder];
     case Status::OtherConvention:
-        return otherConventionAdviceFirst(plan.otherFormSets[planned.other].seen, plan.conversion.value_or(naming::Conversion()));
+        return otherConventionAdviceFirstWords(plan.otherFormSets[planned.other].seen,
+                                               plan.conversion.value_or(naming::Conversion()));
     }
     return {};
+}
+
+std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
+{
+    return english(reasonWords(queue, plan, row));
+}
+
+std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
+{
+    return english(shortReasonWords(queue, plan, row));
 }
 
 std::string summaryText(const PlanCounts& counts, const CountText& number, bool brief)
@@ -723,11 +734,11 @@ std::string summaryText(const PlanCounts& counts, const CountText& number, bool 
 std::string summaryText(const Plan& plan, const CountText& number, bool brief)
 {
     const std::string text = summaryText(plan.counts, number, brief);
-    const std::string sets = otherFormSetsText(plan, number, brief);
-    return sets.empty() ? text : text + "; " + sets;
+    const Words sets = otherFormSetsWords(plan, brief);
+    return sets.empty() ? text : text + "; " + english(sets);
 }
 
-std::string otherFormSetsText(const Plan& plan, const CountText& number, bool brief)
+Words otherFormSetsWords(const Plan& plan, bool brief)
 {
     if (plan.otherFormSets.empty())
         return {};
@@ -735,17 +746,16 @@ std::string otherFormSetsText(const Plan& plan, const CountText& number, bool br
     const naming::Conversion conversion = plan.conversion.value_or(naming::Conversion());
     // In fewer words, what to do comes first, so that a cut line still says it.
     if (sets.size() == 1)
-        return brief ? otherConventionAdviceFirst(sets.front().seen, conversion)
-                     : otherConventionReason(sets.front().seen, conversion);
+        return brief ? otherConventionAdviceFirstWords(sets.front().seen, conversion)
+                     : otherConventionWords(sets.front().seen, conversion);
     // Several sets are said together by what follows from their names, where that is one.
-    const std::string verdict = otherConventionVerdict(sets.front().seen, conversion);
+    const Words verdict = otherConventionVerdictWords(sets.front().seen, conversion);
     const bool alike = std::all_of(sets.begin(), sets.end(), [&](const naming::UvSet& set) {
-        return otherConventionVerdict(set.seen, conversion) == verdict;
+        return otherConventionVerdictWords(set.seen, conversion) == verdict;
     });
-    const std::string counted = (number ? number(sets.size()) : std::to_string(sets.size())) + " sets";
     if (!alike)
-        return counted + " left alone: their names do not fit this conversion";
-    return otherConventionSetsVerdict(sets.front().seen, conversion, counted, brief);
+        return said(WORDS_NOOP("batch", "%1 sets left alone: their names do not fit this conversion"), {counted(sets.size())});
+    return otherConventionSetsVerdictWords(sets.front().seen, conversion, sets.size(), brief);
 }
 
 } // namespace batch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/RenameQueue.h"
+#include "batch/Words.h"
 #include "naming/TileName.h"
 #include "naming/TileSets.h"
 #include "platform/fs/Error.h"
@@ -109,7 +110,7 @@ struct Plan {
     // BadFolder entry; empty for the rest.
     platform::NameList newNames;
     std::vector<std::size_t> order;
-    std::vector<std::string> folderProblems; // per queue folder: why it cannot be used, or empty
+    std::vector<Words> folderProblems; // per queue folder: why it cannot be used, or empty
     // The texture sets (folder as a queue folder's index) left alone whole because their
     // names are of the other u/v base than the conversion reads, or do not show theirs.
     std::vector<naming::UvSet> otherFormSets;
@@ -174,6 +175,9 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
 // Why an entry is left alone, in full words ("a file named wood.1001.tif already
 // exists"), and in a few words for a list row ("wood.1001.tif exists"; for a set of the
 // other u/v base, what to do first); empty for a rename.
+Words reasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row);
+Words shortReasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row);
+// The same in English, as the tool writes them.
 std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 
@@ -192,6 +196,6 @@ std::string summaryText(const PlanCounts& counts, const CountText& number = {}, 
 std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
 // Why sets of the other u/v base are left alone, as summaryText(plan) words it after its
 // counts ("this set has a tile in column u0: …"); empty when there are none.
-std::string otherFormSetsText(const Plan& plan, const CountText& number = {}, bool brief = false);
+Words otherFormSetsWords(const Plan& plan, bool brief = false);
 
 } // namespace batch

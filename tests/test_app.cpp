@@ -5,6 +5,8 @@
 #include "actions/RunBatch.h"
 #include "actions/UndoBatch.h"
 #include "QueueRowDelegate.h"
+#include "ReviewModel.h"
+#include "ReviewWindow.h"
 #include "Translation.h"
 #include "Unit1.h"
 #include "platform/widgets/ErrorBox.h"
@@ -31,6 +33,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTreeView>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -761,6 +764,53 @@ TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
     EXPECT_TRUE(help->text().contains("<h3>Kacheln in UDIM-Namen umbenennen</h3>"));
     EXPECT_EQ(help->button(QMessageBox::Close)->text(), "Schließen");
     help->close();
+}
+
+TEST_F(Window, SaysTheBatchLayersWordsInGermanToo)
+{
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    start({"wood_u1_v1.tif", "wood_u2_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
+    Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
+        if (oldName == "wood_u2_v1.tif")
+            return EACCES;
+        return platform::renameNoReplace(dirFd, oldName, newName);
+    });
+    click(Form1->Button3);
+    const QString guardRow =
+        "Umwandlung von ZBrush wählen: die Namen dieses Satzes sind 0-basiert, er hat eine Kachel in Spalte u0";
+    EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "wood.1002.tif", guardRow, guardRow}));
+    EXPECT_EQ(summary(), "2 umzubenennen, 0 belassen, 0 Konflikte; dieser Satz hat eine Kachel in Spalte u0: seine Namen "
+                         "sind 0-basiert (ZBrush): Umwandlung von ZBrush wählen");
+
+    const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, "1 Datei wurde nicht umbenannt:\nwood_u2_v1.tif: Zugriff verweigert.");
+    EXPECT_EQ(queued(), (std::vector<QString>{"wood_u2_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"}));
+    const QModelIndex failed = Form1->ListBox1->model()->index(0, 0);
+    EXPECT_EQ(failed.data(QueueModel::FailureRole).toString(), "Zugriff verweigert");
+    EXPECT_EQ(failed.data(Qt::AccessibleTextRole).toString(), "wood_u2_v1.tif, gescheitert: Zugriff verweigert");
+    const QModelIndex guarded = Form1->ListBox1->model()->index(1, 0);
+    EXPECT_EQ(QueueRowDelegate::planShown(guarded, QFontMetrics(Form1->ListBox1->font()), 10000), guardRow);
+
+    // The review's statuses, opened with its shortcut.
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier);
+    auto* review = Form1->findChild<ReviewWindow*>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(review, Patience));
+    QAbstractItemModel* rows = review->view()->model();
+    std::vector<QString> statuses;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        statuses.push_back(rows->index(row, ReviewModel::StatusColumn).data().toString());
+    EXPECT_EQ(statuses, (std::vector<QString>{"gescheitert: Zugriff verweigert", guardRow, guardRow}));
+    review->close();
 }
 
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)

@@ -98,4 +98,15 @@ TEST_P(StoppedBatchReasonTest, SaysWhyAndHowManyFilesWereLeft)
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedBatchReasonTest, testing::ValuesIn(stoppedCases));
 
+// A name is put in as it is: a "%2" or a lone "%" in it is not filled again, and neither
+// are the parts of a text inside another.
+TEST(Words, FillEachPartInOnePass)
+{
+    EXPECT_EQ(batch::sharedNameReason("wood%2_u1_v1.tif", "wood.1001.tif"), "wood%2_u1_v1.tif would also be named wood.1001.tif");
+    EXPECT_EQ(batch::renameFailureReason(EEXIST, "100%.1001.tif"), "a file named 100%.1001.tif already exists");
+    const batch::Words nested = batch::said("%1; %2", {batch::named("%2"), batch::counted(1'234)});
+    EXPECT_EQ(batch::english(nested), "%2; 1,234");
+    EXPECT_EQ(batch::english(batch::said("%1 (%2)", {nested, batch::named("%1")})), "%2; 1,234 (%1)");
+}
+
 } // namespace

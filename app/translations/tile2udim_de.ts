@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
@@ -158,11 +158,11 @@
         <translation>Diesen früheren Stapel rückgängig machen?</translation>
     </message>
     <message>
-        <source>ZBrush's</source>
+        <source>ZBrush&apos;s</source>
         <translation>ZBrush-</translation>
     </message>
     <message>
-        <source>Modo's</source>
+        <source>Modo&apos;s</source>
         <translation>Modo-</translation>
     </message>
     <message>
@@ -235,11 +235,11 @@ Sind es keine %3Namen, landet jede Kachel eine Spalte und eine Zeile daneben.</t
         <translation> (in der Liste)</translation>
     </message>
     <message>
-        <source>&lt;li&gt;&lt;b&gt;Enter&lt;/b&gt;: presses the focused button; in the folder list, opens the folder&lt;/li&gt;&lt;li&gt;&lt;b&gt;Backspace&lt;/b&gt; (in the folder list): goes up one folder; typing a folder's first letters finds it&lt;/li&gt;&lt;li&gt;&lt;b&gt;Ctrl+click&lt;/b&gt;, &lt;b&gt;Shift+click&lt;/b&gt; (in the file list): select several files&lt;/li&gt;&lt;li&gt;Drop a folder on the folder list to open it, files or folders on the queue to queue them&lt;/li&gt;</source>
+        <source>&lt;li&gt;&lt;b&gt;Enter&lt;/b&gt;: presses the focused button; in the folder list, opens the folder&lt;/li&gt;&lt;li&gt;&lt;b&gt;Backspace&lt;/b&gt; (in the folder list): goes up one folder; typing a folder&apos;s first letters finds it&lt;/li&gt;&lt;li&gt;&lt;b&gt;Ctrl+click&lt;/b&gt;, &lt;b&gt;Shift+click&lt;/b&gt; (in the file list): select several files&lt;/li&gt;&lt;li&gt;Drop a folder on the folder list to open it, files or folders on the queue to queue them&lt;/li&gt;</source>
         <translation>&lt;li&gt;&lt;b&gt;Eingabe&lt;/b&gt;: drückt die Schaltfläche mit dem Fokus; in der Ordnerliste öffnet sie den Ordner&lt;/li&gt;&lt;li&gt;&lt;b&gt;Rücktaste&lt;/b&gt; (in der Ordnerliste): einen Ordner nach oben; die ersten Buchstaben eines Ordners finden ihn&lt;/li&gt;&lt;li&gt;&lt;b&gt;Strg+Klick&lt;/b&gt;, &lt;b&gt;Umschalt+Klick&lt;/b&gt; (in der Dateiliste): mehrere Dateien wählen&lt;/li&gt;&lt;li&gt;Einen Ordner auf die Ordnerliste ziehen öffnet ihn, Dateien oder Ordner auf der Liste reihen sie ein&lt;/li&gt;</translation>
     </message>
     <message>
-        <source>&lt;h3&gt;Renaming tiles into UDIM names&lt;/h3&gt;&lt;p&gt;Pick the conversion in the box at the top left, open a folder, queue files with &lt;b&gt;Add selected&lt;/b&gt; or &lt;b&gt;Add all&lt;/b&gt;, check the queue, and press &lt;b&gt;Batch rename!&lt;/b&gt;. Nothing moves before that, and a rename never replaces a file.&lt;/p&gt;&lt;h4&gt;Keys&lt;/h4&gt;&lt;ul&gt;%1&lt;/ul&gt;&lt;h4&gt;The queue's rows&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;&lt;b&gt;→ new name&lt;/b&gt;: the file will be renamed to it&lt;/li&gt;&lt;li&gt;In a quieter colour: left alone as &lt;i&gt;not a tile name&lt;/i&gt;, or as a &lt;i&gt;repeat&lt;/i&gt; of an earlier entry&lt;/li&gt;&lt;li&gt;In orange: a conflict, left alone and kept queued: &lt;i&gt;same new name as&lt;/i&gt; another queued file, the new name &lt;i&gt;exists&lt;/i&gt;, &lt;i&gt;another name of this file&lt;/i&gt; (a hard link), the &lt;i&gt;new name too long&lt;/i&gt; for the volume, the file is &lt;i&gt;no longer there&lt;/i&gt;, or its folder cannot be read&lt;/li&gt;&lt;li&gt;In orange too: &lt;i&gt;this set has a tile in column u0: its names are 0-based (ZBrush)&lt;/i&gt;, or &lt;i&gt;no tile in row v0 or column u0: its names are 1-based (Modo)&lt;/i&gt;: the set's own names show the other way of counting u and v, so none of its files is renamed until the conversion starts from that way (or &lt;i&gt;From any u/v to Mari&lt;/i&gt; takes each set as its names show). &lt;i&gt;Rename this set all the same…&lt;/i&gt; in the queue's menu renames it as the direction box says, once you say yes&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;The review of the batch (Ctrl+R) lists every queued file with its folder, new name and status, sorted and filtered; the files the last batch could not rename are shown there as &lt;i&gt;failed&lt;/i&gt;, with the reason, until the next batch.&lt;/p&gt;&lt;p&gt;Hover a row for its folder and the whole reason. The line at the top right sums the queue up.&lt;/p&gt;&lt;h4&gt;The tile map&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;Green: will be renamed&lt;/li&gt;&lt;li&gt;Red: left alone, because of a conflict over the new name&lt;/li&gt;&lt;li&gt;Amber: gone, or its folder cannot be read&lt;/li&gt;&lt;li&gt;Blue: a file of the folder shown, not queued&lt;/li&gt;&lt;li&gt;Dark: a hole, no file for that tile&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;UDIM numbers look like frame numbers: render.1001.exr may be a frame, not a tile.&lt;/p&gt;</source>
+        <source>&lt;h3&gt;Renaming tiles into UDIM names&lt;/h3&gt;&lt;p&gt;Pick the conversion in the box at the top left, open a folder, queue files with &lt;b&gt;Add selected&lt;/b&gt; or &lt;b&gt;Add all&lt;/b&gt;, check the queue, and press &lt;b&gt;Batch rename!&lt;/b&gt;. Nothing moves before that, and a rename never replaces a file.&lt;/p&gt;&lt;h4&gt;Keys&lt;/h4&gt;&lt;ul&gt;%1&lt;/ul&gt;&lt;h4&gt;The queue&apos;s rows&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;&lt;b&gt;→ new name&lt;/b&gt;: the file will be renamed to it&lt;/li&gt;&lt;li&gt;In a quieter colour: left alone as &lt;i&gt;not a tile name&lt;/i&gt;, or as a &lt;i&gt;repeat&lt;/i&gt; of an earlier entry&lt;/li&gt;&lt;li&gt;In orange: a conflict, left alone and kept queued: &lt;i&gt;same new name as&lt;/i&gt; another queued file, the new name &lt;i&gt;exists&lt;/i&gt;, &lt;i&gt;another name of this file&lt;/i&gt; (a hard link), the &lt;i&gt;new name too long&lt;/i&gt; for the volume, the file is &lt;i&gt;no longer there&lt;/i&gt;, or its folder cannot be read&lt;/li&gt;&lt;li&gt;In orange too: &lt;i&gt;this set has a tile in column u0: its names are 0-based (ZBrush)&lt;/i&gt;, or &lt;i&gt;no tile in row v0 or column u0: its names are 1-based (Modo)&lt;/i&gt;: the set&apos;s own names show the other way of counting u and v, so none of its files is renamed until the conversion starts from that way (or &lt;i&gt;From any u/v to Mari&lt;/i&gt; takes each set as its names show). &lt;i&gt;Rename this set all the same…&lt;/i&gt; in the queue&apos;s menu renames it as the direction box says, once you say yes&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;The review of the batch (Ctrl+R) lists every queued file with its folder, new name and status, sorted and filtered; the files the last batch could not rename are shown there as &lt;i&gt;failed&lt;/i&gt;, with the reason, until the next batch.&lt;/p&gt;&lt;p&gt;Hover a row for its folder and the whole reason. The line at the top right sums the queue up.&lt;/p&gt;&lt;h4&gt;The tile map&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;Green: will be renamed&lt;/li&gt;&lt;li&gt;Red: left alone, because of a conflict over the new name&lt;/li&gt;&lt;li&gt;Amber: gone, or its folder cannot be read&lt;/li&gt;&lt;li&gt;Blue: a file of the folder shown, not queued&lt;/li&gt;&lt;li&gt;Dark: a hole, no file for that tile&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;UDIM numbers look like frame numbers: render.1001.exr may be a frame, not a tile.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;Kacheln in UDIM-Namen umbenennen&lt;/h3&gt;&lt;p&gt;Die Umwandlung im Feld oben links wählen, einen Ordner öffnen, Dateien mit &lt;b&gt;Auswahl hinzu&lt;/b&gt; oder &lt;b&gt;Alle hinzu&lt;/b&gt; einreihen, die Liste prüfen und &lt;b&gt;Umbenennen!&lt;/b&gt; drücken. Vorher wird nichts bewegt, und eine Umbenennung ersetzt nie eine Datei.&lt;/p&gt;&lt;h4&gt;Tasten&lt;/h4&gt;&lt;ul&gt;%1&lt;/ul&gt;&lt;h4&gt;Die Zeilen der Liste&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;&lt;b&gt;→ neuer Name&lt;/b&gt;: die Datei wird so umbenannt&lt;/li&gt;&lt;li&gt;In ruhigerer Farbe: belassen als &lt;i&gt;kein Kachelname&lt;/i&gt; oder als &lt;i&gt;Wiederholung&lt;/i&gt; eines früheren Eintrags&lt;/li&gt;&lt;li&gt;In Orange: ein Konflikt, belassen und in der Liste gehalten: &lt;i&gt;gleicher neuer Name wie&lt;/i&gt; eine andere Datei der Liste, der neue Name &lt;i&gt;existiert&lt;/i&gt;, &lt;i&gt;ein anderer Name dieser Datei&lt;/i&gt; (ein harter Link), der &lt;i&gt;neue Name zu lang&lt;/i&gt; für den Datenträger, die Datei ist &lt;i&gt;nicht mehr da&lt;/i&gt;, oder ihr Ordner ist nicht lesbar&lt;/li&gt;&lt;li&gt;Ebenfalls in Orange: der Satz zählt u und v anders als die Umwandlung (0-basiert wie ZBrush oder 1-basiert wie Modo); keine seiner Dateien wird umbenannt, bis die Umwandlung so zählt wie er (oder &lt;i&gt;Von jedem u/v nach Mari&lt;/i&gt; nimmt jeden Satz, wie seine Namen zählen). &lt;i&gt;Diesen Satz trotzdem umbenennen…&lt;/i&gt; im Menü der Liste benennt ihn nach dem Richtungsfeld um, sobald Sie zustimmen&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Die Prüfung des Stapels (Strg+R) zeigt jede eingereihte Datei mit Ordner, neuem Namen und Status, sortiert und gefiltert; die Dateien, die der letzte Stapel nicht umbenennen konnte, stehen dort bis zum nächsten Stapel als &lt;i&gt;gescheitert&lt;/i&gt;, mit dem Grund.&lt;/p&gt;&lt;p&gt;Der Mauszeiger über einer Zeile zeigt ihren Ordner und den ganzen Grund. Die Zeile oben rechts fasst die Liste zusammen.&lt;/p&gt;&lt;h4&gt;Die Kachelkarte&lt;/h4&gt;&lt;ul&gt;&lt;li&gt;Grün: wird umbenannt&lt;/li&gt;&lt;li&gt;Rot: belassen wegen eines Konflikts um den neuen Namen&lt;/li&gt;&lt;li&gt;Bernstein: fort, oder ihr Ordner ist nicht lesbar&lt;/li&gt;&lt;li&gt;Blau: eine Datei des gezeigten Ordners, nicht eingereiht&lt;/li&gt;&lt;li&gt;Dunkel: ein Loch, keine Datei für diese Kachel&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;UDIM-Nummern sehen aus wie Bildnummern: render.1001.exr kann ein Bild einer Sequenz sein, keine Kachel.&lt;/p&gt;</translation>
     </message>
     <message>
@@ -275,7 +275,7 @@ Sind es keine %3Namen, landet jede Kachel eine Spalte und eine Zeile daneben.</t
         <translation>Dateien</translation>
     </message>
     <message>
-        <source>The folder's files: Ctrl+click and Shift+click select several; F5 reads them again</source>
+        <source>The folder&apos;s files: Ctrl+click and Shift+click select several; F5 reads them again</source>
         <translation>Die Dateien des Ordners: Strg+Klick und Umschalt+Klick wählen mehrere; F5 liest sie neu</translation>
     </message>
     <message>
@@ -615,7 +615,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>u1_v1 =&gt; 1001</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Example: </source>
@@ -651,7 +651,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>Ctrl+Z</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Remove from queue</source>
@@ -659,7 +659,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Read the folder again</source>
@@ -667,7 +667,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>F5</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Tile map</source>
@@ -675,7 +675,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>Ctrl+T</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Review the batch…</source>
@@ -683,7 +683,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>Ctrl+R</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -875,12 +875,8 @@ und %1 weitere</translation>
         <translation>%1: keine Datei</translation>
     </message>
     <message>
-        <source>%1: no file, outside the set's layout</source>
+        <source>%1: no file, outside the set&apos;s layout</source>
         <translation>%1: keine Datei, außerhalb der Anordnung des Satzes</translation>
-    </message>
-    <message>
-        <source>and %1 more</source>
-        <translation>und %1 weitere</translation>
     </message>
 </context>
 <context>
@@ -955,6 +951,257 @@ und %1 weitere</translation>
     <message>
         <source>The folder %1 is no longer there; the window shows %2 instead.</source>
         <translation>Der Ordner %1 ist nicht mehr da; das Fenster zeigt stattdessen %2.</translation>
+    </message>
+</context>
+<context>
+    <name>batch</name>
+    <message>
+        <source>the file is no longer there</source>
+        <translation>die Datei ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>operation not permitted</source>
+        <translation>Vorgang nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>die Datei ist in Gebrauch</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>das Kontingent auf dem Datenträger ist aufgebraucht</translation>
+    </message>
+    <message>
+        <source>the disk could not be read or written</source>
+        <translation>der Datenträger konnte nicht gelesen oder beschrieben werden</translation>
+    </message>
+    <message>
+        <source>the file system does not support this</source>
+        <translation>das Dateisystem unterstützt das nicht</translation>
+    </message>
+    <message>
+        <source>1 file was not tried</source>
+        <translation>1 Datei wurde übersprungen</translation>
+    </message>
+    <message>
+        <source>%1 files were not tried</source>
+        <translation>%1 Dateien wurden übersprungen</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1 and 1 more folder</source>
+        <translation>%1 und 1 weiterem Ordner</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more folders</source>
+        <translation>%1 und %2 weiteren Ordnern</translation>
+    </message>
+    <message>
+        <source>1 file was not tried in %1</source>
+        <translation>1 Datei in %1 wurde übersprungen</translation>
+    </message>
+    <message>
+        <source>%1 files were not tried in %2</source>
+        <translation>%1 Dateien in %2 wurden übersprungen</translation>
+    </message>
+    <message>
+        <source>a file named %1 already exists</source>
+        <translation>eine Datei namens %1 gibt es schon</translation>
+    </message>
+    <message>
+        <source>the new name is too long</source>
+        <translation>der neue Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the file is not the one the plan saw: it changed since the plan</source>
+        <translation>die Datei ist nicht die, die der Plan sah: sie hat sich seit dem Plan geändert</translation>
+    </message>
+    <message>
+        <source>tile2udim would not rename this file: the entry is not one the plan made</source>
+        <translation>tile2udim würde diese Datei nicht umbenennen: der Eintrag stammt nicht aus dem Plan</translation>
+    </message>
+    <message>
+        <source>tile2udim would name this file %1: the entry is not one the plan made</source>
+        <translation>tile2udim würde diese Datei %1 nennen: der Eintrag stammt nicht aus dem Plan</translation>
+    </message>
+    <message>
+        <source>%1 would also be named %2</source>
+        <translation>%1 würde ebenfalls %2 heißen</translation>
+    </message>
+    <message>
+        <source>a tile in column u0</source>
+        <translation>eine Kachel in Spalte u0</translation>
+    </message>
+    <message>
+        <source>a tile in row v0</source>
+        <translation>eine Kachel in Zeile v0</translation>
+    </message>
+    <message>
+        <source>a tile in column u10</source>
+        <translation>eine Kachel in Spalte u10</translation>
+    </message>
+    <message>
+        <source>a tile in column u0 and one in column u10</source>
+        <translation>eine Kachel in Spalte u0 und eine in Spalte u10</translation>
+    </message>
+    <message>
+        <source>a tile in row v0 and one in column u10</source>
+        <translation>eine Kachel in Zeile v0 und eine in Spalte u10</translation>
+    </message>
+    <message>
+        <source>a single tile, not in column u0, column u10 or row v0</source>
+        <translation>eine einzige Kachel, nicht in Spalte u0, Spalte u10 oder Zeile v0</translation>
+    </message>
+    <message>
+        <source>no tile in row v0 or column u0</source>
+        <translation>keine Kachel in Zeile v0 oder Spalte u0</translation>
+    </message>
+    <message>
+        <source>are 0-based</source>
+        <translation>sind 0-basiert</translation>
+    </message>
+    <message>
+        <source>pick a conversion from ZBrush</source>
+        <translation>Umwandlung von ZBrush wählen</translation>
+    </message>
+    <message>
+        <source>fit neither u/v base</source>
+        <translation>passen zu keiner u/v-Basis</translation>
+    </message>
+    <message>
+        <source>do not show their base</source>
+        <translation>zeigen ihre Basis nicht</translation>
+    </message>
+    <message>
+        <source>pick a conversion from Modo or from ZBrush</source>
+        <translation>Umwandlung von Modo oder von ZBrush wählen</translation>
+    </message>
+    <message>
+        <source>are 1-based</source>
+        <translation>sind 1-basiert</translation>
+    </message>
+    <message>
+        <source>pick a conversion from Modo</source>
+        <translation>Umwandlung von Modo wählen</translation>
+    </message>
+    <message>
+        <source>its names %1 (%2): %3</source>
+        <translation>seine Namen %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>its names %1: %2</source>
+        <translation>seine Namen %1: %2</translation>
+    </message>
+    <message>
+        <source>its names %1</source>
+        <translation>seine Namen %1</translation>
+    </message>
+    <message>
+        <source>%1 sets&apos; names %2 (%3): %4</source>
+        <translation>die Namen der %1 Sätze %2 (%3): %4</translation>
+    </message>
+    <message>
+        <source>%1 sets&apos; names %2: %3</source>
+        <translation>die Namen der %1 Sätze %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 sets&apos; names %2</source>
+        <translation>die Namen der %1 Sätze %2</translation>
+    </message>
+    <message>
+        <source>this set has %1</source>
+        <translation>dieser Satz hat %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2 sets)</source>
+        <translation>%1 (%2 Sätze)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>this set&apos;s names %1, with %2</source>
+        <translation>die Namen dieses Satzes %1, er hat %2</translation>
+    </message>
+    <message>
+        <source>%1: this set&apos;s names %2, with %3</source>
+        <translation>%1: die Namen dieses Satzes %2, er hat %3</translation>
+    </message>
+    <message>
+        <source>the folder is no longer there</source>
+        <translation>der Ordner ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>the folder was replaced since it was listed</source>
+        <translation>der Ordner wurde ersetzt, seit er gelesen wurde</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>the volume of %1 offers no rename that cannot replace; tile2udim reserved each new name first</source>
+        <translation>der Datenträger von %1 kennt kein Umbenennen ohne Ersetzen; tile2udim hat jeden neuen Namen zuerst reserviert</translation>
+    </message>
+    <message>
+        <source>the renames in %1 may not survive a crash: %2</source>
+        <translation>die Umbenennungen in %1 überstehen einen Absturz vielleicht nicht: %2</translation>
+    </message>
+    <message>
+        <source>not a tile name</source>
+        <translation>kein Kachelname</translation>
+    </message>
+    <message>
+        <source>a repeat of an earlier entry</source>
+        <translation>eine Wiederholung eines früheren Eintrags</translation>
+    </message>
+    <message>
+        <source>%1 is another name of this same file</source>
+        <translation>%1 ist ein anderer Name derselben Datei</translation>
+    </message>
+    <message>
+        <source>repeat</source>
+        <translation>Wiederholung</translation>
+    </message>
+    <message>
+        <source>same new name as %1</source>
+        <translation>gleicher neuer Name wie %1</translation>
+    </message>
+    <message>
+        <source>%1 exists</source>
+        <translation>%1 existiert</translation>
+    </message>
+    <message>
+        <source>another name of this file</source>
+        <translation>ein anderer Name dieser Datei</translation>
+    </message>
+    <message>
+        <source>new name too long</source>
+        <translation>neuer Name zu lang</translation>
+    </message>
+    <message>
+        <source>no longer there</source>
+        <translation>nicht mehr da</translation>
+    </message>
+    <message>
+        <source>%1 sets left alone: their names do not fit this conversion</source>
+        <translation>%1 Sätze belassen: ihre Namen passen nicht zu dieser Umwandlung</translation>
     </message>
 </context>
 </TS>
