@@ -5,9 +5,17 @@
 
 #include <QCoreApplication>
 #include <QAction>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -142,6 +150,57 @@ void explainControls(TForm1& form)
     form.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+namespace {
+
+// The help's text in a browser in place of the box's label, which would grow the box past
+// the bottom of a small screen (and its buttons with it): the browser scrolls instead.
+QTextBrowser* helpBrowser(QMessageBox* box)
+{
+    if (auto* browser = box->findChild<QTextBrowser*>(QStringLiteral("HelpText")))
+        return browser;
+    auto* browser = new QTextBrowser(box);
+    browser->setObjectName(QStringLiteral("HelpText"));
+    browser->setFrameShape(QFrame::NoFrame);
+    browser->setOpenLinks(false);
+    browser->viewport()->setAutoFillBackground(false);
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box's own label, left with the same text for its accessors, gives the browser its place.
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (grid && label && grid->indexOf(label) >= 0) {
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        label->hide();
+        grid->addWidget(browser, row, column, rows, columns);
+    }
+    return browser;
+}
+
+// Sizes the help's text to read comfortably where it fits, and to scroll where the screen is
+// too low for it, so that the whole box with its title and buttons stays on the screen.
+void fitHelp(QMessageBox* box, QTextBrowser* browser, const QScreen* screen)
+{
+    const QRect available = screen->availableGeometry();
+    const int width = std::min(620, available.width() * 3 / 4);
+    browser->document()->setTextWidth(width);
+    const int textHeight = static_cast<int>(std::ceil(browser->document()->size().height()));
+    browser->setMinimumSize(0, 0);
+    box->layout()->activate();
+    // The box's height without the text, and the window manager's frame around it.
+    const int around = box->layout()->totalMinimumSize().height();
+    const int frame = box->isVisible() ? box->frameGeometry().height() - box->height()
+                                       : box->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const int room = available.height() - around - frame;
+    const bool scrolls = textHeight > room;
+    const int bar = scrolls ? browser->verticalScrollBar()->sizeHint().width() : 0;
+    browser->setMinimumSize(width + bar + 2, std::max(scrolls ? room : textHeight + 2, 60));
+    // Sized before it shows, as the box sizes itself, so that it is placed on the screen whole.
+    box->layout()->activate();
+    box->setFixedSize(box->layout()->totalMinimumSize());
+}
+
+} // namespace
+
 void showHelp(TForm1& form)
 {
     auto* box = form.findChild<QMessageBox*>(QStringLiteral("HelpBox"), Qt::FindDirectChildrenOnly);
@@ -154,8 +213,18 @@ void showHelp(TForm1& form)
         QPushButton* about = box->addButton(QCoreApplication::translate("Guide", "About…"), QMessageBox::ActionRole);
         QObject::connect(about, &QPushButton::clicked, &form, [&form] { showAbout(&form); });
     }
-    box->setText(helpText(form)); // the keys as they are now
+    const QString text = helpText(form); // the keys as they are now
+    box->setText(text);
+    QTextBrowser* browser = helpBrowser(box);
+    browser->setHtml(text);
+    fitHelp(box, browser, form.screen());
     box->show();
+    // Qt places a box over its parent, which can leave its foot below a low screen.
+    const QRect room = form.screen()->availableGeometry();
+    const QRect frame = box->frameGeometry();
+    if (!room.contains(frame) && frame.height() <= room.height())
+        box->move(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+                  std::clamp(frame.y(), room.top(), room.bottom() + 1 - frame.height()));
     box->raise();
     box->activateWindow();
 }

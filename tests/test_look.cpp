@@ -3,6 +3,7 @@
 #include "QueueModel.h"
 #include "TileMapCanvas.h"
 #include "TileMapWindow.h"
+#include "Translation.h"
 #include "Unit1.h"
 #include "WindowSupport.h"
 #include "TempFolder.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLocale>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +25,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -596,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Runs the test |test| of this program again on a screen of |width| x |height| made by
 // Qt's offscreen platform, at a scale of 2, with |marker| set in its environment where
 // given (so that the test knows it runs there); it must pass.
-void runOnScreenAtScale2(int width, int height, const char* test, const char* marker = nullptr)
+void runOnScreen(int width, int height, const char* scale, const char* test, const char* marker)
 {
     TempFolder screens;
     screens.write("screen.json", QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1,
@@ -604,7 +609,7 @@ void runOnScreenAtScale2(int width, int height, const char* test, const char* ma
     QProcess again;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + screens.file("screen.json")));
-    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("QT_SCALE_FACTOR", QLatin1String(scale));
     if (marker)
         environment.insert(marker, "1");
     again.setProcessEnvironment(environment);
@@ -614,6 +619,11 @@ void runOnScreenAtScale2(int width, int height, const char* test, const char* ma
     const QString output = QString::fromLocal8Bit(again.readAll());
     EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+void runOnScreenAtScale2(int width, int height, const char* test, const char* marker = nullptr)
+{
+    runOnScreen(width, height, "2", test, marker);
 }
 
 // On a screen of 1600 x 1000 at a scale of 2, as a laptop with a high-density display
@@ -710,6 +720,61 @@ QWidget* controlOf(QWidget* widget)
 }
 
 } // namespace
+
+// On a screen of 1280 x 720, the help box, whose German text is taller than the screen,
+// keeps its title and buttons on the screen and scrolls its text instead. The test program
+// runs it again on such a screen.
+TEST(SmallScreen, TheHelpFitsTheScreenWithItsButtonsInEachLanguage)
+{
+    if (qEnvironmentVariableIsEmpty("TILE2UDIM_SCREEN_720")) {
+        runOnScreen(1280, 720, "1", "SmallScreen.TheHelpFitsTheScreenWithItsButtonsInEachLanguage", "TILE2UDIM_SCREEN_720");
+        return;
+    }
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1280, 720));
+    TempFolder folder;
+    folder.write("wood_u1_v1.tif");
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        installTranslation(locale);
+        Form1 = new TForm1;
+        const auto closed = qScopeGuard([] {
+            delete Form1;
+            Form1 = nullptr;
+        });
+        ASSERT_TRUE(showMainWindow());
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QMessageBox* help = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            help = Form1->findChild<QMessageBox*>("HelpBox");
+            return help && help->isVisible();
+        }, Patience));
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(help->frameGeometry())) << help->frameGeometry().x() << "," << help->frameGeometry().y() << " " << help->frameGeometry().width() << "x" << help->frameGeometry().height();
+        for (QAbstractButton* button : help->buttons()) {
+            const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(button->isVisible() && available.contains(shown)) << button->text().toStdString() << " is off the screen";
+        }
+        auto* text = help->findChild<QTextBrowser*>("HelpText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->toPlainText().contains(locale.language() == QLocale::German ? "Tasten" : "Keys"));
+        // What does not fit is reached by scrolling, to its last line.
+        QScrollBar* bar = text->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        EXPECT_TRUE(text->cursorForPosition(QPoint(4, text->viewport()->height() - 4)).block().text().contains("render.1001.exr"));
+        QTest::keyClick(help, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isVisible(); }, Patience));
+    }
+}
 
 // On a screen of 1280 x 720 at a scale of 2: the form scrolls, and Tab, the wheel and the
 // focus ring keep the user's place in sight. The test program runs it again on such a
