@@ -45,7 +45,7 @@ step() {
 packages=(build-essential cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev
           qt6-translations-l10n qt6-qpa-plugins libgtest-dev
           libopenexr-dev libtiff-dev libpng-dev libjpeg-dev
-          xvfb xauth x11-utils openbox fonts-dejavu-core
+          xvfb xauth x11-utils openbox fonts-dejavu-core dbus at-spi2-core python3-pyatspi
           man-db mandoc bash-completion desktop-file-utils appstream lintian dpkg-dev debhelper file
           bindfs fuse3 fusefat dosfstools sshfs openssh-server openssh-client
           zsh fish)
