@@ -23,9 +23,11 @@ void SummaryLine::clearResult()
 namespace {
 
 // "24 to rename, 3 left alone, 1 conflict", in the user's language, followed by why sets
-// of the other u/v base are left alone, where there are; brief, in fewer words.
-QString planText(const batch::Plan& plan, bool brief)
+// of the other u/v base are left alone, where there are; in fewer words for a narrower
+// line, and narrower still, what to do alone before the counts, so that a cut keeps it.
+QString planText(const batch::Plan& plan, batch::SetsWording wording)
 {
+    const bool brief = wording != batch::SetsWording::Whole;
     using batchwords::grouped;
     const batch::PlanCounts& counts = plan.counts;
     QString text = (brief ? QCoreApplication::translate("SummaryLine", "%1 to rename, %2 alone, %3")
@@ -35,9 +37,12 @@ QString planText(const batch::Plan& plan, bool brief)
                                                   : QCoreApplication::translate("SummaryLine", "%1 conflicts").arg(grouped(counts.conflicts)));
     if (counts.unavailable > 0)
         text += QCoreApplication::translate("SummaryLine", ", %1 missing").arg(grouped(counts.unavailable));
-    if (const batch::Words sets = batch::otherFormSetsWords(plan, brief); !sets.empty())
-        text += QStringLiteral("; ") + batchwords::worded(sets);
-    return text;
+    const batch::Words sets = batch::otherFormSetsWords(plan, wording);
+    if (sets.empty())
+        return text;
+    if (wording == batch::SetsWording::AdviceAlone)
+        return batchwords::worded(sets) + QStringLiteral("; ") + text;
+    return text + QStringLiteral("; ") + batchwords::worded(sets);
 }
 
 } // namespace
@@ -45,13 +50,23 @@ QString planText(const batch::Plan& plan, bool brief)
 void SummaryLine::show()
 {
     const bool planned = m_queue->rowCount() > 0;
-    const QString plan = planned ? planText(m_queue->plan(), false) : QString();
+    const QString plan = planned ? planText(m_queue->plan(), batch::SetsWording::Whole) : QString();
     const QString text = m_result.isEmpty() ? plan : m_result;
-    QString brief = m_brief;
-    if (m_result.isEmpty() && planned)
-        brief = planText(m_queue->plan(), true);
+    // The whole text where it fits, else fewer words: what to do comes first, then alone.
+    QStringList wordings{text};
+    if (!m_result.isEmpty())
+        wordings += m_brief;
+    else if (planned)
+        wordings += {planText(m_queue->plan(), batch::SetsWording::Brief), planText(m_queue->plan(), batch::SetsWording::AdviceAlone)};
+    wordings.removeAll(QString());
     const QFontMetrics metrics = m_label->fontMetrics();
-    const QString shown = metrics.horizontalAdvance(text) > m_label->contentsRect().width() && !brief.isEmpty() ? brief : text;
+    QString shown = wordings.isEmpty() ? QString() : wordings.back();
+    for (const QString& wording : wordings) {
+        if (metrics.horizontalAdvance(wording) <= m_label->contentsRect().width()) {
+            shown = wording;
+            break;
+        }
+    }
     m_label->setText(elidedToFit(m_label, shown, Qt::ElideRight));
     m_label->setToolTip(m_result.isEmpty() || plan.isEmpty() ? text : m_result + QLatin1Char('\n') + plan);
 }

@@ -306,6 +306,12 @@ std::string otherConventionReason(const naming::UvSeen& seen, const naming::Conv
     return english(otherConventionWords(seen, conversion));
 }
 
+Words otherConventionAdviceWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
+{
+    const Verdict verdict = verdictOf(seen, conversion);
+    return verdict.advice ? said(verdict.advice) : otherConventionAdviceFirstWords(seen, conversion);
+}
+
 Words otherConventionAdviceFirstWords(const naming::UvSeen& seen, const naming::Conversion& conversion)
 {
     const Verdict verdict = verdictOf(seen, conversion);

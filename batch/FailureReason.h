@@ -56,6 +56,8 @@ std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Con
 // The same with what to do first, so that it stays when the text is cut at its end:
 // "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or
 // column u0". A set whose names fit neither base has no advice.
+// What to do alone, "pick a conversion from Modo"; for a set without advice, as above.
+Words otherConventionAdviceWords(const naming::UvSeen& seen, const naming::Conversion& conversion);
 Words otherConventionAdviceFirstWords(const naming::UvSeen& seen, const naming::Conversion& conversion);
 std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion);
 // The verdict of |sets| sets alike in it, said together: "2 sets' names are 1-based

@@ -734,20 +734,24 @@ std::string summaryText(const PlanCounts& counts, const CountText& number, bool 
 std::string summaryText(const Plan& plan, const CountText& number, bool brief)
 {
     const std::string text = summaryText(plan.counts, number, brief);
-    const Words sets = otherFormSetsWords(plan, brief);
+    const Words sets = otherFormSetsWords(plan, brief ? SetsWording::Brief : SetsWording::Whole);
     return sets.empty() ? text : text + "; " + english(sets);
 }
 
-Words otherFormSetsWords(const Plan& plan, bool brief)
+Words otherFormSetsWords(const Plan& plan, SetsWording wording)
 {
+    const bool brief = wording != SetsWording::Whole;
     if (plan.otherFormSets.empty())
         return {};
     const std::vector<naming::UvSet>& sets = plan.otherFormSets;
     const naming::Conversion conversion = plan.conversion.value_or(naming::Conversion());
     // In fewer words, what to do comes first, so that a cut line still says it.
-    if (sets.size() == 1)
+    if (sets.size() == 1) {
+        if (wording == SetsWording::AdviceAlone)
+            return otherConventionAdviceWords(sets.front().seen, conversion);
         return brief ? otherConventionAdviceFirstWords(sets.front().seen, conversion)
                      : otherConventionWords(sets.front().seen, conversion);
+    }
     // Several sets are said together by what follows from their names, where that is one.
     const Words verdict = otherConventionVerdictWords(sets.front().seen, conversion);
     const bool alike = std::all_of(sets.begin(), sets.end(), [&](const naming::UvSet& set) {

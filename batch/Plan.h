@@ -196,6 +196,9 @@ std::string summaryText(const PlanCounts& counts, const CountText& number = {}, 
 std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
 // Why sets of the other u/v base are left alone, as summaryText(plan) words it after its
 // counts ("this set has a tile in column u0: …"); empty when there are none.
-Words otherFormSetsWords(const Plan& plan, bool brief = false);
+// Brief puts what to do first; AdviceAlone says only what to do ("pick a conversion from
+// ZBrush"), for a line too narrow even for the brief words to put before its counts.
+enum class SetsWording : std::uint8_t { Whole, Brief, AdviceAlone };
+Words otherFormSetsWords(const Plan& plan, SetsWording wording = SetsWording::Whole);
 
 } // namespace batch
