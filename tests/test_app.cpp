@@ -783,12 +783,12 @@ TEST_F(Window, SaysTheBatchLayersWordsInGermanToo)
     });
     click(Form1->Button3);
     const QString guardRow =
-        "Umwandlung von ZBrush wählen: die Namen dieses Satzes sind 0-basiert, er hat eine Kachel in Spalte u0";
+        "Von ZBrush umwandeln: die Namen dieses Satzes sind 0-basiert, er hat eine Kachel in Spalte u0";
     EXPECT_EQ(planned(), (std::vector<QString>{"wood.1001.tif", "wood.1002.tif", guardRow, guardRow}));
     EXPECT_EQ(summary(), "2 umzubenennen, 0 belassen, 0 Konflikte; dieser Satz hat eine Kachel in Spalte u0: seine Namen "
-                         "sind 0-basiert (ZBrush): Umwandlung von ZBrush wählen");
+                         "sind 0-basiert (ZBrush): Von ZBrush umwandeln");
     // Too narrow for the brief words in German, the line says what to do first, uncut.
-    EXPECT_TRUE(Form1->SummaryLabel->text().startsWith("Umwandlung von ZBrush wählen; 2 "))
+    EXPECT_TRUE(Form1->SummaryLabel->text().startsWith("Von ZBrush umwandeln; 2 "))
         << Form1->SummaryLabel->text().toStdString();
 
     const std::optional<ShownBox> shown = errorBoxDuring([&] { click(Form1->Button1); });

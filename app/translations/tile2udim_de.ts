@@ -1077,7 +1077,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>pick a conversion from ZBrush</source>
-        <translation>Umwandlung von ZBrush wählen</translation>
+        <translation>Von ZBrush umwandeln</translation>
     </message>
     <message>
         <source>fit neither u/v base</source>
@@ -1089,7 +1089,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>pick a conversion from Modo or from ZBrush</source>
-        <translation>Umwandlung von Modo oder von ZBrush wählen</translation>
+        <translation>Von Modo oder von ZBrush umwandeln</translation>
     </message>
     <message>
         <source>are 1-based</source>
@@ -1097,7 +1097,7 @@ und %1 weitere</translation>
     </message>
     <message>
         <source>pick a conversion from Modo</source>
-        <translation>Umwandlung von Modo wählen</translation>
+        <translation>Von Modo umwandeln</translation>
     </message>
     <message>
         <source>its names %1 (%2): %3</source>
