@@ -36,7 +36,8 @@ QString planText(const batch::Plan& plan, batch::SetsWording wording)
                             counts.conflicts == 1 ? QCoreApplication::translate("SummaryLine", "1 conflict")
                                                   : QCoreApplication::translate("SummaryLine", "%1 conflicts").arg(grouped(counts.conflicts)));
     if (counts.unavailable > 0)
-        text += QCoreApplication::translate("SummaryLine", ", %1 missing").arg(grouped(counts.unavailable));
+        text += counts.unavailable == 1 ? QCoreApplication::translate("SummaryLine", ", 1 missing")
+                                        : QCoreApplication::translate("SummaryLine", ", %1 missing").arg(grouped(counts.unavailable));
     const batch::Words sets = batch::otherFormSetsWords(plan, wording);
     if (sets.empty())
         return text;

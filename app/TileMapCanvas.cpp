@@ -54,7 +54,9 @@ QString countsText(const TileMapSet& set, bool queued)
     text += summary.lowest == summary.highest ? QStringLiteral(", %1").arg(summary.lowest)
                                               : QStringLiteral(", %1-%2").arg(summary.lowest).arg(summary.highest);
     text += summary.holeCount == 0 ? QCoreApplication::translate("TileMapCanvas", ", none missing")
-                                   : QCoreApplication::translate("TileMapCanvas", ", missing %1").arg(QString::fromStdString(naming::udimRangesText(summary.holes)));
+                                   : (summary.holeCount == 1 ? QCoreApplication::translate("TileMapCanvas", ", missing %1", "one tile")
+                                                             : QCoreApplication::translate("TileMapCanvas", ", missing %1", "several tiles"))
+                                         .arg(QString::fromStdString(naming::udimRangesText(summary.holes)));
     if (queued) {
         text += QCoreApplication::translate("TileMapCanvas", "  ·  %1 to rename").arg(set.renameCount);
         if (set.conflictCount > 0)

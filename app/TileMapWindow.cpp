@@ -17,9 +17,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -132,16 +135,30 @@ QString TileMapWindow::heading() const
 
 void TileMapWindow::showEvent(QShowEvent* event)
 {
-    if (!m_placed && parentWidget()) {
-        // Beside the main window, where it hides none of it.
-        m_placed = true;
-        move(parentWidget()->frameGeometry().topRight() + QPoint(8, 0));
-    }
     // Shown again, it shows the files as they are now.
     if (m_stale)
         refresh();
     else if (m_canvas->showsImages())
         recheckImages();
+    if (!m_placed && parentWidget()) {
+        // Beside the main window, where it hides none of it: on its right, or on its left,
+        // and where the screen has room on neither side, at the screen's right edge.
+        m_placed = true;
+        const QWidget* form = parentWidget();
+        const QRect beside = form->frameGeometry();
+        const QRect room = form->screen()->availableGeometry();
+        // Its size once laid out, and the frame as the form's or, where that is not known
+        // yet, as the style draws one.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const QSize frame = (beside.size() - form->size())
+                                .expandedTo(QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border));
+        const QSize outer = size().expandedTo(minimumSizeHint()).expandedTo(minimumSize()) + frame;
+        int x = beside.right() + 1 + 8;
+        if (x + outer.width() > room.right() + 1)
+            x = beside.left() - 8 - outer.width() >= room.left() ? beside.left() - 8 - outer.width()
+                                                                 : room.right() + 1 - outer.width();
+        move(std::max(x, room.left()), std::clamp(beside.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    }
     QWidget::showEvent(event);
 }
 

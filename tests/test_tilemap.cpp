@@ -377,6 +377,28 @@ TEST_F(TileMapInTheWindow, ButtonAndCtrlTOpenOneToolWindowAndClosingItKeepsThePr
     EXPECT_FALSE(gaveUp) << "closing the main window did not end the program";
 }
 
+// Beside the main window where the screen has room for it, and on the screen always: a
+// screen too narrow for both side by side has the map at its right edge, over the form.
+TEST_F(TileMapInTheWindow, OpensBesideTheMainWindowAndWhollyOnTheScreen)
+{
+    start({"wood_u1_v1.tif"});
+    TileMapWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    const QRect room = Form1->screen()->availableGeometry();
+    const QRect map = window->frameGeometry(), form = Form1->frameGeometry();
+    EXPECT_TRUE(room.contains(map)) << map.x() << "," << map.y() << " " << map.width() << "x" << map.height() << " on "
+                                    << room.width() << "x" << room.height();
+    if (room.right() - form.right() >= map.width() + 8 || form.left() - room.left() >= map.width() + 8) {
+        EXPECT_FALSE(map.intersects(form)) << "there was room beside the form";
+    } else {
+        EXPECT_LT(room.right() - map.right(), 16) << "no room beside the form: at the screen's right edge";
+    }
+    // At the form's height, or as near it as a frame not known yet lets the map come.
+    EXPECT_LE(map.top(), form.top());
+    EXPECT_GE(map.top(), form.top() - 32);
+}
+
 TEST_F(TileMapInTheWindow, TilesArePaintedInThePlansStateWithAHoleAndAConflict)
 {
     start({"wood_u1_v1.tif", "wood_u3_v1.tif", "wood.1003.tif", "wood_u1_v2.tif"});
@@ -432,6 +454,11 @@ TEST_F(TileMapInTheWindow, HoveringWithTheMouseShowsTheTooltip)
     start({"wood_u1_v1.tif"});
     addAll();
     open();
+    // On a screen too narrow for both side by side the map lies over the form; Qt's
+    // offscreen platform gives the pointer to the first window under it, whatever lies on
+    // top, so the form moves out from under the map.
+    if (mapWindow()->frameGeometry().intersects(Form1->frameGeometry()))
+        Form1->move(mapWindow()->frameGeometry().left() - Form1->frameGeometry().width() - 8, Form1->y());
     const QPoint centre = canvas()->cellRect(0, 1001).center();
     QTest::mouseMove(canvas(), centre);
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, Patience));

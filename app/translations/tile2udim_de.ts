@@ -580,6 +580,10 @@ und %1 weitere</translation>
         <source>, %1 missing</source>
         <translation>, %1 fehlen</translation>
     </message>
+    <message>
+        <source>, 1 missing</source>
+        <translation>, 1 fehlt</translation>
+    </message>
 </context>
 <context>
     <name>TFileListBox</name>
@@ -736,10 +740,6 @@ und %1 weitere</translation>
         <translation>, keine fehlt</translation>
     </message>
     <message>
-        <source>, missing %1</source>
-        <translation>, es fehlen %1</translation>
-    </message>
-    <message>
         <source>  ·  %1 to rename</source>
         <translation>  ·  %1 umzubenennen</translation>
     </message>
@@ -766,6 +766,16 @@ und %1 weitere</translation>
     <message>
         <source>%1-%2: no files (%3 rows)</source>
         <translation>%1-%2: keine Dateien (%3 Zeilen)</translation>
+    </message>
+    <message>
+        <source>, missing %1</source>
+        <comment>one tile</comment>
+        <translation>, es fehlt %1</translation>
+    </message>
+    <message>
+        <source>, missing %1</source>
+        <comment>several tiles</comment>
+        <translation>, es fehlen %1</translation>
     </message>
 </context>
 <context>
