@@ -73,7 +73,10 @@ def press(button):
     action.doAction(0)
 
 
-environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", XDG_STATE_HOME=state)
+# In English, whatever the language of the session that runs the test.
+environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", XDG_STATE_HOME=state,
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+environment.pop("LANGUAGE", None)
 window = subprocess.Popen([executable, folder], env=environment, stdin=subprocess.DEVNULL)
 try:
     app = wait_for(application, "the window on the accessibility bus")
