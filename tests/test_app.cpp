@@ -798,6 +798,7 @@ TEST_F(Window, SaysTheBatchLayersWordsInGermanToo)
     const QModelIndex failed = Form1->ListBox1->model()->index(0, 0);
     EXPECT_EQ(failed.data(QueueModel::FailureRole).toString(), "Zugriff verweigert");
     EXPECT_EQ(failed.data(Qt::AccessibleTextRole).toString(), "wood_u2_v1.tif, gescheitert: Zugriff verweigert");
+    EXPECT_EQ(QueueRowDelegate::planShown(failed, QFontMetrics(Form1->ListBox1->font()), 10000), "gescheitert: Zugriff verweigert");
     const QModelIndex guarded = Form1->ListBox1->model()->index(1, 0);
     EXPECT_EQ(QueueRowDelegate::planShown(guarded, QFontMetrics(Form1->ListBox1->font()), 10000), guardRow);
 
