@@ -46,9 +46,15 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
             return outcome;
         }
     }
+    // The folders that their listing kept open stay so for the renames; the names go.
+    RunOptions run = options;
+    if (run.open.empty()) {
+        for (batch::FolderState& folder : disk.folders)
+            run.open.push_back(std::move(folder.open));
+    }
     disk = {};
     if (!id.ok() || id->empty()) {
-        outcome.result = renameFolders(queue, plan, options);
+        outcome.result = renameFolders(queue, plan, run);
         return outcome;
     }
     // Right after each rename, what stands under the new name goes to the batch's record of
@@ -60,7 +66,6 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         entryOf[plan.order[i]] = static_cast<std::uint32_t>(i);
     std::mutex logFailure;
     platform::Error logError = log.ok() ? platform::Error() : log.error();
-    RunOptions run = options;
     std::atomic<bool> appended = false; // a record went to the log, which is then synced
     const auto append = [&](std::size_t row, const history::RenamedAs& as) {
         appended = true;
