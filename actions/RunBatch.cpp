@@ -110,9 +110,11 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                 using Step = history::RenamedAs::Step;
                 notedRows[row] = 1;
                 // Once a volume refused a link, its renames reserve their new names instead.
+                // Before the link nothing has changed the file: the kernel's answer at hand
+                // will do, where the ones after the link and the unlink ask the volume.
                 if ((folderRefused & Links) == 0) {
                     if (const std::optional<platform::FileIdentity> identity =
-                            platform::identityOf(platform::systemCalls(), oldDirFd, std::string(from)))
+                            platform::identityAtHand(platform::systemCalls(), oldDirFd, std::string(from)))
                         append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born,
                                      Step::Linking});
                 }

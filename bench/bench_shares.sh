@@ -7,6 +7,7 @@
 #
 #   bench/bench_shares.sh [FOLDERS [FILES [DELAY_MS [ROUNDS]]]]   (default 8 100 5 3)
 #
+# ROUNDS 0 counts the calls alone.
 # The counts come from strace on both sides of each volume: the calls the program makes on
 # the mount (-y names each descriptor's path), and the calls the volume's server makes on
 # the folder it serves (sshd's SFTP server, the bindfs daemon). The delay is a forwarding
@@ -127,14 +128,18 @@ server_pids() {
     esac
 }
 
-# Counts, by call, the lines of strace log $1 that name path $2; prints "call count" lines.
+# Counts, by call, the lines of strace log $1 that name a path in tree $2 (absolute, or
+# relative as the bindfs daemon gives them); prints "call count" lines. A program's start
+# and what it writes (its records name the files) are no calls on the volume.
 count_calls() {
     python3 - "$1" "$2" <<'EOF'
 import collections, re, sys
-log, path = sys.argv[1], sys.argv[2]
+log, tree = sys.argv[1], sys.argv[2]
+names = re.compile(r'["/<]' + re.escape(tree) + '/')
+skipped = re.compile(r'^(?:\d+\s+)?(?:execve|write|writev)\(')
 counts = collections.Counter()
 for line in open(log, errors="replace"):
-    if path not in line or " execve(" in line or line.startswith("execve("):
+    if not names.search(line) or skipped.match(line):
         continue
     match = re.match(r'^(?:\[pid\s+\d+\] |\d+\s+)?(?:<\.\.\. )?([a-z0-9_]+)', line)
     if match and "resumed>" not in line:
@@ -163,8 +168,8 @@ measure() {
     wait "$tracer" 2>/dev/null || true
     check_renamed "$served"
     total=$((folders * files))
-    client=$(count_calls "$work/client.log" "$mount/$tree/")
-    server=$(count_calls "$server_log" "$served/$tree/")
+    client=$(count_calls "$work/client.log" "$tree")
+    server=$(count_calls "$server_log" "$tree")
     if [ -n "${BENCH_SHARES_LOGS:-}" ]; then
         cp "$work/client.log" "$BENCH_SHARES_LOGS/$volume-$trees-client.log"
         cp "$server_log" "$BENCH_SHARES_LOGS/$volume-$trees-server.log"
@@ -186,6 +191,8 @@ for volume in sshfs bindfs; do
     measure "$volume" "$mount" "$served" "tile2udim-rename -r -j 1" "$tool" -r -j 1
     measure "$volume" "$mount" "$served" "tile2udim-rename -r -j 8" "$tool" -r -j 8
 done
+
+[ "$rounds" -gt 0 ] || exit 0
 
 # Time on the delayed share: interleaved rounds, medians.
 seconds() {

@@ -195,12 +195,13 @@ private:
     platform::Folder m_folder;
 };
 
-// The identity of name in folder from statx, the file's own; where it cannot be looked
-// at, what trusted (a listing's inode the volume keeps) says, or nothing.
+// The identity of name in folder from statx, the file's own (as the kernel has it at
+// hand: nothing has changed the file since it was listed); where it cannot be looked at,
+// what trusted (a listing's inode the volume keeps) says, or nothing.
 void takeIdentity(const platform::Folder& folder, std::string_view name, bool trusted, JournalEntry& entry)
 {
     const std::optional<platform::FileIdentity> identity =
-        platform::identityOf(platform::systemCalls(), folder.fd(), std::string(name));
+        platform::identityAtHand(platform::systemCalls(), folder.fd(), std::string(name));
     if (!identity) {
         if (!trusted)
             entry.inode = 0;
