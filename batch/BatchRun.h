@@ -153,10 +153,10 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
 
 // Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
 // that order; progress counts them alone. A folder whose path now leads elsewhere than
-// when it was queued is reported and left untouched, also when it is kept open. A failure that every further file
-// would meet stops the renames on its volume (its mount), the others go on. After the
-// last rename, cancelled or not, each volume renamed on is synced, so a returned rename
-// is on disk.
+// when it was queued is reported and left untouched, also when it is kept open. A
+// failure that every further file would meet stops the renames on its volume (its
+// mount), the others go on. After the last rename, cancelled or not, each volume renamed
+// on is synced, so a returned rename is on disk.
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
 

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <unordered_set>
 
 namespace cli {
@@ -102,7 +102,8 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs, KeptOp
         piece.error = cannotRead(path, kind.error());
     } else if (*kind == platform::PathKind::Folder) {
         const std::string shown = path.back() == '/' ? path : path + '/';
-        if (const platform::Error failure = queueFolder(platform::Folder::open(path), shown, recursive, piece, keptOpen, jobs); failure.failed())
+        if (const platform::Error failure = queueFolder(platform::Folder::open(path), shown, recursive, piece, keptOpen, jobs);
+            failure.failed())
             piece.error = cannotRead(path, failure);
     } else if (*kind == platform::PathKind::File) {
         const std::size_t slash = path.rfind('/');
