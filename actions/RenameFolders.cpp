@@ -80,6 +80,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
             callbacks.renamed = [&](const batch::RenamedFile& file) { options.renamed(part, file.row); };
         callbacks.renamedIn = options.renamedIn;
         callbacks.renameRow = options.renameRow;
+        callbacks.open = options.open;
         results[part] = batch::renameRows(queue, plan, parts[part],
                                           options.rename ? options.rename : batch::RenameFn(platform::renameNoReplaceDetailed),
                                           callbacks);

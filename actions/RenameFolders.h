@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace actions {
 
@@ -54,6 +56,9 @@ struct RunOptions {
     // On a part's thread once its renames are done, also when they were stopped early or
     // never started (for a cancel): once for every part.
     std::function<void(std::size_t part)> finished = {};
+    // The queue's folders kept open since their listing, by folder (see
+    // batch::RunCallbacks::open); the others are opened by their paths.
+    std::vector<std::shared_ptr<const platform::Folder>> open = {};
 };
 
 // Runs the plan's renames folder by folder (batch::renamesByFolder), up to options.jobs

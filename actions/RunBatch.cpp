@@ -46,9 +46,15 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
             return outcome;
         }
     }
+    // The folders that their listing kept open stay so for the renames; the names go.
+    RunOptions run = options;
+    if (run.open.empty()) {
+        for (batch::FolderState& folder : disk.folders)
+            run.open.push_back(std::move(folder.open));
+    }
     disk = {};
     if (!id.ok() || id->empty()) {
-        outcome.result = renameFolders(queue, plan, options);
+        outcome.result = renameFolders(queue, plan, run);
         return outcome;
     }
     // Right after each rename, what stands under the new name goes to the batch's record of
@@ -60,7 +66,6 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         entryOf[plan.order[i]] = static_cast<std::uint32_t>(i);
     std::mutex logFailure;
     platform::Error logError = log.ok() ? platform::Error() : log.error();
-    RunOptions run = options;
     std::atomic<bool> appended = false; // a record went to the log, which is then synced
     const auto append = [&](std::size_t row, const history::RenamedAs& as) {
         appended = true;
@@ -70,7 +75,11 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
                 logError = platform::Error(error).within("cannot record the renames of the batch in " + journal.folder());
         }
     };
-    std::atomic<bool> linksRefused = false;
+    // By queue folder, set by the thread that renames in it: what its volume refused, so
+    // that its later renames go the way that works at once. Each refusal costs a round trip
+    // to the server on a share.
+    enum Refused : std::uint8_t { NoReplaceFlag = 1, Links = 2 };
+    std::vector<std::uint8_t> refused(queue.folders().size(), 0);
     // By row, set by the thread that renames it: the rename took another way than the
     // kernel's rename that cannot replace, which keeps the file's number and times, so
     // that what stands under the new name is noted after it (a caller's own rename is
@@ -84,20 +93,34 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
         // leaves the file under both names, and on a volume that shows every file with
         // one link only this note tells the second name for the batch's own link.
         run.renameRow = [&](std::size_t row, int dirFd, const std::string& oldName, const std::string& newName) {
+            std::uint8_t& folderRefused = refused[queue[row].folder];
             platform::FileSystemCalls calls = platform::systemCalls();
+            calls.renameat2 = [&](int oldDirFd, const char* from, int newDirFd, const char* to, unsigned flags) {
+                // A volume that refused the rename that cannot replace once refuses it for
+                // every file: EINVAL without asking it again, which the rename takes as
+                // that refusal and goes the other way.
+                if ((folderRefused & NoReplaceFlag) != 0)
+                    return EINVAL;
+                const int error = platform::systemCalls().renameat2(oldDirFd, from, newDirFd, to, flags);
+                if (error == EINVAL || error == ENOSYS)
+                    folderRefused |= NoReplaceFlag;
+                return error;
+            };
             calls.linkat = [&, row](int oldDirFd, const char* from, int newDirFd, const char* to, int flags) {
                 using Step = history::RenamedAs::Step;
                 notedRows[row] = 1;
                 // Once a volume refused a link, its renames reserve their new names instead.
-                if (!linksRefused.load(std::memory_order_relaxed)) {
+                // Before the link nothing has changed the file: the kernel's answer at hand
+                // will do, where the ones after the link and the unlink ask the volume.
+                if ((folderRefused & Links) == 0) {
                     if (const std::optional<platform::FileIdentity> identity =
-                            platform::identityOf(platform::systemCalls(), oldDirFd, std::string(from)))
+                            platform::identityAtHand(platform::systemCalls(), oldDirFd, std::string(from)))
                         append(row, {identity->inode, {identity->size, identity->modified}, identity->changed, identity->born,
                                      Step::Linking});
                 }
                 const int error = platform::systemCalls().linkat(oldDirFd, from, newDirFd, to, flags);
                 if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
-                    linksRefused.store(true, std::memory_order_relaxed);
+                    folderRefused |= Links;
                 if (error == 0) {
                     if (const std::optional<platform::FileIdentity> identity =
                             platform::identityOf(platform::systemCalls(), newDirFd, std::string(to)))

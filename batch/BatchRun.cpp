@@ -154,16 +154,42 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
     result.renamed.reserve(total);
     VolumeStops ownStops;
     VolumeStops& stops = callbacks.stops ? *callbacks.stops : ownStops;
-    platform::Result<platform::Folder> folder = platform::Folder();
-    bool folderLooked = false; // folder is the one of folderIndex
+    platform::Folder opened; // the folder of folderIndex, where it was not kept open
+    int folderFd = -1;       // the folder of folderIndex, kept or opened; -1 when unusable
+    bool folderLooked = false; // folderFd is the one of folderIndex
     std::uint32_t folderIndex = 0;
-    bool folderUsable = false;
+    Words folderProblem; // why the folder of folderIndex cannot be used
     bool folderChanged = false;
     platform::VolumeId volume; // of a usable folder
 
     const auto finishFolder = [&] {
-        folder = platform::Folder();
+        opened = platform::Folder();
+        folderFd = -1;
         folderChanged = false;
+    };
+    // Looks at the folder of folderIndex: the one kept open, while its path still leads
+    // there, or the one its path leads to now, while that is the folder queued.
+    const auto lookAtFolder = [&] {
+        const QueueFolder& queued = queue.folder(folderIndex);
+        const platform::Folder* kept =
+            folderIndex < callbacks.open.size() && callbacks.open[folderIndex] && callbacks.open[folderIndex]->id() == queued.id
+                ? callbacks.open[folderIndex].get()
+                : nullptr;
+        platform::Result<platform::FolderId> at = platform::FolderId();
+        if (kept) {
+            at = platform::folderIdAt(queued.path);
+        } else if (platform::Result<platform::Folder> folder = platform::Folder::open(queued.path); folder.ok()) {
+            at = folder->id();
+            opened = std::move(*folder);
+        } else {
+            at = folder.error();
+        }
+        if (!at.ok())
+            folderProblem = folderFailureWords(at.error().code());
+        else if (!(*at == queued.id))
+            folderProblem = folderReplacedWords();
+        else
+            folderFd = kept ? kept->fd() : opened.fd();
     };
     // The row was not tried because its volume was stopped for error.
     const auto notTriedOnStoppedVolume = [&](const platform::Error& error) {
@@ -189,15 +215,13 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         if (!folderLooked || entry.folder != folderIndex) {
             finishFolder();
             folderIndex = entry.folder;
-            folder = platform::Folder::open(queue.folder(folderIndex).path);
+            lookAtFolder();
             folderLooked = true;
-            folderUsable = folder.ok() && folder->id() == queue.folder(folderIndex).id;
-            if (folderUsable)
-                volume = callbacks.volumeOf(folder->fd());
+            if (folderFd >= 0)
+                volume = callbacks.volumeOf(folderFd);
         }
-        if (!folderUsable) {
-            Words why = folder.ok() ? folderReplacedWords() : folderFailureWords(folder.error().code());
-            result.failures.push_back({row, english(why), badFolderCode, std::move(why)});
+        if (folderFd < 0) {
+            result.failures.push_back({row, english(folderProblem), badFolderCode, folderProblem});
             continue;
         }
         if (const platform::Error stop = stops.stopOf(volume); stop.failed()) {
@@ -209,9 +233,9 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         newText.assign(newName);
         const PlannedEntry& planned = plan.entries[row];
         const platform::RenameResult renamed =
-            !planned.finish ? (callbacks.renameRow ? callbacks.renameRow(row, folder->fd(), oldText, newText)
-                                                   : rename(folder->fd(), oldText, newText))
-                            : platform::RenameResult(callbacks.finish(folder->fd(), oldText, newText,
+            !planned.finish ? (callbacks.renameRow ? callbacks.renameRow(row, folderFd, oldText, newText)
+                                                   : rename(folderFd, oldText, newText))
+                            : platform::RenameResult(callbacks.finish(folderFd, oldText, newText,
                                                                       planned.finishByBytes     ? platform::SameFileBy::Bytes
                                                                       : planned.finishByContent ? platform::SameFileBy::Content
                                                                                                 : platform::SameFileBy::Inode));
@@ -229,7 +253,7 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
         folderChanged = true;
         result.renamed.push_back({row});
         if (callbacks.renamedIn)
-            callbacks.renamedIn(row, folder->fd());
+            callbacks.renamedIn(row, folderFd);
         if (callbacks.renamed)
             callbacks.renamed(result.renamed.back());
     }

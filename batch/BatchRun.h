@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -141,6 +142,10 @@ struct RunCallbacks {
     SyncFn syncFolder = platform::fsyncFolder;
     VolumeFn volumeOf = platform::volumeOf;
     VolumeStops* stops = nullptr; // shared with the other parts of a run; a run of its own when null
+    // The queue's folders kept open since their listing (FolderState::open), by folder;
+    // a folder without one, or whose kept one is not the folder queued, is opened by its
+    // path.
+    std::span<const std::shared_ptr<const platform::Folder>> open = {};
 };
 
 // The plan's renames folder by folder: one part per folder, in the order the folders
@@ -150,10 +155,10 @@ std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, 
 
 // Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
 // that order; progress counts them alone. A folder whose path now leads elsewhere than
-// when it was queued is reported and left untouched. A failure that every further file
-// would meet stops the renames on its volume (its mount), the others go on. After the
-// last rename, cancelled or not, each volume renamed on is synced, so a returned rename
-// is on disk.
+// when it was queued is reported and left untouched, also when it is kept open. A
+// failure that every further file would meet stops the renames on its volume (its
+// mount), the others go on. After the last rename, cancelled or not, each volume renamed
+// on is synced, so a returned rename is on disk.
 BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<const std::size_t> rows,
                        const RenameFn& rename, const RunCallbacks& callbacks = {});
 

@@ -207,18 +207,21 @@ PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskV
     struct Opened {
         std::vector<QueueFolder> folders;
         std::vector<bool> trusted; // by folder: its volume's listed inodes
-        std::vector<std::optional<platform::Folder>> open;
+        std::vector<std::shared_ptr<const platform::Folder>> open;
 
-        // The descriptor of the queue's folder at |folder|, opened the first time it is
-        // asked; -1 when it cannot be opened or is no longer the one queued.
+        // The descriptor of the queue's folder at |folder|: the one its listing kept, or
+        // opened the first time it is asked; -1 when it cannot be opened or is no longer
+        // the one queued.
         int fdOf(std::uint32_t folder)
         {
             if (folder >= folders.size())
                 return -1;
-            std::optional<platform::Folder>& once = open[folder];
+            std::shared_ptr<const platform::Folder>& once = open[folder];
             if (!once) {
                 platform::Result<platform::Folder> result = platform::Folder::open(folders[folder].path);
-                once = result.ok() && result->id() == folders[folder].id ? std::move(*result) : platform::Folder();
+                once = std::make_shared<const platform::Folder>(result.ok() && result->id() == folders[folder].id
+                                                                    ? std::move(*result)
+                                                                    : platform::Folder());
             }
             return once->isOpen() ? once->fd() : -1;
         }
@@ -226,8 +229,11 @@ PlanIdentity identityOnDisk(const std::vector<QueueFolder>& folders, const DiskV
     auto opened = std::make_shared<Opened>();
     opened->folders = folders;
     opened->open.resize(folders.size());
-    for (std::size_t folder = 0; folder < folders.size(); ++folder)
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
         opened->trusted.push_back(folder >= disk.folders.size() || disk.folders[folder].volume.listedInodesTrusted);
+        if (folder < disk.folders.size() && disk.folders[folder].open && disk.folders[folder].open->id() == folders[folder].id)
+            opened->open[folder] = disk.folders[folder].open;
+    }
     PlanIdentity identity;
     identity.sameFile = [opened](std::uint32_t folder, std::string_view a, std::string_view b) {
         const int fd = opened->fdOf(folder);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ struct FolderState {
     platform::Error error; // the folder cannot be opened or listed
     bool replaced = false; // the path now leads to another folder than the one queued
     bool looked = false;   // the folder was looked at: the fields above say how it was
+    // The folder as it was listed, still open, where the lister kept it: the steps after
+    // the plan (its identity checks, the journal's look at each file, the renames) use
+    // it instead of opening the folder by its path again.
+    std::shared_ptr<const platform::Folder> open;
 };
 struct DiskView {
     std::vector<FolderState> folders; // parallel to the queue's folders

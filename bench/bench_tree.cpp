@@ -5,7 +5,9 @@
 //  - the bare loop with one syncfs at the end (the baseline; target for the tool <= 1.15);
 //  - the bare loop with each folder's fsync in turn after its renames;
 //  - the bare loop with every folder's fsync at the end, JOBS threads at once.
-// Run it on the disk to be measured: the tree goes under TMPDIR.
+// Run it on the disk to be measured: the tree goes under TMPDIR. With
+// TILE2UDIM_RENAME_BEFORE naming another build of the tool (the one before a change), that
+// one is timed too in each round, for a before and after in the same run.
 //   bench_tree [FILES [FOLDERS [ROUNDS [JOBS]]]]   (default 20 10000 3 8)
 #include "BenchSupport.h"
 
@@ -99,10 +101,10 @@ double bareTree(const Tree& tree, Sync sync, unsigned jobs)
     return time;
 }
 
-// tile2udim-rename -r -j 1 on the tree, its records sent to /dev/null; returns its seconds.
-double toolOnTree(const Tree& tree)
+// tool -r -j 1 on the tree, its records sent to /dev/null; returns its seconds.
+double toolOnTree(const Tree& tree, const std::string& tool = TILE2UDIM_RENAME)
 {
-    return bench::timeProgramQuietly(TILE2UDIM_RENAME, {"-r", "-j", "1", tree.root()});
+    return bench::timeProgramQuietly(tool, {"-r", "-j", "1", tree.root()});
 }
 
 } // namespace
@@ -118,7 +120,8 @@ int main(int argc, char** argv)
     ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     const std::vector<std::string> names = bench::tileNames(files);
 
-    std::vector<double> baseline, eachFolder, atTheEnd, tool;
+    const char* before = std::getenv("TILE2UDIM_RENAME_BEFORE");
+    std::vector<double> baseline, eachFolder, atTheEnd, tool, toolBefore;
     const auto timed = [&](std::vector<double>& times, auto run) {
         const Tree tree(folders, names);
         times.push_back(run(tree));
@@ -128,7 +131,9 @@ int main(int argc, char** argv)
         timed(baseline, [](const Tree& tree) { return bareTree(tree, Sync::OneSyncfs, 1); });
         timed(eachFolder, [](const Tree& tree) { return bareTree(tree, Sync::FsyncEachFolder, 1); });
         timed(atTheEnd, [&](const Tree& tree) { return bareTree(tree, Sync::FsyncsAtTheEnd, jobs); });
-        timed(tool, toolOnTree);
+        timed(tool, [](const Tree& tree) { return toolOnTree(tree); });
+        if (before)
+            timed(toolBefore, [&](const Tree& tree) { return toolOnTree(tree, before); });
     }
     const double base = bench::median(baseline);
     std::printf("tree: %zu folders x %zu files (median of %d rounds)\n", folders, files, rounds);
@@ -137,6 +142,8 @@ int main(int argc, char** argv)
                 bench::median(eachFolder) / base);
     std::printf("bare loop, every folder's fsync at the end, %u threads: %.3f s (%.2f x)\n", jobs,
                 bench::median(atTheEnd), bench::median(atTheEnd) / base);
+    if (before)
+        std::printf("%s -r -j 1: %.3f s (%.2f x)\n", before, bench::median(toolBefore), bench::median(toolBefore) / base);
     std::printf("tile2udim-rename -r -j 1: %.3f s (%.2f x, target <= 1.15)\n", bench::median(tool),
                 bench::median(tool) / base);
     return 0;

@@ -4,8 +4,10 @@
 #include "cli/Quoting.h"
 #include "platform/fs/Folder.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <unordered_set>
 
 namespace cli {
@@ -17,6 +19,18 @@ std::string cannotRead(const std::string& path, const platform::Error& error)
     // The system's words as it gives them, as other command-line tools print them.
     return "cannot read " + shellQuoted(path) + ": " + (error.code() != 0 ? std::strerror(error.code()) : error.text());
 }
+
+// How many listed folders may stay open for planning and renaming (each then opened
+// once), handed out to the listing's threads as they come.
+class KeptOpen {
+public:
+    // The folder may stay open.
+    bool take() { return m_taken.fetch_add(1, std::memory_order_relaxed) < m_most; }
+
+private:
+    const std::size_t m_most = platform::foldersKeptOpenAtMost();
+    std::atomic<std::size_t> m_taken = 0;
+};
 
 // A share of the listing, made apart from the others and added to the listing in order.
 struct Piece {
@@ -48,11 +62,12 @@ struct Piece {
 // Queues the files of the open folder (shown as path, ending in a slash), then those of
 // its subfolders when recursive, those up to jobs at a time; returns what kept it from
 // being read.
-platform::Error queueFolder(const platform::Result<platform::Folder>& folder, const std::string& path, bool recursive,
-                            Piece& piece, unsigned jobs = 1)
+platform::Error queueFolder(platform::Result<platform::Folder> opened, const std::string& path, bool recursive,
+                            Piece& piece, KeptOpen& keptOpen, unsigned jobs = 1)
 {
-    if (!folder.ok())
-        return folder.error();
+    if (!opened.ok())
+        return opened.error();
+    const auto folder = std::make_shared<const platform::Folder>(std::move(*opened));
     platform::FolderEntries entries = folder->list(
         {.files = true, .subfolders = recursive, .folderLinks = false, .allNames = true, .filesByNameUpTo = filesByNameUpTo});
     if (entries.error.failed())
@@ -60,12 +75,15 @@ platform::Error queueFolder(const platform::Result<platform::Folder>& folder, co
     batch::FolderState state;
     state.names = std::move(entries.allNames);
     state.looked = true;
+    if (keptOpen.take())
+        state.open = folder;
     piece.folders.push_back({batch::QueueFolder{path, folder->id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
     actions::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
         const std::string subfolder = path + std::string(entries.subfolders[i]) + '/';
-        const platform::Result<platform::Folder> opened = folder->openSubfolder(entries.subfolders.c_str(i));
-        if (const platform::Error error = queueFolder(opened, subfolder, true, subfolders[i]); error.failed())
+        if (const platform::Error error =
+                queueFolder(folder->openSubfolder(entries.subfolders.c_str(i)), subfolder, true, subfolders[i], keptOpen);
+            error.failed())
             subfolders[i].problems.push_back(cannotRead(subfolder, error));
     });
     for (Piece& subfolder : subfolders) {
@@ -76,7 +94,7 @@ platform::Error queueFolder(const platform::Result<platform::Folder>& folder, co
 }
 
 // The share of the listing that path stands for; see listPaths.
-Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
+Piece listOnePath(const std::string& path, bool recursive, unsigned jobs, KeptOpen& keptOpen)
 {
     Piece piece;
     const platform::Result<platform::PathKind> kind = platform::kindOfPath(path);
@@ -84,7 +102,8 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
         piece.error = cannotRead(path, kind.error());
     } else if (*kind == platform::PathKind::Folder) {
         const std::string shown = path.back() == '/' ? path : path + '/';
-        if (const platform::Error failure = queueFolder(platform::Folder::open(path), shown, recursive, piece, jobs); failure.failed())
+        if (const platform::Error failure = queueFolder(platform::Folder::open(path), shown, recursive, piece, keptOpen, jobs);
+            failure.failed())
             piece.error = cannotRead(path, failure);
     } else if (*kind == platform::PathKind::File) {
         const std::size_t slash = path.rfind('/');
@@ -120,13 +139,14 @@ std::string_view fileFolderOf(std::string_view path)
 // that names it, and each name its listing shows as a file (a link to one included) is
 // queued without a look of its own. A name it does not show so (hidden, a folder,
 // missing, or the folder changed meanwhile) goes the way of a PATH of its own.
-Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t first, std::size_t count, bool recursive)
+Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t first, std::size_t count, bool recursive,
+                           KeptOpen& keptOpen)
 {
     const std::string folderPath(fileFolderOf(paths[first]));
-    const platform::Result<platform::Folder> folder = platform::Folder::open(folderPath);
+    platform::Result<platform::Folder> folder = platform::Folder::open(folderPath);
     Piece piece;
     const auto alone = [&](const std::string& path) {
-        Piece own = listOnePath(path, recursive, 1);
+        Piece own = listOnePath(path, recursive, 1, keptOpen);
         if (!own.error.empty() && piece.error.empty())
             piece.error = std::move(own.error);
         std::move(own.folders.begin(), own.folders.end(), std::back_inserter(piece.folders));
@@ -157,6 +177,8 @@ Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t fi
             // The listing goes with the first names, so that planning need not read the folder again.
             piece.folders.back().state.names = std::move(entries.allNames);
             piece.folders.back().state.looked = true;
+            if (keptOpen.take())
+                piece.folders.back().state.open = std::make_shared<const platform::Folder>(std::move(*folder));
             stateGiven = true;
         }
     }
@@ -181,10 +203,11 @@ platform::Error listPaths(const std::vector<std::string>& paths, bool recursive,
     }
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
     std::vector<Piece> pieces(runs.size());
+    KeptOpen keptOpen;
     actions::inParallel(runs.size(), jobs, [&](std::size_t i) {
         const Run run = runs[i];
-        pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive)
-                                  : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1);
+        pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive, keptOpen)
+                                  : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1, keptOpen);
     });
     for (Piece& piece : pieces) {
         if (!piece.error.empty())

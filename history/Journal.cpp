@@ -166,25 +166,42 @@ std::uint64_t listedInode(const batch::RenameQueue& queue, const batch::Plan& pl
     return disk.folders[folder].names.inodeAt(listed);
 }
 
-// The queue's folders the plan renames in, open (by the queue's folder; not open for the
-// others, and for one whose path now leads elsewhere).
-std::vector<platform::Folder> usedOpenFolders(const batch::RenameQueue& queue, const UsedFolders& used)
-{
-    std::vector<platform::Folder> open(queue.folders().size());
-    for (const std::uint32_t folder : used.folders) {
-        platform::Result<platform::Folder> opened = platform::Folder::open(queue.folder(folder).path);
-        if (opened.ok() && opened->id() == queue.folder(folder).id)
-            open[folder] = std::move(*opened);
-    }
-    return open;
-}
+// The folders of a plan's entries, open for a look at their files as the journal's
+// entries come, folder by folder: the one that disk kept open since its listing, else the
+// one its path leads to, opened when its first entry comes and closed at the next
+// folder's, so that a tree of more folders than a process may open is recorded all the
+// same. None for a folder whose path now leads elsewhere.
+class EntryFolders {
+public:
+    EntryFolders(const batch::RenameQueue& queue, const batch::DiskView& disk) : m_queue(queue), m_disk(disk) {}
 
-// The identity of name in folder from statx, the file's own; where it cannot be looked
-// at, what trusted (a listing's inode the volume keeps) says, or nothing.
+    const platform::Folder* of(std::uint32_t folder)
+    {
+        const batch::QueueFolder& queued = m_queue.folder(folder);
+        if (folder < m_disk.folders.size() && m_disk.folders[folder].open && m_disk.folders[folder].open->id() == queued.id)
+            return m_disk.folders[folder].open.get();
+        if (!m_opened || *m_opened != folder) {
+            m_opened = folder;
+            platform::Result<platform::Folder> opened = platform::Folder::open(queued.path);
+            m_folder = opened.ok() && opened->id() == queued.id ? std::move(*opened) : platform::Folder();
+        }
+        return m_folder.isOpen() ? &m_folder : nullptr;
+    }
+
+private:
+    const batch::RenameQueue& m_queue;
+    const batch::DiskView& m_disk;
+    std::optional<std::uint32_t> m_opened; // the folder m_folder was opened for
+    platform::Folder m_folder;
+};
+
+// The identity of name in folder from statx, the file's own (as the kernel has it at
+// hand: nothing has changed the file since it was listed); where it cannot be looked at,
+// what trusted (a listing's inode the volume keeps) says, or nothing.
 void takeIdentity(const platform::Folder& folder, std::string_view name, bool trusted, JournalEntry& entry)
 {
     const std::optional<platform::FileIdentity> identity =
-        platform::identityOf(platform::systemCalls(), folder.fd(), std::string(name));
+        platform::identityAtHand(platform::systemCalls(), folder.fd(), std::string(name));
     if (!identity) {
         if (!trusted)
             entry.inode = 0;
@@ -294,14 +311,14 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     const platform::Result<JournalHeader> header = headerOf(queue, plan, used, tool);
     if (!header.ok())
         return header.error();
-    const std::vector<platform::Folder> open = usedOpenFolders(queue, used);
+    EntryFolders folders(queue, disk);
     const auto entryAt = [&](std::size_t i) {
         const std::size_t row = plan.order[i];
         const batch::QueueEntry entry = queue[row];
         JournalEntry recorded{used.numbers[entry.folder], entry.name, plan.newName(row), listedInode(queue, plan, disk, row), {}, {}};
         const bool trusted = entry.folder >= disk.folders.size() || disk.folders[entry.folder].volume.listedInodesTrusted;
-        if (open[entry.folder].isOpen())
-            takeIdentity(open[entry.folder], entry.name, trusted, recorded);
+        if (const platform::Folder* folder = folders.of(entry.folder))
+            takeIdentity(*folder, entry.name, trusted, recorded);
         else if (!trusted)
             recorded.inode = 0;
         return recorded;

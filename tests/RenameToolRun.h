@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,11 +28,12 @@ struct Start {
     std::string stdoutPath = {}; // or a path to open for writing (/dev/full)
     bool asNobody = false;  // run as the user nobody (when the tests run as root)
     std::optional<std::string> input = std::nullopt; // standard input, when not the test's own
+    rlim_t openFilesAtMost = 0; // when not 0, the run's limit of open files, which it cannot raise
 };
 
 // Starts tile2udim-rename with args inside workingFolder, standard error going to errFd.
 pid_t startRename(const std::vector<std::string>& args, const std::string& workingFolder, int outFd, int errFd,
-                  bool asNobody, int inFd = -1)
+                  bool asNobody, int inFd = -1, rlim_t openFilesAtMost = 0)
 {
     std::vector<char*> argv{const_cast<char*>(TILE2UDIM_RENAME)};
     for (const std::string& arg : args)
@@ -45,6 +47,9 @@ pid_t startRename(const std::vector<std::string>& args, const std::string& worki
             (inFd >= 0 && ::dup2(inFd, STDIN_FILENO) < 0))
             ::_exit(127);
         ::closefrom(3);
+        const struct rlimit openFiles{openFilesAtMost, openFilesAtMost};
+        if (openFilesAtMost != 0 && ::setrlimit(RLIMIT_NOFILE, &openFiles) != 0)
+            ::_exit(127);
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(127);
         ::execv(TILE2UDIM_RENAME, argv.data());
@@ -79,7 +84,7 @@ Outcome runRename(const std::vector<std::string>& args, const std::string& worki
         output.write("in", *how.input);
         inFd = ::open(output.file("in").c_str(), O_RDONLY | O_CLOEXEC);
     }
-    const pid_t pid = startRename(args, workingFolder, outFd, errFd, how.asNobody, inFd);
+    const pid_t pid = startRename(args, workingFolder, outFd, errFd, how.asNobody, inFd, how.openFilesAtMost);
     if (inFd >= 0)
         ::close(inFd);
     if (how.stdoutFd < 0)

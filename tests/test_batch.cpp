@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
@@ -551,7 +552,21 @@ struct Swap {
     std::vector<std::string> failedNames;                           // the entries reported, in order
 };
 
-TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatItLeadsTo)
+// The queue's folders open as a listing keeps them (batch::FolderState::open), by folder.
+std::vector<std::shared_ptr<const platform::Folder>> keptOpen(const batch::RenameQueue& queue)
+{
+    std::vector<std::shared_ptr<const platform::Folder>> open;
+    for (const batch::QueueFolder& folder : queue.folders()) {
+        platform::Result<platform::Folder> opened = platform::Folder::open(folder.path);
+        EXPECT_TRUE(opened.ok()) << folder.path;
+        open.push_back(std::make_shared<const platform::Folder>(std::move(*opened)));
+    }
+    return open;
+}
+
+// The swaps below, with the folders opened anew for the renames, or kept open since they
+// were listed (which still lead to the folders listed, wherever they are now).
+void expectSwappedFoldersLeftAlone(bool kept)
 {
     const Swap swaps[] = {
         {"the subfolder", "tex/sub", {{"tex", {"sub", "wood.1001.tif"}}, {"moved", {"stone_u1_v1.tif"}}}, {"stone_u1_v1.tif"}},
@@ -571,10 +586,13 @@ TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatIt
         queue.append(queueFolder(root.file("tex/sub/")), {"stone_u1_v1.tif"});
         const batch::Plan plan = planFor(queue);
         ASSERT_EQ(plan.order.size(), 2u) << swap.what;
+        batch::RunCallbacks callbacks;
+        const std::vector<std::shared_ptr<const platform::Folder>> open = kept ? keptOpen(queue) : decltype(open)();
+        callbacks.open = open;
 
         std::filesystem::rename(root.file(swap.swapped), root.file("moved"));
         std::filesystem::create_directory_symlink(root.file("outside"), root.file(swap.swapped));
-        const batch::BatchResult result = batch::renameRows(queue, plan, plan.order, realRename);
+        const batch::BatchResult result = batch::renameRows(queue, plan, plan.order, realRename, callbacks);
 
         std::vector<std::string> failedNames;
         for (const batch::Failure& failure : result.failures) {
@@ -587,6 +605,50 @@ TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatIt
         for (const auto& [folder, names] : swap.after)
             EXPECT_EQ(root.names(folder), names) << swap.what << ": " << folder;
     }
+}
+
+TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatItLeadsTo)
+{
+    expectSwappedFoldersLeftAlone(false);
+}
+
+TEST(BatchRun, FolderKeptOpenSinceItsListingIsNotTouchedOnceItsPathLeadsElsewhere)
+{
+    expectSwappedFoldersLeftAlone(true);
+}
+
+TEST(BatchRun, FolderKeptOpenSinceItsListingIsRenamedInThroughItsListingsDescriptor)
+{
+    TempFolder root;
+    root.makeFolder("tex");
+    root.makeFolder("stone");
+    root.write("tex/wood_u1_v1.tif");
+    root.write("tex/wood_u2_v1.tif");
+    root.write("stone/stone_u1_v1.tif");
+    batch::RenameQueue queue;
+    queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif", "wood_u2_v1.tif"});
+    queue.append(queueFolder(root.file("stone/")), {"stone_u1_v1.tif"});
+    const batch::Plan plan = planFor(queue);
+    std::vector<std::shared_ptr<const platform::Folder>> open = keptOpen(queue);
+    open[1] = nullptr; // one not kept, opened by its path
+    batch::RunCallbacks callbacks;
+    callbacks.open = open;
+    std::vector<int> renamedIn;
+    const batch::BatchResult result = batch::renameRows(
+        queue, plan, plan.order,
+        [&](int dirFd, const std::string& oldName, const std::string& newName) {
+            renamedIn.push_back(dirFd);
+            return platform::renameNoReplace(dirFd, oldName, newName);
+        },
+        callbacks);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(result.renamed.size(), 3u);
+    ASSERT_EQ(renamedIn.size(), 3u);
+    EXPECT_EQ(renamedIn[0], open[0]->fd());
+    EXPECT_EQ(renamedIn[1], open[0]->fd());
+    EXPECT_NE(renamedIn[2], open[0]->fd());
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"wood.1001.tif", "wood.1002.tif"}));
+    EXPECT_EQ(root.names("stone"), std::set<std::string>{"stone.1001.tif"});
 }
 
 TEST(BatchRun, EmptyQueueRenamesNothing)

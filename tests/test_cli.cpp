@@ -96,6 +96,24 @@ TEST(RenameTool, RecursionSkipsHiddenFoldersAndLinkedFoldersButTakesLinkedFiles)
     EXPECT_EQ(root.names("outside"), (std::set<std::string>{"d_u1_v1.tif", "e.tif"}));
 }
 
+TEST(RenameTool, TreeOfMoreFoldersThanTheRunMayKeepOpenIsRenamedWhole)
+{
+    // Each listed folder stays open for its renames while the limit of open files leaves
+    // room; the folders beyond it are opened again by their paths.
+    TempFolder root;
+    constexpr int folders = 400;
+    for (int i = 0; i < folders; ++i) {
+        root.makeFolder("tex/set" + std::to_string(i));
+        root.write("tex/set" + std::to_string(i) + "/wood_u1_v1.tif", std::to_string(i));
+    }
+    const Outcome outcome = runRename({"-r", "-j", "1", "tex"}, root.path(), {.openFilesAtMost = 300});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out.ends_with("renamed " + std::to_string(folders) + ", skipped 0, failed 0\n")) << outcome.out;
+    for (int i = 0; i < folders; ++i)
+        EXPECT_EQ(root.read("tex/set" + std::to_string(i) + "/wood.1001.tif"), std::to_string(i));
+}
+
 TEST(RenameTool, FilesThatWouldShareANameAreLeftAloneAndTheRestRenamed)
 {
     TempFolder root;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
@@ -194,6 +195,32 @@ TEST(Output, BufferedRecordsReachTheDescriptorWhileTheWriterIsStalled)
         lock.unlock();
         EXPECT_EQ(seen.text(), "tex/a_u1_v1.tif -> tex/a.1001.tif\n");
     }
+    written = nullptr;
+}
+
+// The threads of this process.
+std::size_t threadsNow()
+{
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+TEST(Output, ABufferedOutputStartsItsFlusherWithItsFirstWrite)
+{
+    // Until then the process keeps one thread, which grows its table of descriptors
+    // without waiting on the kernel (a tree's listing keeps its folders open).
+    Written seen;
+    written = &seen;
+    {
+        const std::size_t before = threadsNow();
+        platform::Output output(-1, platform::Output::Mode::Buffered, writeToSeam);
+        EXPECT_EQ(threadsNow(), before);
+        output.write("tex/a_u1_v1.tif -> tex/a.1001.tif\n");
+        EXPECT_EQ(threadsNow(), before + 1);
+    }
+    EXPECT_EQ(seen.text(), "tex/a_u1_v1.tif -> tex/a.1001.tif\n");
     written = nullptr;
 }
 

@@ -1050,6 +1050,26 @@ TEST(FolderListing, ListsVisibleFilesAndFoldersSortedWithoutRegardToCase)
     EXPECT_EQ(list({.subfolders = true, .folderLinks = false}).subfolders, (std::vector<std::string>{"another", "Sub"}));
 }
 
+TEST(Folder, ListedAgainGivesTheWholeListingEachTime)
+{
+    TempFolder folder;
+    for (const char* name : {"wood_u1_v1.tif", "wood_u2_v1.tif"})
+        folder.write(name);
+    platform::Result<platform::Folder> opened = platform::Folder::open(folder.path());
+    ASSERT_TRUE(opened.ok());
+    const std::vector<std::string> listed{"wood_u1_v1.tif", "wood_u2_v1.tif"};
+    EXPECT_EQ(opened->list({.files = true}).files, listed);
+    EXPECT_EQ(opened->list({.files = true}).files, listed) << "the same descriptor again";
+    EXPECT_EQ(opened->names()->size(), 2u) << "all names, after two listings";
+    platform::Folder moved(std::move(*opened));
+    EXPECT_EQ(moved.list({.files = true}).files, listed) << "moved to another Folder";
+    platform::Folder assigned;
+    assigned = std::move(moved);
+    folder.write("wood_u3_v1.tif");
+    EXPECT_EQ(assigned.list({.files = true}).files, (std::vector<std::string>{"wood_u1_v1.tif", "wood_u2_v1.tif", "wood_u3_v1.tif"}))
+        << "moved by assignment, with a file added";
+}
+
 TEST(FolderNames, HoldsEveryNameOfTheFolderWithItsInode)
 {
     TempFolder folder;

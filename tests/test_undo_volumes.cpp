@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <memory>
@@ -247,6 +248,57 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"NewNumbersOnExt4", VolumeCase::Ext4, true, false, false, 0},
                     VolumeCase{"NewNumbersCopy", VolumeCase::Ext4, true, false, true, 1}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// What a batch's run notes of its renames beside its journal, by volume: nothing where
+// the kernel's rename that cannot replace keeps each file (a local folder); where the
+// volume refuses that rename, every file of a folder (not only the first, which met the
+// refusal) is renamed the other way with what stands under its new name noted: by link
+// and unlink where it has hard links (bindfs), into a reserved name where it has none (FAT).
+struct NotesCase {
+    const char* name;
+    enum { Local, Bindfs, Fat } volume;
+    bool noted; // each file's rename is noted
+};
+
+void PrintTo(const NotesCase& c, std::ostream* out) { *out << c.name; }
+
+class RenameNotes : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(RenameNotes, AreMadeForEveryFileWhereTheVolumeRefusesTheRenameThatCannotReplace)
+{
+    const NotesCase& c = GetParam();
+    const TempFolder place;
+    std::optional<FuseVolume> fuse;
+    if (c.volume != NotesCase::Local) {
+        fuse.emplace(place, c.volume == NotesCase::Fat ? FuseVolume::Kind::Fat : FuseVolume::Kind::Bindfs);
+        if (!fuse->problem().empty())
+            GTEST_SKIP() << fuse->problem();
+    }
+    const std::string tex = (fuse ? fuse->path() : place.path()) + "/tex";
+    ASSERT_TRUE(fs::create_directory(tex));
+    const std::vector<std::string> names = tileNames(12);
+    runBatchOf(tex, names);
+
+    const std::vector<history::BatchSummary> listed = *history::Journal().list();
+    ASSERT_FALSE(listed.empty());
+    const platform::Result<history::RecordedBatch> batch = history::Journal().load(listed.front().id);
+    ASSERT_TRUE(batch.ok()) << batch.error().text();
+    ASSERT_EQ(batch->entries.size(), names.size());
+    for (std::size_t i = 0; i < batch->entries.size(); ++i) {
+        const std::string newName(batch->entries[i].newName);
+        EXPECT_EQ(readAll(tex + "/" + newName), "tile " + std::string(batch->entries[i].oldName));
+        const bool noted = i < batch->renamedAs.size() && batch->renamedAs[i].has_value();
+        EXPECT_EQ(noted, c.noted) << newName;
+        if (noted) {
+            EXPECT_EQ(batch->renamedAs[i]->step, history::RenamedAs::Step::Renamed) << newName;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, RenameNotes,
+                         testing::Values(NotesCase{"Local", NotesCase::Local, false}, NotesCase{"Bindfs", NotesCase::Bindfs, true},
+                                         NotesCase{"Fat", NotesCase::Fat, true}),
+                         [](const testing::TestParamInfo<NotesCase>& info) { return std::string(info.param.name); });
 
 // The platform's rename, ended by a kill (the process exits at once) at the kill-th
 // placeholder on a volume without hard links: right after its create (it is left empty),

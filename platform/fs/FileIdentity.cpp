@@ -41,6 +41,14 @@ std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, 
     return identityFrom(status);
 }
 
+std::optional<FileIdentity> identityAtHand(const FileSystemCalls& calls, int dirFd, const std::string& name)
+{
+    struct statx status {};
+    if (calls.statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, status) != 0)
+        return std::nullopt;
+    return identityFrom(status);
+}
+
 std::optional<FileIdentity> identityOfPath(const std::string& path)
 {
     struct statx status {};

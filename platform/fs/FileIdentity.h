@@ -28,6 +28,12 @@ struct FileIdentity {
 // cannot be looked at.
 std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, const std::string& name);
 
+// The same as the kernel has it at hand, which through FUSE may be the volume's answer of
+// a moment ago (the listing's, or a lookup's): for a file that nothing has changed since,
+// before its rename, whose number, size and modification time it tells as the volume
+// would, without another round trip to a share's server.
+std::optional<FileIdentity> identityAtHand(const FileSystemCalls& calls, int dirFd, const std::string& name);
+
 // The identity of the file |path| leads to (links followed), as the kernel has it at
 // hand: for a reader that only asks whether the file it read before is still the same.
 std::optional<FileIdentity> identityOfPath(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,12 +39,13 @@ Kind kindOf(int folderFd, const char* name, unsigned char type)
 
 // Reads the listing of the open folder folderFd from its start to its end into entries,
 // straight from the folder's own descriptor: no second descriptor and no stream, which
-// would cost a tree of small folders five calls a folder.
-void readListing(int folderFd, const ListingRequest& request, FolderEntries& entries)
+// would cost a tree of small folders five calls a folder. A descriptor read before is
+// taken back to its start first; a fresh one is there already.
+void readListing(int folderFd, bool readBefore, const ListingRequest& request, FolderEntries& entries)
 {
     const bool keepInodes = request.filesByNameUpTo != std::numeric_limits<std::size_t>::max();
     std::vector<std::uint64_t> fileInodes; // parallel to entries.files, when they may go by inode
-    if (::lseek(folderFd, 0, SEEK_SET) != 0) {
+    if (readBefore && ::lseek(folderFd, 0, SEEK_SET) != 0) {
         entries.error = lastSystemError();
         return;
     }
@@ -87,7 +89,10 @@ void readListing(int folderFd, const ListingRequest& request, FolderEntries& ent
 
 Folder::~Folder() { close(); }
 
-Folder::Folder(Folder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_id(other.m_id) {}
+Folder::Folder(Folder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_id(other.m_id), m_read(std::exchange(other.m_read, false))
+{
+}
 
 Folder& Folder::operator=(Folder&& other) noexcept
 {
@@ -95,6 +100,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_id = other.m_id;
+        m_read = std::exchange(other.m_read, false);
     }
     return *this;
 }
@@ -131,7 +137,8 @@ Result<Folder> Folder::opened(int fd)
 FolderEntries Folder::list(const ListingRequest& request) const
 {
     FolderEntries entries;
-    readListing(m_fd, request, entries);
+    readListing(m_fd, m_read, request, entries);
+    m_read = true;
     return entries;
 }
 
@@ -214,6 +221,39 @@ Error folderSyncError(int error)
 Error Folder::enter() const
 {
     return ::fchdir(m_fd) == 0 ? Error() : lastSystemError();
+}
+
+Result<FolderId> folderIdAt(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    if (!S_ISDIR(status.st_mode))
+        return Error(ENOTDIR);
+    return FolderId{status.st_dev, status.st_ino};
+}
+
+std::size_t foldersKeptOpenAtMost()
+{
+    // Room for the journal, the output, the history's lock and the folders that several
+    // jobs open at once, with plenty to spare.
+    constexpr rlim_t reserve = 256;
+    static const std::size_t most = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return std::size_t(0);
+        if (limit.rlim_cur < limit.rlim_max) {
+            // Nothing here waits on descriptors with select(), whose sets end at 1024.
+            struct rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                limit = raised;
+        }
+        if (limit.rlim_cur == RLIM_INFINITY)
+            return std::numeric_limits<std::size_t>::max();
+        return limit.rlim_cur > reserve ? static_cast<std::size_t>(limit.rlim_cur - reserve) : std::size_t(0);
+    }();
+    return most;
 }
 
 Result<PathKind> kindOfPath(const std::string& path)

@@ -114,7 +114,19 @@ private:
 
     int m_fd = -1;
     FolderId m_id;
+    mutable bool m_read = false; // listed before: the descriptor's place is no longer the start
 };
+
+// The folder that path leads to now (links followed, as Folder::open follows them), by
+// one stat of it: for a folder kept open since its listing, whether its path still leads
+// there before it is renamed in, without opening it again.
+Result<FolderId> folderIdAt(const std::string& path);
+
+// How many folders a run may keep open from their listing to their renames, so that each
+// is opened once: the process's limit of open files (raised to its hard limit the first
+// time this is asked) less a reserve for all else the run opens. A folder beyond it is
+// opened again by its path for each step.
+std::size_t foldersKeptOpenAtMost();
 
 // One listing of a folder's names, with the folder it was made of, and its subfolders
 // as FolderEntries gives them.

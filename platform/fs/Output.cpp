@@ -10,10 +10,8 @@ Output::Output(int fd) : Output(fd, ::isatty(fd) ? Mode::AtOnce : Mode::Buffered
 Output::Output(int fd, Mode mode, WriteFn writeFn)
     : m_fd(fd), m_writeFn(writeFn ? writeFn : ::write), m_buffered(mode == Mode::Buffered)
 {
-    if (m_buffered) {
+    if (m_buffered)
         m_buffer.reserve(blockSize);
-        m_flusher = std::jthread([this](std::stop_token stop) { runFlusher(stop); });
-    }
 }
 
 Output::~Output()
@@ -43,6 +41,12 @@ void Output::write(std::string_view text)
         }
     }
     m_buffer.append(text);
+    // The flusher starts with the first write, not before: a process of one thread grows
+    // its table of descriptors at once, while one of more waits for the kernel's grace
+    // period (some milliseconds) at each doubling, which a tree's listing, each folder
+    // kept open, meets a dozen times.
+    if (!m_flusher.joinable())
+        m_flusher = std::jthread([this](std::stop_token stop) { runFlusher(stop); });
     if (wasEmpty)
         m_wake.notify_one(); // the flusher's 50 ms start now
 }

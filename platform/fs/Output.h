@@ -16,8 +16,8 @@ namespace platform {
 
 // An output descriptor (the tool's standard output). A terminal gets each write at once;
 // anything else (a pipe, a file) gets the writes gathered into large blocks, and a small
-// flusher thread sees that nothing waits in the buffer longer than maxDelay, even while
-// the writer is stalled. flush() writes the buffer at once (before ending by a signal).
+// flusher thread, started by the first write, sees that nothing waits in the buffer
+// longer than maxDelay, even while the writer is stalled. flush() writes the buffer at once (before ending by a signal).
 // After the first failure (a reader that closed the pipe, a full disk) nothing more is
 // written, and the caller goes on with its work; SIGPIPE must be ignored (see
 // ignoreClosedPipes) for a closed pipe to show up as EPIPE.
