@@ -270,9 +270,13 @@ TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
         const TempFolder folder;
         folder.write("wood_u1_v1.tif", "wood");
         history::RecordedBatch recorded = renameAndLoadIn(folder.path(), {"wood_u1_v1.tif"}, true);
-        recorded.entries[0].inode = 0;
-        recorded.entries[0].stamp.reset();
-        recorded.entries[0].born.reset();
+        history::JournalEntry entry = recorded.entries[0];
+        entry.inode = 0;
+        entry.stamp.reset();
+        entry.born.reset();
+        history::JournalEntries entries;
+        entries.push_back(entry);
+        recorded.entries = std::move(entries);
         saveAnew(folder, "wood.1001.tif", "saved anew");
 
         const history::UndoPlan plan = history::planUndo(std::move(recorded), trusted ? history::UndoDisk{} : untrustedListings());
