@@ -2,7 +2,11 @@
 #include "history/JournalFormat.h"
 #include "history/Undo.h"
 #include "JournalBytes.h"
+#include "QueueFolder.h"
 #include "TempFolder.h"
+#include "platform/fs/FileIdentity.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -595,6 +601,52 @@ TEST(JournalFormat, AJournalOfTheVersionBeforeIsListedLoadedAndPlannedForUndo)
     EXPECT_EQ(plan.problems[0].name, "stone.1001.tif");
     EXPECT_EQ(plan.problems[0].oldName, "stone_u1_v1.tif");
     EXPECT_EQ(plan.problems[0].folder, "/golden/st\xFFne");
+}
+
+// A batch the version before recorded, in format 3, with each file's identity, and run:
+// this version lists it and renames its files back, but for one saved anew since.
+TEST(JournalFormat, ABatchOfFormat3IsListedAndUndone)
+{
+    const TempFolder state;
+    const TempFolder files;
+    state.makeFolder("tile2udim");
+    const std::vector<std::pair<std::string, std::string>> renames = {
+        {"wood_u1_v1.tif", "wood.1001.tif"}, {"wood_u2_v1.tif", "wood.1002.tif"}, {"caf\xE9_u1_v2.tif", "caf\xE9.1011.tif"}};
+    const batch::QueueFolder folder = queueFolder(files.path());
+    const platform::Result<platform::Folder> open = platform::Folder::open(files.path());
+    ASSERT_TRUE(open.ok());
+    std::vector<history::JournalEntry> entries;
+    for (const auto& [oldName, newName] : renames) {
+        files.write(oldName, oldName);
+        const std::optional<platform::FileIdentity> identity = platform::identityOf(platform::systemCalls(), open->fd(), oldName);
+        ASSERT_TRUE(identity);
+        entries.push_back({0, oldName, newName, identity->inode, history::FileStamp{identity->size, identity->modified}, identity->born});
+    }
+    const history::JournalHeader header{1798176060, "tile2udim-rename", {{files.path(), folder.id}},
+                                        naming::Conversion{naming::Form::Uv, naming::Form::Udim}};
+    state.write("tile2udim/01798176060000000000.journal", encodeJournalOfFormat3(header, entries));
+    for (const auto& [oldName, newName] : renames)
+        ASSERT_EQ(::renameat(open->fd(), oldName.c_str(), open->fd(), newName.c_str()), 0);
+    ASSERT_EQ(::unlinkat(open->fd(), "wood.1002.tif", 0), 0);
+    files.write("wood.1002.tif", "saved anew"); // another file under its new name
+
+    const history::Journal journal(state.file("tile2udim"));
+    for (const bool whole : {false, true}) {
+        const platform::Result<std::vector<history::BatchSummary>> listed = journal.list(SIZE_MAX, whole);
+        ASSERT_TRUE(listed.ok() && listed->size() == 1u) << listed.error().text();
+        EXPECT_FALSE(listed->front().error.failed()) << listed->front().error.text();
+        EXPECT_EQ(listed->front().files, 3u);
+        EXPECT_EQ(listed->front().conversion, header.conversion);
+    }
+    platform::Result<history::RecordedBatch> loaded = journal.load("01798176060000000000");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::UndoPlan plan = history::planUndo(std::move(*loaded));
+    const history::UndoResult undone =
+        history::undoResultOf(plan, batch::renameRows(plan.queue, plan.plan, plan.plan.order, platform::renameNoReplace, {}));
+    EXPECT_EQ(undone.renamedBack.size(), 2u);
+    ASSERT_EQ(undone.failures.size(), 1u);
+    EXPECT_EQ(undone.failures[0].reason, "wood.1002.tif is not the file the batch renamed: it changed since the batch");
+    EXPECT_EQ(files.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1002.tif", "caf\xE9_u1_v2.tif"}));
 }
 
 TEST(RunEnd, EveryEntrysBitAndTheFlagsComeBack)
