@@ -108,6 +108,26 @@ constexpr std::uint64_t placeholderInode = 0xFFFFFFFF;
 // share's clock a little behind.
 constexpr std::int64_t recordSlackSeconds = 2;
 
+// What statx showed of a file, as undo compares it: platform::FileIdentity without its
+// device, and 24 bytes smaller, as a batch of a million files holds a million of them.
+struct FileStatus {
+    explicit FileStatus(const platform::FileIdentity& identity)
+        : inode(identity.inode), size(identity.size), modified(identity.modified), changed(identity.changed),
+          bornAt(identity.born.value_or(0)), links(identity.links), regular(identity.regular), hasBorn(identity.born.has_value())
+    {
+    }
+    std::optional<std::int64_t> born() const { return hasBorn ? std::optional(bornAt) : std::nullopt; }
+
+    std::uint64_t inode;
+    std::uint64_t size;
+    std::int64_t modified;
+    std::int64_t changed;
+    std::int64_t bornAt;
+    std::uint32_t links;
+    bool regular;
+    bool hasBorn;
+};
+
 // One folder of the batch as undo sees it.
 struct UndoFolder {
     std::string problem; // why nothing in it can go back, or empty
@@ -119,7 +139,7 @@ struct UndoFolder {
     // The journal's names that statx finds, each with a number of its own (an index into
     // statuses, plus one) in place of an inode.
     platform::FolderNames found;
-    std::vector<platform::FileIdentity> statuses;
+    std::vector<FileStatus> statuses;
 };
 
 // Opens folder for looking at single names, once; false, with its problem set, when it
@@ -154,7 +174,7 @@ void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::u
             if (folder.found.contains(name))
                 continue;
             if (const std::optional<platform::FileIdentity> status = platform::identityOf(calls, folder.open.fd(), std::string(name))) {
-                folder.statuses.push_back(*status);
+                folder.statuses.emplace_back(*status);
                 folder.found.add(name, folder.statuses.size());
             }
         }
@@ -238,7 +258,7 @@ private:
     }
     bool identityKnown() const { return knownInode() || m_entry.stamp || m_entry.born; }
 
-    const platform::FileIdentity& statusOf(std::string_view name) const { return m_folder.statuses[m_view.inode(name) - 1]; }
+    const FileStatus& statusOf(std::string_view name) const { return m_folder.statuses[m_view.inode(name) - 1]; }
 
     // Whether name, present in the view, holds the file the batch planned to rename, as
     // the journal knows it from before the rename: the inode (not after a remount), and
@@ -246,12 +266,12 @@ private:
     // a journal of an old version that knows none of them takes any file.
     bool isPlannedFile(std::string_view name) const
     {
-        const platform::FileIdentity& now = statusOf(name);
+        const FileStatus& now = statusOf(name);
         if (knownInode() && !m_folder.remounted && now.inode != m_entry.inode)
             return false;
         const bool stampSame = m_entry.stamp && now.size == m_entry.stamp->size && now.modified == m_entry.stamp->modified;
-        if (m_entry.born && now.born)
-            return *m_entry.born == *now.born && (!m_folder.remounted || stampSame);
+        if (m_entry.born && now.hasBorn)
+            return *m_entry.born == now.bornAt && (!m_folder.remounted || stampSame);
         if (m_entry.stamp)
             return stampSame;
         // The inode alone, or nothing at all: no volume mounted anew is taken on it.
@@ -268,13 +288,13 @@ private:
         if (!m_renamedAs)
             return isPlannedFile(name);
         const RenamedAs& as = *m_renamedAs;
-        const platform::FileIdentity& now = statusOf(name);
+        const FileStatus& now = statusOf(name);
         // Noted before the link, the number is the old name's: a share gives the link its own.
         if (!m_folder.remounted && as.step != RenamedAs::Step::Linking && now.inode != as.inode)
             return false;
         const bool stampSame = now.size == as.stamp.size && now.modified == as.stamp.modified;
-        if (as.born && now.born)
-            return *as.born == *now.born && (!m_folder.remounted || stampSame);
+        if (as.born && now.hasBorn)
+            return *as.born == now.bornAt && (!m_folder.remounted || stampSame);
         // Noted between a link and its unlink, the change time is of before the unlink.
         return stampSame && (as.linkOnly() || now.changed == as.changed);
     }
@@ -290,7 +310,7 @@ private:
             return false;
         // Noted before the link, the number is the old name's, which must still hold it.
         const RenamedAs& as = *m_renamedAs;
-        const platform::FileIdentity& now = statusOf(m_entry.newName);
+        const FileStatus& now = statusOf(m_entry.newName);
         const std::uint64_t number = as.step == RenamedAs::Step::Linking ? statusOf(m_entry.oldName).inode : now.inode;
         if (number != as.inode || now.size != as.stamp.size || now.modified != as.stamp.modified ||
             !isPlannedFile(m_entry.oldName) || !openForStatus(m_folder, m_recorded))
@@ -303,7 +323,7 @@ private:
     {
         if (!m_view.unmoved(name))
             return false;
-        const platform::FileIdentity& status = statusOf(name);
+        const FileStatus& status = statusOf(name);
         if (!status.regular || status.links != 1 || (status.size != 0 && status.size != platform::placeholderContent(forName).size()))
             return false;
         return openForStatus(m_folder, m_recorded) &&
@@ -420,14 +440,12 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         case Step::FinishRecordedLink:
         case Step::Finish:
             if (decided == Step::Finish || decided == Step::FinishRecordedLink)
-                finishRows.push_back(undo.queue.size());
+                finishRows.push_back(undo.entries.size());
             if (decided == Step::FinishRecordedLink)
-                bytesRows.push_back(undo.queue.size());
+                bytesRows.push_back(undo.entries.size());
             [[fallthrough]];
         case Step::Back:
-            undo.queue.append(folder, entry.newName);
-            undo.entries.push_back(static_cast<std::uint32_t>(index));
-            oldNames.push_back(entry.oldName);
+            undo.entries.push_back(static_cast<std::uint32_t>(index)); // its row of the queue, made below
             views[folder].move(entry.newName, entry.oldName);
             break;
         case Step::NeverRenamed:
@@ -447,10 +465,16 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
 
     // 3. The same plan and order as any batch, told which rows are renames cut short to
     //    finish; what it still leaves alone is a problem. What the steps needed goes
-    //    first, so that a large batch is not held twice over.
-    recorded = {};
+    //    before the queue is made, and the journal's entries once it is, so that a large
+    //    batch is not held twice over.
     std::vector<FolderView>().swap(views);
     std::vector<UndoFolder>().swap(folders);
+    for (const std::uint32_t index : undo.entries) {
+        const JournalEntry entry = recorded.entries[index];
+        undo.queue.append(folderIndex[entry.folder], entry.newName);
+        oldNames.push_back(entry.oldName);
+    }
+    recorded = {};
     FinishRows finish;
     for (const std::size_t row : finishRows)
         finish.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
