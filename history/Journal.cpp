@@ -553,7 +553,7 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
     if (batch->summary.end)
         batch->renamedByRun = batch->summary.end->renamed;
     if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok())
-        batch->renamedAs = decodeRenamedRecords(*renamed, batch->entries.size());
+        batch->renamedAs = RenamedRecords(decodeRenamedRecords(*renamed, batch->entries.size()));
     return batch;
 }
 

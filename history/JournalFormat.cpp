@@ -494,6 +494,42 @@ void JournalEntries::push_back(const JournalEntry& entry)
 
 void JournalEntries::clear() { *this = JournalEntries(); }
 
+RenamedRecords::RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry)
+{
+    const std::size_t count = byEntry.size();
+    m_flags.reserve(count);
+    m_inodes.reserve(count);
+    m_sizes.reserve(count);
+    m_modified.reserve(count);
+    m_changed.reserve(count);
+    m_born.reserve(count);
+    for (const std::optional<RenamedAs>& renamed : byEntry) {
+        const RenamedAs as = renamed.value_or(RenamedAs{});
+        m_flags.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(as.step) | (renamed ? Present : 0) |
+                                                    (as.born ? HasBorn : 0)));
+        m_inodes.push_back(as.inode);
+        m_sizes.push_back(as.stamp.size);
+        m_modified.push_back(as.stamp.modified);
+        m_changed.push_back(as.changed);
+        m_born.push_back(as.born.value_or(0));
+    }
+}
+
+std::optional<RenamedAs> RenamedRecords::operator[](std::size_t entry) const
+{
+    const std::uint8_t flags = m_flags[entry];
+    if (!(flags & Present))
+        return std::nullopt;
+    RenamedAs as;
+    as.step = static_cast<RenamedAs::Step>(flags & 3);
+    as.inode = m_inodes[entry];
+    as.stamp = {m_sizes[entry], m_modified[entry]};
+    as.changed = m_changed[entry];
+    if (flags & HasBorn)
+        as.born = m_born[entry];
+    return as;
+}
+
 std::string encodeRunEnd(const RunEnd& end)
 {
     Writer out;

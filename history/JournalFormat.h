@@ -86,6 +86,26 @@ struct RenamedAs {
     bool operator==(const RenamedAs&) const = default;
 };
 
+// What stood under each entry's new name once the run renamed it, by entry, where the
+// run recorded it: 41 bytes an entry, each number in an array of its own.
+class RenamedRecords {
+public:
+    RenamedRecords() = default;
+    explicit RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry);
+    std::size_t size() const { return m_flags.size(); }
+    bool empty() const { return m_flags.empty(); }
+    std::optional<RenamedAs> operator[](std::size_t entry) const;
+
+private:
+    enum : std::uint8_t { Present = 4, HasBorn = 8 }; // beside the step, in the low two bits
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::uint64_t> m_inodes;
+    std::vector<std::uint64_t> m_sizes;
+    std::vector<std::int64_t> m_modified;
+    std::vector<std::int64_t> m_changed;
+    std::vector<std::int64_t> m_born;
+};
+
 // The entries of a recorded batch, kept compact: every name in one buffer, each number in
 // an array of its own, so that a batch of a million files is held in about the bytes of
 // its names and 50 bytes a file more. An entry read is a value whose names point into the list.
@@ -128,7 +148,7 @@ struct RecordedBatch {
     std::vector<bool> renamedByRun;
     // By entry: what stood under its new name right after the run renamed it, where the
     // run recorded it; empty when no record was read.
-    std::vector<std::optional<RenamedAs>> renamedAs;
+    RenamedRecords renamedAs;
 };
 
 // Everything a journal says before its entries.

@@ -218,7 +218,7 @@ enum class Step {
 // renames' steps leave them.
 class EntryCheck {
 public:
-    EntryCheck(const JournalEntry& entry, const std::optional<RenamedAs>& renamedAs, UndoFolder& folder, const FolderView& view,
+    EntryCheck(const JournalEntry& entry, std::optional<RenamedAs> renamedAs, UndoFolder& folder, const FolderView& view,
                const batch::QueueFolder& recorded, const platform::FileSystemCalls& calls, std::int64_t recordedAt)
         : m_entry(entry), m_renamedAs(renamedAs), m_folder(folder), m_view(view), m_recorded(recorded), m_calls(calls),
           m_recordedAt(recordedAt)
@@ -358,7 +358,7 @@ private:
     }
 
     const JournalEntry& m_entry;
-    const std::optional<RenamedAs>& m_renamedAs;
+    const std::optional<RenamedAs> m_renamedAs;
     UndoFolder& m_folder;
     const FolderView& m_view;
     const batch::QueueFolder& m_recorded;
@@ -406,7 +406,6 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         views.emplace_back(folders[folder].found);
     const bool runKnown = recorded.renamedByRun.size() == recorded.entries.size();
     const bool renamesKnown = recorded.renamedAs.size() == recorded.entries.size();
-    const std::optional<RenamedAs> noRecord;
     platform::NameList oldNames;
     std::vector<std::size_t> finishRows;
     std::vector<std::size_t> bytesRows; // of those, the ones known by a link the run noted
@@ -426,7 +425,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             problem(folders[folder].problem, batch::badFolderCode);
             continue;
         }
-        const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : noRecord, folders[folder], views[folder],
+        const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : std::nullopt, folders[folder], views[folder],
                                undo.queue.folder(folder), disk.calls, recorded.summary.time);
         const Step decided = check.decide();
         switch (decided) {
