@@ -450,7 +450,7 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     return batch;
 }
 
-JournalEntry JournalEntries::operator[](std::size_t i) const
+const JournalEntry JournalEntries::operator[](std::size_t i) const
 {
     const std::size_t start = i == 0 ? 0 : static_cast<std::size_t>(m_ends[i - 1]);
     const std::string_view names(m_names.data() + start, static_cast<std::size_t>(m_ends[i]) - start);

@@ -113,7 +113,8 @@ class JournalEntries {
 public:
     std::size_t size() const { return m_folders.size(); }
     bool empty() const { return m_folders.empty(); }
-    JournalEntry operator[](std::size_t i) const;
+    // const, so that an assignment to a field of an entry read does not compile.
+    const JournalEntry operator[](std::size_t i) const;
     // Makes room for entries whose names take nameBytes together.
     void reserve(std::size_t entries, std::size_t nameBytes);
     void push_back(const JournalEntry& entry);

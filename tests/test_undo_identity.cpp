@@ -118,8 +118,14 @@ protected:
         }
         platform::Result<history::RecordedBatch> recorded = journal.load(*id);
         EXPECT_TRUE(recorded.ok()) << recorded.error().text();
-        for (std::size_t entry = 0; entry < recorded->entries.size() && entry < stamps.size(); ++entry)
-            recorded->entries[entry].stamp = stamps[entry];
+        history::JournalEntries stamped;
+        for (std::size_t i = 0; i < recorded->entries.size(); ++i) {
+            history::JournalEntry entry = recorded->entries[i];
+            if (i < stamps.size())
+                entry.stamp = stamps[i];
+            stamped.push_back(entry);
+        }
+        recorded->entries = std::move(stamped);
         return std::move(*recorded);
     }
 
