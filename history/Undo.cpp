@@ -16,13 +16,74 @@ namespace history {
 
 namespace {
 
-// The names of one folder as undo steps back through the batch: the listing, with the
-// changes of the steps already decided on top. Each name has a place: its index in the
-// listing, or after those, its index among the names the steps brought in; what the
-// steps did to each place is kept in arrays by place rather than in a map by name.
+constexpr std::uint32_t None = platform::FolderNames::NotListed;
+
+// The journal's names that statx finds in one folder, each with a number of its own (an
+// index into the folder's statuses, plus one; 0 for none). A name the folder's listing
+// has, byte for byte, is kept by its place in the listing, so that a large batch's names
+// are not copied again; the rest (a file made since the listing) in a table of their own.
+// Places: the listing's, then those of the table.
+class FoundNames {
+public:
+    void useListing(const platform::FolderNames& listing)
+    {
+        m_listing = &listing;
+        m_byListed.assign(listing.size(), 0);
+    }
+    std::uint32_t size() const { return listedCount() + static_cast<std::uint32_t>(m_extra.size()); }
+    // The place of name, found or not, or None.
+    std::uint32_t placeOf(std::string_view name) const
+    {
+        if (const std::uint32_t listed = listedPlaceOf(name); listed != None)
+            return listed;
+        const std::uint32_t extra = m_extra.indexOf(name);
+        return extra == None ? None : listedCount() + extra;
+    }
+    // The number of what statx found at place, or 0.
+    std::uint64_t numberAt(std::uint32_t place) const
+    {
+        return place < listedCount() ? m_byListed[place] : m_extra.inodeAt(place - listedCount());
+    }
+    bool contains(std::string_view name) const
+    {
+        const std::uint32_t place = placeOf(name);
+        return place != None && numberAt(place) != 0;
+    }
+    void add(std::string_view name, std::uint64_t number)
+    {
+        if (const std::uint32_t listed = listedPlaceOf(name); listed != None)
+            m_byListed[listed] = static_cast<std::uint32_t>(number);
+        else
+            m_extra.add(name, number);
+    }
+
+private:
+    std::uint32_t listedCount() const { return static_cast<std::uint32_t>(m_byListed.size()); }
+    // The listing's place of the very name (a listing that folds case finds others too).
+    std::uint32_t listedPlaceOf(std::string_view name) const
+    {
+        if (!m_listing)
+            return None;
+        const std::uint32_t index = m_listing->indexOf(name);
+        return index != None && m_listing->nameAt(index) == name ? index : None;
+    }
+
+    const platform::FolderNames* m_listing = nullptr;
+    std::vector<std::uint32_t> m_byListed; // by the listing's place
+    platform::FolderNames m_extra;
+};
+
+// The names of one folder as undo steps back through the batch: those statx found, with
+// the changes of the steps already decided on top. Each name has a place: its place
+// among the found names, or after those, its index among the names the steps brought in;
+// what the steps did to each place is kept in arrays by place rather than in a map by name.
 class FolderView {
 public:
-    explicit FolderView(const platform::FolderNames& listed) : m_listed(listed), m_state(listed.size(), AsListed) {}
+    explicit FolderView(const FoundNames& found) : m_found(found), m_state(found.size())
+    {
+        for (std::uint32_t place = 0; place < found.size(); ++place)
+            m_state[place] = found.numberAt(place) != 0 ? AsListed : Gone;
+    }
 
     bool has(std::string_view name) const
     {
@@ -36,12 +97,12 @@ public:
             return 0;
         return m_state[place] == MovedIn ? m_movedIn.at(place) : firstInode(place);
     }
-    // Whether name holds the very file it holds on disk: listed, and no step moved
+    // Whether name holds the very file it holds on disk: found, and no step moved
     // another file there or this one away.
     bool unmoved(std::string_view name) const
     {
         const std::uint32_t place = placeOf(name);
-        return place < listedCount() && m_state[place] == AsListed;
+        return place < foundCount() && m_state[place] == AsListed;
     }
     void move(std::string_view from, std::string_view to)
     {
@@ -66,28 +127,27 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t None = platform::FolderNames::NotListed;
     enum : std::uint8_t {
-        AsListed, // there, holding the file it was listed or brought in with
-        Gone,     // moved away
+        AsListed, // there, holding the file it was found or brought in with
+        Gone,     // moved away, or not found
         MovedIn,  // there, holding the file of m_movedIn
     };
-    std::uint32_t listedCount() const { return static_cast<std::uint32_t>(m_listed.size()); }
+    std::uint32_t foundCount() const { return m_found.size(); }
     std::uint32_t placeOf(std::string_view name) const
     {
-        if (const std::uint32_t index = m_listed.indexOf(name); index != None)
-            return index;
+        if (const std::uint32_t place = m_found.placeOf(name); place != None)
+            return place;
         const std::uint32_t added = m_added.indexOf(name);
-        return added == None ? None : listedCount() + added;
+        return added == None ? None : foundCount() + added;
     }
-    // The file a place was listed or brought in with.
+    // The file a place was found or brought in with (0: none).
     std::uint64_t firstInode(std::uint32_t place) const
     {
-        return place < listedCount() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
+        return place < foundCount() ? m_found.numberAt(place) : m_added.inodeAt(place - foundCount());
     }
 
-    const platform::FolderNames& m_listed;
-    platform::FolderNames m_added;     // names the listing lacks, with the file first moved to each
+    const FoundNames& m_found;
+    platform::FolderNames m_added;     // names not found, with the file first moved to each
     std::vector<std::uint8_t> m_state; // by place
     std::unordered_map<std::uint32_t, std::uint64_t> m_movedIn; // by place: a file other than its first
 };
@@ -138,7 +198,7 @@ struct UndoFolder {
     platform::Folder open; // for statx, opened when first needed
     // The journal's names that statx finds, each with a number of its own (an index into
     // statuses, plus one) in place of an inode.
-    platform::FolderNames found;
+    FoundNames found;
     std::vector<FileStatus> statuses;
 };
 
@@ -396,6 +456,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         folders[folder].problem = folderProblem(listed.folders[folder]);
         folders[folder].trusted = listed.folders[folder].volume.listedInodesTrusted;
         folders[folder].remounted = remounted[folder];
+        folders[folder].found.useListing(listed.folders[folder].names);
     }
     statJournalNames(folders, folderIndex, recorded, undo.queue.folders(), disk.calls);
 
