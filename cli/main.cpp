@@ -345,7 +345,8 @@ int undoLatest(const cli::Options& options, platform::Output& output)
     } else {
         RunPrinting printing(options, output, printer, undo.plan);
         platform::catchInterrupt(true);
-        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run);
+        // The files renamed back are printed as they go, and counted: no list of them is kept.
+        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run, false);
         platform::catchInterrupt(false);
         printing.finish();
         const history::UndoResult& result = outcome.result;
@@ -356,7 +357,7 @@ int undoLatest(const cli::Options& options, platform::Output& output)
             writeError(cli::lineSafe(outcome.markError.text()));
             ++failed;
         }
-        renamed = result.renamedBack.size();
+        renamed = result.renamedBackCount;
         failed += failedOf(result);
         notTried = result.notTried;
         wasInterrupted = result.cancelled;

@@ -551,13 +551,15 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     return undo;
 }
 
-UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
+UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run, bool listEach)
 {
     UndoResult result;
     result.failures = plan.problems;
     result.notRenamed = plan.notRenamed;
-    result.renamedBack.reserve(run.renamed.size());
-    for (const batch::RenamedFile& file : run.renamed)
+    result.renamedBackCount = run.renamed.size();
+    if (listEach)
+        result.renamedBack.reserve(run.renamed.size());
+    for (const batch::RenamedFile& file : listEach ? run.renamed : std::vector<batch::RenamedFile>())
         result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),
                                       std::string(plan.plan.newName(file.row)),
                                       file.row < plan.entries.size() ? plan.entries[file.row] : 0});
