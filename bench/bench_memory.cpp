@@ -67,7 +67,8 @@ double peakPerFile(std::size_t files, const std::function<void()>& work)
     return 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
 }
 
-// Renames every file of folder as the tool does, then undoes it, and prints the peak of each.
+// Renames every file of folder as the tool does, then undoes it as the tool does (counting
+// the files renamed back; the window lists them too), and prints the peak of each.
 void renameAndUndo(const std::string& folder, std::size_t files, const history::Journal& journal)
 {
     const double rename = peakPerFile(files, [&] {
@@ -87,7 +88,7 @@ void renameAndUndo(const std::string& folder, std::size_t files, const history::
         if (!prepared.ready() || prepared.plan.plan.order.size() != files)
             throw std::runtime_error("the undo would not rename every file back");
         planned = 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
-        if (actions::runUndo(journal, prepared).result.renamedBack.size() != files)
+        if (actions::runUndo(journal, prepared, {}, false).result.renamedBackCount != files)
             throw std::runtime_error("the undo did not rename every file back");
     });
     std::printf("one folder of %zu files renamed: %.0f B per file; undone: %.0f B per file (%.2f x the rename, target <= 160 B),"
