@@ -339,9 +339,11 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
         const std::string path = pathOf(*id, journalSuffix);
         platform::Result<platform::FileLock> lock = platform::FileLock::take(path, platform::FileLock::Kind::Shared);
         const platform::Result<bool> there = platform::fileExists(path);
-        if (!lock.ok() || !there.ok() || !*there)
+        if (!lock.ok() || !there.ok() || !*there) {
+            platform::removeFile(path); // nothing of it ran
             return (!lock.ok() ? lock.error() : !there.ok() ? there.error() : platform::Error(ENOENT))
                 .within("cannot keep the journal " + path);
+        }
         *running = std::move(*lock);
     }
     prune();
