@@ -554,7 +554,7 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
     batch->summary.end = runEndAt(pathOf(id, endSuffix), batch->entries.size());
     if (batch->summary.end)
         batch->renamedByRun = batch->summary.end->renamed;
-    if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok())
+    if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok() && !renamed->empty())
         batch->renamedAs = RenamedRecords(decodeRenamedRecords(*renamed, batch->entries.size()));
     return batch;
 }

@@ -496,6 +496,9 @@ void JournalEntries::clear() { *this = JournalEntries(); }
 
 RenamedRecords::RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry)
 {
+    // No record at all (a run that noted none, as on most volumes) is no list either.
+    if (std::none_of(byEntry.begin(), byEntry.end(), [](const std::optional<RenamedAs>& renamed) { return renamed.has_value(); }))
+        return;
     const std::size_t count = byEntry.size();
     m_flags.reserve(count);
     m_inodes.reserve(count);

@@ -87,7 +87,8 @@ struct RenamedAs {
 };
 
 // What stood under each entry's new name once the run renamed it, by entry, where the
-// run recorded it: 41 bytes an entry, each number in an array of its own.
+// run recorded it: 41 bytes an entry, each number in an array of its own; empty where it
+// recorded none.
 class RenamedRecords {
 public:
     RenamedRecords() = default;
