@@ -557,10 +557,12 @@ UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run, bool listE
     result.failures = plan.problems;
     result.notRenamed = plan.notRenamed;
     result.renamedBackCount = run.renamed.size();
-    if (listEach)
+    if (listEach) {
+        result.folders = plan.queue.folders(); // before the files that refer to them
         result.renamedBack.reserve(run.renamed.size());
+    }
     for (const batch::RenamedFile& file : listEach ? run.renamed : std::vector<batch::RenamedFile>())
-        result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),
+        result.renamedBack.push_back({std::cref(result.folders[plan.queue[file.row].folder]), std::string(plan.queue[file.row].name),
                                       std::string(plan.plan.newName(file.row)),
                                       file.row < plan.entries.size() ? plan.entries[file.row] : 0});
     for (batch::Failure& failure : run.failures) {

@@ -358,7 +358,7 @@ TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
 
     const history::UndoResult second = undoLatest(history::Journal(state.file("tile2udim")));
     ASSERT_EQ(second.renamedBack.size(), 1u);
-    EXPECT_EQ(second.renamedBack[0].folder.path, files.path());
+    EXPECT_EQ(second.renamedBack[0].folder.get().path, files.path());
     EXPECT_EQ(second.renamedBack[0].name, "b.1001.tif");
     EXPECT_EQ(second.renamedBack[0].oldName, "b_u1_v1.tif");
     EXPECT_EQ(files.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
