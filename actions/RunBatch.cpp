@@ -38,7 +38,8 @@ BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, co
     const platform::Result<platform::FileLock> lock =
         plan.order.empty() ? platform::Result<platform::FileLock>(platform::FileLock())
                            : journal.lock(platform::FileLock::Kind::Shared, options.waiting);
-    const platform::Result<std::string> id = journal.record(queue, plan, disk, tool);
+    platform::FileLock running; // the journal's own, so that no pruning removes it while the batch runs
+    const platform::Result<std::string> id = journal.record(queue, plan, disk, tool, &running);
     if (!id.ok()) {
         outcome.historyError = id.error();
         if (!options.cannotRecord || !options.cannotRecord(outcome.historyError)) {

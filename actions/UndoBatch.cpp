@@ -99,15 +99,16 @@ UndoPreparation prepareUndo(const history::Journal& journal, const std::string& 
     return prepared;
 }
 
-UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options)
+UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options,
+                    bool listEach)
 {
     UndoOutcome outcome;
     const history::UndoPlan& plan = prepared.plan;
-    outcome.result = history::undoResultOf(plan, renameFolders(plan.queue, plan.plan, options));
+    outcome.result = history::undoResultOf(plan, renameFolders(plan.queue, plan.plan, options), listEach);
     const history::UndoResult& result = outcome.result;
     if (result.finished() && result.failures.empty())
         outcome.markError = journal.markUndone(prepared.batch->id);
-    else if (!result.renamedBack.empty())
+    else if (result.renamedBackCount != 0)
         outcome.markError = journal.markUndoneInPart(prepared.batch->id);
     prepared.lock = {};
     return outcome;

@@ -63,6 +63,8 @@ struct UndoOutcome {
 // nothing left behind, so that the next undo goes one batch further back; an undo that
 // renamed some back but was stopped or left files behind marks it undone in part, and
 // the next undo tries the rest again.
-UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options = {});
+// With listEach false, the files renamed back are counted in the result, not listed.
+UndoOutcome runUndo(const history::Journal& journal, const UndoPreparation& prepared, const RunOptions& options = {},
+                    bool listEach = true);
 
 } // namespace actions

@@ -1,17 +1,24 @@
 // The peak memory of the tool's path (list, plan, journal; nothing renamed) per file, for a
-// tree of many small folders and for one large folder, and prints it in bytes per file.
-//   bench_memory [FOLDERS FILES_PER_FOLDER LARGE_FOLDER_FILES]   (default 10000 20 1000000)
+// tree of many small folders and for one large folder, and prints it in bytes per file;
+// then, on one folder of UNDO_FILES, a batch's whole run (list, plan, journal, renames)
+// against its undo's (journal read, plan, renames back), each in a process of its own,
+// with their ratio.
+//   bench_memory [FOLDERS FILES_PER_FOLDER LARGE_FOLDER_FILES [UNDO_FILES]]
+//   (default 10000 20 1000000, UNDO_FILES as LARGE_FOLDER_FILES)
 // Each case runs in a process of its own, so that neither starts on the other's heap; its
 // peak is the resident high-water mark (VmHWM), reset once the files exist, less what was
 // resident then.
 #include "BenchSupport.h"
 #include "actions/PlanQueue.h"
+#include "actions/RunBatch.h"
+#include "actions/UndoBatch.h"
 #include "cli/FileListing.h"
 #include "history/Journal.h"
 #include "platform/fs/Memory.h"
 
 #include <fstream>
 #include <functional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +60,15 @@ double bytesPerFile(const std::string& root, std::size_t files, const history::J
     return 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
 }
 
+// Runs work and returns its peak bytes beyond what was resident before, per file.
+double peakPerFile(std::size_t files, const std::function<void()>& work)
+{
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    work();
+    return 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
+}
+
 std::size_t argumentOr(int argc, char** argv, int at, std::size_t otherwise)
 {
     return argc > at ? static_cast<std::size_t>(std::stoul(argv[at])) : otherwise;
@@ -73,6 +89,45 @@ void inChild(const std::function<void()>& work)
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("a measurement failed");
+}
+
+// Renames every file of folder as the tool does, then undoes it as the tool does (counting
+// the files renamed back; the window lists them too), each in a process of its own, and
+// prints the peak of each.
+void renameAndUndo(const std::string& folder, std::size_t files, const history::Journal& journal)
+{
+    // What the two children measured: the rename, the undo, the undo until it is planned.
+    void* const map = ::mmap(nullptr, 3 * sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        throw std::runtime_error("mmap failed");
+    double* const peaks = static_cast<double*>(map);
+    inChild([&] {
+        peaks[0] = peakPerFile(files, [&] {
+            cli::FileListing listing;
+            if (cli::listPaths({folder}, false, 1, listing).failed() || listing.queue.size() != files)
+                throw std::runtime_error("the listing did not find every file");
+            actions::PlannedBatch planned = actions::planQueue(listing.queue, naming::Conversion{}, listing.disk, journal);
+            const actions::BatchOutcome done =
+                actions::runBatch(journal, "bench_memory", listing.queue, planned.plan, std::move(planned.disk));
+            if (done.result.renamed.size() != files)
+                throw std::runtime_error("the batch did not rename every file");
+        });
+    });
+    inChild([&] {
+        peaks[1] = peakPerFile(files, [&] {
+            const long before = statusKb("VmRSS:");
+            const actions::UndoPreparation prepared = actions::prepareUndo(journal);
+            if (!prepared.ready() || prepared.plan.plan.order.size() != files)
+                throw std::runtime_error("the undo would not rename every file back");
+            peaks[2] = 1024.0 * static_cast<double>(statusKb("VmHWM:") - before) / static_cast<double>(files);
+            if (actions::runUndo(journal, prepared, {}, false).result.renamedBackCount != files)
+                throw std::runtime_error("the undo did not rename every file back");
+        });
+    });
+    std::printf("one folder of %zu files renamed: %.0f B per file; undone: %.0f B per file (%.2f x the rename, target <= 160 B),"
+                " %.0f B of it until the undo is planned\n",
+                files, peaks[0], peaks[1], peaks[1] / peaks[0], peaks[2]);
+    ::munmap(map, 3 * sizeof(double));
 }
 
 } // namespace
@@ -102,5 +157,11 @@ int main(int argc, char** argv)
         std::printf("one folder of %zu files: %.0f B per file (target <= 150)\n", large,
                     bytesPerFile(one.path(), large, journal));
     });
+    const std::size_t undone = argumentOr(argc, argv, 4, large);
+    {
+        const bench::Folder one;
+        bench::createFiles(one.path(), bench::tileNames(undone));
+        renameAndUndo(one.path(), undone, journal);
+    }
     return 0;
 }

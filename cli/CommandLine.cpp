@@ -22,6 +22,7 @@ enum LongOnly {
     SetsOption,
     UndoOption,
     HistoryOption,
+    VerifyOption,
     NoHistoryOption,
     FilesFromOption,
     JsonOption,
@@ -113,6 +114,12 @@ constexpr OptionEntry options[] = {
      "each of its renames, renamed by its run or not and\n"
      "undone or not, as far as the history knows",
      "list the recent batches (or the renames of batch ID)", HistoryOption},
+    {"verify", 0, Argument::None, nullptr, Value::None, Operands::Nothing,
+     "with --history: read every byte of each journal,\n"
+     "not its header alone, and list a batch whose\n"
+     "journal is damaged anywhere as damaged, with why\n"
+     "(exit status 1 then)",
+     "with --history, read each journal whole and say the damaged", VerifyOption},
     {"apply", 0, Argument::Required, "PLAN", Value::File, Operands::Nothing,
      "rename exactly the renames of PLAN, the output of\n"
      "-n --json, from the same working folder: each only\n"
@@ -255,6 +262,9 @@ CommandLine parseCommandLine(int argc, char** argv)
             if (optarg)
                 options.historyId = optarg;
             break;
+        case VerifyOption:
+            options.verify = true;
+            break;
         case ApplyOption:
             options.applyPlan = optarg;
             if (options.applyPlan.empty())
@@ -292,6 +302,9 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.paths.assign(args.begin() + optind, args.begin() + count);
+    const std::string_view verifyAlone = "--verify goes with --history alone, which then reads every journal whole";
+    if (options.verify && !options.history)
+        return refuse(verifyAlone);
     if (options.conversion.eachSetsBase && (options.check || options.undo || options.history))
         return refuse("-f uv-any renames and lists sets; --check, --undo and --history read no u/v base");
     if (options.conversion.eachSetsBase && options.conversion.to != naming::Form::Udim)
@@ -340,6 +353,8 @@ CommandLine parseCommandLine(int argc, char** argv)
             return refuse("invalid batch ID ''; --history lists the IDs");
         if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return refuse("invalid batch ID " + shellQuoted(id) + "; --history lists the IDs");
+        if (options.verify && !id.empty())
+            return refuse(verifyAlone);
         return command;
     }
     if (options.conversion.from == options.conversion.to && !options.listSets) {
@@ -369,7 +384,7 @@ std::string helpText()
     std::string text = "Usage: tile2udim-rename [OPTION]... PATH...\n"
                        "  or:  tile2udim-rename [OPTION]... --files0-from=FILE\n"
                        "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --undo [ID]\n"
-                       "  or:  tile2udim-rename [--json] --history [ID]\n"
+                       "  or:  tile2udim-rename [--json] --history [--verify | ID]\n"
                        "  or:  tile2udim-rename [-n] [-q] [-0] [--json] --apply=PLAN\n"
                        "Rename UV-tile textures from one tile naming to another, by default from u/v\n"
                        "names (wood_u1_v2.tif) to UDIM names (wood.1011.tif).\n"
@@ -436,7 +451,8 @@ std::string helpText()
             "\n"
             "Before renaming, the plan of the batch is written to the undo history in\n"
             "$XDG_STATE_HOME/tile2udim (~/.local/state/tile2udim), which keeps the last 100\n"
-            "batches of this tool and of the window tile2udim. Each --undo goes one batch\n"
+            "batches of this tool and of the window tile2udim, as far as they take 1 GiB\n"
+            "together (the latest batch whatever its size). Each --undo goes one batch\n"
             "further back, also after a batch that was stopped half-way; a batch whose\n"
             "files could not all go back stays to be undone. When the history cannot be\n"
             "written (or its folder is not the user's alone), nothing is renamed unless\n"

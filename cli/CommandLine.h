@@ -25,6 +25,7 @@ struct Options {
     bool noHistory = false; // --no-history: rename also when the undo history cannot be written
     bool history = false; // list the recorded batches
     std::string historyId; // --history ID: print that batch's renames
+    bool verify = false;   // --history --verify: read every journal whole
     std::string applyPlan; // --apply PLAN: the file of a reviewed plan (-n --json) to run
     bool nullSeparated = false; // -0: records as NUL-ended OLD and NEW, unquoted
     bool json = false;          // --json: records as one JSON object a line

@@ -254,18 +254,21 @@ int showHistory(const cli::Options& options, platform::Output& output)
 {
     if (!options.historyId.empty())
         return showBatch(options, output);
-    const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list();
+    const platform::Result<std::vector<history::BatchSummary>> batches = history::Journal().list(SIZE_MAX, options.verify);
     if (!batches.ok()) {
         writeError(cli::lineSafe(batches.error().text()));
         return cli::SomeFailed;
     }
     writeJsonHeader(options, output, "history");
-    for (const history::BatchSummary& batch : *batches)
+    bool damaged = false;
+    for (const history::BatchSummary& batch : *batches) {
         output.write(options.json ? historyJson(batch) : cli::lineSafe(historyLine(batch)) + '\n');
+        damaged = damaged || batch.error.failed();
+    }
     output.flush();
     if (output.failed())
         reportOutputFailure(output);
-    return output.failed() ? cli::SomeFailed : cli::Success;
+    return output.failed() || (options.verify && damaged) ? cli::SomeFailed : cli::Success;
 }
 
 // How the tool runs renames: as many folders at once as -j says, each rename's record
@@ -342,7 +345,8 @@ int undoLatest(const cli::Options& options, platform::Output& output)
     } else {
         RunPrinting printing(options, output, printer, undo.plan);
         platform::catchInterrupt(true);
-        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run);
+        // The files renamed back are printed as they go, and counted: no list of them is kept.
+        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run, false);
         platform::catchInterrupt(false);
         printing.finish();
         const history::UndoResult& result = outcome.result;
@@ -353,7 +357,7 @@ int undoLatest(const cli::Options& options, platform::Output& output)
             writeError(cli::lineSafe(outcome.markError.text()));
             ++failed;
         }
-        renamed = result.renamedBack.size();
+        renamed = result.renamedBackCount;
         failed += failedOf(result);
         notTried = result.notTried;
         wasInterrupted = result.cancelled;

@@ -212,17 +212,32 @@ void takeIdentity(const platform::Folder& folder, std::string_view name, bool tr
     entry.born = identity->born;
 }
 
-// What the history lists of the journal at path, every byte of it checked, so that a
-// journal damaged anywhere is listed as damaged.
-platform::Result<BatchSummary> summaryOf(const std::string& path)
+// What the history lists of the journal at path: from its header alone, or with whole,
+// every byte of it checked, so that a journal damaged anywhere is listed as damaged.
+platform::Result<BatchSummary> summaryOf(const std::string& path, bool whole)
 {
-    platform::Result<std::string> bytes = platform::readFile(path);
-    if (!bytes.ok())
-        return bytes.error().within("cannot read " + path);
-    platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
-    if (!batch.ok())
-        return batch.error();
-    return std::move(batch->summary);
+    if (whole) {
+        platform::Result<std::string> bytes = platform::readFile(path);
+        if (!bytes.ok())
+            return bytes.error().within("cannot read " + path);
+        platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
+        if (!batch.ok())
+            return batch.error();
+        return std::move(batch->summary);
+    }
+    const platform::Result<std::uint64_t> size = platform::fileSize(path);
+    if (!size.ok())
+        return size.error().within("cannot read " + path);
+    // A header is a few hundred bytes, more only for a batch of many folders.
+    for (std::size_t limit = 64 * 1024;; limit *= 4) {
+        const platform::Result<std::string> start = platform::readFileStart(path, limit);
+        if (!start.ok())
+            return start.error().within("cannot read " + path);
+        bool needMore = false;
+        platform::Result<BatchSummary> summary = decodeJournalHeader(*start, *size, &needMore);
+        if (!needMore || start->size() < limit)
+            return summary;
+    }
 }
 
 // The run's end recorded at path for a journal of entries, if it reads.
@@ -237,13 +252,14 @@ std::optional<RunEnd> runEndAt(const std::string& path, std::size_t entries)
     return std::move(*end);
 }
 
-// Batch id of the state folder as the history lists it: its journal's summary, or why
-// the journal cannot be read, with its run's end and whether it is undone.
-BatchSummary listedBatch(const std::string& folder, const std::string& id, const StateFiles& files)
+// Batch id of the state folder as the history lists it: its journal's summary (from the
+// header alone, or with whole from every byte), or why the journal cannot be read, with
+// its run's end and whether it is undone.
+BatchSummary listedBatch(const std::string& folder, const std::string& id, const StateFiles& files, bool whole = false)
 {
     const auto path = [&](std::string_view suffix) { return folder + "/" + id + std::string(suffix); };
     BatchSummary batch;
-    if (platform::Result<BatchSummary> read = summaryOf(path(journalSuffix)); read.ok()) {
+    if (platform::Result<BatchSummary> read = summaryOf(path(journalSuffix), whole); read.ok()) {
         batch = std::move(*read);
         if (files.ends.count(id) != 0)
             batch.end = runEndAt(path(endSuffix), batch.files);
@@ -281,7 +297,7 @@ std::string Journal::defaultFolder()
     return state.empty() ? std::string() : state + "/tile2udim";
 }
 
-Journal::Journal(std::string folder) : m_folder(std::move(folder)) {}
+Journal::Journal(std::string folder, std::uint64_t keptBytes) : m_folder(std::move(folder)), m_keptBytes(keptBytes) {}
 
 std::string Journal::pathOf(const std::string& id, std::string_view suffix) const
 {
@@ -301,7 +317,8 @@ platform::Error Journal::checkFolder() const
 }
 
 platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, const batch::Plan& plan,
-                                              const batch::DiskView& disk, std::string_view tool) const
+                                              const batch::DiskView& disk, std::string_view tool,
+                                              platform::FileLock* running) const
 {
     if (plan.order.empty())
         return std::string();
@@ -331,8 +348,22 @@ platform::Result<std::string> Journal::record(const batch::RenameQueue& queue, c
     platform::Result<std::string> id = writeNewJournal([&](const platform::WriteBytes& write) {
         return writeJournal(*header, plan.order.size(), entryAt, write);
     });
-    if (id.ok())
-        prune();
+    if (!id.ok())
+        return id;
+    if (running) {
+        // A pruning in another process removes a journal only while it holds its lock: one
+        // that went before this lock was taken is no longer there once it is.
+        const std::string path = pathOf(*id, journalSuffix);
+        platform::Result<platform::FileLock> lock = platform::FileLock::take(path, platform::FileLock::Kind::Shared);
+        const platform::Result<bool> there = platform::fileExists(path);
+        if (!lock.ok() || !there.ok() || !*there) {
+            platform::removeFile(path); // nothing of it ran
+            return (!lock.ok() ? lock.error() : !there.ok() ? there.error() : platform::Error(ENOENT))
+                .within("cannot keep the journal " + path);
+        }
+        *running = std::move(*lock);
+    }
+    prune();
     return id;
 }
 
@@ -357,8 +388,10 @@ platform::Result<std::string> Journal::writeNewJournal(const platform::ProduceCo
     }
 }
 
-// Removes the journals older than the newest `kept`, the markers of journals gone and the
-// temporaries of writes that were stopped; what cannot be removed stays until next time.
+// Removes the journals older than the newest `kept` and those beyond keptBytes (the
+// newest journal always stays), unless a batch's run still holds one; then the markers of
+// journals gone and the temporaries of writes that were stopped; what cannot be removed
+// stays until next time.
 void Journal::prune() const
 {
     const auto names = platform::fileNamesIn(m_folder);
@@ -366,10 +399,27 @@ void Journal::prune() const
         return;
     auto [journals, markers, partMarkers, ends, temporaries, renamedLogs] = stateFilesOf(*names);
     std::sort(journals.begin(), journals.end(), std::greater<>());
-    for (std::size_t i = kept; i < journals.size(); ++i)
-        platform::removeFile(pathOf(journals[i], journalSuffix));
-    if (journals.size() > kept)
-        journals.resize(kept);
+    std::uint64_t bytes = 0;
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < journals.size(); ++i) {
+        const std::string path = pathOf(journals[i], journalSuffix);
+        if (left.size() == i) {
+            for (const std::string_view suffix : {journalSuffix, renamedSuffix, endSuffix}) {
+                if (const platform::Result<std::uint64_t> size = platform::fileSize(pathOf(journals[i], suffix)); size.ok())
+                    bytes += *size;
+            }
+            if (i == 0 || (i < kept && bytes <= m_keptBytes)) {
+                left.push_back(journals[i]);
+                continue;
+            }
+        }
+        // Every older one goes too, but for the journal of a batch whose run holds its lock.
+        const platform::Result<platform::FileLock> lock =
+            platform::FileLock::take(path, platform::FileLock::Kind::Exclusive, {}, false);
+        if (lock.ok() ? platform::removeFile(path).failed() : lock.error().code() != ENOENT)
+            left.push_back(journals[i]);
+    }
+    journals = std::move(left);
     // A marker goes after its journal, so that no journal is ever left looking not undone.
     const auto removeOrphans = [&](const std::set<std::string>& ids, std::string_view suffix) {
         for (const std::string& id : ids) {
@@ -438,7 +488,7 @@ platform::Error Journal::recordEnd(const std::string& id, const RunEnd& end) con
     return {};
 }
 
-platform::Result<std::vector<BatchSummary>> Journal::list(std::size_t newest) const
+platform::Result<std::vector<BatchSummary>> Journal::list(std::size_t newest, bool whole) const
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
@@ -451,7 +501,7 @@ platform::Result<std::vector<BatchSummary>> Journal::list(std::size_t newest) co
     std::vector<BatchSummary> batches;
     batches.reserve(ids.size());
     for (const std::string& id : ids)
-        batches.push_back(listedBatch(m_folder, id, *files));
+        batches.push_back(listedBatch(m_folder, id, *files, whole));
     return batches;
 }
 
@@ -521,8 +571,8 @@ platform::Result<RecordedBatch> Journal::load(const std::string& id) const
     batch->summary.end = runEndAt(pathOf(id, endSuffix), batch->entries.size());
     if (batch->summary.end)
         batch->renamedByRun = batch->summary.end->renamed;
-    if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok())
-        batch->renamedAs = decodeRenamedRecords(*renamed, batch->entries.size());
+    if (const platform::Result<std::string> renamed = platform::readFile(pathOf(id, renamedSuffix)); renamed.ok() && !renamed->empty())
+        batch->renamedAs = RenamedRecords(decodeRenamedRecords(*renamed, batch->entries.size()));
     return batch;
 }
 

@@ -32,7 +32,9 @@ struct SkippedBatch {
     platform::Error why; // its journal cannot be read
 };
 
-// The journal files in one state folder, one per batch, the newest `kept` of them kept.
+// The journal files in one state folder, one per batch: the newest `kept` of them, as far
+// as they stay within keptBytes together (a journal with the records beside it), the
+// newest one whatever its size.
 // Every write reaches the disk before the call returns (temporary file, fsync, rename
 // into place, fsync of the folder), so a crash leaves each file whole or absent; a run's
 // end alone is written whole without the syncs, and a crash may leave it absent or empty,
@@ -40,12 +42,13 @@ struct SkippedBatch {
 class Journal {
 public:
     static constexpr std::size_t kept = 100;
+    static constexpr std::uint64_t defaultKeptBytes = std::uint64_t(1) << 30;
 
     // $XDG_STATE_HOME/tile2udim, or ~/.local/state/tile2udim when XDG_STATE_HOME is unset
     // or not an absolute path.
     static std::string defaultFolder();
 
-    explicit Journal(std::string folder = defaultFolder());
+    explicit Journal(std::string folder = defaultFolder(), std::uint64_t keptBytes = defaultKeptBytes);
     const std::string& folder() const { return m_folder; }
 
     // The state folder is used only while it is the user's own and no one else may write
@@ -59,9 +62,12 @@ public:
     // then unknown, and undo tells less surely which files of a chain of renames (one's
     // new name another's old) the batch never reached. Creates the state folder when
     // needed and drops the batches older than the newest `kept`. A plan with nothing to
-    // rename is not recorded: its id is empty.
+    // rename is not recorded: its id is empty. With running, the batch's run holds the
+    // lock of its journal in it until it lets it go at its end, and no pruning of another
+    // batch removes that journal meanwhile.
     platform::Result<std::string> record(const batch::RenameQueue& queue, const batch::Plan& plan,
-                                         const batch::DiskView& disk, std::string_view tool) const;
+                                         const batch::DiskView& disk, std::string_view tool,
+                                         platform::FileLock* running = nullptr) const;
 
     // The lock of the whole history (a flock of the state folder itself, made when
     // missing): a batch holds it shared from its record to its run's end, an
@@ -83,12 +89,14 @@ public:
     platform::Error recordEnd(const std::string& id, const RunEnd& end) const;
 
     // The newest `newest` recorded batches (all by default), newest first; the journals of
-    // older ones are not read. A journal that cannot be read is listed with its own error.
-    // The error says why the state folder cannot be read (a missing one is empty).
-    platform::Result<std::vector<BatchSummary>> list(std::size_t newest = SIZE_MAX) const;
+    // older ones are not read. Each journal's header alone is read, unless whole asks for
+    // every byte, so that damage past the header shows too (it shows anyway once the
+    // batch is loaded). A journal that cannot be read is listed with its own error. The
+    // error says why the state folder cannot be read (a missing one is empty).
+    platform::Result<std::vector<BatchSummary>> list(std::size_t newest = SIZE_MAX, bool whole = false) const;
 
-    // The newest batch not undone yet whose journal reads as list() reads it, if any; the
-    // older journals are not read.
+    // The newest batch not undone yet whose journal's header reads as list() reads it, if
+    // any; the older journals are not read.
     platform::Result<std::optional<BatchSummary>> latestNotUndone() const;
 
     // The ids of the batches not marked undone, newest first; their journals are not read.
@@ -115,6 +123,7 @@ private:
     void prune() const;
 
     std::string m_folder;
+    std::uint64_t m_keptBytes;
 };
 
 } // namespace history

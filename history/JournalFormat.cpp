@@ -1,23 +1,34 @@
 #include "history/JournalFormat.h"
 
+#include <algorithm>
 #include <optional>
 
 // A journal file, all integers little-endian, each text a u32 length and its bytes:
 //
-//   "tile2udim journal\n"  u32 version (3; 1 and 2 are still read)
+//   "tile2udim journal\n"  u32 version (4; 1 to 3 are still read)
 //   i64 time (seconds since 1970 UTC)   text tool
-//   the conversion (format 3 only): u8 0 for none, or u8 1 and u8 from, u8 to (0 uv,
-//                                   1 uv0, 2 udim), u8 UDIM separator ('.' or '_'),
-//                                   u8 each set's own base (0 or 1)
+//   the conversion (format 3 on): u8 0 for none, or u8 1 and u8 from, u8 to (0 uv,
+//                                 1 uv0, 2 udim), u8 UDIM separator ('.' or '_'),
+//                                 u8 each set's own base (0 or 1)
 //   u32 folder count, per folder:  text absolute path, u64 device, u64 inode
-//   u64 entry count, per entry:    u32 folder, u64 inode,
+//   u64 entry count
+//   format 4: u64 FNV-1a hash of every byte before it, so that the header reads alone
+//   per entry, formats 1 to 3:     u32 folder, u64 inode,
 //                                  format 2: u8 1 and u64 size, i64 modified (ns), or u8 0;
 //                                  format 3: u8 flags (1 stamp, 2 birth), then with 1 u64 size,
 //                                  i64 modified (ns), with 2 i64 birth time (ns);
 //                                  text old name, text new name
+//   per entry, format 4:           v folder, v inode, u8 flags (1 stamp, 2 birth), then with 1
+//                                  v size, i64 modified (ns), with 2 i64 birth time (ns);
+//                                  v length and the old name's bytes; the new name as
+//                                  what it shares with the old one: v length of their
+//                                  common start, v length of their common end (not
+//                                  overlapping the start), v length and the bytes between
 //   u64 FNV-1a hash of every byte before it
 //
-// Everything before the entries is the header, all that the history's list needs.
+// where v is an unsigned integer in 7-bit groups, least significant first, the high bit
+// set on every byte but the last (at most 10 bytes). Everything before the entries is
+// the header, all that the history's list needs.
 //
 // A run's end, in a file of its own beside the journal:
 //
@@ -36,17 +47,21 @@ namespace history {
 namespace {
 
 constexpr std::string_view magic = "tile2udim journal\n";
-constexpr std::uint32_t formatVersion = 3;
+constexpr std::uint32_t formatVersion = 4;
 constexpr std::uint32_t firstVersion = 1;   // entries without a stamp
 constexpr std::uint32_t stampedVersion = 2; // entries with a stamp or none
 constexpr std::uint32_t firstConversionVersion = 3; // the header holds the conversion
+constexpr std::uint32_t compactVersion = 4; // the header's own hash; entries of variable-length numbers, new names by the old
 constexpr std::uint8_t stampFlag = 1;
 constexpr std::uint8_t bornFlag = 2;
 constexpr std::size_t longestText = 1 << 20; // longer texts mean a damaged file
 constexpr std::size_t hashSize = 8;
 
-// An entry's integers and two lengths, its names empty.
-constexpr std::size_t smallestEntry(std::uint32_t version) { return version == firstVersion ? 20 : 21; }
+// An entry's integers and lengths, its names empty.
+constexpr std::size_t smallestEntry(std::uint32_t version)
+{
+    return version == firstVersion ? 20 : version < compactVersion ? 21 : 7;
+}
 
 constexpr std::string_view endMagic = "tile2udim run end\n";
 constexpr std::uint32_t endVersion = 1;
@@ -70,6 +85,12 @@ public:
     void u8(std::uint8_t value) { put(value, 1); }
     void u32(std::uint32_t value) { put(value, 4); }
     void u64(std::uint64_t value) { put(value, 8); }
+    void varint(std::uint64_t value)
+    {
+        for (; value >= 0x80; value >>= 7)
+            out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        out.push_back(static_cast<char>(value));
+    }
     void text(std::string_view bytes)
     {
         u32(static_cast<std::uint32_t>(bytes.size()));
@@ -131,7 +152,34 @@ public:
     std::uint8_t u8() { return static_cast<std::uint8_t>(get(1)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(get(4)); }
     std::uint64_t u64() { return get(8); }
+    std::uint64_t varint()
+    {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const std::uint64_t byte = get(1);
+            if (shift == 63 && byte > 1) // more than 64 bits
+                break;
+            value |= (byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0)
+                return value;
+        }
+        m_ok = false;
+        m_at = m_in.size();
+        return 0;
+    }
     std::string text() { return std::string(textView()); }
+    // The next size bytes, or nothing and not ok when fewer are left.
+    std::string_view bytes(std::uint64_t size)
+    {
+        if (size > m_in.size() - m_at) {
+            m_ok = false;
+            m_at = m_in.size();
+            return {};
+        }
+        const std::string_view span = m_in.substr(m_at, static_cast<std::size_t>(size));
+        m_at += static_cast<std::size_t>(size);
+        return span;
+    }
     // The text as a view of the bytes read.
     std::string_view textView()
     {
@@ -155,6 +203,7 @@ public:
     bool ok() const { return m_ok; }
     std::size_t left() const { return m_in.size() - m_at; }
     std::size_t at() const { return m_at; }
+    std::string_view before(std::size_t at) const { return m_in.substr(0, at); }
 
 private:
     std::uint64_t get(int bytes)
@@ -238,12 +287,36 @@ std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchS
             folders->push_back(std::move(folder));
     }
     const std::uint64_t files = in.u64();
+    if (version >= compactVersion) {
+        const std::size_t hashed = in.at();
+        if (in.u64() != fnv1a(in.before(hashed)) && in.ok())
+            return "the journal is damaged";
+    }
     if (!in.ok())
         return "the journal is cut short";
     if (fileSize < in.at() + hashSize || files > (fileSize - in.at() - hashSize) / smallestEntry(version))
         return "the journal is damaged";
     summary.files = static_cast<std::size_t>(files);
     return std::nullopt;
+}
+
+// The length of what a and b share at their start.
+std::size_t commonStart(std::string_view a, std::string_view b)
+{
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t length = 0;
+    while (length < most && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+// The length of what a and b share at their end, at most most.
+std::size_t commonEnd(std::string_view a, std::string_view b, std::size_t most)
+{
+    std::size_t length = 0;
+    while (length < most && a[a.size() - 1 - length] == b[b.size() - 1 - length])
+        ++length;
+    return length;
 }
 
 } // namespace
@@ -270,42 +343,44 @@ int writeJournal(const JournalHeader& header, std::size_t count,
         out.u64(static_cast<std::uint64_t>(folder.id.inode));
     }
     out.u64(count);
+    out.u64(fnv1a(out.out));
     for (std::size_t i = 0; i < count; ++i) {
         const JournalEntry entry = entryAt(i);
-        out.u32(entry.folder);
-        out.u64(entry.inode);
+        out.varint(entry.folder);
+        out.varint(entry.inode);
         out.u8(static_cast<std::uint8_t>((entry.stamp ? stampFlag : 0) | (entry.born ? bornFlag : 0)));
         if (entry.stamp) {
-            out.u64(entry.stamp->size);
+            out.varint(entry.stamp->size);
             out.u64(static_cast<std::uint64_t>(entry.stamp->modified));
         }
         if (entry.born)
             out.u64(static_cast<std::uint64_t>(*entry.born));
-        out.text(entry.oldName);
-        out.text(entry.newName);
+        out.varint(entry.oldName.size());
+        out.out.append(entry.oldName);
+        const std::size_t start = commonStart(entry.oldName, entry.newName);
+        const std::size_t end =
+            commonEnd(entry.oldName, entry.newName, std::min(entry.oldName.size(), entry.newName.size()) - start);
+        out.varint(start);
+        out.varint(end);
+        out.varint(entry.newName.size() - start - end);
+        out.out.append(entry.newName.substr(start, entry.newName.size() - start - end));
         out.pass();
     }
     return out.finish();
 }
 
-std::string encodeJournal(const JournalHeader& header, std::size_t count,
-                          const std::function<JournalEntry(std::size_t)>& entryAt)
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore)
 {
-    std::string bytes;
-    writeJournal(header, count, entryAt, [&bytes](std::string_view chunk) {
-        bytes.append(chunk);
-        return 0;
-    });
-    return bytes;
-}
-
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize)
-{
+    if (fileSize < magic.size() + 8) // as decodeJournal says it
+        return platform::Error::inWords("it is cut short");
     Reader in(bytes);
     BatchSummary summary;
     std::uint32_t version = 0;
-    if (std::optional<std::string> problem = readHeader(in, fileSize, summary, nullptr, version))
+    if (std::optional<std::string> problem = readHeader(in, fileSize, summary, nullptr, version)) {
+        if (needMore)
+            *needMore = bytes.size() < fileSize && *problem == "the journal is cut short";
         return platform::Error::inWords(std::move(*problem));
+    }
     return summary;
 }
 
@@ -315,8 +390,7 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     if (bytes.size() < magic.size() + 8)
         return damaged("it is cut short");
     RecordedBatch batch;
-    batch.bytes = std::make_unique<const std::string>(std::move(bytes)); // the entries' names stay in it
-    const std::string_view all = *batch.bytes;
+    const std::string_view all = bytes;
     const std::string_view body = all.substr(0, all.size() - 8);
     Reader in(body);
     std::uint32_t version = 0;
@@ -327,26 +401,45 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     if (Reader(all.substr(body.size())).u64() != fnv1a(body))
         return damaged("it is damaged");
     const std::size_t count = batch.summary.files;
-    batch.entries.reserve(count);
+    // The names take at most what is left of the file in the older formats, and in this
+    // one the old names once more: a new name is mostly the old one's letters.
+    batch.entries.reserve(count, version < compactVersion ? in.left() : 2 * in.left());
+    std::string newName;
     for (std::size_t i = 0; i < count; ++i) {
         JournalEntry entry;
-        entry.folder = in.u32();
-        entry.inode = in.u64();
+        const bool compact = version >= compactVersion;
+        entry.folder = compact ? static_cast<std::uint32_t>(std::min<std::uint64_t>(in.varint(), UINT32_MAX)) : in.u32();
+        entry.inode = compact ? in.varint() : in.u64();
         if (version != firstVersion) {
             const std::uint8_t flags = in.u8();
             if (flags & ~(version == stampedVersion ? stampFlag : stampFlag | bornFlag))
                 return damaged("it is damaged");
             if (flags & stampFlag) {
                 FileStamp stamp;
-                stamp.size = in.u64();
+                stamp.size = compact ? in.varint() : in.u64();
                 stamp.modified = static_cast<std::int64_t>(in.u64());
                 entry.stamp = stamp;
             }
             if (flags & bornFlag)
                 entry.born = static_cast<std::int64_t>(in.u64());
         }
-        entry.oldName = in.textView();
-        entry.newName = in.textView();
+        if (compact) {
+            const std::uint64_t oldSize = in.varint();
+            if (oldSize > longestText)
+                return damaged("it is damaged");
+            entry.oldName = in.bytes(oldSize);
+            const std::uint64_t start = in.varint();
+            const std::uint64_t end = in.varint();
+            const std::uint64_t between = in.varint();
+            if (start > entry.oldName.size() || end > entry.oldName.size() - start || between > longestText)
+                return damaged("it is damaged");
+            newName.assign(entry.oldName.substr(0, start)).append(in.bytes(between));
+            newName.append(entry.oldName.substr(entry.oldName.size() - end));
+            entry.newName = newName;
+        } else {
+            entry.oldName = in.textView();
+            entry.newName = in.textView();
+        }
         if (!in.ok() || entry.folder >= batch.folders.size() || !isBareName(entry.oldName) || !isBareName(entry.newName)
             || entry.oldName == entry.newName)
             return damaged("it is damaged");
@@ -355,6 +448,89 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
     if (in.left() != 0)
         return damaged("it is damaged");
     return batch;
+}
+
+const JournalEntry JournalEntries::operator[](std::size_t i) const
+{
+    const std::size_t start = i == 0 ? 0 : static_cast<std::size_t>(m_ends[i - 1]);
+    const std::string_view names(m_names.data() + start, static_cast<std::size_t>(m_ends[i]) - start);
+    JournalEntry entry;
+    entry.folder = m_folders[i];
+    entry.oldName = names.substr(0, m_oldSizes[i]);
+    entry.newName = names.substr(m_oldSizes[i]);
+    entry.inode = m_inodes[i];
+    if (m_flags[i] & HasStamp)
+        entry.stamp = FileStamp{m_sizes[i], m_modified[i]};
+    if (m_flags[i] & HasBorn)
+        entry.born = m_born[i];
+    return entry;
+}
+
+void JournalEntries::reserve(std::size_t entries, std::size_t nameBytes)
+{
+    m_names.reserve(nameBytes);
+    m_ends.reserve(entries);
+    m_oldSizes.reserve(entries);
+    m_folders.reserve(entries);
+    m_flags.reserve(entries);
+    m_inodes.reserve(entries);
+    m_sizes.reserve(entries);
+    m_modified.reserve(entries);
+    m_born.reserve(entries);
+}
+
+void JournalEntries::push_back(const JournalEntry& entry)
+{
+    m_names.append(entry.oldName).append(entry.newName);
+    m_ends.push_back(m_names.size());
+    m_oldSizes.push_back(static_cast<std::uint32_t>(entry.oldName.size()));
+    m_folders.push_back(entry.folder);
+    m_flags.push_back(static_cast<std::uint8_t>((entry.stamp ? HasStamp : 0) | (entry.born ? HasBorn : 0)));
+    m_inodes.push_back(entry.inode);
+    m_sizes.push_back(entry.stamp ? entry.stamp->size : 0);
+    m_modified.push_back(entry.stamp ? entry.stamp->modified : 0);
+    m_born.push_back(entry.born.value_or(0));
+}
+
+void JournalEntries::clear() { *this = JournalEntries(); }
+
+RenamedRecords::RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry)
+{
+    // No record at all (a run that noted none, as on most volumes) is no list either.
+    if (std::none_of(byEntry.begin(), byEntry.end(), [](const std::optional<RenamedAs>& renamed) { return renamed.has_value(); }))
+        return;
+    const std::size_t count = byEntry.size();
+    m_flags.reserve(count);
+    m_inodes.reserve(count);
+    m_sizes.reserve(count);
+    m_modified.reserve(count);
+    m_changed.reserve(count);
+    m_born.reserve(count);
+    for (const std::optional<RenamedAs>& renamed : byEntry) {
+        const RenamedAs as = renamed.value_or(RenamedAs{});
+        m_flags.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(as.step) | (renamed ? Present : 0) |
+                                                    (as.born ? HasBorn : 0)));
+        m_inodes.push_back(as.inode);
+        m_sizes.push_back(as.stamp.size);
+        m_modified.push_back(as.stamp.modified);
+        m_changed.push_back(as.changed);
+        m_born.push_back(as.born.value_or(0));
+    }
+}
+
+std::optional<RenamedAs> RenamedRecords::operator[](std::size_t entry) const
+{
+    const std::uint8_t flags = m_flags[entry];
+    if (!(flags & Present))
+        return std::nullopt;
+    RenamedAs as;
+    as.step = static_cast<RenamedAs::Step>(flags & 3);
+    as.inode = m_inodes[entry];
+    as.stamp = {m_sizes[entry], m_modified[entry]};
+    as.changed = m_changed[entry];
+    if (flags & HasBorn)
+        as.born = m_born[entry];
+    return as;
 }
 
 std::string encodeRunEnd(const RunEnd& end)

@@ -3,6 +3,7 @@
 #include "batch/RenameQueue.h"
 #include "naming/TileName.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,7 @@ struct FileStamp {
 };
 
 // One planned rename: inside folder, oldName to newName (bare names, raw bytes, kept
-// in the journal's bytes that the RecordedBatch holds).
+// by the JournalEntries it was read from).
 struct JournalEntry {
     std::uint32_t folder = 0; // an index into RecordedBatch::folders
     std::string_view oldName;
@@ -85,19 +86,71 @@ struct RenamedAs {
     bool operator==(const RenamedAs&) const = default;
 };
 
+// What stood under each entry's new name once the run renamed it, by entry, where the
+// run recorded it: 41 bytes an entry, each number in an array of its own; empty where it
+// recorded none.
+class RenamedRecords {
+public:
+    RenamedRecords() = default;
+    explicit RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry);
+    std::size_t size() const { return m_flags.size(); }
+    bool empty() const { return m_flags.empty(); }
+    std::optional<RenamedAs> operator[](std::size_t entry) const;
+
+private:
+    enum : std::uint8_t { Present = 4, HasBorn = 8 }; // beside the step, in the low two bits
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::uint64_t> m_inodes;
+    std::vector<std::uint64_t> m_sizes;
+    std::vector<std::int64_t> m_modified;
+    std::vector<std::int64_t> m_changed;
+    std::vector<std::int64_t> m_born;
+};
+
+// The entries of a recorded batch, kept compact: every name in one buffer, each number in
+// an array of its own, so that a batch of a million files is held in about the bytes of
+// its names and 50 bytes a file more. An entry read is a value whose names point into the list.
+class JournalEntries {
+public:
+    std::size_t size() const { return m_folders.size(); }
+    bool empty() const { return m_folders.empty(); }
+    // const, so that an assignment to a field of an entry read does not compile.
+    const JournalEntry operator[](std::size_t i) const;
+    // Makes room for entries whose names take nameBytes together.
+    void reserve(std::size_t entries, std::size_t nameBytes);
+    void push_back(const JournalEntry& entry);
+    // Empties the list and gives its memory back.
+    void clear();
+
+    using const_iterator = platform::RowIterator<JournalEntries>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    enum : std::uint8_t { HasStamp = 1, HasBorn = 2 };
+    std::string m_names;                 // each entry's old name, then its new one
+    std::vector<std::uint64_t> m_ends;   // by entry: where its new name ends in m_names
+    std::vector<std::uint32_t> m_oldSizes;
+    std::vector<std::uint32_t> m_folders;
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::uint64_t> m_inodes;
+    std::vector<std::uint64_t> m_sizes;     // of the stamp, where there is one
+    std::vector<std::int64_t> m_modified;   // the same
+    std::vector<std::int64_t> m_born;       // where there is a birth time
+};
+
 // A batch's plan as it was recorded before its first rename, entries in the order they
-// were to run. It can be moved but not copied: the entries' names stay in its bytes.
+// were to run.
 struct RecordedBatch {
     BatchSummary summary;
     std::vector<batch::QueueFolder> folders; // absolute paths, and what each folder was then
-    std::vector<JournalEntry> entries;
+    JournalEntries entries;
     // By entry: whether the batch's run renamed it, as recorded once the run ended; empty
     // when no run recorded its end (it was killed, or is still going).
     std::vector<bool> renamedByRun;
     // By entry: what stood under its new name right after the run renamed it, where the
     // run recorded it; empty when no record was read.
-    std::vector<std::optional<RenamedAs>> renamedAs;
-    std::unique_ptr<const std::string> bytes; // the journal file as read
+    RenamedRecords renamedAs;
 };
 
 // Everything a journal says before its entries.
@@ -109,29 +162,28 @@ struct JournalHeader {
 };
 
 // The bytes of a journal of header and count entries, entryAt(i) giving entry i in the
-// order they are to run; each entry is asked for once, so that a long batch need not be
-// copied into a list of entries first.
-std::string encodeJournal(const JournalHeader& header, std::size_t count,
-                          const std::function<JournalEntry(std::size_t)>& entryAt);
-// The same bytes, handed to write a bounded chunk at a time as they are made; returns the
-// first failure write gave (after which nothing more is written), or 0.
+// order they are to run, handed to write a bounded chunk at a time as they are made; each
+// entry is asked for once, so that a long batch need not be copied into a list of entries
+// first. Returns the first failure write gave (after which nothing more is written), or 0.
 int writeJournal(const JournalHeader& header, std::size_t count,
                  const std::function<JournalEntry(std::size_t)>& entryAt,
                  const std::function<int(std::string_view bytes)>& write);
 
 // What the history lists of a journal (no id, not undone) from its first bytes: the
-// header alone will do, and the rest is not checked. The error says in words why the
-// header cannot be read ("it is not a tile2udim journal").
-// fileSize is the whole file's: a count of entries that cannot fit in it is damage.
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize);
+// header alone will do (its own hash checked, where the format has one), and the entries
+// are not read. The error says in words why the header cannot be read ("it is not a
+// tile2udim journal"). fileSize is the whole file's: a count of entries that cannot fit
+// in it is damage. needMore, when given, is set when bytes end before the header does
+// and fileSize says there is more to read.
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore = nullptr);
 inline platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes)
 {
     return decodeJournalHeader(bytes, bytes.size());
 }
 
-// The whole journal, every byte checked; the entries' names point into bytes, which the
-// RecordedBatch keeps. The summary has no id and is not undone. The error says in words
-// why the journal cannot be used ("it is damaged").
+// The whole journal, every byte checked; the bytes are let go once the entries are read.
+// The summary has no id and is not undone. The error says in words why the journal
+// cannot be used ("it is damaged").
 platform::Result<RecordedBatch> decodeJournal(std::string bytes);
 
 // The bytes of a run's end, and back: entries is the count of its journal's entries, which

@@ -16,13 +16,74 @@ namespace history {
 
 namespace {
 
-// The names of one folder as undo steps back through the batch: the listing, with the
-// changes of the steps already decided on top. Each name has a place: its index in the
-// listing, or after those, its index among the names the steps brought in; what the
-// steps did to each place is kept in arrays by place rather than in a map by name.
+constexpr std::uint32_t None = platform::FolderNames::NotListed;
+
+// The journal's names that statx finds in one folder, each with a number of its own (an
+// index into the folder's statuses, plus one; 0 for none). A name the folder's listing
+// has, byte for byte, is kept by its place in the listing, so that a large batch's names
+// are not copied again; the rest (a file made since the listing) in a table of their own.
+// Places: the listing's, then those of the table.
+class FoundNames {
+public:
+    void useListing(const platform::FolderNames& listing)
+    {
+        m_listing = &listing;
+        m_byListed.assign(listing.size(), 0);
+    }
+    std::uint32_t size() const { return listedCount() + static_cast<std::uint32_t>(m_extra.size()); }
+    // The place of name, found or not, or None.
+    std::uint32_t placeOf(std::string_view name) const
+    {
+        if (const std::uint32_t listed = listedPlaceOf(name); listed != None)
+            return listed;
+        const std::uint32_t extra = m_extra.indexOf(name);
+        return extra == None ? None : listedCount() + extra;
+    }
+    // The number of what statx found at place, or 0.
+    std::uint64_t numberAt(std::uint32_t place) const
+    {
+        return place < listedCount() ? m_byListed[place] : m_extra.inodeAt(place - listedCount());
+    }
+    bool contains(std::string_view name) const
+    {
+        const std::uint32_t place = placeOf(name);
+        return place != None && numberAt(place) != 0;
+    }
+    void add(std::string_view name, std::uint64_t number)
+    {
+        if (const std::uint32_t listed = listedPlaceOf(name); listed != None)
+            m_byListed[listed] = static_cast<std::uint32_t>(number);
+        else
+            m_extra.add(name, number);
+    }
+
+private:
+    std::uint32_t listedCount() const { return static_cast<std::uint32_t>(m_byListed.size()); }
+    // The listing's place of the very name (a listing that folds case finds others too).
+    std::uint32_t listedPlaceOf(std::string_view name) const
+    {
+        if (!m_listing)
+            return None;
+        const std::uint32_t index = m_listing->indexOf(name);
+        return index != None && m_listing->nameAt(index) == name ? index : None;
+    }
+
+    const platform::FolderNames* m_listing = nullptr;
+    std::vector<std::uint32_t> m_byListed; // by the listing's place
+    platform::FolderNames m_extra;
+};
+
+// The names of one folder as undo steps back through the batch: those statx found, with
+// the changes of the steps already decided on top. Each name has a place: its place
+// among the found names, or after those, its index among the names the steps brought in;
+// what the steps did to each place is kept in arrays by place rather than in a map by name.
 class FolderView {
 public:
-    explicit FolderView(const platform::FolderNames& listed) : m_listed(listed), m_state(listed.size(), AsListed) {}
+    explicit FolderView(const FoundNames& found) : m_found(found), m_state(found.size())
+    {
+        for (std::uint32_t place = 0; place < found.size(); ++place)
+            m_state[place] = found.numberAt(place) != 0 ? AsListed : Gone;
+    }
 
     bool has(std::string_view name) const
     {
@@ -36,12 +97,12 @@ public:
             return 0;
         return m_state[place] == MovedIn ? m_movedIn.at(place) : firstInode(place);
     }
-    // Whether name holds the very file it holds on disk: listed, and no step moved
+    // Whether name holds the very file it holds on disk: found, and no step moved
     // another file there or this one away.
     bool unmoved(std::string_view name) const
     {
         const std::uint32_t place = placeOf(name);
-        return place < listedCount() && m_state[place] == AsListed;
+        return place < foundCount() && m_state[place] == AsListed;
     }
     void move(std::string_view from, std::string_view to)
     {
@@ -66,28 +127,27 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t None = platform::FolderNames::NotListed;
     enum : std::uint8_t {
-        AsListed, // there, holding the file it was listed or brought in with
-        Gone,     // moved away
+        AsListed, // there, holding the file it was found or brought in with
+        Gone,     // moved away, or not found
         MovedIn,  // there, holding the file of m_movedIn
     };
-    std::uint32_t listedCount() const { return static_cast<std::uint32_t>(m_listed.size()); }
+    std::uint32_t foundCount() const { return m_found.size(); }
     std::uint32_t placeOf(std::string_view name) const
     {
-        if (const std::uint32_t index = m_listed.indexOf(name); index != None)
-            return index;
+        if (const std::uint32_t place = m_found.placeOf(name); place != None)
+            return place;
         const std::uint32_t added = m_added.indexOf(name);
-        return added == None ? None : listedCount() + added;
+        return added == None ? None : foundCount() + added;
     }
-    // The file a place was listed or brought in with.
+    // The file a place was found or brought in with (0: none).
     std::uint64_t firstInode(std::uint32_t place) const
     {
-        return place < listedCount() ? m_listed.inodeAt(place) : m_added.inodeAt(place - listedCount());
+        return place < foundCount() ? m_found.numberAt(place) : m_added.inodeAt(place - foundCount());
     }
 
-    const platform::FolderNames& m_listed;
-    platform::FolderNames m_added;     // names the listing lacks, with the file first moved to each
+    const FoundNames& m_found;
+    platform::FolderNames m_added;     // names not found, with the file first moved to each
     std::vector<std::uint8_t> m_state; // by place
     std::unordered_map<std::uint32_t, std::uint64_t> m_movedIn; // by place: a file other than its first
 };
@@ -108,6 +168,26 @@ constexpr std::uint64_t placeholderInode = 0xFFFFFFFF;
 // share's clock a little behind.
 constexpr std::int64_t recordSlackSeconds = 2;
 
+// What statx showed of a file, as undo compares it: platform::FileIdentity without its
+// device, and 24 bytes smaller, as a batch of a million files holds a million of them.
+struct FileStatus {
+    explicit FileStatus(const platform::FileIdentity& identity)
+        : inode(identity.inode), size(identity.size), modified(identity.modified), changed(identity.changed),
+          bornAt(identity.born.value_or(0)), links(identity.links), regular(identity.regular), hasBorn(identity.born.has_value())
+    {
+    }
+    std::optional<std::int64_t> born() const { return hasBorn ? std::optional(bornAt) : std::nullopt; }
+
+    std::uint64_t inode;
+    std::uint64_t size;
+    std::int64_t modified;
+    std::int64_t changed;
+    std::int64_t bornAt;
+    std::uint32_t links;
+    bool regular;
+    bool hasBorn;
+};
+
 // One folder of the batch as undo sees it.
 struct UndoFolder {
     std::string problem; // why nothing in it can go back, or empty
@@ -118,8 +198,8 @@ struct UndoFolder {
     platform::Folder open; // for statx, opened when first needed
     // The journal's names that statx finds, each with a number of its own (an index into
     // statuses, plus one) in place of an inode.
-    platform::FolderNames found;
-    std::vector<platform::FileIdentity> statuses;
+    FoundNames found;
+    std::vector<FileStatus> statuses;
 };
 
 // Opens folder for looking at single names, once; false, with its problem set, when it
@@ -154,7 +234,7 @@ void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::u
             if (folder.found.contains(name))
                 continue;
             if (const std::optional<platform::FileIdentity> status = platform::identityOf(calls, folder.open.fd(), std::string(name))) {
-                folder.statuses.push_back(*status);
+                folder.statuses.emplace_back(*status);
                 folder.found.add(name, folder.statuses.size());
             }
         }
@@ -198,7 +278,7 @@ enum class Step {
 // renames' steps leave them.
 class EntryCheck {
 public:
-    EntryCheck(const JournalEntry& entry, const std::optional<RenamedAs>& renamedAs, UndoFolder& folder, const FolderView& view,
+    EntryCheck(const JournalEntry& entry, std::optional<RenamedAs> renamedAs, UndoFolder& folder, const FolderView& view,
                const batch::QueueFolder& recorded, const platform::FileSystemCalls& calls, std::int64_t recordedAt)
         : m_entry(entry), m_renamedAs(renamedAs), m_folder(folder), m_view(view), m_recorded(recorded), m_calls(calls),
           m_recordedAt(recordedAt)
@@ -238,7 +318,7 @@ private:
     }
     bool identityKnown() const { return knownInode() || m_entry.stamp || m_entry.born; }
 
-    const platform::FileIdentity& statusOf(std::string_view name) const { return m_folder.statuses[m_view.inode(name) - 1]; }
+    const FileStatus& statusOf(std::string_view name) const { return m_folder.statuses[m_view.inode(name) - 1]; }
 
     // Whether name, present in the view, holds the file the batch planned to rename, as
     // the journal knows it from before the rename: the inode (not after a remount), and
@@ -246,12 +326,12 @@ private:
     // a journal of an old version that knows none of them takes any file.
     bool isPlannedFile(std::string_view name) const
     {
-        const platform::FileIdentity& now = statusOf(name);
+        const FileStatus& now = statusOf(name);
         if (knownInode() && !m_folder.remounted && now.inode != m_entry.inode)
             return false;
         const bool stampSame = m_entry.stamp && now.size == m_entry.stamp->size && now.modified == m_entry.stamp->modified;
-        if (m_entry.born && now.born)
-            return *m_entry.born == *now.born && (!m_folder.remounted || stampSame);
+        if (m_entry.born && now.hasBorn)
+            return *m_entry.born == now.bornAt && (!m_folder.remounted || stampSame);
         if (m_entry.stamp)
             return stampSame;
         // The inode alone, or nothing at all: no volume mounted anew is taken on it.
@@ -268,13 +348,13 @@ private:
         if (!m_renamedAs)
             return isPlannedFile(name);
         const RenamedAs& as = *m_renamedAs;
-        const platform::FileIdentity& now = statusOf(name);
+        const FileStatus& now = statusOf(name);
         // Noted before the link, the number is the old name's: a share gives the link its own.
         if (!m_folder.remounted && as.step != RenamedAs::Step::Linking && now.inode != as.inode)
             return false;
         const bool stampSame = now.size == as.stamp.size && now.modified == as.stamp.modified;
-        if (as.born && now.born)
-            return *as.born == *now.born && (!m_folder.remounted || stampSame);
+        if (as.born && now.hasBorn)
+            return *as.born == now.bornAt && (!m_folder.remounted || stampSame);
         // Noted between a link and its unlink, the change time is of before the unlink.
         return stampSame && (as.linkOnly() || now.changed == as.changed);
     }
@@ -290,7 +370,7 @@ private:
             return false;
         // Noted before the link, the number is the old name's, which must still hold it.
         const RenamedAs& as = *m_renamedAs;
-        const platform::FileIdentity& now = statusOf(m_entry.newName);
+        const FileStatus& now = statusOf(m_entry.newName);
         const std::uint64_t number = as.step == RenamedAs::Step::Linking ? statusOf(m_entry.oldName).inode : now.inode;
         if (number != as.inode || now.size != as.stamp.size || now.modified != as.stamp.modified ||
             !isPlannedFile(m_entry.oldName) || !openForStatus(m_folder, m_recorded))
@@ -303,7 +383,7 @@ private:
     {
         if (!m_view.unmoved(name))
             return false;
-        const platform::FileIdentity& status = statusOf(name);
+        const FileStatus& status = statusOf(name);
         if (!status.regular || status.links != 1 || (status.size != 0 && status.size != platform::placeholderContent(forName).size()))
             return false;
         return openForStatus(m_folder, m_recorded) &&
@@ -338,7 +418,7 @@ private:
     }
 
     const JournalEntry& m_entry;
-    const std::optional<RenamedAs>& m_renamedAs;
+    const std::optional<RenamedAs> m_renamedAs;
     UndoFolder& m_folder;
     const FolderView& m_view;
     const batch::QueueFolder& m_recorded;
@@ -376,6 +456,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         folders[folder].problem = folderProblem(listed.folders[folder]);
         folders[folder].trusted = listed.folders[folder].volume.listedInodesTrusted;
         folders[folder].remounted = remounted[folder];
+        folders[folder].found.useListing(listed.folders[folder].names);
     }
     statJournalNames(folders, folderIndex, recorded, undo.queue.folders(), disk.calls);
 
@@ -386,7 +467,6 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         views.emplace_back(folders[folder].found);
     const bool runKnown = recorded.renamedByRun.size() == recorded.entries.size();
     const bool renamesKnown = recorded.renamedAs.size() == recorded.entries.size();
-    const std::optional<RenamedAs> noRecord;
     platform::NameList oldNames;
     std::vector<std::size_t> finishRows;
     std::vector<std::size_t> bytesRows; // of those, the ones known by a link the run noted
@@ -406,7 +486,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             problem(folders[folder].problem, batch::badFolderCode);
             continue;
         }
-        const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : noRecord, folders[folder], views[folder],
+        const EntryCheck check(entry, renamesKnown ? recorded.renamedAs[index] : std::nullopt, folders[folder], views[folder],
                                undo.queue.folder(folder), disk.calls, recorded.summary.time);
         const Step decided = check.decide();
         switch (decided) {
@@ -420,14 +500,12 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         case Step::FinishRecordedLink:
         case Step::Finish:
             if (decided == Step::Finish || decided == Step::FinishRecordedLink)
-                finishRows.push_back(undo.queue.size());
+                finishRows.push_back(undo.entries.size());
             if (decided == Step::FinishRecordedLink)
-                bytesRows.push_back(undo.queue.size());
+                bytesRows.push_back(undo.entries.size());
             [[fallthrough]];
         case Step::Back:
-            undo.queue.append(folder, entry.newName);
-            undo.entries.push_back(static_cast<std::uint32_t>(index));
-            oldNames.push_back(entry.oldName);
+            undo.entries.push_back(static_cast<std::uint32_t>(index)); // its row of the queue, made below
             views[folder].move(entry.newName, entry.oldName);
             break;
         case Step::NeverRenamed:
@@ -447,10 +525,16 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
 
     // 3. The same plan and order as any batch, told which rows are renames cut short to
     //    finish; what it still leaves alone is a problem. What the steps needed goes
-    //    first, so that a large batch is not held twice over.
-    recorded = {};
+    //    before the queue is made, and the journal's entries once it is, so that a large
+    //    batch is not held twice over.
     std::vector<FolderView>().swap(views);
     std::vector<UndoFolder>().swap(folders);
+    for (const std::uint32_t index : undo.entries) {
+        const JournalEntry entry = recorded.entries[index];
+        undo.queue.append(folderIndex[entry.folder], entry.newName);
+        oldNames.push_back(entry.oldName);
+    }
+    recorded = {};
     FinishRows finish;
     for (const std::size_t row : finishRows)
         finish.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
@@ -467,14 +551,18 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
     return undo;
 }
 
-UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run)
+UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run, bool listEach)
 {
     UndoResult result;
     result.failures = plan.problems;
     result.notRenamed = plan.notRenamed;
-    result.renamedBack.reserve(run.renamed.size());
-    for (const batch::RenamedFile& file : run.renamed)
-        result.renamedBack.push_back({plan.queue.folderOf(file.row), std::string(plan.queue[file.row].name),
+    result.renamedBackCount = run.renamed.size();
+    if (listEach) {
+        result.folders = plan.queue.folders(); // before the files that refer to them
+        result.renamedBack.reserve(run.renamed.size());
+    }
+    for (const batch::RenamedFile& file : listEach ? run.renamed : std::vector<batch::RenamedFile>())
+        result.renamedBack.push_back({std::cref(result.folders[plan.queue[file.row].folder]), std::string(plan.queue[file.row].name),
                                       std::string(plan.plan.newName(file.row)),
                                       file.row < plan.entries.size() ? plan.entries[file.row] : 0});
     for (batch::Failure& failure : run.failures) {

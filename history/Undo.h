@@ -81,14 +81,21 @@ UndoPlan planUndo(RecordedBatch batch, const UndoDisk& disk = {});
 
 // A file undo renamed: it is named oldName again.
 struct RenamedBack {
-    batch::QueueFolder folder;
+    std::reference_wrapper<const batch::QueueFolder> folder; // one of its UndoResult's folders
     std::string name; // the name the batch had given it
     std::string oldName;
     std::size_t entry = 0; // the index of its entry in the batch's journal (plan.order's order)
 };
 
+// It can be moved but not copied: its files renamed back refer to its folders.
 struct UndoResult {
-    std::vector<RenamedBack> renamedBack; // in the order they were renamed
+    UndoResult() = default;
+    UndoResult(UndoResult&&) = default;
+    UndoResult& operator=(UndoResult&&) = default;
+
+    std::vector<batch::QueueFolder> folders; // those of the files renamed back, each once
+    std::vector<RenamedBack> renamedBack; // in the order they were renamed, where asked for
+    std::size_t renamedBackCount = 0;     // how many were renamed back, listed or not
     std::vector<UndoProblem> failures;    // the plan's problems, then the renames that failed
     std::size_t notRenamed = 0;           // as in UndoPlan
     std::size_t notTried = 0;             // renames a cancel or a stop left undone
@@ -102,7 +109,9 @@ struct UndoResult {
 };
 
 // What undoing by plan did, from run, the outcome of running its renames (rows of
-// plan.queue, as any batch's run renames them).
-UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run);
+// plan.queue, as any batch's run renames them); with listEach false, the files renamed
+// back are counted and not listed, which a caller that needs only the count (the tool)
+// is spared holding for a large batch.
+UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run, bool listEach = true);
 
 } // namespace history

@@ -65,9 +65,9 @@ PATH="$bin:$PATH" bash --norc --noprofile -c '
 
   # Every option of the program, and nothing else (no word of the help'"'"'s prose, no
   # option the help leaves out).
-  check "tile2udim-rename --"            exactly --check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version \
+  check "tile2udim-rename --"            exactly --check --dry-run --recursive --quiet --undo --history --verify --ignore-base --no-history --help --version \
                                                  --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= --apply=
-  check "tile2udim-rename -"             exactly --check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version \
+  check "tile2udim-rename -"             exactly --check --dry-run --recursive --quiet --undo --history --verify --ignore-base --no-history --help --version \
                                                  --from= --to= --jobs= --udim-separator= --sets --null --json --files0-from= --apply= \
                                                  -f -t -n -r -q -j -0 -h -V
   check "tile2udim-rename --js"          exactly --json

@@ -72,7 +72,7 @@ check() {
   fi
 }
 
-options=(--check --dry-run --recursive --quiet --undo --history --ignore-base --no-history --help --version --from --to --jobs --udim-separator
+options=(--check --dry-run --recursive --quiet --undo --history --verify --ignore-base --no-history --help --version --from --to --jobs --udim-separator
          --sets --null --json --files0-from --apply)
 # Every option, no word of the help's prose, and (as zsh offers operands beside options)
 # the file whose name starts with "--".

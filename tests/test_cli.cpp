@@ -1447,8 +1447,59 @@ TEST_F(RenameToolHistory, HistoryCountsWhatWasRenamedOfWhatWasPlanned)
     const std::size_t countAt = journalEntryCountAt(bytes);
     for (int i = 0; i < 8; ++i)
         bytes[countAt + i] = '\xFF';
+    rehashJournalHeader(bytes);
     std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_EQ(historyOfOne(root), "  damaged: the journal is damaged\n");
+}
+
+// --history reads each journal's header; damage past it shows with --verify, which reads
+// every byte, and when the batch is undone.
+TEST_F(RenameToolHistory, VerifySaysWhichJournalIsDamagedPastItsHeader)
+{
+    root.write("tex/a_u1_v1.tif");
+    root.write("tex/b_u1_v1.tif");
+    ASSERT_EQ(runRename({"-q", "tex/a_u1_v1.tif"}, root.path()).status, 0);
+    ASSERT_EQ(runRename({"-q", "tex/b_u1_v1.tif"}, root.path()).status, 0);
+    std::vector<std::string> journals;
+    for (const std::string& name : namesIn(stateFolder()))
+        if (name.ends_with(".journal"))
+            journals.push_back(stateFolder() + "/" + name);
+    std::sort(journals.begin(), journals.end());
+    ASSERT_EQ(journals.size(), 2u);
+    const Outcome whole = runRename({"--history", "--verify"}, root.path());
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out, runRename({"--history"}, root.path()).out) << "nothing damaged: the same lines";
+
+    // A letter of the newer batch's new name changed.
+    std::string bytes;
+    {
+        std::ifstream in(journals[1], std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() - 9] ^= 1;
+    std::ofstream(journals[1], std::ios::binary | std::ios::trunc) << bytes;
+
+    const Outcome listed = runRename({"--history"}, root.path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.find("damaged"), std::string::npos) << listed.out;
+    const Outcome verified = runRename({"--history", "--verify"}, root.path());
+    EXPECT_EQ(verified.status, 1);
+    const std::size_t firstEnd = verified.out.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos) << verified.out;
+    EXPECT_TRUE(verified.out.substr(0, firstEnd).ends_with("  damaged: it is damaged")) << verified.out;
+    EXPECT_EQ(verified.out.substr(firstEnd + 1), listed.out.substr(listed.out.find('\n') + 1)) << "the older batch as listed";
+    const Outcome json = runRename({"--history", "--verify", "--json"}, root.path());
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"damaged\":\"it is damaged\""), std::string::npos) << json.out;
+
+    const Outcome undo = runRename({"--undo"}, root.path());
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.err.find("it is damaged"), std::string::npos) << "the damaged batch is skipped and said: " << undo.err;
+    EXPECT_EQ(root.names("tex"), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif"}));
+
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{{"--verify"}, {"--history", "1", "--verify"},
+                                                                                      {"--undo", "--verify"}, {"--verify", "tex"}})
+        EXPECT_EQ(runRename(wrong, root.path()).status, 2) << wrong.front();
 }
 
 TEST_F(RenameToolHistory, AnUndoInterruptedByCtrlCIsNotMarkedAndTheNextFinishesIt)

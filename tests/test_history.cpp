@@ -233,6 +233,87 @@ TEST_F(History, KeepsTheNewestHundredBatches)
     EXPECT_TRUE(listed[105 - 1 - 70].end);
 }
 
+// The history stays within its size in bytes: the newest batches as far as they fit
+// together, the newest whatever its size, and never the journal of a batch whose run
+// still holds it.
+TEST(HistorySize, KeepsTheNewestBatchesThatFitAndTheJournalsOfRunningBatches)
+{
+    struct Case {
+        const char* name;
+        int fitting;       // the bound: the bytes of the newest `fitting` batches, -1 for one byte
+        bool lessOneByte;  // and one byte less than that
+        int running;       // the batch whose run holds its journal as the newest is recorded, or -1
+        std::vector<int> kept;
+    };
+    const std::vector<Case> cases = {
+        {"ThreeFitExactly", 3, false, -1, {4, 3, 2}},
+        {"OneByteShortOfThree", 3, true, -1, {4, 3}},
+        {"EveryOneFits", 5, false, -1, {4, 3, 2, 1, 0}},
+        {"TheNewestWhateverItsSize", -1, false, -1, {4}},
+        {"ARunningBatchKeepsItsJournal", -1, false, 1, {4, 1}},
+        {"ARunningBatchThatFitsAnyway", 3, false, 2, {4, 3, 2}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const TempFolder state;
+        const TempFolder files;
+        const history::Journal unbounded(state.file("tile2udim"));
+        std::vector<std::string> ids;
+        std::vector<std::uint64_t> sizes; // a batch's journal and its run's end
+        std::uint64_t journalSize = 0;
+        platform::FileLock running;
+        const auto record = [&](const history::Journal& journal, int i) {
+            const std::string name = std::string(1, static_cast<char>('a' + i)) + "_u1_v1.tif";
+            files.write(name);
+            const batch::RenameQueue queue = queueOf(files.path(), {name});
+            const batch::DiskView disk = batch::lookAtDisk(queue);
+            const batch::Plan plan = batch::planBatch(queue, naming::Conversion{}, disk);
+            // The newest holds its journal as a batch's run does where another one runs too;
+            // otherwise it is kept for being the newest alone.
+            platform::FileLock lock;
+            const bool holds = i < 4 || row.running >= 0;
+            const platform::Result<std::string> id = journal.record(queue, plan, disk, "tile2udim-test", holds ? &lock : nullptr);
+            ASSERT_TRUE(id.ok()) << id.error().text();
+            ASSERT_EQ(lock.held(), holds);
+            ids.push_back(*id);
+            ASSERT_EQ(journal.recordEnd(*id, history::RunEnd{{true}, 1, false, false}).text(), "");
+            journalSize = fs::file_size(state.file("tile2udim/" + *id + ".journal"));
+            sizes.push_back(journalSize + fs::file_size(state.file("tile2udim/" + *id + ".end")));
+            if (i == row.running)
+                running = std::move(lock);
+        };
+        for (int i = 0; i < 4; ++i)
+            record(unbounded, i);
+        // The newest one is pruned for before its run's end is there: its journal alone, as
+        // long as the others' (its name is as long).
+        sizes.push_back(journalSize);
+        std::uint64_t bound = 1;
+        if (row.fitting > 0) {
+            bound = 0;
+            for (int i = 0; i < row.fitting; ++i)
+                bound += sizes[sizes.size() - 1 - static_cast<std::size_t>(i)];
+            bound -= row.lessOneByte ? 1 : 0;
+        }
+        record(history::Journal(state.file("tile2udim"), bound), 4);
+        ASSERT_EQ(journalSize, sizes[4]);
+
+        std::vector<std::string> expected;
+        for (const int i : row.kept)
+            expected.push_back(ids[static_cast<std::size_t>(i)]);
+        const platform::Result<std::vector<history::BatchSummary>> listed = unbounded.list();
+        ASSERT_TRUE(listed.ok()) << listed.error().text();
+        std::vector<std::string> keptIds;
+        for (const history::BatchSummary& batch : *listed)
+            keptIds.push_back(batch.id);
+        EXPECT_EQ(keptIds, expected);
+        std::set<std::string> ends;
+        for (const auto& file : fs::directory_iterator(state.file("tile2udim")))
+            if (file.path().extension() == ".end")
+                ends.insert(file.path().stem().string());
+        EXPECT_EQ(ends, std::set<std::string>(expected.begin(), expected.end())) << "the files beside a journal go with it";
+    }
+}
+
 TEST_F(History, LeftoversOfAStoppedWriteGoOnceTheyAreOld)
 {
     files.write("a_u1_v1.tif");
@@ -277,7 +358,7 @@ TEST_F(History, EachUndoGoesOneBatchFurtherBackAlsoFromAFreshJournal)
 
     const history::UndoResult second = undoLatest(history::Journal(state.file("tile2udim")));
     ASSERT_EQ(second.renamedBack.size(), 1u);
-    EXPECT_EQ(second.renamedBack[0].folder.path, files.path());
+    EXPECT_EQ(second.renamedBack[0].folder.get().path, files.path());
     EXPECT_EQ(second.renamedBack[0].name, "b.1001.tif");
     EXPECT_EQ(second.renamedBack[0].oldName, "b_u1_v1.tif");
     EXPECT_EQ(files.names(), (std::set<std::string>{"a.1001.tif", "b_u1_v1.tif"}));
@@ -432,7 +513,8 @@ TEST_P(RecordedIdentity, IsTakenFromDiskAndTheListingOnlyWhereTheDiskCannotTell)
         ASSERT_TRUE(id.ok()) << id.error().text();
         const platform::Result<history::RecordedBatch> loaded = journal.load(*id);
         ASSERT_TRUE(loaded.ok()) << loaded.error().text();
-        const history::JournalEntry& entry = loaded->entries.at(0);
+        ASSERT_EQ(loaded->entries.size(), 1u);
+        const history::JournalEntry& entry = loaded->entries[0];
         if (there) {
             EXPECT_EQ(entry.inode, status.stx_ino);
             ASSERT_TRUE(entry.stamp);
@@ -718,7 +800,8 @@ std::uint64_t fnv1a(std::string_view bytes)
 struct Damage {
     const char* name;
     std::function<void(std::string&)> change;
-    std::string problem;
+    std::string problem; // what a read of every byte says
+    std::string listed;  // what the list says from the header alone: empty where the damage is past it
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
@@ -738,6 +821,7 @@ void putCount(std::string& bytes, std::uint64_t count)
     const std::size_t at = journalEntryCountAt(bytes);
     for (int i = 0; i < 8; ++i, count >>= 8)
         bytes[at + i] = static_cast<char>(count & 0xFF);
+    rehashJournalHeader(bytes);
     rehash(bytes);
 }
 
@@ -754,12 +838,14 @@ TEST_P(DamagedJournal, IsListedAsDamagedAndSkippedByUndoForTheBatchBefore)
     GetParam().change(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    const platform::Result<std::vector<history::BatchSummary>> listed = journal.list();
-    ASSERT_TRUE(listed.ok()) << listed.error().text();
-    ASSERT_EQ(listed->size(), 2u);
-    EXPECT_EQ((*listed)[0].id, newer.id);
-    EXPECT_EQ((*listed)[0].error.text(), GetParam().problem) << "listed as damaged";
-    EXPECT_EQ((*listed)[1].error.text(), "");
+    for (const bool whole : {false, true}) {
+        const platform::Result<std::vector<history::BatchSummary>> listed = journal.list(SIZE_MAX, whole);
+        ASSERT_TRUE(listed.ok()) << listed.error().text();
+        ASSERT_EQ(listed->size(), 2u);
+        EXPECT_EQ((*listed)[0].id, newer.id);
+        EXPECT_EQ((*listed)[0].error.text(), whole ? GetParam().problem : GetParam().listed) << "listed as damaged, whole " << whole;
+        EXPECT_EQ((*listed)[1].error.text(), "");
+    }
 
     std::vector<history::SkippedBatch> skipped;
     platform::Result<std::optional<history::RecordedBatch>> latest = journal.loadLatestNotUndone(skipped);
@@ -776,29 +862,35 @@ TEST_P(DamagedJournal, IsListedAsDamagedAndSkippedByUndoForTheBatchBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     History, DamagedJournal,
-    testing::Values(Damage{"Empty", [](std::string& bytes) { bytes.clear(); }, "it is cut short"},
-                    Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged"},
-                    Damage{"CutInTheHeader", [](std::string& bytes) { bytes.resize(40); }, "the journal is cut short"},
-                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the new name */ }, "it is damaged"},
-                    Damage{"TwoBytesSwapped", [](std::string& bytes) { std::swap(bytes[bytes.size() - 10], bytes[bytes.size() - 11]); }, "it is damaged"},
+    testing::Values(Damage{"Empty", [](std::string& bytes) { bytes.clear(); }, "it is cut short", "it is cut short"},
+                    Damage{"CutShort", [](std::string& bytes) { bytes.resize(bytes.size() - 9); }, "it is damaged", ""},
+                    Damage{"CutInTheHeader", [](std::string& bytes) { bytes.resize(40); }, "the journal is cut short",
+                           "the journal is cut short"},
+                    Damage{"ByteChanged", [](std::string& bytes) { bytes[bytes.size() - 10] ^= 1; /* a letter of the new name */ }, "it is damaged", ""},
+                    Damage{"TwoBytesSwapped", [](std::string& bytes) { std::swap(bytes[bytes.size() - 10], bytes[bytes.size() - 11]); }, "it is damaged", ""},
+                    Damage{"HeaderByteChanged", [](std::string& bytes) { bytes[journalEntryCountAt(bytes) - 1] ^= 1; rehash(bytes); },
+                           "the journal is damaged", "the journal is damaged"},
                     Damage{"WrongMagic", [](std::string& bytes) { bytes.replace(0, 9, "something"); },
-                           "it is not a tile2udim journal"},
+                           "it is not a tile2udim journal", "it is not a tile2udim journal"},
                     Damage{"LaterFormat",
                            [](std::string& bytes) {
                                bytes[18] = 9;
                                rehash(bytes);
                            },
+                           "it was written by another version of tile2udim (format 9)",
                            "it was written by another version of tile2udim (format 9)"},
-                    Damage{"HugeCount", [](std::string& bytes) { putCount(bytes, ~std::uint64_t(0)); }, "the journal is damaged"},
-                    Damage{"CountTooLargeForTheFile",
-                           [](std::string& bytes) { putCount(bytes, (bytes.size() - journalEntryCountAt(bytes) - 16) / 21 + 1); },
+                    Damage{"HugeCount", [](std::string& bytes) { putCount(bytes, ~std::uint64_t(0)); }, "the journal is damaged",
                            "the journal is damaged"},
+                    // An entry takes at least 7 bytes; the count and the header's hash 16, the journal's hash 8.
+                    Damage{"CountTooLargeForTheFile",
+                           [](std::string& bytes) { putCount(bytes, (bytes.size() - journalEntryCountAt(bytes) - 24) / 7 + 1); },
+                           "the journal is damaged", "the journal is damaged"},
                     Damage{"NameLeavingTheFolder",
                            [](std::string& bytes) {
                                bytes.replace(bytes.find("zz_u1_v1.tif"), 12, "../u1_v1.tif");
                                rehash(bytes);
                            },
-                           "it is damaged"}),
+                           "it is damaged", ""}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // Where the journal lives, for the values of XDG_STATE_HOME and HOME.

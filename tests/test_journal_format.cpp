@@ -1,7 +1,12 @@
 #include "history/Journal.h"
 #include "history/JournalFormat.h"
 #include "history/Undo.h"
+#include "JournalBytes.h"
+#include "QueueFolder.h"
 #include "TempFolder.h"
+#include "platform/fs/FileIdentity.h"
+#include "platform/fs/Folder.h"
+#include "platform/fs/RenameNoReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +61,20 @@ constexpr std::string_view golden2 =
     "\x0E\x00\x00\x00rock_u1_v1.tif\x0D\x00\x00\x00rock.1001.tif\x01\x00\x00\x00,\x01\x00\x00\x00\x00\x00\x00\x00"
     "\x0F\x00\x00\x00moss\xFF_u2_v1.tif\x0E\x00\x00\x00moss\xFF.1002.tif\xA4\xEEKV7\x8D\xA1\xCE"sv;
 
+// A journal of format 3 as the version before this one wrote it: a conversion, three
+// renames in two folders, the first with its stamp and birth time, the second with its
+// stamp alone, the third with neither; names and a path not UTF-8.
+constexpr std::string_view golden3 =
+    "tile2udim journal\x0A\x03\x00\x00\x00<\xFD-k\x00\x00\x00\x00\x10\x00\x00\x00tile2udim-rename\x01\x00\x02"
+    ".\x00\x02\x00\x00\x00\x0B\x00\x00\x00/golden/tex\x01\x08\x00\x00\x00\x00\x00\x00\x0C\x00\x00\x00\x00\x00"
+    "\x00\x00\x0D\x00\x00\x00/golden/st\xFFne\x02\x08\x00\x00\x00\x00\x00\x00\x0D\x00\x00\x00\x00\x00\x00\x00"
+    "\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC9\x00\x00\x00\x00\x00\x00\x00\x03\x00\x10\x00\x00\x00"
+    "\x00\x00\x00\x15\xCD\xFD\x82\x8Bg\xF4\x18\x01\xF0\xFC\xA6\xA2\x66\xF4\x18\x0E\x00\x00\x00wood_u1_v1.t"
+    "if\x0D\x00\x00\x00wood.1001.tif\x00\x00\x00\x00\xCA\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\xA2{\x8Bg\xF4\x18\x0E\x00\x00\x00\x63\x61\x66\xE9_u2_v1.tif\x0D\x00\x00\x00\x63\x61"
+    "f\xE9.1002.tif\x01\x00\x00\x00\x08\x07\x06\x05\x04\x03\x02\x01\x00\x0F\x00\x00\x00stone_u1_v1.tif\x0E"
+    "\x00\x00\x00stone.1001.tif\xF8\xF7\x61\x1D)\xCD !"sv;
+
 // Where the golden journal keeps what the damage below changes.
 constexpr std::size_t versionAt = 18;
 constexpr std::size_t toolLengthAt = 30;
@@ -95,11 +116,11 @@ void putLittle(std::string& bytes, std::size_t at, std::uint64_t value, int size
         bytes[at + i] = static_cast<char>(value & 0xFF);
 }
 
-std::vector<history::JournalEntry> entriesOf(const history::RecordedBatch& batch) { return batch.entries; }
+std::vector<history::JournalEntry> entriesOf(const history::RecordedBatch& batch) { return ::entriesOf(batch.entries); }
 
 std::string encode(const history::JournalHeader& header, const std::vector<history::JournalEntry>& entries)
 {
-    return history::encodeJournal(header, entries.size(), [&](std::size_t i) { return entries[i]; });
+    return encodeJournal(header, entries);
 }
 
 TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndWritesItInThisFormat)
@@ -120,13 +141,19 @@ TEST(JournalFormat, ReadsAJournalOfFormat2WithItsStampsAndWritesItInThisFormat)
     EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "rock_u1_v1.tif", "rock.1001.tif", 4294967295u, stamp, {}},
                                                                     {1, "moss\xFF_u2_v1.tif", "moss\xFF.1002.tif", 300, {}, {}}}));
     EXPECT_FALSE(batch.summary.conversion) << "format 2 kept no conversion";
-    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
-    // Format 3 writes a journal without a conversion, its entries without a birth time,
+    // Format 3 wrote a journal without a conversion, its entries without a birth time,
     // in the bytes of format 2 but for its version and the conversion's marker byte.
     std::string format3(golden2);
     putLittle(format3, versionAt, 3, 4);
     format3.insert(versionAt + 4 + 8 + 4 + batch.summary.tool.size(), 1, '\0');
-    EXPECT_EQ(encode(header, batch.entries), rehashed(format3));
+    const platform::Result<history::RecordedBatch> decoded3 = history::decodeJournal(rehashed(format3));
+    ASSERT_TRUE(decoded3.ok()) << decoded3.error().text();
+    EXPECT_EQ(entriesOf(*decoded3), entriesOf(batch));
+    // This version writes it anew in its own format, which reads back the same.
+    const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
+    const std::string again = encode(header, entriesOf(batch));
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x04\x00\x00\x00", 4));
+    EXPECT_EQ(entriesOf(*history::decodeJournal(again)), entriesOf(batch));
 
     // A stamp's marker byte is 0 or 1, nothing else.
     std::string marker(golden2);
@@ -153,15 +180,11 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
     EXPECT_EQ(entriesOf(batch), (std::vector<history::JournalEntry>{{0, "wood_u1_v1.tif", "wood.1001.tif", 201, {}, {}},
                                                                     {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202, {}, {}},
                                                                     {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708, {}, {}}}));
-    for (const history::JournalEntry& entry : batch.entries) {
-        EXPECT_GE(entry.oldName.data(), batch.bytes->data()) << "the names are views of the bytes kept";
-        EXPECT_LE(entry.newName.data() + entry.newName.size(), batch.bytes->data() + batch.bytes->size());
-    }
 
     // Written again, it is of this format, and reads back the same.
     const history::JournalHeader header{batch.summary.time, batch.summary.tool, batch.folders, std::nullopt};
-    const std::string again = encode(header, batch.entries);
-    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x03\x00\x00\x00", 4));
+    const std::string again = encode(header, entriesOf(batch));
+    EXPECT_EQ(again.substr(versionAt, 4), std::string("\x04\x00\x00\x00", 4));
     const platform::Result<history::RecordedBatch> reread = history::decodeJournal(again);
     ASSERT_TRUE(reread.ok()) << reread.error().text();
     EXPECT_EQ(entriesOf(*reread), entriesOf(batch));
@@ -179,6 +202,112 @@ TEST(JournalFormat, ReadsAJournalOfTheVersionBeforeAndWritesItInThisFormat)
     }
 }
 
+// What golden3 holds.
+const history::JournalHeader golden3Header{goldenTime, "tile2udim-rename",
+                                           {{"/golden/tex", {0x801, 12}}, {"/golden/st\xFFne", {0x802, 13}}},
+                                           naming::Conversion{naming::Form::Uv, naming::Form::Udim, naming::UdimSeparator::Dot, false}};
+const std::vector<history::JournalEntry> golden3Entries = {
+    {0, "wood_u1_v1.tif", "wood.1001.tif", 201, history::FileStamp{4096, 1798176000123456789}, std::int64_t(1798175000000000001)},
+    {0, "caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 202, history::FileStamp{0, 1798176000000000000}, std::nullopt},
+    {1, "stone_u1_v1.tif", "stone.1001.tif", 0x0102030405060708, std::nullopt, std::nullopt},
+};
+
+TEST(JournalFormat, ReadsAJournalOfFormat3AsTheVersionBeforeWroteIt)
+{
+    ASSERT_EQ(golden3.size(), 325u);
+    EXPECT_EQ(encodeJournalOfFormat3(golden3Header, golden3Entries), golden3) << "the tests' writer of format 3 is that version's";
+    const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(std::string(golden3));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(decoded->summary.time, goldenTime);
+    EXPECT_EQ(decoded->summary.conversion, golden3Header.conversion);
+    EXPECT_EQ(decoded->summary.folders, (std::vector<std::string>{"/golden/tex", "/golden/st\xFFne"}));
+    EXPECT_EQ(entriesOf(*decoded), golden3Entries);
+    // Its header alone, as the history lists it, from no more bytes than the header.
+    const std::size_t entriesAt = journalEntryCountAt(std::string(golden3)) + 8;
+    const platform::Result<history::BatchSummary> header = history::decodeJournalHeader(golden3.substr(0, entriesAt), golden3.size());
+    ASSERT_TRUE(header.ok()) << header.error().text();
+    EXPECT_EQ(header->files, 3u);
+    EXPECT_EQ(header->conversion, golden3Header.conversion);
+    EXPECT_EQ(header->tool, "tile2udim-rename");
+}
+
+// This format keeps a new name as what it shares with the old one, its common start and
+// end, and the bytes between: each case comes back as it went, in the bytes it should take.
+TEST(JournalFormat, ANewNameIsKeptByWhatItSharesWithTheOldOne)
+{
+    struct Names {
+        std::string oldName, newName;
+        std::size_t start, end; // what the two share
+    };
+    const std::vector<Names> cases = {
+        {"wood_u1_v2.tif", "wood.1011.tif", 4, 4},
+        {"wood.1011.tif", "wood_u1_v2.tif", 4, 4},
+        {"a_u1_v1.tif", "a.1001.tif", 1, 5},
+        {"x", "y", 0, 0},
+        {"aa", "aaa", 2, 0}, // a start and an end never overlap
+        {"aaa", "aa", 2, 0},
+        {"tex_u1_v1", "tex_u1_v1.tif", 9, 0},
+        {"1001.tif", "u1_v1.1001.tif", 0, 8},
+        {std::string(300, 'n') + "_u1_v1.tif", std::string(300, 'n') + ".1001.tif", 300, 5}, // numbers of two bytes
+        {"caf\xE9_u2_v1.tif", "caf\xE9.1002.tif", 4, 4},
+    };
+    const auto numberBytes = [](std::size_t value) { return value < 128 ? 1u : 2u; };
+    for (const Names& names : cases) {
+        SCOPED_TRACE(names.oldName + " -> " + names.newName);
+        const history::JournalHeader header{1, "t", {{"/a", {1, 2}}}, std::nullopt};
+        const std::vector<history::JournalEntry> entries = {{0, names.oldName, names.newName, 5, {}, {}}};
+        const std::string bytes = encode(header, entries);
+        const platform::Result<history::RecordedBatch> decoded = history::decodeJournal(bytes);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+        EXPECT_EQ(entriesOf(*decoded), entries);
+        const std::size_t between = names.newName.size() - names.start - names.end;
+        // folder, inode, flags; the old name; the new one
+        const std::size_t expected = 3 + numberBytes(names.oldName.size()) + names.oldName.size() + numberBytes(names.start) +
+                                     numberBytes(names.end) + numberBytes(between) + between;
+        EXPECT_EQ(bytes.size() - (journalEntryCountAt(bytes) + 16) - 8, expected);
+    }
+}
+
+// Bytes of this format changed, each with its hashes made right again, so that only the
+// change is wrong; what each decoder says of them (empty: the header reads).
+TEST(JournalFormat, AnEntryOfThisFormatThatCannotBeReadIsDamage)
+{
+    const history::JournalHeader header{1, "t", {{"/a", {1, 2}}}, std::nullopt};
+    const std::string good = encode(header, {{0, "wood_u1_v1.tif", "wood.1001.tif", 300, {}, {}}});
+    const std::size_t entryAt = journalEntryCountAt(good) + 16;
+    // folder 0, inode 300 (two bytes), flags, old name's length and bytes, start, end, length between
+    const std::size_t startAt = entryAt + 1 + 2 + 1 + 1 + 14;
+    ASSERT_EQ(good.substr(startAt, 7), std::string("\x04\x05\x04.100", 7));
+    struct Change {
+        const char* name;
+        std::function<void(std::string&)> change;
+        std::string journal, header;
+    };
+    const std::vector<Change> changes = {
+        {"StartLongerThanTheOldName", [&](std::string& b) { b[startAt] = 15; }, "it is damaged", ""},
+        {"EndOverlappingTheStart", [&](std::string& b) { b[startAt + 1] = 11; }, "it is damaged", ""},
+        {"EndLongerThanTheOldName", [&](std::string& b) { b[startAt] = 0; b[startAt + 1] = 15; }, "it is damaged", ""},
+        {"NewNameTheOldOne", [&](std::string& b) { b[startAt] = 14; b[startAt + 1] = 0; b[startAt + 2] = 0; b.erase(startAt + 3, 4); },
+         "it is damaged", ""},
+        {"NumberOfElevenBytes", [&](std::string& b) { b.replace(entryAt + 1, 2, std::string(10, '\x80') + '\x01'); }, "it is damaged", ""},
+        {"NumberPast64Bits", [&](std::string& b) { b.replace(entryAt + 1, 2, std::string(9, '\xFF') + '\x02'); }, "it is damaged", ""},
+        {"FolderPastTheFolders", [&](std::string& b) { b[entryAt] = 1; }, "it is damaged", ""},
+        {"HeaderChangedUnderItsHash", [&](std::string& b) { b[journalEntryCountAt(b) - 1] ^= 1; }, "the journal is damaged",
+         "the journal is damaged"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        std::string bytes = good;
+        change.change(bytes);
+        if (std::string_view(change.name) != "HeaderChangedUnderItsHash")
+            rehashJournalHeader(bytes);
+        bytes = rehashed(bytes);
+        EXPECT_EQ(history::decodeJournal(bytes).error().text(), change.journal);
+        EXPECT_EQ(history::decodeJournalHeader(bytes).error().text(), change.header);
+    }
+    EXPECT_TRUE(history::decodeJournal(good).ok());
+}
+
 TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
 {
     const std::string longName(4000, 'x');
@@ -194,9 +323,13 @@ TEST(JournalFormat, EveryNameAndNumberComesBackAsItWent)
         {1, " ", "-", 9, {}, {}},
     };
     std::vector<std::size_t> asked;
-    const std::string bytes = history::encodeJournal(header, entries.size(), [&](std::size_t i) {
+    std::string bytes;
+    history::writeJournal(header, entries.size(), [&](std::size_t i) {
         asked.push_back(i);
         return entries[i];
+    }, [&bytes](std::string_view chunk) {
+        bytes.append(chunk);
+        return 0;
     });
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << "each entry once, in order";
 
@@ -223,7 +356,7 @@ TEST(JournalFormat, AnEntryFlagOfNoMeaningIsDamage)
 {
     const history::JournalHeader header{1, "t", {{"/a", {1, 2}}}, std::nullopt};
     const std::string bytes = encode(header, {{0, "a_u1_v1.tif", "a.1001.tif", 5, {}, std::int64_t(9)}});
-    const std::size_t flagsAt = bytes.find("a_u1_v1.tif") - 4 - 8 - 1;
+    const std::size_t flagsAt = bytes.find("a_u1_v1.tif") - 1 - 8 - 1; // its length, the birth time
     ASSERT_EQ(bytes[flagsAt], 2) << "the birth time's flag alone";
     std::string unknown(bytes);
     unknown[flagsAt] = 4 | 2;
@@ -367,8 +500,8 @@ TEST_P(DamagedBytes, AreRefusedWithTheirReason)
 INSTANTIATE_TEST_SUITE_P(
     JournalFormat, DamagedBytes,
     testing::Values(
-        Damage{"Empty", [] { return std::string(); }, "it is cut short", "it is not a tile2udim journal"},
-        Damage{"OnlyTheMagic", [] { return std::string(golden.substr(0, 18)); }, "it is cut short", "the journal is cut short"},
+        Damage{"Empty", [] { return std::string(); }, "it is cut short", "it is cut short"},
+        Damage{"OnlyTheMagic", [] { return std::string(golden.substr(0, 18)); }, "it is cut short", "it is cut short"},
         Damage{"CutInTheHeader", [] { return std::string(golden.substr(0, 40)); }, "the journal is cut short",
                "the journal is cut short"},
         Damage{"CutInTheEntries", [] { return std::string(golden.substr(0, firstEntryAt + 30)); }, "the journal is damaged",
@@ -378,9 +511,9 @@ INSTANTIATE_TEST_SUITE_P(
                "it is damaged", ""},
         Damage{"WrongMagic", [] { return goldenWith([](std::string& b) { b[0] = 'T'; }); }, "it is not a tile2udim journal",
                "it is not a tile2udim journal"},
-        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 4, 4); })); },
-               "it was written by another version of tile2udim (format 4)",
-               "it was written by another version of tile2udim (format 4)"},
+        Damage{"LaterVersion", [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, versionAt, 5, 4); })); },
+               "it was written by another version of tile2udim (format 5)",
+               "it was written by another version of tile2udim (format 5)"},
         Damage{"HugeEntryCount",
                [] { return rehashed(goldenWith([](std::string& b) { putLittle(b, entryCountAt, std::uint64_t(1) << 60, 8); })); },
                "the journal is damaged", "the journal is damaged"},
@@ -468,6 +601,52 @@ TEST(JournalFormat, AJournalOfTheVersionBeforeIsListedLoadedAndPlannedForUndo)
     EXPECT_EQ(plan.problems[0].name, "stone.1001.tif");
     EXPECT_EQ(plan.problems[0].oldName, "stone_u1_v1.tif");
     EXPECT_EQ(plan.problems[0].folder, "/golden/st\xFFne");
+}
+
+// A batch the version before recorded, in format 3, with each file's identity, and run:
+// this version lists it and renames its files back, but for one saved anew since.
+TEST(JournalFormat, ABatchOfFormat3IsListedAndUndone)
+{
+    const TempFolder state;
+    const TempFolder files;
+    state.makeFolder("tile2udim");
+    const std::vector<std::pair<std::string, std::string>> renames = {
+        {"wood_u1_v1.tif", "wood.1001.tif"}, {"wood_u2_v1.tif", "wood.1002.tif"}, {"caf\xE9_u1_v2.tif", "caf\xE9.1011.tif"}};
+    const batch::QueueFolder folder = queueFolder(files.path());
+    const platform::Result<platform::Folder> open = platform::Folder::open(files.path());
+    ASSERT_TRUE(open.ok());
+    std::vector<history::JournalEntry> entries;
+    for (const auto& [oldName, newName] : renames) {
+        files.write(oldName, oldName);
+        const std::optional<platform::FileIdentity> identity = platform::identityOf(platform::systemCalls(), open->fd(), oldName);
+        ASSERT_TRUE(identity);
+        entries.push_back({0, oldName, newName, identity->inode, history::FileStamp{identity->size, identity->modified}, identity->born});
+    }
+    const history::JournalHeader header{1798176060, "tile2udim-rename", {{files.path(), folder.id}},
+                                        naming::Conversion{naming::Form::Uv, naming::Form::Udim}};
+    state.write("tile2udim/01798176060000000000.journal", encodeJournalOfFormat3(header, entries));
+    for (const auto& [oldName, newName] : renames)
+        ASSERT_EQ(::renameat(open->fd(), oldName.c_str(), open->fd(), newName.c_str()), 0);
+    ASSERT_EQ(::unlinkat(open->fd(), "wood.1002.tif", 0), 0);
+    files.write("wood.1002.tif", "saved anew"); // another file under its new name
+
+    const history::Journal journal(state.file("tile2udim"));
+    for (const bool whole : {false, true}) {
+        const platform::Result<std::vector<history::BatchSummary>> listed = journal.list(SIZE_MAX, whole);
+        ASSERT_TRUE(listed.ok() && listed->size() == 1u) << listed.error().text();
+        EXPECT_FALSE(listed->front().error.failed()) << listed->front().error.text();
+        EXPECT_EQ(listed->front().files, 3u);
+        EXPECT_EQ(listed->front().conversion, header.conversion);
+    }
+    platform::Result<history::RecordedBatch> loaded = journal.load("01798176060000000000");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const history::UndoPlan plan = history::planUndo(std::move(*loaded));
+    const history::UndoResult undone =
+        history::undoResultOf(plan, batch::renameRows(plan.queue, plan.plan, plan.plan.order, platform::renameNoReplace, {}));
+    EXPECT_EQ(undone.renamedBack.size(), 2u);
+    ASSERT_EQ(undone.failures.size(), 1u);
+    EXPECT_EQ(undone.failures[0].reason, "wood.1002.tif is not the file the batch renamed: it changed since the batch");
+    EXPECT_EQ(files.names(), (std::set<std::string>{"wood_u1_v1.tif", "wood.1002.tif", "caf\xE9_u1_v2.tif"}));
 }
 
 TEST(RunEnd, EveryEntrysBitAndTheFlagsComeBack)

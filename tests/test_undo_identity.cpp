@@ -118,8 +118,14 @@ protected:
         }
         platform::Result<history::RecordedBatch> recorded = journal.load(*id);
         EXPECT_TRUE(recorded.ok()) << recorded.error().text();
-        for (std::size_t entry = 0; entry < recorded->entries.size() && entry < stamps.size(); ++entry)
-            recorded->entries[entry].stamp = stamps[entry];
+        history::JournalEntries stamped;
+        for (std::size_t i = 0; i < recorded->entries.size(); ++i) {
+            history::JournalEntry entry = recorded->entries[i];
+            if (i < stamps.size())
+                entry.stamp = stamps[i];
+            stamped.push_back(entry);
+        }
+        recorded->entries = std::move(stamped);
         return std::move(*recorded);
     }
 
@@ -261,6 +267,27 @@ TEST_F(UndoIdentity, ALinkMadeJustBeforeTheRecordOnAClockBehindIsARenameCutShort
     EXPECT_EQ(files.names(), std::set<std::string>{"wood_u1_v1.tif"});
 }
 
+// Files the listing shows that are gone by the time undo looks at them by their names,
+// one removed, one renamed away: the look by name says what is there, and neither is
+// taken for there.
+TEST_F(UndoIdentity, WhatIsThereIsWhatTheLookByNameFindsNotWhatTheListingShowed)
+{
+    files.write("wood_u1_v1.tif", "wood");
+    files.write("metal_u1_v1.tif", "metal");
+    history::RecordedBatch recorded = renameAndLoad({"wood_u1_v1.tif", "metal_u1_v1.tif"});
+    history::UndoDisk disk;
+    disk.look = [&](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
+        batch::DiskView view = batch::lookAtFolders(folders, used);
+        fs::remove(files.file("wood.1001.tif")); // gone after the listing
+        fs::rename(files.file("metal.1001.tif"), files.file("elsewhere"));
+        return view;
+    };
+    const history::UndoPlan plan = history::planUndo(std::move(recorded), disk);
+    EXPECT_EQ(reasons(plan.problems), (std::multiset<std::string>{"metal.1001.tif is no longer there", "wood.1001.tif is no longer there"}));
+    EXPECT_TRUE(plan.plan.order.empty());
+    EXPECT_EQ(files.names(), (std::set<std::string>{"elsewhere"}));
+}
+
 TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
 {
     // Journals of old versions: no inode, no stamp. A file under a renamed name goes back,
@@ -270,9 +297,13 @@ TEST_F(UndoIdentity, AJournalWithoutIdentitiesIsUndoneByNames)
         const TempFolder folder;
         folder.write("wood_u1_v1.tif", "wood");
         history::RecordedBatch recorded = renameAndLoadIn(folder.path(), {"wood_u1_v1.tif"}, true);
-        recorded.entries[0].inode = 0;
-        recorded.entries[0].stamp.reset();
-        recorded.entries[0].born.reset();
+        history::JournalEntry entry = recorded.entries[0];
+        entry.inode = 0;
+        entry.stamp.reset();
+        entry.born.reset();
+        history::JournalEntries entries;
+        entries.push_back(entry);
+        recorded.entries = std::move(entries);
         saveAnew(folder, "wood.1001.tif", "saved anew");
 
         const history::UndoPlan plan = history::planUndo(std::move(recorded), trusted ? history::UndoDisk{} : untrustedListings());

@@ -166,6 +166,14 @@ Result<bool> fileExists(const std::string& path)
     return lastSystemError();
 }
 
+Result<std::uint64_t> fileSize(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 Result<std::chrono::system_clock::time_point> modificationTime(const std::string& path)
 {
     struct stat status;

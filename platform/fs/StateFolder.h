@@ -4,6 +4,7 @@
 #include "platform/fs/OwnedFd.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -52,6 +53,9 @@ Error removeFile(const std::string& path);
 // Whether anything bears the name path (a link is not followed); a missing folder on
 // the way means no.
 Result<bool> fileExists(const std::string& path);
+
+// The size in bytes of the file at path (a link is not followed).
+Result<std::uint64_t> fileSize(const std::string& path);
 
 // When the file at path last changed (a link is not followed).
 Result<std::chrono::system_clock::time_point> modificationTime(const std::string& path);
