@@ -59,8 +59,6 @@ public:
     // Where the tile udim of a set is drawn; empty when it lies in a band of empty rows
     // or the set is not drawn.
     QRect cellRect(std::size_t set, int udim) const;
-    // The place of a whole set, heading included.
-    QRect setRect(std::size_t set) const;
 
     static QColor colourOf(TileState state);
 

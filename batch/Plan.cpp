@@ -709,24 +709,6 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
     return {};
 }
 
-std::string summaryText(const PlanCounts& counts, const CountText& number, bool brief)
-{
-    const auto written = [&](std::size_t count) { return number ? number(count) : std::to_string(count); };
-    std::string text = written(counts.rename) + " to rename, " + written(counts.leftAlone) +
-                       (brief ? " alone, " : " left alone, ") + written(counts.conflicts) +
-                       (counts.conflicts == 1 ? " conflict" : " conflicts");
-    if (counts.unavailable > 0)
-        text += ", " + written(counts.unavailable) + " missing";
-    return text;
-}
-
-std::string summaryText(const Plan& plan, const CountText& number, bool brief)
-{
-    const std::string text = summaryText(plan.counts, number, brief);
-    const std::string sets = otherFormSetsText(plan, number, brief);
-    return sets.empty() ? text : text + "; " + sets;
-}
-
 std::string otherFormSetsText(const Plan& plan, const CountText& number, bool brief)
 {
     if (plan.otherFormSets.empty())

@@ -181,17 +181,11 @@ std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::siz
 // locale groups them ("1,000,000").
 using CountText = std::function<std::string(std::size_t)>;
 
-// "24 to rename, 3 left alone, 1 conflict"; brief, "24 to rename, 3 alone, 1 conflict",
-// for a line too narrow for the whole text.
-std::string summaryText(const PlanCounts& counts, const CountText& number = {}, bool brief = false);
-// The same, followed by why sets of the other u/v base are left alone, where there are:
-// "0 to rename, 0 left alone, 0 conflicts; this set has a tile in column u0: its names are
-// 0-based (ZBrush): pick a conversion from ZBrush", or for several sets "…; 2 sets' names
-// are 0-based (ZBrush): pick a conversion from ZBrush"; brief, what to do first ("…; pick a
-// conversion from ZBrush (2 sets)").
-std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
-// Why sets of the other u/v base are left alone, as summaryText(plan) words it after its
-// counts ("this set has a tile in column u0: …"); empty when there are none.
+// Why sets of the other u/v base are left alone, as the summary line words it after its
+// counts: "this set has a tile in column u0: its names are 0-based (ZBrush): pick a
+// conversion from ZBrush", or for several sets "2 sets' names are 0-based (ZBrush): pick
+// a conversion from ZBrush"; brief, what to do first ("pick a conversion from ZBrush (2
+// sets)"). Empty when there are none.
 std::string otherFormSetsText(const Plan& plan, const CountText& number = {}, bool brief = false);
 
 } // namespace batch

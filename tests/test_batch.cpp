@@ -60,7 +60,7 @@ TEST(RenameQueue, KeepsOrderAndRepeatsAndRemovesAnySetOfRowsInOnePass)
 {
     TempFolder root;
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.path()), {"a", "b", "c", "d", "e", "f", "a"});
+    queue.append(queueFolder(root.path()), {{"a", "b", "c", "d", "e", "f", "a"}});
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "a"}));
 
     queue.removeRows({1, 2, 4, 6});
@@ -79,7 +79,7 @@ TEST(RenameQueue, OneFolderWrittenFourWaysIsOneFolder)
     ASSERT_EQ(::chdir(root.path().c_str()), 0);
     batch::RenameQueue queue;
     for (const char* path : {"tex", "./tex", "tex/", "alias"})
-        queue.append(queueFolder(path), {"wood_u1_v1.tif"});
+        queue.append(queueFolder(path), {{"wood_u1_v1.tif"}});
     ASSERT_EQ(::chdir("/"), 0);
 
     ASSERT_EQ(queue.folders().size(), 1u);
@@ -166,7 +166,7 @@ TEST(Plan, TakenNameOfAFolderOnDiskIsAConflict)
     folder.write("wood_u1_v1.tif");
     folder.makeFolder("wood.1001.tif");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif"}});
     EXPECT_EQ(statuses(planFor(queue)), std::vector<Status>{Status::Taken});
 }
 
@@ -178,8 +178,8 @@ TEST(Plan, SameNameInTwoFoldersIsRenamedInBoth)
     root.write("first/wood_u1_v1.tif", "first");
     root.write("second/wood_u1_v1.tif", "second");
     batch::RenameQueue queue;
-    queue.append(queueFolder(first), {"wood_u1_v1.tif"});
-    queue.append(queueFolder(second), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(first), {{"wood_u1_v1.tif"}});
+    queue.append(queueFolder(second), {{"wood_u1_v1.tif"}});
 
     const batch::BatchResult result = planAndRun(queue);
     EXPECT_TRUE(result.failures.empty());
@@ -195,8 +195,8 @@ TEST(Plan, FileWaitingForAnotherToMoveAwayRunsAfterIt)
     for (const char* name : {"a", "b", "c", "d"})
         folder.write(name, name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"b", "a", "c", "d"});
-    const batch::Plan plan = batch::planRenames(queue, {"a", "z", "d", "c"}, batch::lookAtDisk(queue));
+    queue.append(queueFolder(folder.path()), {{"b", "a", "c", "d"}});
+    const batch::Plan plan = batch::planRenames(queue, {{"a", "z", "d", "c"}}, batch::lookAtDisk(queue));
 
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename, Status::Taken, Status::Taken}));
     EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "a to z first, then b to a";
@@ -215,9 +215,9 @@ TEST(Plan, WaitForAFileThatStaysLeavesTheNameTaken)
     folder.write("b");
     folder.write("x");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"b", "a"});
+    queue.append(queueFolder(folder.path()), {{"b", "a"}});
     // a would move to x, which is taken, so b cannot have a's name either.
-    const batch::Plan plan = batch::planRenames(queue, {"a", "x"}, batch::lookAtDisk(queue));
+    const batch::Plan plan = batch::planRenames(queue, {{"a", "x"}}, batch::lookAtDisk(queue));
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Taken, Status::Taken}));
     EXPECT_TRUE(plan.order.empty());
 }
@@ -230,7 +230,7 @@ TEST(Plan, NewNameThatIsAnotherNameOfTheFileIsLeftAloneUnlessABatchLeftItSo)
     folder.write("stone_u1_v1.tif", "stone");
     folder.write("stone.1001.tif", "another file");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "stone_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif", "stone_u1_v1.tif"}});
     const batch::DiskView disk = batch::lookAtDisk(queue);
     batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), disk);
 
@@ -258,7 +258,7 @@ TEST(Plan, FolderReplacedSinceItWasQueuedIsLeftAlone)
     root.write("tex/wood_u1_v1.tif");
     root.write("outside/wood_u1_v1.tif", "outside");
     batch::RenameQueue queue;
-    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     std::filesystem::rename(tex, root.file("moved"));
     std::filesystem::create_directory_symlink("outside", tex);
 
@@ -288,8 +288,8 @@ TEST_P(DiskFingerprint, ChangesWithWhatTheFoldersShow)
     for (const char* name : {"tex/a_u1_v1.tif", "tex/b_u1_v1.tif", "tex/notes.txt", "other/c_u1_v1.tif"})
         root.write(name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.file("tex")), {"a_u1_v1.tif", "b_u1_v1.tif"});
-    queue.append(queueFolder(root.file("other")), {"c_u1_v1.tif"});
+    queue.append(queueFolder(root.file("tex")), {{"a_u1_v1.tif", "b_u1_v1.tif"}});
+    queue.append(queueFolder(root.file("other")), {{"c_u1_v1.tif"}});
     const std::uint64_t before = batch::lookAtDisk(queue).fingerprint();
     GetParam().change(root);
     EXPECT_EQ(batch::lookAtDisk(queue).fingerprint() != before, GetParam().differs) << GetParam().what;
@@ -378,24 +378,6 @@ TEST(Plan, ALongQueueHasEachEntryPlannedAsAShortOneWould)
     EXPECT_EQ(plan.counts.conflicts, groups + groups / 1000 * 2);
 }
 
-TEST(Plan, SummaryCountsEachKind)
-{
-    EXPECT_EQ(batch::summaryText({24, 3, 1, 0}), "24 to rename, 3 left alone, 1 conflict");
-    EXPECT_EQ(batch::summaryText({0, 0, 2, 5}), "0 to rename, 0 left alone, 2 conflicts, 5 missing");
-}
-
-TEST(Plan, SummaryWritesCountsAsItIsToldAndBriefly)
-{
-    const batch::CountText bracketed = [](std::size_t count) {
-        std::string text(1, '<');
-        text.append(std::to_string(count)).push_back('>');
-        return text;
-    };
-    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 2}, bracketed), "<1000000> to rename, <3> left alone, <1> conflict, <2> missing");
-    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 0}, bracketed, true), "<1000000> to rename, <3> alone, <1> conflict");
-    EXPECT_EQ(batch::summaryText({1, 0, 2, 0}, {}, true), "1 to rename, 0 alone, 2 conflicts");
-}
-
 TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
 {
     TempFolder folder;
@@ -404,7 +386,7 @@ TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
     folder.write("notes.txt", "notes");
     folder.write("b\xE9ton_u1_v2.tif", "concrete");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"}});
     std::vector<std::string> seen;
     batch::RunCallbacks callbacks;
     callbacks.renamed = [&](const batch::RenamedFile& file) { seen.push_back(ModoToMariName(queue[file.row].name)); };
@@ -429,7 +411,7 @@ TEST(BatchRun, RefusedRenameChangesNothingKeepsItsEntryAndTheRunGoesOn)
         return realRename(dirFd, oldName, newName);
     };
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}});
     const batch::BatchResult result = planAndRun(queue, refuseAandC);
 
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif", "c_u1_v1.tif", "d.1001.tif"}));
@@ -528,7 +510,7 @@ TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
     root.write("tex/wood_u1_v1.tif");
     root.write("outside/wood_u1_v1.tif", "outside");
     batch::RenameQueue queue;
-    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     const batch::Plan plan = planFor(queue);
     ASSERT_EQ(plan.order.size(), 1u);
     std::filesystem::rename(tex, root.file("moved"));
@@ -567,8 +549,8 @@ TEST(BatchRun, FolderOrSubfolderSwappedForALinkAfterThePlanIsNotTouchedNorWhatIt
         for (const char* name : {"outside/wood_u1_v1.tif", "outside/stone_u1_v1.tif", "outside/sub/stone_u1_v1.tif"})
             root.write(name, "outside");
         batch::RenameQueue queue;
-        queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif"});
-        queue.append(queueFolder(root.file("tex/sub/")), {"stone_u1_v1.tif"});
+        queue.append(queueFolder(root.file("tex/")), {{"wood_u1_v1.tif"}});
+        queue.append(queueFolder(root.file("tex/sub/")), {{"stone_u1_v1.tif"}});
         const batch::Plan plan = planFor(queue);
         ASSERT_EQ(plan.order.size(), 2u) << swap.what;
 
@@ -607,7 +589,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
         folder.write(name, name);
     batch::RenameQueue queue;
     const batch::QueueFolder shown = queueFolder(folder.path());
-    queue.append(shown, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
+    queue.append(shown, {{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}});
     const batch::Plan first = planFor(queue);
     const batch::BatchResult done = batch::renameRows(queue, first, first.order, realRename);
     ASSERT_EQ(done.renamed.size(), 3u);
@@ -617,7 +599,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     batch::RenameQueue back;
     std::vector<std::string> oldNames;
     for (auto file = done.renamed.rbegin(); file != done.renamed.rend(); ++file) {
-        back.append(shown, {first.newName(file->row)});
+        back.append(shown, {{std::string(first.newName(file->row))}});
         oldNames.emplace_back(queue[file->row].name);
     }
     const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));

@@ -29,8 +29,6 @@ public:
     FolderNames withCase(Case mode) const;
 
     bool contains(std::string_view name) const { return indexOf(name) != NotListed; }
-    // The inode listed for name, or 0 when the name is not there.
-    std::uint64_t inode(std::string_view name) const;
     std::size_t size() const { return m_entries.size(); }
 
     // The index of name, or NotListed.

@@ -50,7 +50,6 @@ class NameList {
 public:
     NameList() = default;
     NameList(const std::vector<std::string>& names);
-    NameList(std::initializer_list<std::string_view> names);
 
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }

@@ -43,9 +43,6 @@ Result<std::vector<std::string>> fileNamesIn(const std::string& folder);
 // The whole content of the file at path.
 Result<std::string> readFile(const std::string& path);
 
-// The first limit bytes of the file at path, fewer when it is shorter.
-Result<std::string> readFileStart(const std::string& path, std::size_t limit);
-
 // Removes the file at path (not a folder).
 Error removeFile(const std::string& path);
 

@@ -29,8 +29,6 @@ public:
     // unwatched until the next call.
     void watch(const std::vector<QByteArray>& paths);
     void watch(const QByteArray& path) { watch(std::vector<QByteArray>{path}); }
-    // Stops watching until watch() is called again; a notice not reported yet is dropped.
-    void unwatch();
     // While held, no folder is watched and a notice not reported yet is dropped: the
     // holder reads the folders itself once it is done (as a batch of renames does at its
     // end). watch() meanwhile says which folders to watch once the hold ends.
