@@ -1,8 +1,8 @@
 #include "cli/FileListing.h"
 
-#include "actions/InParallel.h"
 #include "cli/Quoting.h"
 #include "platform/fs/Folder.h"
+#include "platform/fs/InParallel.h"
 
 #include <cstring>
 #include <iterator>
@@ -62,7 +62,7 @@ platform::Error queueFolder(const platform::Result<platform::Folder>& folder, co
     state.looked = true;
     piece.folders.push_back({batch::QueueFolder{path, folder->id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
-    actions::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
+    platform::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
         const std::string subfolder = path + std::string(entries.subfolders[i]) + '/';
         const platform::Result<platform::Folder> opened = folder->openSubfolder(entries.subfolders.c_str(i));
         if (const platform::Error error = queueFolder(opened, subfolder, true, subfolders[i]); error.failed())
@@ -181,7 +181,7 @@ platform::Error listPaths(const std::vector<std::string>& paths, bool recursive,
     }
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
     std::vector<Piece> pieces(runs.size());
-    actions::inParallel(runs.size(), jobs, [&](std::size_t i) {
+    platform::inParallel(runs.size(), jobs, [&](std::size_t i) {
         const Run run = runs[i];
         pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive)
                                   : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1);

@@ -257,4 +257,24 @@ std::string removedCurrentFolderPath()
     return path;
 }
 
+Result<std::string> currentFolderPath()
+{
+    std::string path(PATH_MAX, '\0');
+    while (!::getcwd(path.data(), path.size())) {
+        if (errno != ERANGE)
+            return lastSystemError();
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
+}
+
+Result<std::uint64_t> deviceOfPath(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    return std::uint64_t{status.st_dev};
+}
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/fs/NameList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -131,6 +132,12 @@ Result<PathKind> kindOfPath(const std::string& path);
 // The path the process's current directory had, as the kernel still names it after the
 // folder was removed ("/tex/gone" for "/tex/gone (deleted)"); empty when it is not known.
 std::string removedCurrentFolderPath();
+
+// The path of the process's current directory, or why it cannot be named.
+Result<std::string> currentFolderPath();
+
+// The device of what |path| leads to, links followed.
+Result<std::uint64_t> deviceOfPath(const std::string& path);
 
 // A descriptor that only names the folder at |path| (O_PATH), for a watcher that must
 // spell a path as text (/proc/self/fd/N); -1 when it cannot be opened.

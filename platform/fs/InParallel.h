@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace actions {
+namespace platform {
 
 // Calls work(i) for every i below count on up to jobs threads, each thread taking the
 // lowest i not yet taken, and returns once every call has returned. With one job, or
@@ -30,4 +30,4 @@ void inParallel(std::size_t count, unsigned jobs, Work&& work)
         workers.emplace_back(run);
 }
 
-} // namespace actions
+} // namespace platform
