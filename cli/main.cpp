@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h> // STDOUT_FILENO
 
 namespace {
@@ -607,5 +608,13 @@ int main(int argc, char** argv)
                         : options.check         ? cli::checkDelivery
                         : !options.applyPlan.empty() ? applyPlan
                                                 : renameFiles;
-    return run(options, output);
+    try {
+        return run(options, output);
+    } catch (const std::length_error& error) {
+        // A folder or a list beyond what the tables of names hold. Every list is made
+        // while listing and planning, before the journal and the first rename.
+        output.flush();
+        writeError(std::string("cannot go on: ") + error.what() + "; nothing renamed");
+        return cli::SomeFailed;
+    }
 }

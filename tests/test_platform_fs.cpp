@@ -1,5 +1,6 @@
 #include "platform/fs/Folder.h"
 #include "platform/fs/FolderNames.h"
+#include "platform/fs/InParallel.h"
 #include "platform/fs/NameOrder.h"
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <ostream>
 #include <random>
 #include <spawn.h>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -1225,6 +1228,29 @@ TEST(NameList, RemovingAnySetOfRowsKeepsTheRestWholeAndInOrder)
         list.push_back("after");
         kept.push_back("after");
         EXPECT_EQ(namesOf(list), kept) << testing::PrintToString(rows);
+    }
+}
+
+TEST(InParallel, MakesEachCallOnceAndThrowsWhatACallThrewOnTheCallingThread)
+{
+    for (const unsigned jobs : {1u, 2u, 8u}) {
+        std::vector<std::atomic<int>> calls(100);
+        platform::inParallel(calls.size(), jobs, [&](std::size_t i) { ++calls[i]; });
+        EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& made) { return made == 1; })) << jobs;
+
+        // A list too long for its tables, met by one of the threads.
+        std::atomic<std::size_t> made = 0;
+        try {
+            platform::inParallel(100, jobs, [&](std::size_t i) {
+                ++made;
+                if (i == 37)
+                    throw std::length_error("too many names in one folder");
+            });
+            ADD_FAILURE() << "nothing thrown with " << jobs << " jobs";
+        } catch (const std::length_error& error) {
+            EXPECT_STREQ(error.what(), "too many names in one folder") << jobs;
+        }
+        EXPECT_GE(made, 38u) << "the calls before the one that threw were made";
     }
 }
 
