@@ -10,7 +10,7 @@ namespace actions {
 
 namespace {
 
-// The parts' results merged in part order; parts never started (for a cancel) count as
+// The parts' |results| merged in part order; parts never started (for a cancel) count as
 // not tried.
 batch::BatchResult merged(const batch::RenameQueue& queue, std::vector<std::optional<batch::BatchResult>>& results,
                           const std::vector<std::vector<std::size_t>>& parts)

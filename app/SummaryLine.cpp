@@ -23,7 +23,7 @@ void SummaryLine::clearResult()
 namespace {
 
 // "24 to rename, 3 left alone, 1 conflict", in the user's language, followed by why sets
-// of the other u/v base are left alone, where there are; brief, in fewer words.
+// of the other u/v base are left alone, where there are; |brief|, in fewer words.
 QString planText(const batch::Plan& plan, bool brief)
 {
     using batchwords::grouped;

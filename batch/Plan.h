@@ -129,15 +129,15 @@ struct Plan {
 struct PlanIdentity {
     // Whether a and b are two names of one file now, told as a run would tell it.
     std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameFile;
-    // Whether a batch not undone yet renamed oldName to newName in folder: a file under
+    // Whether a batch not undone yet renamed |oldName| to |newName| in |folder|: a file under
     // both is that rename cut short, to be finished.
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
     // Whether a and b, listed under two numbers on a volume whose listed numbers are the
     // files' own, are one file all the same by their content (sameFileByContent): asked
     // only for a rename journalled says a batch recorded.
     std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameContent;
-    // Whether a batch's run recorded newName as the link it made of oldName before its
-    // unlink, newName is that file still and both hold the same bytes: a rename cut short
+    // Whether a batch's run recorded |newName| as the link it made of |oldName| before its
+    // unlink, |newName| is that file still and both hold the same bytes: a rename cut short
     // on a volume that shows every file with one link (sshfs).
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> linkRecorded;
 };

@@ -45,8 +45,8 @@ struct Piece {
     }
 };
 
-// Queues the files of the open folder (shown as path, ending in a slash), then those of
-// its subfolders when recursive, those up to jobs at a time; returns what kept it from
+// Queues the files of the open |folder| (shown as |path|, ending in a slash), then those of
+// its subfolders when |recursive|, those up to |jobs| at a time; returns what kept it from
 // being read.
 platform::Error queueFolder(const platform::Result<platform::Folder>& folder, const std::string& path, bool recursive,
                             Piece& piece, unsigned jobs = 1)
@@ -102,8 +102,8 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs)
     return piece;
 }
 
-// The folder part of path as listOnePath queues a file under it ("." for a bare name),
-// when path can name a file; empty when it names a folder by its form ("x/", "x/..").
+// The folder part of |path| as listOnePath queues a file under it ("." for a bare name),
+// when |path| can name a file; empty when it names a folder by its form ("x/", "x/..").
 std::string_view fileFolderOf(std::string_view path)
 {
     if (path.empty() || path.back() == '/')

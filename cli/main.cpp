@@ -443,7 +443,7 @@ struct ListingLeftovers {
     std::vector<std::string> problems;
 };
 
-// Reports what planned leaves alone (and, for a reviewed plan, what refused refuses), then
+// Reports what |planned| leaves alone (and, for a reviewed plan, what |refused| refuses), then
 // renames what it allows, printing each rename once it is done, or with dryRun only says
 // what would be renamed, and prints the counts.
 int runPlanned(const cli::Options& options, platform::Output& output, const naming::Conversion& conversion, bool ignoreBase,

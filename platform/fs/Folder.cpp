@@ -36,7 +36,7 @@ Kind kindOf(int folderFd, const char* name, unsigned char type)
     return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
 }
 
-// Reads the listing of the open folder folderFd from its start to its end into entries,
+// Reads the listing of the open folder |folderFd| from its start to its end into |entries|,
 // straight from the folder's own descriptor: no second descriptor and no stream, which
 // would cost a tree of small folders five calls a folder.
 void readListing(int folderFd, const ListingRequest& request, FolderEntries& entries)

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// Calls work(i) for every i below count on up to jobs threads, each thread taking the
+// Calls work(i) for every i below |count| on up to |jobs| threads, each thread taking the
 // lowest i not yet taken, and returns once every call has returned. With one job, or
 // one call to make, the calls run on the calling thread. A call that throws ends the
 // calls not yet started; once every thread is done, the first exception thrown is thrown

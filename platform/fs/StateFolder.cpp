@@ -19,7 +19,7 @@ namespace {
 
 Error errorOf(const std::error_code& error) { return Error(error.value()); }
 
-// Makes the names in the folder at path last on disk; a folder that cannot be synced is
+// Makes the names in the folder at |path| last on disk; a folder that cannot be synced is
 // left as it is, its new entry as safe as the file system makes it anyway.
 void syncNames(const std::string& path)
 {

@@ -77,7 +77,7 @@ QByteArray joinPath(const QByteArray& folder, std::string_view name)
 
 namespace {
 
-// The topmost folder above path on path's device.
+// The topmost folder above |path| on |path|'s device.
 QByteArray topmostOnDevice(const QByteArray& path)
 {
     const Result<std::uint64_t> device = deviceOfPath(path.toStdString());
