@@ -13,7 +13,7 @@ namespace actions {
 
 namespace {
 
-// Removes the placeholders that killed batches left under the new names of plan's rows
+// Removes the placeholders that killed batches left under the new names of |plan|'s rows
 // that a taken name stops; whether any went.
 bool removeLeftPlaceholders(const batch::RenameQueue& queue, const batch::Plan& plan, history::JournalledRenames& journalled,
                             const history::Journal& journal)

@@ -1,6 +1,6 @@
 #include "actions/RenameFolders.h"
 
-#include "actions/InParallel.h"
+#include "platform/fs/InParallel.h"
 
 #include <atomic>
 #include <optional>
@@ -10,7 +10,7 @@ namespace actions {
 
 namespace {
 
-// The parts' results merged in part order; parts never started (for a cancel) count as
+// The parts' |results| merged in part order; parts never started (for a cancel) count as
 // not tried.
 batch::BatchResult merged(const batch::RenameQueue& queue, std::vector<std::optional<batch::BatchResult>>& results,
                           const std::vector<std::vector<std::size_t>>& parts)
@@ -57,7 +57,7 @@ batch::BatchResult renameFolders(const batch::RenameQueue& queue, const batch::P
         return true;
     };
     std::vector<std::optional<batch::BatchResult>> results(parts.size());
-    inParallel(parts.size(), options.jobs, [&](std::size_t part) {
+    platform::inParallel(parts.size(), options.jobs, [&](std::size_t part) {
         if (!goOn()) {
             // Finished all the same, so that what waits for the parts before a later one
             // (the records of a part that did start) is not held back by this one.

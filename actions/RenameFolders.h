@@ -18,7 +18,7 @@ struct RunOptions {
     // The platform's rename that never replaces when left empty (a batch's run then notes
     // the steps of each rename in its undo history); tests give one that fails on purpose.
     batch::RenameFn rename = {};
-    // Renames row in place of rename, when given.
+    // Renames |row| in place of rename, when given.
     std::function<platform::RenameResult(std::size_t row, int dirFd, const std::string& oldName, const std::string& newName)>
         renameRow = {};
     batch::FinishFn finish = platform::finishCutShortRename; // for the rows the plan marks finish
@@ -51,7 +51,7 @@ struct RunOptions {
     std::function<void(std::size_t parts)> starting = {};
     // Right after each rename, on the thread of its part, with the row renamed.
     std::function<void(std::size_t part, std::size_t row)> renamed = {};
-    // Right after each rename, on the thread of its part, with its folder open as dirFd.
+    // Right after each rename, on the thread of its part, with its folder open as |dirFd|.
     std::function<void(std::size_t row, int dirFd)> renamedIn = {};
     // On a part's thread once its renames are done, also when they were stopped early or
     // never started (for a cancel): once for every part.

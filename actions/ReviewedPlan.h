@@ -24,7 +24,7 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the queued file at each of rows, in that order, each folder opened once;
+// The identity of the queued file at each of |rows|, in that order, each folder opened once;
 // none for a file that cannot be looked at (gone, or its folder unreadable).
 std::vector<std::optional<FileIdentity>> identitiesOf(const batch::RenameQueue& queue, const std::vector<std::size_t>& rows);
 
@@ -50,7 +50,7 @@ struct ReviewedBatch {
 };
 
 // Plans the queued files again as planQueue does, then keeps of its renames only those
-// the review holds: reviewed (parallel to the queue) gives each file's new name and
+// the review holds: |reviewed| (parallel to the queue) gives each file's new name and
 // identity. An entry that the planner leaves alone for a reason of its own (its new name
 // taken, the file gone) keeps that reason; one it would give another new name, or none,
 // is refused NotPlanned; one whose file is no longer the one reviewed, Changed.

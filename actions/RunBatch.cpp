@@ -10,7 +10,7 @@ namespace actions {
 
 namespace {
 
-// What the run of plan did, by journal entry (plan.order's order).
+// What the run of |plan| did, by journal entry (plan.order's order).
 history::RunEnd runEndOf(const batch::RenameQueue& queue, const batch::Plan& plan, const batch::BatchResult& result)
 {
     std::vector<bool> renamedRow(queue.size());

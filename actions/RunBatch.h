@@ -25,11 +25,11 @@ struct BatchOutcome {
     std::string id;
 };
 
-// Runs a planned batch: its plan goes to the undo history (as made by tool) before the
-// first rename, then the renames run as options say, and once they are over what they
+// Runs a planned batch: its plan goes to the undo history (as made by |tool|) before the
+// first rename, then the renames run as |options| say, and once they are over what they
 // did goes beside the journal; a batch that renamed nothing is taken out of the history
 // again, so that undo skips it. When the plan cannot be recorded, nothing is renamed
-// unless options.cannotRecord says to go on. disk is the view the plan was made
+// unless options.cannotRecord says to go on. |disk| is the view the plan was made
 // against; it is let go before the first rename.
 BatchOutcome runBatch(const history::Journal& journal, std::string_view tool, const batch::RenameQueue& queue,
                       const batch::Plan& plan, batch::DiskView disk, const RunOptions& options = {});

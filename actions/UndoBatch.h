@@ -34,18 +34,18 @@ struct UndoPreparation {
 };
 
 // Finds the batch an undo goes back to and reads its journal, without looking at the
-// disk: what a question naming the batch needs. chosen, when not empty, is the id of the
+// disk: what a question naming the batch needs. |chosen|, when not empty, is the id of the
 // one batch to undo, as the history lists it.
 UndoPreparation findUndo(const history::Journal& journal, const std::string& chosen = {});
 // Plans the undo of the batch found, against the folders as they are now, while the
 // history still holds it not undone: between the find and the plan (a question to the
 // user, say) another undo may have taken it back, or the history dropped it; otherwise
 // journalError says why, and nothing is planned. Placeholders a killed run or undo of it
-// left behind go first, unless clearPlaceholders is false (a dry run), and the undo is
+// left behind go first, unless |clearPlaceholders| is false (a dry run), and the undo is
 // planned again without them.
 void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, bool clearPlaceholders = true);
-// Takes the history's lock for the undo of prepared, waiting while a batch or another
-// undo holds it (waiting is told so first); the error says why it cannot be taken.
+// Takes the history's lock for the undo of |prepared|, waiting while a batch or another
+// undo holds it (|waiting| is told so first); the error says why it cannot be taken.
 platform::Error lockUndo(const history::Journal& journal, UndoPreparation& prepared, const std::function<void()>& waiting = {});
 // The lock, findUndo, then planFoundUndo; an undo that had to wait takes the batch the
 // undo before it left.
@@ -58,7 +58,7 @@ struct UndoOutcome {
     platform::Error markError; // the batch could not be marked undone
 };
 
-// Renames the prepared batch's files back as options say, as any batch's renames run
+// Renames the prepared batch's files back as |options| say, as any batch's renames run
 // (renameFolders). The batch is marked undone once the undo went through to the end with
 // nothing left behind, so that the next undo goes one batch further back; an undo that
 // renamed some back but was stopped or left files behind marks it undone in part, and

@@ -16,7 +16,7 @@
 // "today" and "yesterday" are told by.
 namespace batchwords {
 
-// number with the locale's group separators ("1,000,000"), also where the locale leaves
+// |number| with the locale's group separators ("1,000,000"), also where the locale leaves
 // them out by default: every count the window shows.
 QString grouped(std::size_t number);
 // The batch layer's words in the user's language: each format translated in the batch
@@ -59,11 +59,11 @@ QString batchText(const history::BatchSummary& batch, const QDateTime& now);
 QString undoItemText(const std::optional<history::BatchSummary>& latest, const QDateTime& now);
 
 // The question asked before an undo: "Undo the last batch?\n\n4 files in ... at 12:03 get
-// their old names back." (latest says whether it is the last batch or an older one).
+// their old names back." (|latest| says whether it is the last batch or an older one).
 QString undoQuestion(const history::BatchSummary& batch, bool latest, const QDateTime& now);
 
 // The question asked before a set of the other u/v base is renamed all the same, naming
-// the set in folder: "Rename the set /tex/wood_u*_v*.tif (8 files) as ZBrush's names all
+// the set in |folder|: "Rename the set /tex/wood_u*_v*.tif (8 files) as ZBrush's names all
 // the same?\n\nThis set has no tile in row v0 or column u0: its names are 1-based (Modo). Read
 // as ZBrush's, every tile lands one column and one row off."
 QString setAsGivenQuestion(const std::string& folder, const naming::UvSet& set, std::size_t files,

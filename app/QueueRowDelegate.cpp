@@ -34,8 +34,8 @@ QColor failureColor(const QColor& background)
     return readableOn(lightRow ? QColor(190, 0, 20) : QColor(255, 120, 120), background);
 }
 
-// text cut to width at its end, so that what it starts with stays: the advice, or the
-// reason's words. Only evidence, a name within it, is cut in its middle, where the
+// |text| cut to |width| at its end, so that what it starts with stays: the advice, or the
+// reason's words. Only |evidence|, a name within it, is cut in its middle, where the
 // words around it then fit.
 QString fitted(const QString& text, const QString& evidence, const QFontMetrics& metrics, int width)
 {

@@ -15,7 +15,7 @@ public:
     QueueRowDelegate(int height, QObject* parent) : platform::ItemHeightDelegate(height, parent) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // What the right half of the row of index says, cut to width as it is drawn.
+    // What the right half of the row of |index| says, cut to |width| as it is drawn.
     static QString planShown(const QModelIndex& index, const QFontMetrics& metrics, int width);
     // Whether the row shows a failure of the last batch.
     static bool showsFailure(const QModelIndex& index);

@@ -29,7 +29,7 @@ public:
     explicit TileImages(QObject* parent = nullptr);
     ~TileImages() override;
 
-    // The picture of the file at path, or a null image while it is being made (the
+    // The picture of the file at |path|, or a null image while it is being made (the
     // making starts here) or when the file has none. After recheck() the picture shown
     // before stays until the file has been looked at again (here too, in the background).
     QImage thumbnail(const std::string& path, const std::string& extension);

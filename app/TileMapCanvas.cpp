@@ -224,15 +224,6 @@ void TileMapCanvas::layOut()
     resize(right + Margin, y + Margin);
 }
 
-QRect TileMapCanvas::setRect(std::size_t set) const
-{
-    if (set >= drawnSetCount())
-        return {};
-    if (m_sideBySide)
-        return QRect(m_setLeft[set], m_setTop[set], m_setColumns[set] * m_cellWidth, m_setHeight[set]);
-    return QRect(0, m_setTop[set], width(), m_setHeight[set]);
-}
-
 QRect TileMapCanvas::cellRect(std::size_t set, int udim) const
 {
     if (set >= drawnSetCount() || udim < 1001)

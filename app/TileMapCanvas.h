@@ -31,8 +31,8 @@ public:
     using PathOf = std::function<std::string(const TileMapSet& set, const TileCell& cell)>;
 
     void setMap(TileMap map);
-    // Draws each tile's picture from images inside a frame of its state, in larger
-    // cells; without images, the plain cells of coloured numbers.
+    // Draws each tile's picture from |images| inside a frame of its state, in larger
+    // cells; without |images|, the plain cells of coloured numbers.
     void showImages(TileImages* images, PathOf pathOf);
     bool showsImages() const { return m_images != nullptr; }
     // Draws the channels of a material (sets of one folder and extension whose prefixes
@@ -56,11 +56,9 @@ public:
     // How many of the map's sets are drawn: all, unless the canvas would grow taller
     // than a widget can be.
     std::size_t drawnSetCount() const { return m_setTop.empty() ? 0 : m_setTop.size() - 1; }
-    // Where the tile udim of a set is drawn; empty when it lies in a band of empty rows
+    // Where the tile |udim| of a set is drawn; empty when it lies in a band of empty rows
     // or the set is not drawn.
     QRect cellRect(std::size_t set, int udim) const;
-    // The place of a whole set, heading included.
-    QRect setRect(std::size_t set) const;
 
     static QColor colourOf(TileState state);
 
@@ -85,7 +83,7 @@ private:
     std::optional<Hit> hitAt(QPoint point) const;
     int headingHeight() const;
     void paintSet(QPainter& painter, std::size_t set, const QRect& area) const;
-    // Paints the tile's picture (or, while there is none, its number) in cell.
+    // Paints the tile's picture (or, while there is none, its number) in |cell|.
     bool paintImage(QPainter& painter, const TileMapSet& set, int udim, const QRect& cell) const;
     void paintMark(QPainter& painter, const QRect& cell) const;
     int spanHeight(const TileRows& rows) const;

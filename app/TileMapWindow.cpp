@@ -65,6 +65,7 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     setWindowTitle(QCoreApplication::translate("TileMapWindow", "Tile map"));
     resize(500, 620);
 
+    m_heading->setObjectName(QStringLiteral("heading"));
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setWordWrap(true);
     auto* legend = new QGridLayout;
@@ -89,6 +90,7 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
     m_canvas->setAccessibleName(QCoreApplication::translate("TileMapWindow", "Tiles"));
     m_scroll->setAccessibleName(QCoreApplication::translate("TileMapWindow", "Texture sets"));
 
+    m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setTextFormat(Qt::PlainText);
     m_problems->setWordWrap(true);
     m_problems->setVisible(false);
@@ -126,11 +128,6 @@ TileMapWindow::TileMapWindow(QueueModel* queue, platform::TFileListBox* files, Q
         if (m_queue->queue().empty())
             refreshWhenShown();
     });
-}
-
-QString TileMapWindow::heading() const
-{
-    return m_heading->text();
 }
 
 void TileMapWindow::showEvent(QShowEvent* event)
@@ -321,11 +318,6 @@ void TileMapWindow::takeReport(std::shared_ptr<const delivery::DeliveryReport> r
     m_problems->setStyleSheet(count == 0 ? QString() : QStringLiteral("color: rgb(170, 20, 20);"));
     m_problems->setText(lines.isEmpty() ? summary : summary + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     m_problems->setVisible(true);
-}
-
-QString TileMapWindow::problemsText() const
-{
-    return m_problems->isVisible() ? m_problems->text() : QString();
 }
 
 void TileMapWindow::selectTile(std::size_t set, int udim)

@@ -32,13 +32,10 @@ public:
 
     TileMapCanvas* canvas() const { return m_canvas; }
     QScrollArea* scrollArea() const { return m_scroll; }
-    QString heading() const;
     // The box that shows the tiles' pictures and checks the delivery.
     QCheckBox* imagesBox() const { return m_imagesBox; }
     QCheckBox* sideBySideBox() const { return m_sideBySideBox; }
     TileImages* images() const { return m_images; }
-    // The problems the last check found, as listed above the grid.
-    QString problemsText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -74,7 +74,7 @@ void UndoMenu::undo(const std::string& chosen)
     }
 
     actions::UndoOutcome outcome;
-    m_window.renameWatched(QCoreApplication::translate("UndoMenu", "Renaming files back…"),
+    m_window.runRenames(QCoreApplication::translate("UndoMenu", "Renaming files back…"),
                            [&](const actions::RunOptions& run) { outcome = actions::runUndo(m_journal, prepared, run); });
     // The undo's plan goes once the renames are done, before the files are queued again
     // and the folder is read: a large batch would otherwise be held several times over.

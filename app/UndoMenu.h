@@ -25,8 +25,8 @@ class UndoMenu : public QObject {
 public:
     // What the window lends an undo.
     struct Window {
-        // Runs renames as the user waits for them, with a progress box captioned |caption|.
-        std::function<void(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames)> renameWatched;
+        // Runs |renames| as the user waits for them, with a progress box captioned |caption|.
+        std::function<void(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames)> runRenames;
         // Reads the shown folder again, and plans the queue, once the renames are done.
         std::function<void()> readAgain;
         // Sets the direction box to |direction|.

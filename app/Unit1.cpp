@@ -57,7 +57,7 @@ std::vector<NotDone> notDone(const batch::RenameQueue& queue, const batch::Batch
     return failures;
 }
 
-// What a batch of plan did, as its result is worded (all but what stays queued).
+// What a batch of |plan| did, as its result is worded (all but what stays queued).
 batchwords::BatchDone doneOf(const batch::RenameQueue& queue, const batch::Plan& plan, const actions::BatchOutcome& outcome)
 {
     batchwords::BatchDone done;

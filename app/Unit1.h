@@ -63,8 +63,8 @@ private:
     void queueFolderFiles(const QByteArray& folder, const platform::NameList& names);
     void queueDropped(const QList<QUrl>& urls);
     void watchQueuedFolders();
-    // Runs renames (a batch's or an undo's) as the user waits for them: the folders not
-    // followed meanwhile, a progress box captioned caption that can cancel them.
+    // Runs |renames| (a batch's or an undo's) as the user waits for them: the folders not
+    // followed meanwhile, a progress box captioned |caption| that can cancel them.
     void renameWatched(const QString& caption, const std::function<void(const actions::RunOptions&)>& renames);
     // Reads the shown folder again into both lists, with one listing, and plans the queue
     // again: for F5, and once renames are done.

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -27,8 +26,7 @@ void print(std::FILE* to, const QString& text)
 // Whether a variable of the environment is set to something.
 bool isSet(const char* variable)
 {
-    const char* value = std::getenv(variable);
-    return value && *value;
+    return !qEnvironmentVariableIsEmpty(variable);
 }
 
 bool takesValue(const QString& option)

@@ -82,9 +82,9 @@ void addReservingVolumes(std::vector<ReservingVolume>& all, const std::vector<Re
 
 namespace {
 
-// Fsyncs each folder of changed on volume by syncFolder when there are at most
+// Fsyncs each folder of |changed| on |volume| by |syncFolder| when there are at most
 // foldersSyncedOneByOne of them and each still is the one queued; false (nothing synced)
-// otherwise. problem gets the first failure worth telling.
+// otherwise. |problem| gets the first failure worth telling.
 bool syncFoldersOneByOne(const RenameQueue& queue, const std::vector<ChangedFolder>& changed,
                          const platform::VolumeId& volume, const SyncFn& syncFolder, std::optional<SyncProblem>& problem)
 {

@@ -111,9 +111,9 @@ struct BatchResult {
 // The volumes a run has stopped, shared by the parts of a run that go side by side.
 class VolumeStops {
 public:
-    // The failure that stopped volume; no error while it goes on.
+    // The failure that stopped |volume|; no error while it goes on.
     platform::Error stopOf(const platform::VolumeId& volume) const;
-    // Stops volume for error, unless it was stopped already.
+    // Stops |volume| for error, unless it was stopped already.
     void stop(const platform::VolumeId& volume, const platform::Error& error);
 
 private:
@@ -128,9 +128,9 @@ struct RunCallbacks {
     FinishFn finish = platform::finishCutShortRename;
     ProgressFn progress;
     std::function<void(const RenamedFile&)> renamed; // right after each rename
-    // Right after each rename (or finish) of row, with its folder still open as dirFd.
+    // Right after each rename (or finish) of |row|, with its folder still open as |dirFd|.
     std::function<void(std::size_t row, int dirFd)> renamedIn;
-    // Renames row in place of the run's rename, when given (a caller that notes each
+    // Renames |row| in place of the run's rename, when given (a caller that notes each
     // rename's steps).
     std::function<platform::RenameResult(std::size_t row, int dirFd, const std::string& oldName, const std::string& newName)>
         renameRow;
@@ -153,7 +153,7 @@ struct RunCallbacks {
 // one of another part, so the parts may run at the same time.
 std::vector<std::vector<std::size_t>> renamesByFolder(const RenameQueue& queue, const Plan& plan);
 
-// Carries out the plan's renames of rows (plan.order, or a part of renamesByFolder), in
+// Carries out the plan's renames of |rows| (plan.order, or a part of renamesByFolder), in
 // that order; progress counts them alone. A folder whose path now leads elsewhere than
 // when it was queued is reported and left untouched, also when it is kept open. A
 // failure that every further file would meet stops the renames on its volume (its
@@ -169,14 +169,14 @@ BatchResult renameRows(const RenameQueue& queue, const Plan& plan, std::span<con
 // (bench_small_batch).
 constexpr std::size_t foldersSyncedOneByOne = 4;
 
-// Syncs each volume of changed once, through one of its folders that still is the one
-// queued, or where syncFolder is given and at most foldersSyncedOneByOne of its folders
-// changed, each of those that still is the one queued by syncFolder; the first failure
+// Syncs each volume of |changed| once, through one of its folders that still is the one
+// queued, or where |syncFolder| is given and at most foldersSyncedOneByOne of its folders
+// changed, each of those that still is the one queued by |syncFolder|; the first failure
 // worth telling, or none.
 std::optional<SyncProblem> syncVolumes(const RenameQueue& queue, const std::vector<ChangedFolder>& changed, const SyncFn& sync,
                                        const SyncFn& syncFolder = {});
 
-// The stops of stopped, with their folders' paths, in the order they were met.
+// The stops of |stopped|, with their folders' paths, in the order they were met.
 std::vector<RunStop> stopsOf(const RenameQueue& queue, const std::vector<StoppedVolume>& stopped);
 
 // Adds other's stopped volumes to all, each volume once, in the order met.

@@ -37,7 +37,7 @@ Words folderProblem(const FolderState& state)
 }
 
 // Every candidate whose new name is the present name of another queued file (its
-// blocker) waits for that one to move away. A chain of waits whose end is not renamed,
+// |blocker|) waits for that one to move away. A chain of waits whose end is not renamed,
 // or that closes on itself, leaves every name in it taken.
 void resolveWaits(Plan& plan, const std::vector<std::uint32_t>& blocker)
 {
@@ -132,7 +132,8 @@ std::uint64_t DiskView::fingerprint() const
 
 namespace {
 
-// Fills in how state's volume behaves from folder and the listing state holds.
+// Notes |volume| as how the volume of |state|'s folder behaves; its listing then tells names
+// apart as that volume does.
 void takeVolume(const platform::VolumeBehaviour& volume, FolderState& state)
 {
     state.volume = volume;
@@ -276,7 +277,7 @@ public:
             m_byListed[folder].assign(disk.folders[folder].names.size(), None);
     }
 
-    // Notes row as queued under name (listed at index, or not listed); false when an
+    // Notes |row| as queued under |name| (listed at |index|, or not listed); false when an
     // earlier row was.
     bool note(std::uint32_t folder, std::string_view name, std::uint32_t index, std::size_t row)
     {
@@ -288,7 +289,7 @@ public:
         first = static_cast<std::uint32_t>(row);
         return true;
     }
-    // The first row queued under the name at index of folder's listing, or NoRow.
+    // The first row queued under the name at |index| of |folder|'s listing, or NoRow.
     std::size_t at(std::uint32_t folder, std::uint32_t index) const
     {
         const std::uint32_t first = m_byListed[folder][index];
@@ -306,7 +307,7 @@ private:
 // open-addressing table of row and hash, sized once for the candidates.
 class NewNameClaims {
 public:
-    // Names told apart in each folder as disk says its volume does.
+    // Names told apart in each folder as |disk| says its volume does.
     NewNameClaims(const Plan& plan, std::size_t folders, const DiskView& disk, std::size_t candidates)
         : m_plan(plan), m_folds(folders, false)
     {
@@ -318,7 +319,7 @@ public:
         m_slots.resize(candidates + candidates / 3 + 16);
     }
 
-    // The row that claimed row's new name in folder first; row itself when it is the first.
+    // The row that claimed |row|'s new name in folder first; |row| itself when it is the first.
     std::size_t claim(const RenameQueue& queue, std::size_t row)
     {
         const std::uint32_t folder = queue[row].folder;
@@ -555,7 +556,7 @@ void planEntries(const RenameQueue& queue, Plan& plan, const DiskView& disk, con
 
 // The u/v sets of the folders the queue uses, each name looked at once: a listed
 // folder's names, which hold its queued ones; the queued names of a folder not listed.
-// The views point into queue and disk.
+// The views point into |queue| and |disk|.
 naming::UvSetBases findUvSetBases(const RenameQueue& queue, const DiskView& disk)
 {
     naming::UvSetBases sets;
@@ -719,29 +720,6 @@ Words shortReasonWords(const RenameQueue& queue, const Plan& plan, std::size_t r
 std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
 {
     return english(reasonWords(queue, plan, row));
-}
-
-std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row)
-{
-    return english(shortReasonWords(queue, plan, row));
-}
-
-std::string summaryText(const PlanCounts& counts, const CountText& number, bool brief)
-{
-    const auto written = [&](std::size_t count) { return number ? number(count) : std::to_string(count); };
-    std::string text = written(counts.rename) + " to rename, " + written(counts.leftAlone) +
-                       (brief ? " alone, " : " left alone, ") + written(counts.conflicts) +
-                       (counts.conflicts == 1 ? " conflict" : " conflicts");
-    if (counts.unavailable > 0)
-        text += ", " + written(counts.unavailable) + " missing";
-    return text;
-}
-
-std::string summaryText(const Plan& plan, const CountText& number, bool brief)
-{
-    const std::string text = summaryText(plan.counts, number, brief);
-    const Words sets = otherFormSetsWords(plan, brief ? SetsWording::Brief : SetsWording::Whole);
-    return sets.empty() ? text : text + "; " + english(sets);
 }
 
 Words otherFormSetsWords(const Plan& plan, SetsWording wording)

@@ -135,15 +135,15 @@ struct Plan {
 struct PlanIdentity {
     // Whether a and b are two names of one file now, told as a run would tell it.
     std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameFile;
-    // Whether a batch not undone yet renamed oldName to newName in folder: a file under
+    // Whether a batch not undone yet renamed |oldName| to |newName| in |folder|: a file under
     // both is that rename cut short, to be finished.
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> journalled;
     // Whether a and b, listed under two numbers on a volume whose listed numbers are the
     // files' own, are one file all the same by their content (sameFileByContent): asked
     // only for a rename journalled says a batch recorded.
     std::function<bool(std::uint32_t folder, std::string_view a, std::string_view b)> sameContent;
-    // Whether a batch's run recorded newName as the link it made of oldName before its
-    // unlink, newName is that file still and both hold the same bytes: a rename cut short
+    // Whether a batch's run recorded |newName| as the link it made of |oldName| before its
+    // unlink, |newName| is that file still and both hold the same bytes: a rename cut short
     // on a volume that shows every file with one link (sshfs).
     std::function<bool(std::uint32_t folder, std::string_view oldName, std::string_view newName)> linkRecorded;
 };
@@ -182,27 +182,16 @@ Plan planRenames(const RenameQueue& queue, const platform::NameList& newNames, c
 // other u/v base, what to do first); empty for a rename.
 Words reasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row);
 Words shortReasonWords(const RenameQueue& queue, const Plan& plan, std::size_t row);
-// The same in English, as the tool writes them.
+// The full words in English, as the tool writes them.
 std::string reasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
-std::string shortReasonText(const RenameQueue& queue, const Plan& plan, std::size_t row);
 
-// How a count is written: as plain digits when not given, or grouped as the front-end's
-// locale groups them ("1,000,000").
-using CountText = std::function<std::string(std::size_t)>;
-
-// "24 to rename, 3 left alone, 1 conflict"; brief, "24 to rename, 3 alone, 1 conflict",
-// for a line too narrow for the whole text.
-std::string summaryText(const PlanCounts& counts, const CountText& number = {}, bool brief = false);
-// The same, followed by why sets of the other u/v base are left alone, where there are:
-// "0 to rename, 0 left alone, 0 conflicts; this set has a tile in column u0: its names are
-// 0-based (ZBrush): pick a conversion from ZBrush", or for several sets "…; 2 sets' names
-// are 0-based (ZBrush): pick a conversion from ZBrush"; brief, what to do first ("…; pick a
-// conversion from ZBrush (2 sets)").
-std::string summaryText(const Plan& plan, const CountText& number = {}, bool brief = false);
-// Why sets of the other u/v base are left alone, as summaryText(plan) words it after its
-// counts ("this set has a tile in column u0: …"); empty when there are none.
-// Brief puts what to do first; AdviceAlone says only what to do ("pick a conversion from
-// ZBrush"), for a line too narrow even for the brief words to put before its counts.
+// Why sets of the other u/v base are left alone, as the summary line words it after its
+// counts: "this set has a tile in column u0: its names are 0-based (ZBrush): pick a
+// conversion from ZBrush", or for several sets "2 sets' names are 0-based (ZBrush): pick
+// a conversion from ZBrush"; empty when there are none. Brief puts what to do first
+// ("pick a conversion from ZBrush (2 sets)"); AdviceAlone says only what to do ("pick a
+// conversion from ZBrush"), for a line too narrow even for the brief words to put before
+// its counts.
 enum class SetsWording : std::uint8_t { Whole, Brief, AdviceAlone };
 Words otherFormSetsWords(const Plan& plan, SetsWording wording = SetsWording::Whole);
 

@@ -47,17 +47,17 @@ public:
     const QueueFolder& folderOf(std::size_t row) const { return m_folders[m_folderOf[row]]; }
     const std::vector<QueueFolder>& folders() const { return m_folders; }
 
-    // The index of folder among the queue's folders, added when it is new. A folder
+    // The index of |folder| among the queue's folders, added when it is new. A folder
     // already known by its identity keeps the path it was first queued under.
     std::uint32_t addFolder(const QueueFolder& folder);
 
-    // Appends names, all of folder, at the end.
+    // Appends |names|, all of |folder|, at the end.
     void append(const QueueFolder& folder, const platform::NameList& names);
     // The same, taking the names over when the queue is empty.
     void append(const QueueFolder& folder, platform::NameList&& names);
     void append(std::uint32_t folder, std::string_view name);
 
-    // Removes the given rows (ascending, no repeats) in one pass; the rest keep their order.
+    // Removes the given |rows| (ascending, no repeats) in one pass; the rest keep their order.
     void removeRows(const std::vector<std::size_t>& rows);
     void clear();
 

@@ -61,14 +61,14 @@ struct TileMap {
 // More empty rows than this in a row are drawn as one band.
 constexpr int LongestDrawnEmptyRun = 2;
 
-// The texture sets of the queued entries that are tiles of the form reading converts
+// The texture sets of the queued entries that are tiles of the form |reading| converts
 // from (under eachSetsBase, each entry in the base the plan read it in; sets the plan
 // left alone for their base are not drawn), each tile in the state the plan gives its
 // entries (a tile with several files takes the most serious: conflict, then unavailable,
 // then rename).
 TileMap tileMapOfQueue(const batch::RenameQueue& queue, const batch::Plan& plan, const naming::Conversion& reading);
 
-// The texture sets among names, the files of one folder, none of them queued (under
+// The texture sets among |names|, the files of one folder, none of them queued (under
 // eachSetsBase, each set in the base its names show: naming::groupUvTileSets).
 TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string_view>& names,
                         const naming::Conversion& reading);
@@ -77,7 +77,7 @@ TileMap tileMapOfFolder(const std::string& folder, const std::vector<std::string
 // (or named on the command line) twice, in the order they were first queued.
 std::vector<naming::SetMember> distinctSetMembers(const batch::RenameQueue& queue);
 
-// The cell of udim in set, or nullptr when the tile has no file.
+// The cell of |udim| in |set|, or nullptr when the tile has no file.
 const TileCell* cellAt(const TileMapSet& set, int udim);
 
 // The state of any tile in set: its cell's, or Hole or Beyond.

@@ -1,8 +1,8 @@
 #include "cli/FileListing.h"
 
-#include "actions/InParallel.h"
 #include "cli/Quoting.h"
 #include "platform/fs/Folder.h"
+#include "platform/fs/InParallel.h"
 
 #include <atomic>
 #include <cstring>
@@ -59,8 +59,8 @@ struct Piece {
     }
 };
 
-// Queues the files of the open folder (shown as path, ending in a slash), then those of
-// its subfolders when recursive, those up to jobs at a time; returns what kept it from
+// Queues the files of the open |folder| (shown as |path|, ending in a slash), then those of
+// its subfolders when |recursive|, those up to |jobs| at a time; returns what kept it from
 // being read.
 platform::Error queueFolder(platform::Result<platform::Folder> opened, const std::string& path, bool recursive,
                             Piece& piece, KeptOpen& keptOpen, unsigned jobs = 1)
@@ -79,7 +79,7 @@ platform::Error queueFolder(platform::Result<platform::Folder> opened, const std
         state.open = folder;
     piece.folders.push_back({batch::QueueFolder{path, folder->id()}, std::move(entries.files), std::move(state)});
     std::vector<Piece> subfolders(entries.subfolders.size());
-    actions::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
+    platform::inParallel(subfolders.size(), jobs, [&](std::size_t i) {
         const std::string subfolder = path + std::string(entries.subfolders[i]) + '/';
         if (const platform::Error error =
                 queueFolder(folder->openSubfolder(entries.subfolders.c_str(i)), subfolder, true, subfolders[i], keptOpen);
@@ -121,8 +121,8 @@ Piece listOnePath(const std::string& path, bool recursive, unsigned jobs, KeptOp
     return piece;
 }
 
-// The folder part of path as listOnePath queues a file under it ("." for a bare name),
-// when path can name a file; empty when it names a folder by its form ("x/", "x/..").
+// The folder part of |path| as listOnePath queues a file under it ("." for a bare name),
+// when |path| can name a file; empty when it names a folder by its form ("x/", "x/..").
 std::string_view fileFolderOf(std::string_view path)
 {
     if (path.empty() || path.back() == '/')
@@ -204,7 +204,7 @@ platform::Error listPaths(const std::vector<std::string>& paths, bool recursive,
     // Several PATHs are listed side by side; one PATH has its subfolders listed side by side.
     std::vector<Piece> pieces(runs.size());
     KeptOpen keptOpen;
-    actions::inParallel(runs.size(), jobs, [&](std::size_t i) {
+    platform::inParallel(runs.size(), jobs, [&](std::size_t i) {
         const Run run = runs[i];
         pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive, keptOpen)
                                   : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1, keptOpen);

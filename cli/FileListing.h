@@ -33,11 +33,11 @@ struct FileListing {
     batch::DiskView disk;
 };
 
-// Adds the regular files that each of paths stands for, in order (links to files
-// included, hidden names left out) to listing, going into subfolders when recursive, up
-// to jobs folders read at the same time. Subfolders are opened from their parent's
+// Adds the regular files that each of |paths| stands for, in order (links to files
+// included, hidden names left out) to |listing|, going into subfolders when |recursive|, up
+// to |jobs| folders read at the same time. Subfolders are opened from their parent's
 // descriptor and never through a link. A path that cannot be read at all fails the
-// whole listing, which is then left as it was.
+// whole |listing|, which is then left as it was.
 platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing);
 
 // The path to show for a queued file: joined as the PATH was given.

@@ -43,17 +43,17 @@ private:
 // value as a JSON string, quotes included: valid UTF-8 as it is (quotes, backslashes
 // and control characters escaped), each byte that is not UTF-8 as U+FFFD.
 std::string jsonString(std::string_view value);
-// The same appended to out; returns whether value was valid UTF-8 throughout.
+// The same appended to |out|; returns whether |value| was valid UTF-8 throughout.
 bool appendJsonString(std::string& out, std::string_view value);
 
-// Appends the member key of a name as JsonObject::name writes it, after a comma unless
-// first: "key":"…" and, for bytes that are not UTF-8, "key_base64":"…".
+// Appends the member |key| of a name as JsonObject::name writes it, after a comma unless
+// first: "key":"…" and, for |bytes| that are not UTF-8, "key_base64":"…".
 void appendNameMember(std::string& out, std::string_view key, std::string_view bytes, bool first = false);
 
-// Whether bytes are valid UTF-8 throughout.
+// Whether |bytes| are valid UTF-8 throughout.
 bool isUtf8(std::string_view bytes);
 
-// bytes in base64 (RFC 4648, with padding).
+// |bytes| in base64 (RFC 4648, with padding).
 std::string base64(std::string_view bytes);
 
 } // namespace cli

@@ -233,7 +233,7 @@ private:
         }
     }
 
-    // One UTF-8 character of the text, checked, appended to out.
+    // One UTF-8 character of the text, checked, appended to |out|.
     void utf8Character(std::string& out)
     {
         const unsigned char lead = static_cast<unsigned char>(peek());

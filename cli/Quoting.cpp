@@ -29,7 +29,7 @@ std::size_t shownLength(std::string_view text)
     return length;
 }
 
-// Appends the bytes of run as $'...'.
+// Appends the bytes of |run| as $'...'.
 void appendEscaped(std::string& out, std::string_view run)
 {
     out += "$'";
@@ -53,7 +53,7 @@ void appendEscaped(std::string& out, std::string_view run)
     out += '\'';
 }
 
-// The length of the run of control characters (or, with controls false, of other
+// The length of the run of control characters (or, with |controls| false, of other
 // bytes) at the start of text.
 std::size_t runLength(std::string_view text, bool controls)
 {

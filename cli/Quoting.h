@@ -18,13 +18,13 @@ namespace cli {
 //   it's.tif         ->  'it'\''s.tif'
 //   sp ace.tif       ->  'sp ace.tif'
 //   <byte 255>.tif   ->  ''$'\377''.tif'
-// A printed name that starts with a single quote is always quoted.
+// A printed |name| that starts with a single quote is always quoted.
 bool needsQuoting(std::string_view name);
 
-// name in single quotes in the form above, whether it needs it or not.
+// |name| in single quotes in the form above, whether it needs it or not.
 std::string shellQuoted(std::string_view name);
 
-// name as printed: as it is, or shellQuoted when it needs quoting.
+// |name| as printed: as it is, or shellQuoted when it needs quoting.
 std::string shownName(std::string_view name);
 
 // A message made one line: each run of control characters in text written as $'...'.

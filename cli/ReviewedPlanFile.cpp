@@ -15,7 +15,7 @@ namespace cli {
 
 namespace {
 
-// The bytes of the name member key of object: key_base64 where the name is not UTF-8.
+// The bytes of the name member |key| of |object|: key_base64 where the name is not UTF-8.
 std::string nameOf(const JsonValue& object, const std::string& key)
 {
     if (object.has(key + "_base64"))

@@ -26,7 +26,7 @@ struct ReviewedPlan {
 // records (left-alone, counts) are passed over. The error says in words which line is
 // wrong and why; nothing of a wrong plan is taken.
 platform::Result<ReviewedPlan> parseReviewedPlan(std::string_view text);
-// The same from the file at path ("-" for standard input).
+// The same from the file at |path| ("-" for standard input).
 platform::Result<ReviewedPlan> readReviewedPlan(const std::string& path);
 
 } // namespace cli

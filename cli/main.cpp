@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h> // STDOUT_FILENO
 
 namespace {
@@ -303,6 +304,55 @@ struct RunPrinting {
     std::vector<std::string> lines;
 };
 
+// Runs the renames of |plan| (a batch's or an undo's) through |run|, which gets the
+// options that print each record once it is done and that Ctrl+C or SIGTERM stops;
+// returns what |run| returned, every record written.
+template <typename Run>
+auto runPrinted(const cli::Options& options, platform::Output& output, const Printer& printer, const batch::Plan& plan, Run&& run)
+{
+    RunPrinting printing(options, output, printer, plan);
+    platform::catchInterrupt(true);
+    auto outcome = run(printing.run);
+    platform::catchInterrupt(false);
+    printing.finish();
+    return outcome;
+}
+
+// Counts what a run of renames (a batch or an undo) did: |renamed| files, the failures of
+// |result| and what it left untried, whether it was interrupted; and says why it stopped
+// early, if it did.
+template <typename RunResult>
+void countRun(const RunResult& result, std::size_t renamed, RunCounts& counts, bool& interrupted)
+{
+    reportEarlyEnd(result);
+    counts.renamed = renamed;
+    counts.failed += failedOf(result);
+    counts.notTried = result.notTried;
+    interrupted = result.cancelled;
+}
+
+// A dry run's records: what |plan| would rename, in its order (not with -q). With
+// |identities| (parallel to the order), each record gives its file's identity, and a file
+// gone since it was listed is a failure instead: no plan can name it. Counts what would
+// be renamed, and the files gone as failed.
+void printDryRun(const cli::Options& options, platform::Output& output, const Printer& printer, const batch::Plan& plan,
+                 const std::vector<std::optional<actions::FileIdentity>>* identities, RunCounts& counts)
+{
+    std::string line;
+    for (std::size_t i = 0; i < plan.order.size(); ++i) {
+        const std::size_t row = plan.order[i];
+        if (identities && !(*identities)[i]) {
+            printer.failure(true, row, batch::renameFailureReason(ENOENT, plan.newName(row)),
+                            batch::statusCode(batch::Status::Missing), plan.newName(row));
+            ++counts.failed;
+            continue;
+        }
+        if (!options.quiet)
+            output.write(printer.record(row, plan.newName(row), line, identities ? &*(*identities)[i] : nullptr));
+        ++counts.renamed;
+    }
+}
+
 // Renames the files of the latest batch not undone back, or of the one chosen (with
 // dryRun only prints them), and marks that batch undone once nothing of it is left.
 int undoLatest(const cli::Options& options, platform::Output& output)
@@ -328,45 +378,31 @@ int undoLatest(const cli::Options& options, platform::Output& output)
                         problem.folder, problem.name, problem.oldName, problem.reason, problem.code);
     };
     writeJsonHeader(options, output, "undo");
-    std::size_t renamed = 0;
-    std::size_t failed = 0;
-    std::size_t notTried = 0;
+    RunCounts done{0, undo.notRenamed, 0, 0};
     bool wasInterrupted = false;
     if (options.dryRun) {
-        std::string line;
         for (const history::UndoProblem& problem : undo.problems)
             reportProblem(problem);
-        for (std::size_t row : undo.plan.order) {
-            if (!options.quiet)
-                output.write(printer.record(row, undo.plan.newName(row), line));
-        }
-        renamed = undo.plan.order.size();
-        failed = undo.problems.size();
+        printDryRun(options, output, printer, undo.plan, nullptr, done);
+        done.failed += undo.problems.size();
     } else {
-        RunPrinting printing(options, output, printer, undo.plan);
-        platform::catchInterrupt(true);
         // The files renamed back are printed as they go, and counted: no list of them is kept.
-        const actions::UndoOutcome outcome = actions::runUndo(journal, prepared, printing.run, false);
-        platform::catchInterrupt(false);
-        printing.finish();
+        const actions::UndoOutcome outcome = runPrinted(options, output, printer, undo.plan, [&](const actions::RunOptions& run) {
+            return actions::runUndo(journal, prepared, run, false);
+        });
         const history::UndoResult& result = outcome.result;
         for (const history::UndoProblem& failure : result.failures)
             reportProblem(failure);
-        reportEarlyEnd(result);
+        countRun(result, result.renamedBackCount, done, wasInterrupted);
         if (outcome.markError.failed()) {
             writeError(cli::lineSafe(outcome.markError.text()));
-            ++failed;
+            ++done.failed;
         }
-        renamed = result.renamedBackCount;
-        failed += failedOf(result);
-        notTried = result.notTried;
-        wasInterrupted = result.cancelled;
     }
-    const RunCounts done{renamed, undo.notRenamed, failed, notTried};
     cli::JsonObject jsonCounts = countsJson("undo", options.dryRun, done);
     jsonCounts.text("batch", prepared.batch->id);
     finishRun(options, output, countsText(options.dryRun ? "would rename back" : "renamed back", done), wasInterrupted, jsonCounts);
-    return !output.failed() && failed == 0 && notTried == 0 ? cli::Success : cli::SomeFailed;
+    return !output.failed() && done.failed == 0 && done.notTried == 0 ? cli::Success : cli::SomeFailed;
 }
 
 // Lists every PATH; prints the problems of folders that could not be read. On a PATH that
@@ -411,7 +447,7 @@ struct ListingLeftovers {
     std::vector<std::string> problems;
 };
 
-// Reports what planned leaves alone (and, for a reviewed plan, what refused refuses), then
+// Reports what |planned| leaves alone (and, for a reviewed plan, what |refused| refuses), then
 // renames what it allows, printing each rename once it is done, or with dryRun only says
 // what would be renamed, and prints the counts.
 int runPlanned(const cli::Options& options, platform::Output& output, const naming::Conversion& conversion, bool ignoreBase,
@@ -456,47 +492,30 @@ int runPlanned(const cli::Options& options, platform::Output& output, const nami
     // Rename what the plan allows, printing each rename once it is done, or only say
     // what would be renamed: in JSON with each file's identity, so that the records
     // are a plan that --apply runs as they say.
-    std::size_t renamed = 0;
-    std::size_t notTried = 0;
+    RunCounts done{0, listing.skipped + plan.counts.leftAlone, failed, 0};
     std::size_t reserving = 0; // volumes that offer no rename that cannot replace
     bool wasInterrupted = false;
     if (options.dryRun) {
-        std::string line;
         const bool json = printer.form() == cli::RecordForm::Json;
         const std::vector<std::optional<actions::FileIdentity>> identities =
             json ? actions::identitiesOf(queue, plan.order) : std::vector<std::optional<actions::FileIdentity>>();
-        for (std::size_t i = 0; i < plan.order.size(); ++i) {
-            const std::size_t row = plan.order[i];
-            if (json && !identities[i]) {
-                // Gone since it was listed: no plan can name it.
-                printer.failure(true, row, batch::renameFailureReason(ENOENT, plan.newName(row)),
-                                batch::statusCode(batch::Status::Missing), plan.newName(row));
-                ++failed;
-                continue;
-            }
-            if (!options.quiet)
-                output.write(printer.record(row, plan.newName(row), line, json ? &*identities[i] : nullptr));
-            ++renamed;
-        }
+        printDryRun(options, output, printer, plan, json ? &identities : nullptr, done);
     } else {
-        RunPrinting printing(options, output, printer, plan);
-        printing.run.waiting = [] { writeError("waiting for an undo of this undo history to finish"); };
-        printing.run.cannotRecord = [&](const platform::Error& error) {
-            if (!options.noHistory) {
-                writeError("the undo history cannot be written: " + cli::lineSafe(error.text()) +
-                           "; nothing renamed (--no-history renames without undo)");
-                return false;
-            }
-            std::string message = history::cannotUndoMessage(error);
-            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-            writeError(cli::lineSafe(message));
-            return true;
-        };
-        platform::catchInterrupt(true);
-        const actions::BatchOutcome outcome =
-            actions::runBatch(history::Journal(), toolName, queue, plan, std::move(planned.disk), printing.run);
-        platform::catchInterrupt(false);
-        printing.finish();
+        const actions::BatchOutcome outcome = runPrinted(options, output, printer, plan, [&](actions::RunOptions run) {
+            run.waiting = [] { writeError("waiting for an undo of this undo history to finish"); };
+            run.cannotRecord = [&](const platform::Error& error) {
+                if (!options.noHistory) {
+                    writeError("the undo history cannot be written: " + cli::lineSafe(error.text()) +
+                               "; nothing renamed (--no-history renames without undo)");
+                    return false;
+                }
+                std::string message = history::cannotUndoMessage(error);
+                message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+                writeError(cli::lineSafe(message));
+                return true;
+            };
+            return actions::runBatch(history::Journal(), toolName, queue, plan, std::move(planned.disk), run);
+        });
         if (outcome.refused)
             return cli::SomeFailed;
         if (outcome.endError.failed())
@@ -504,18 +523,13 @@ int runPlanned(const cli::Options& options, platform::Output& output, const nami
         const batch::BatchResult& result = outcome.result;
         for (const batch::Failure& failure : result.failures)
             printer.failed(failure.row, failure.reason, failure.code, plan.newName(failure.row));
-        reportEarlyEnd(result);
+        countRun(result, result.renamed.size(), done, wasInterrupted);
         for (const batch::ReservingVolume& volume : result.reservingVolumes)
             writeError(cli::lineSafe(batch::reservedNamesNote(queue.folder(volume.folder).path)));
         reserving = result.reservingVolumes.size();
-        renamed = result.renamed.size();
-        failed += failedOf(result);
-        notTried = result.notTried;
-        wasInterrupted = result.cancelled;
     }
 
     // The counts.
-    const RunCounts done{renamed, listing.skipped + plan.counts.leftAlone, failed, notTried};
     std::string counts = countsText(options.dryRun ? "would rename" : "renamed", done);
     if (!listing.problems.empty())
         counts += ", folders not read " + std::to_string(listing.problems.size());
@@ -526,7 +540,7 @@ int runPlanned(const cli::Options& options, platform::Output& output, const nami
     jsonCounts.number("folders_not_read", static_cast<std::int64_t>(listing.problems.size()))
         .number("volumes_without_safe_rename", static_cast<std::int64_t>(reserving));
     finishRun(options, output, counts, wasInterrupted, jsonCounts);
-    if (output.failed() || failed > 0 || notTried > 0)
+    if (output.failed() || done.failed > 0 || done.notTried > 0)
         return cli::SomeFailed;
     return listing.problems.empty() ? cli::Success : cli::SomeFailed;
 }
@@ -611,5 +625,13 @@ int main(int argc, char** argv)
                         : options.check         ? cli::checkDelivery
                         : !options.applyPlan.empty() ? applyPlan
                                                 : renameFiles;
-    return run(options, output);
+    try {
+        return run(options, output);
+    } catch (const std::length_error& error) {
+        // A folder or a list beyond what the tables of names hold. Every list is made
+        // while listing and planning, before the journal and the first rename.
+        output.flush();
+        writeError(std::string("cannot go on: ") + error.what() + "; nothing renamed");
+        return cli::SomeFailed;
+    }
 }

@@ -53,7 +53,7 @@ std::optional<Number> takeTrailingNumber(std::string_view& text)
     return number;
 }
 
-// Cuts marker (for example "_v") off the end of text, if it is there.
+// Cuts |marker| (for example "_v") off the end of |text|, if it is there.
 bool takeTrailingMarker(std::string_view& text, std::string_view marker)
 {
     if (!text.ends_with(marker))
@@ -64,7 +64,7 @@ bool takeTrailingMarker(std::string_view& text, std::string_view marker)
 
 bool isPrefix(std::string_view prefix) { return !prefix.empty() && prefix.back() != '/'; }
 
-// The tile of rest, which ends in _u{U}_v{V}; base is what the first column and row count as.
+// The tile of |rest|, which ends in _u{U}_v{V}; |base| is what the first column and row count as.
 std::optional<Tile> takeUvTag(std::string_view& rest, int base)
 {
     const std::optional<Number> v = takeTrailingNumber(rest);
@@ -79,7 +79,7 @@ std::optional<Tile> takeUvTag(std::string_view& rest, int base)
     return tile;
 }
 
-// The tile of rest, which ends in .{N} or _{N}, N without a leading zero.
+// The tile of |rest|, which ends in .{N} or _{N}, N without a leading zero.
 std::optional<Tile> takeUdimTag(std::string_view& rest)
 {
     const std::optional<Number> number = takeTrailingNumber(rest);

@@ -23,14 +23,14 @@ struct Tile {
     bool operator==(const Tile&) const = default;
 };
 
-// Whether tile lies in the tile space every form can write: u 0 to 9, v 0 or more,
+// Whether |tile| lies in the tile space every form can write: u 0 to 9, v 0 or more,
 // and its UDIM number fits a 32-bit int.
 bool isTile(Tile tile);
 
 // 1001 + u + 10 * v, for a tile for which isTile holds.
 int udimNumber(Tile tile);
 
-// The tile with UDIM number udim; nullopt below 1001.
+// The tile with UDIM number |udim|; nullopt below 1001.
 std::optional<Tile> tileFromUdim(int udim);
 
 // A name read as a tile name of one form: the text around the tile tag, and the tile.
@@ -41,15 +41,15 @@ struct TileName {
     bool operator==(const TileName&) const = default;
 };
 
-// Reads name as a tile name of form; nullopt when it is not one. The views point into name.
+// Reads |name| as a tile name of |form|; nullopt when it is not one. The views point into |name|.
 // u/v numbers may have leading zeros; a UDIM number may not, and may follow a dot or an
 // underscore. The tile of a name that is read always satisfies isTile.
 std::optional<TileName> parseTileName(std::string_view name, Form form);
 
 enum class UdimSeparator : char { Dot = '.', Underscore = '_' };
 
-// Writes a tile name of form; u/v numbers without padding, UDIM with the separator asked
-// for. tile must satisfy isTile. With the dot and an empty extension the result ends in
+// Writes a tile name of |form|; u/v numbers without padding, UDIM with the separator asked
+// for. |tile| must satisfy isTile. With the dot and an empty |extension| the result ends in
 // ".{N}", which reads back as an extension, not as a tile name.
 std::string writeTileName(std::string_view prefix, Tile tile, std::string_view extension, Form form,
                           UdimSeparator separator = UdimSeparator::Dot);
@@ -68,8 +68,8 @@ struct Conversion {
 // The same conversion reading from instead, as a set's base asks.
 Conversion readingFrom(const Conversion& conversion, Form from);
 
-// The name that name gets under conversion; a name that is not a tile of the
-// conversion's from form comes back unchanged, and so does every name when from equals to.
+// The name that |name| gets under |conversion|; a name that is not a tile of the
+// |conversion|'s from form comes back unchanged, and so does every name when from equals to.
 // One name alone does not tell its base: under eachSetsBase every name comes back
 // unchanged (the plan reads each set's base, and converts with readingFrom).
 std::string convertName(std::string_view name, const Conversion& conversion);

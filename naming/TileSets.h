@@ -40,7 +40,7 @@ struct TileSet {
     std::vector<TileSetTile> tiles;
 };
 
-// The texture sets among members, each name read as a tile name of form; names that are
+// The texture sets among |members|, each name read as a tile name of |form|; names that are
 // not are left out. Ordered by folder index, then prefix, then extension, bytewise.
 std::vector<TileSet> groupTileSets(const std::vector<SetMember>& members, Form form);
 // The same with each member read in the form formOf(its index) gives; none leaves it out.
@@ -73,7 +73,7 @@ struct TileSetSummary {
 
 TileSetSummary summarizeTileSet(const TileSet& set);
 
-// Whether udim lies inside the layout summary describes (its columns and rows).
+// Whether |udim| lies inside the layout |summary| describes (its columns and rows).
 bool insideLayout(const TileSetSummary& summary, int udim);
 
 // The runs as text, a single number alone and longer runs with a dash: "1013, 1015-1017".
@@ -101,11 +101,11 @@ struct UvSeen {
     bool operator==(const UvSeen&) const = default;
 };
 
-// The form in which a conversion from from reads the names of a set of base: from
+// The form in which a conversion from |from| reads the names of a set of |base|: |from|
 // itself when the names fit it, Form::Uv or Form::Uv0 as the names show when the
-// conversion reads each set's own base (eachSetsBase), and nullopt when reading them so
+// conversion reads each set's own base (|eachSetsBase|), and nullopt when reading them so
 // would shift every tile by one, or the base cannot be told. A single tile is taken
-// as counted from 1 when the user names a base, but told from nothing by eachSetsBase.
+// as counted from 1 when the user names a base, but told from nothing by |eachSetsBase|.
 std::optional<Form> uvReadingOf(UvBase base, Form from, bool eachSetsBase);
 
 // A u/v texture set: one folder (an index the caller gives), prefix and extension.
@@ -123,10 +123,10 @@ class UvSetBases {
 public:
     static constexpr std::size_t NoSet = std::numeric_limits<std::size_t>::max();
 
-    // Looks at one name of folder; a name that is no u/v tile name of either base is passed by.
+    // Looks at one name of |folder|; a name that is no u/v tile name of either base is passed by.
     void look(std::size_t folder, std::string_view name);
 
-    // The index of the set name belongs to, or NoSet when no name of it was looked at.
+    // The index of the set |name| belongs to, or NoSet when no name of it was looked at.
     std::size_t setOf(std::size_t folder, std::string_view name) const;
     std::size_t size() const { return m_seen.size(); }
     const UvSeen& seen(std::size_t set) const { return m_seen[set]; }
@@ -155,7 +155,7 @@ struct FormCount {
     bool operator==(const FormCount&) const = default;
 };
 
-// The forms that read members' names, for a caller that read them as another form and
+// The forms that read |members|' names, for a caller that read them as another form and
 // found no tile: UDIM names count for Form::Udim, u/v names for the base their set shows
 // (Form::Uv0 for the names of a set, one folder, prefix and extension, that UvSetBases
 // reads as counted from 0; Form::Uv for the others). Forms that read no name are left
@@ -163,7 +163,7 @@ struct FormCount {
 // in Form.
 std::vector<FormCount> formsReading(const std::vector<SetMember>& members);
 
-// The texture sets of u/v names among members, each set's names read in the base they
+// The texture sets of u/v names among |members|, each set's names read in the base they
 // show (uvReadingOf with eachSetsBase); sets whose base cannot be told are left out.
 std::vector<TileSet> groupUvTileSets(const std::vector<SetMember>& members);
 

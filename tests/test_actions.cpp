@@ -923,7 +923,7 @@ TEST(UndoBatch, UndoesTheOneBatchChosenByItsId)
     Batch batch({"a_u1_v1.tif", "b_u1_v1.tif"});
     const auto runOne = [&](std::size_t row) {
         batch::RenameQueue one;
-        one.append(batch.queue.folder(0), platform::NameList{std::string(batch.queue[row].name)});
+        one.append(batch.queue.folder(0), platform::NameList({std::string(batch.queue[row].name)}));
         actions::PlannedBatch planned = actions::planQueue(one, naming::Conversion{});
         actions::runBatch(batch.journal, "test", one, planned.plan, std::move(planned.disk));
     };
@@ -949,7 +949,7 @@ TEST(UndoBatch, ASecondUndoWaitsForTheFirstAndTakesTheBatchBeforeIts)
     Batch batch({"a_u1_v1.tif", "b_u1_v1.tif"});
     for (std::size_t row = 0; row < batch.queue.size(); ++row) {
         batch::RenameQueue one;
-        one.append(batch.queue.folder(0), platform::NameList{std::string(batch.queue[row].name)});
+        one.append(batch.queue.folder(0), platform::NameList({std::string(batch.queue[row].name)}));
         actions::PlannedBatch planned = actions::planQueue(one, naming::Conversion{});
         actions::runBatch(batch.journal, "test", one, planned.plan, std::move(planned.disk));
     }

@@ -61,7 +61,7 @@ TEST(RenameQueue, KeepsOrderAndRepeatsAndRemovesAnySetOfRowsInOnePass)
 {
     TempFolder root;
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.path()), {"a", "b", "c", "d", "e", "f", "a"});
+    queue.append(queueFolder(root.path()), {{"a", "b", "c", "d", "e", "f", "a"}});
     EXPECT_EQ(queuedNames(queue), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "a"}));
 
     queue.removeRows({1, 2, 4, 6});
@@ -80,7 +80,7 @@ TEST(RenameQueue, OneFolderWrittenFourWaysIsOneFolder)
     ASSERT_EQ(::chdir(root.path().c_str()), 0);
     batch::RenameQueue queue;
     for (const char* path : {"tex", "./tex", "tex/", "alias"})
-        queue.append(queueFolder(path), {"wood_u1_v1.tif"});
+        queue.append(queueFolder(path), {{"wood_u1_v1.tif"}});
     ASSERT_EQ(::chdir("/"), 0);
 
     ASSERT_EQ(queue.folders().size(), 1u);
@@ -167,7 +167,7 @@ TEST(Plan, TakenNameOfAFolderOnDiskIsAConflict)
     folder.write("wood_u1_v1.tif");
     folder.makeFolder("wood.1001.tif");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif"}});
     EXPECT_EQ(statuses(planFor(queue)), std::vector<Status>{Status::Taken});
 }
 
@@ -179,8 +179,8 @@ TEST(Plan, SameNameInTwoFoldersIsRenamedInBoth)
     root.write("first/wood_u1_v1.tif", "first");
     root.write("second/wood_u1_v1.tif", "second");
     batch::RenameQueue queue;
-    queue.append(queueFolder(first), {"wood_u1_v1.tif"});
-    queue.append(queueFolder(second), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(first), {{"wood_u1_v1.tif"}});
+    queue.append(queueFolder(second), {{"wood_u1_v1.tif"}});
 
     const batch::BatchResult result = planAndRun(queue);
     EXPECT_TRUE(result.failures.empty());
@@ -196,8 +196,8 @@ TEST(Plan, FileWaitingForAnotherToMoveAwayRunsAfterIt)
     for (const char* name : {"a", "b", "c", "d"})
         folder.write(name, name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"b", "a", "c", "d"});
-    const batch::Plan plan = batch::planRenames(queue, {"a", "z", "d", "c"}, batch::lookAtDisk(queue));
+    queue.append(queueFolder(folder.path()), {{"b", "a", "c", "d"}});
+    const batch::Plan plan = batch::planRenames(queue, {{"a", "z", "d", "c"}}, batch::lookAtDisk(queue));
 
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename, Status::Taken, Status::Taken}));
     EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "a to z first, then b to a";
@@ -216,9 +216,9 @@ TEST(Plan, WaitForAFileThatStaysLeavesTheNameTaken)
     folder.write("b");
     folder.write("x");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"b", "a"});
+    queue.append(queueFolder(folder.path()), {{"b", "a"}});
     // a would move to x, which is taken, so b cannot have a's name either.
-    const batch::Plan plan = batch::planRenames(queue, {"a", "x"}, batch::lookAtDisk(queue));
+    const batch::Plan plan = batch::planRenames(queue, {{"a", "x"}}, batch::lookAtDisk(queue));
     EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Taken, Status::Taken}));
     EXPECT_TRUE(plan.order.empty());
 }
@@ -231,14 +231,14 @@ TEST(Plan, NewNameThatIsAnotherNameOfTheFileIsLeftAloneUnlessABatchLeftItSo)
     folder.write("stone_u1_v1.tif", "stone");
     folder.write("stone.1001.tif", "another file");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "stone_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif", "stone_u1_v1.tif"}});
     const batch::DiskView disk = batch::lookAtDisk(queue);
     batch::PlanIdentity identity = batch::identityOnDisk(queue.folders(), disk);
 
     const batch::Plan linked = batch::planBatch(queue, naming::Conversion{}, disk, identity);
     EXPECT_EQ(statuses(linked), (std::vector<Status>{Status::AnotherName, Status::Taken}));
     EXPECT_EQ(batch::reasonText(queue, linked, 0), "wood.1001.tif is another name of this same file");
-    EXPECT_EQ(batch::shortReasonText(queue, linked, 0), "another name of this file");
+    EXPECT_EQ(batch::english(batch::shortReasonWords(queue, linked, 0)), "another name of this file");
 
     // A batch's journal names the pair: the rename was cut short between link and unlink.
     identity.journalled = [](std::uint32_t, std::string_view oldName, std::string_view newName) {
@@ -259,7 +259,7 @@ TEST(Plan, FolderReplacedSinceItWasQueuedIsLeftAlone)
     root.write("tex/wood_u1_v1.tif");
     root.write("outside/wood_u1_v1.tif", "outside");
     batch::RenameQueue queue;
-    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     std::filesystem::rename(tex, root.file("moved"));
     std::filesystem::create_directory_symlink("outside", tex);
 
@@ -289,8 +289,8 @@ TEST_P(DiskFingerprint, ChangesWithWhatTheFoldersShow)
     for (const char* name : {"tex/a_u1_v1.tif", "tex/b_u1_v1.tif", "tex/notes.txt", "other/c_u1_v1.tif"})
         root.write(name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.file("tex")), {"a_u1_v1.tif", "b_u1_v1.tif"});
-    queue.append(queueFolder(root.file("other")), {"c_u1_v1.tif"});
+    queue.append(queueFolder(root.file("tex")), {{"a_u1_v1.tif", "b_u1_v1.tif"}});
+    queue.append(queueFolder(root.file("other")), {{"c_u1_v1.tif"}});
     const std::uint64_t before = batch::lookAtDisk(queue).fingerprint();
     GetParam().change(root);
     EXPECT_EQ(batch::lookAtDisk(queue).fingerprint() != before, GetParam().differs) << GetParam().what;
@@ -379,24 +379,6 @@ TEST(Plan, ALongQueueHasEachEntryPlannedAsAShortOneWould)
     EXPECT_EQ(plan.counts.conflicts, groups + groups / 1000 * 2);
 }
 
-TEST(Plan, SummaryCountsEachKind)
-{
-    EXPECT_EQ(batch::summaryText({24, 3, 1, 0}), "24 to rename, 3 left alone, 1 conflict");
-    EXPECT_EQ(batch::summaryText({0, 0, 2, 5}), "0 to rename, 0 left alone, 2 conflicts, 5 missing");
-}
-
-TEST(Plan, SummaryWritesCountsAsItIsToldAndBriefly)
-{
-    const batch::CountText bracketed = [](std::size_t count) {
-        std::string text(1, '<');
-        text.append(std::to_string(count)).push_back('>');
-        return text;
-    };
-    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 2}, bracketed), "<1000000> to rename, <3> left alone, <1> conflict, <2> missing");
-    EXPECT_EQ(batch::summaryText({1000000, 3, 1, 0}, bracketed, true), "<1000000> to rename, <3> alone, <1> conflict");
-    EXPECT_EQ(batch::summaryText({1, 0, 2, 0}, {}, true), "1 to rename, 0 alone, 2 conflicts");
-}
-
 TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
 {
     TempFolder folder;
@@ -405,7 +387,7 @@ TEST(BatchRun, RenamesInPlanOrderKeepsContentsAndTheFinishedRowsLeave)
     folder.write("notes.txt", "notes");
     folder.write("b\xE9ton_u1_v2.tif", "concrete");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif", "notes.txt", "wood_u2_v1.tif", "b\xE9ton_u1_v2.tif"}});
     std::vector<std::string> seen;
     batch::RunCallbacks callbacks;
     callbacks.renamed = [&](const batch::RenamedFile& file) { seen.push_back(ModoToMariName(queue[file.row].name)); };
@@ -430,7 +412,7 @@ TEST(BatchRun, RefusedRenameChangesNothingKeepsItsEntryAndTheRunGoesOn)
         return realRename(dirFd, oldName, newName);
     };
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif", "d_u1_v1.tif"}});
     const batch::BatchResult result = planAndRun(queue, refuseAandC);
 
     EXPECT_EQ(folder.names(), (std::set<std::string>{"a_u1_v1.tif", "b.1001.tif", "c_u1_v1.tif", "d.1001.tif"}));
@@ -529,7 +511,7 @@ TEST(BatchRun, FolderReplacedBetweenPlanAndRunIsNotTouched)
     root.write("tex/wood_u1_v1.tif");
     root.write("outside/wood_u1_v1.tif", "outside");
     batch::RenameQueue queue;
-    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     const batch::Plan plan = planFor(queue);
     ASSERT_EQ(plan.order.size(), 1u);
     std::filesystem::rename(tex, root.file("moved"));
@@ -582,8 +564,8 @@ void expectSwappedFoldersLeftAlone(bool kept)
         for (const char* name : {"outside/wood_u1_v1.tif", "outside/stone_u1_v1.tif", "outside/sub/stone_u1_v1.tif"})
             root.write(name, "outside");
         batch::RenameQueue queue;
-        queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif"});
-        queue.append(queueFolder(root.file("tex/sub/")), {"stone_u1_v1.tif"});
+        queue.append(queueFolder(root.file("tex/")), {{"wood_u1_v1.tif"}});
+        queue.append(queueFolder(root.file("tex/sub/")), {{"stone_u1_v1.tif"}});
         const batch::Plan plan = planFor(queue);
         ASSERT_EQ(plan.order.size(), 2u) << swap.what;
         batch::RunCallbacks callbacks;
@@ -626,8 +608,8 @@ TEST(BatchRun, FolderKeptOpenSinceItsListingIsRenamedInThroughItsListingsDescrip
     root.write("tex/wood_u2_v1.tif");
     root.write("stone/stone_u1_v1.tif");
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.file("tex/")), {"wood_u1_v1.tif", "wood_u2_v1.tif"});
-    queue.append(queueFolder(root.file("stone/")), {"stone_u1_v1.tif"});
+    queue.append(queueFolder(root.file("tex/")), {{"wood_u1_v1.tif", "wood_u2_v1.tif"}});
+    queue.append(queueFolder(root.file("stone/")), {{"stone_u1_v1.tif"}});
     const batch::Plan plan = planFor(queue);
     std::vector<std::shared_ptr<const platform::Folder>> open = keptOpen(queue);
     open[1] = nullptr; // one not kept, opened by its path
@@ -669,7 +651,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
         folder.write(name, name);
     batch::RenameQueue queue;
     const batch::QueueFolder shown = queueFolder(folder.path());
-    queue.append(shown, {"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"});
+    queue.append(shown, {{"a_u1_v1.tif", "b_u1_v1.tif", "c_u1_v1.tif"}});
     const batch::Plan first = planFor(queue);
     const batch::BatchResult done = batch::renameRows(queue, first, first.order, realRename);
     ASSERT_EQ(done.renamed.size(), 3u);
@@ -679,7 +661,7 @@ TEST(BatchRun, RenamesBackWithThePlanOfTheNamesItGave)
     batch::RenameQueue back;
     std::vector<std::string> oldNames;
     for (auto file = done.renamed.rbegin(); file != done.renamed.rend(); ++file) {
-        back.append(shown, {first.newName(file->row)});
+        back.append(shown, {{std::string(first.newName(file->row))}});
         oldNames.emplace_back(queue[file->row].name);
     }
     const batch::Plan plan = batch::planRenames(back, oldNames, batch::lookAtDisk(back));

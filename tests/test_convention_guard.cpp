@@ -83,7 +83,7 @@ TEST_P(ConventionGuard, LeavesASetOfTheOtherBaseAloneWhole)
                                                                              : batch::reasonText(queue, plan, i);
         EXPECT_EQ(outcome, row.outcome[i]) << "row " << i << " " << row.queued[i];
         if (plan.entries[i].status == Status::OtherConvention) {
-            EXPECT_EQ(batch::shortReasonText(queue, plan, i), adviceFirst(row.outcome[i]))
+            EXPECT_EQ(batch::english(batch::shortReasonWords(queue, plan, i)), adviceFirst(row.outcome[i]))
                 << "the row says what to do first";
         }
     }
@@ -253,8 +253,8 @@ TEST(ConventionGuard, ASetIsOneFolderAndTheSummarySaysWhy)
     for (const char* name : {"zbrush/head_u0_v0.exr", "zbrush/head_u1_v1.exr", "zbrush/arm_u0_v1.exr", "modo/head_u1_v1.exr"})
         root.write(name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(root.file("zbrush")), {"head_u0_v0.exr", "head_u1_v1.exr"});
-    queue.append(queueFolder(root.file("modo")), {"head_u1_v1.exr"});
+    queue.append(queueFolder(root.file("zbrush")), {{"head_u0_v0.exr", "head_u1_v1.exr"}});
+    queue.append(queueFolder(root.file("modo")), {{"head_u1_v1.exr"}});
 
     batch::Plan plan = batch::planBatch(queue, {Form::Uv, Form::Udim}, batch::lookAtDisk(queue));
     EXPECT_EQ(plan.entries[0].status, Status::OtherConvention);
@@ -267,22 +267,21 @@ TEST(ConventionGuard, ASetIsOneFolderAndTheSummarySaysWhy)
     EXPECT_EQ(plan.counts.otherConvention, 2u);
     EXPECT_EQ(plan.counts.rename, 1u);
     EXPECT_TRUE(batch::isProblem(Status::OtherConvention));
-    EXPECT_EQ(batch::summaryText(plan), std::string("1 to rename, 0 left alone, 0 conflicts; ") + zeroByU0);
-    EXPECT_EQ(batch::summaryText(plan, {}, true),
-              "1 to rename, 0 alone, 0 conflicts; pick a conversion from ZBrush: this set's names are 0-based, with a tile in "
-              "column u0");
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan)), zeroByU0);
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan, batch::SetsWording::Brief)),
+              "pick a conversion from ZBrush: this set's names are 0-based, with a tile in column u0");
 
-    queue.append(queueFolder(root.file("zbrush")), {"arm_u0_v1.exr"});
+    queue.append(queueFolder(root.file("zbrush")), {{"arm_u0_v1.exr"}});
     plan = batch::planBatch(queue, {Form::Uv, Form::Udim}, batch::lookAtDisk(queue));
-    EXPECT_EQ(batch::summaryText(plan),
-              "1 to rename, 0 left alone, 0 conflicts; 2 sets' names are 0-based (ZBrush): pick a conversion from ZBrush");
-    EXPECT_EQ(batch::summaryText(plan, {}, true), "1 to rename, 0 alone, 0 conflicts; pick a conversion from ZBrush (2 sets)")
+    EXPECT_EQ(plan.counts.rename, 1u);
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan)), "2 sets' names are 0-based (ZBrush): pick a conversion from ZBrush");
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan, batch::SetsWording::Brief)), "pick a conversion from ZBrush (2 sets)")
         << "in fewer words, what to do comes first";
 
     plan = batch::planBatch(queue, {Form::Uv0, Form::Udim}, batch::lookAtDisk(queue));
     EXPECT_EQ(plan.counts.rename, 3u);
     EXPECT_EQ(plan.entries[2].status, Status::OtherConvention) << "modo/head_u1_v1.exr shows no tile of row v0 or column u0";
-    EXPECT_EQ(batch::summaryText(plan), std::string("3 to rename, 0 left alone, 0 conflicts; ") + oneByGaps);
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan)), oneByGaps);
 }
 
 TEST(ConventionGuard, SetsOfDifferentVerdictsAreSummedUpTogether)
@@ -291,10 +290,10 @@ TEST(ConventionGuard, SetsOfDifferentVerdictsAreSummedUpTogether)
     for (const char* name : {"lone_u1_v1.tif", "odd_u0_v0.exr", "odd_u10_v1.exr", "wood_u1_v1.tif", "wood_u2_v1.tif"})
         folder.write(name);
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"lone_u1_v1.tif", "odd_u0_v0.exr", "wood_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"lone_u1_v1.tif", "odd_u0_v0.exr", "wood_u1_v1.tif"}});
     const batch::Plan plan = batch::planBatch(queue, eachToMari, batch::lookAtDisk(queue));
-    EXPECT_EQ(batch::summaryText(plan),
-              "1 to rename, 0 left alone, 0 conflicts; 2 sets left alone: their names do not fit this conversion");
+    EXPECT_EQ(plan.counts.rename, 1u);
+    EXPECT_EQ(batch::english(batch::otherFormSetsWords(plan)), "2 sets left alone: their names do not fit this conversion");
 }
 
 TEST(ConventionGuard, ReadsEachSetsBaseFromTheNamesLookedAt)

@@ -115,7 +115,7 @@ TEST_F(History, JournalKeepsEveryNameAsItsBytes)
         files.write("tex/" + name, name);
     files.write("other\nfolder/stone_u1_v1.tif");
     batch::RenameQueue queue = queueOf(files.file("tex"), awkward);
-    queue.append(queueFolder(files.file("other\nfolder")), {"stone_u1_v1.tif"});
+    queue.append(queueFolder(files.file("other\nfolder")), {{"stone_u1_v1.tif"}});
     const auto before = std::chrono::system_clock::now();
     const Batch run = recordAndRun(journal, std::move(queue));
     ASSERT_EQ(run.result.renamed.size(), 6u);

@@ -124,7 +124,7 @@ TEST(PlanOnVolume, ChainOfGivenNamesRunsFromItsFreeEndWhereInodesAreThePlacehold
     oneFile.sameFile = [](std::uint32_t, std::string_view, std::string_view) { return true; };
     for (const platform::VolumeBehaviour& volume : {placeholders, fatVolume}) {
         const HandMadeFolder folder({"a", "b"}, {"a", "b"}, volume);
-        const batch::Plan plan = batch::planRenames(folder.queue, {"b", "c"}, folder.disk, oneFile);
+        const batch::Plan plan = batch::planRenames(folder.queue, {{"b", "c"}}, folder.disk, oneFile);
         EXPECT_EQ(statuses(plan), (std::vector<Status>{Status::Rename, Status::Rename}));
         EXPECT_EQ(plan.order, (std::vector<std::size_t>{1, 0})) << "b moves to c before a takes b";
         EXPECT_FALSE(plan.entries[0].finish);
@@ -176,7 +176,7 @@ TEST(PlanOnDisk, TooLongNewNameIsWhatTheRealRenameSays)
     TempFolder folder;
     folder.write(longUdimName);
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {longUdimName});
+    queue.append(queueFolder(folder.path()), {{longUdimName}});
     const naming::Conversion toUv{.from = naming::Form::Udim, .to = naming::Form::Uv};
     const actions::PlannedBatch planned = actions::planQueue(queue, toUv);
     ASSERT_EQ(planned.disk.folders[0].volume.nameMax, 255u) << "a test folder on a volume of longer names";
@@ -225,7 +225,7 @@ TEST(PlanOnDisk, ANewNameOfExactlyTheLongestLengthIsRenamed)
     const std::string name = udimNameGivingUv(255);
     folder.write(name, "tile");
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {name});
+    queue.append(queueFolder(folder.path()), {{name}});
     const naming::Conversion toUv{.from = naming::Form::Udim, .to = naming::Form::Uv};
     const history::Journal journal(stateFolder());
     actions::PlannedBatch planned = actions::planQueue(queue, toUv, {}, journal);
@@ -329,7 +329,7 @@ TEST_P(RepairWhereInodesLie, FinishesOnlyAJournalledPairOfTheSameContent)
     }
     const std::set<std::string> before = folder.names();
     batch::RenameQueue queue;
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif"}});
     batch::DiskView disk = batch::lookAtDisk(queue);
     platform::FolderNames& names = disk.folders[0].names;
     if (c.listing == ContentRepair::Placeholders) {
@@ -397,7 +397,7 @@ struct LinkedPair {
     LinkedPair()
     {
         root.write("tex/wood_u1_v1.tif", "tile");
-        queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+        queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     }
     void link() const
     {
@@ -475,14 +475,14 @@ const OtherRecord otherRecords[] = {
     {"AnotherRenameOfTheFolder", [](LinkedPair& pair) {
          pair.root.write("tex/stone_u1_v1.tif");
          batch::RenameQueue other;
-         other.append(queueFolder(pair.tex), {"stone_u1_v1.tif"});
+         other.append(queueFolder(pair.tex), {{"stone_u1_v1.tif"}});
          pair.recordBatch(other);
      }},
     {"TheSameRenameInAnotherFolder", [](LinkedPair& pair) {
          pair.root.makeFolder("elsewhere");
          pair.root.write("elsewhere/wood_u1_v1.tif");
          batch::RenameQueue other;
-         other.append(queueFolder(pair.root.file("elsewhere")), {"wood_u1_v1.tif"});
+         other.append(queueFolder(pair.root.file("elsewhere")), {{"wood_u1_v1.tif"}});
          pair.recordBatch(other);
      }},
     {"TheSameRenameInTheFolderThatStoodAtThisPath", [](LinkedPair& pair) {
@@ -491,7 +491,7 @@ const OtherRecord otherRecords[] = {
          pair.root.makeFolder("tex");
          pair.root.write("tex/wood_u1_v1.tif", "tile");
          pair.queue = batch::RenameQueue();
-         pair.queue.append(queueFolder(pair.tex), {"wood_u1_v1.tif"});
+         pair.queue.append(queueFolder(pair.tex), {{"wood_u1_v1.tif"}});
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PairNoUnfinishedBatchNames, testing::ValuesIn(otherRecords),
@@ -515,7 +515,7 @@ TEST_F(OnFatVolume, ItsVolumeIsLookedAtAsItBehaves)
 {
     folder.write("volume/Stone_u1_v1.tif");
     batch::RenameQueue queue;
-    queue.append(queueFolder(mountPoint), {"Stone_u1_v1.tif"});
+    queue.append(queueFolder(mountPoint), {{"Stone_u1_v1.tif"}});
     // Listed here, or by the caller (as the tool's listing of its PATHs does) without a
     // look at the volume.
     batch::DiskView listedBefore;
@@ -553,7 +553,7 @@ TEST_F(OnFatVolume, NameTakenInAnotherCaseIsTakenInTheDryRunAsInTheRun)
     folder.write("volume/stone_u1_v1.tif", "stone");
     folder.write("volume/Stone.1001.tif", "other");
     batch::RenameQueue queue;
-    queue.append(queueFolder(mountPoint), {"stone_u1_v1.tif"});
+    queue.append(queueFolder(mountPoint), {{"stone_u1_v1.tif"}});
     const actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
     EXPECT_EQ(statuses(planned.plan), std::vector<Status>{Status::Taken});
     // What the run meets, had the plan let it try.

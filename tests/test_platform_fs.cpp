@@ -1,5 +1,6 @@
 #include "platform/fs/Folder.h"
 #include "platform/fs/FolderNames.h"
+#include "platform/fs/InParallel.h"
 #include "platform/fs/NameOrder.h"
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <ostream>
 #include <random>
 #include <spawn.h>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -1070,6 +1073,13 @@ TEST(Folder, ListedAgainGivesTheWholeListingEachTime)
         << "moved by assignment, with a file added";
 }
 
+// The inode listed for name, or 0 when the name is not there.
+std::uint64_t inodeOf(const platform::FolderNames& names, std::string_view name)
+{
+    const std::uint32_t index = names.indexOf(name);
+    return index == platform::FolderNames::NotListed ? 0 : names.inodeAt(index);
+}
+
 TEST(FolderNames, HoldsEveryNameOfTheFolderWithItsInode)
 {
     TempFolder folder;
@@ -1084,12 +1094,12 @@ TEST(FolderNames, HoldsEveryNameOfTheFolderWithItsInode)
     for (const std::string& name : {names[0], names[1], names[2], names[3], std::string("sub")}) {
         struct stat status;
         ASSERT_EQ(::stat(folder.file(name).c_str(), &status), 0);
-        EXPECT_EQ(listed.inode(name), status.st_ino) << name;
+        EXPECT_EQ(inodeOf(listed, name), status.st_ino) << name;
         EXPECT_EQ(listed.inodeAt(listed.indexOf(name)), status.st_ino) << name;
     }
     for (const char* absent : {".", "..", "wood_u1_v1.ti", "wood_u1_v1.tiff", "Wood_u1_v1.tif", "", "sub/"}) {
         EXPECT_FALSE(listed.contains(absent)) << absent;
-        EXPECT_EQ(listed.inode(absent), 0u) << absent;
+        EXPECT_EQ(inodeOf(listed, absent), 0u) << absent;
         EXPECT_EQ(listed.indexOf(absent), platform::FolderNames::NotListed) << absent;
     }
 }
@@ -1124,7 +1134,7 @@ TEST(FolderNames, FindsEveryNameAtEverySize)
         ASSERT_EQ(names.size(), count);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::string name = "wood_u" + std::to_string(i) + "_v1.tif";
-            ASSERT_EQ(names.inode(name), 7u + i) << name << " of " << count;
+            ASSERT_EQ(inodeOf(names, name), 7u + i) << name << " of " << count;
             ASSERT_EQ(names.nameAt(names.indexOf(name)), name) << count;
         }
         EXPECT_FALSE(names.contains("wood_u" + std::to_string(count) + "_v1.tif")) << count;
@@ -1194,7 +1204,7 @@ TEST(FolderNames, FoldedCaseMakesNamesThatDifferInASCIICaseOneName)
     }
     EXPECT_EQ(exact.size(), 3u);
     EXPECT_EQ(folded.size(), 2u);
-    EXPECT_EQ(folded.inode("stone.1001.TIF"), 7u);
+    EXPECT_EQ(inodeOf(folded, "stone.1001.TIF"), 7u);
     EXPECT_EQ(exact.withCase(platform::FolderNames::Case::Folded).size(), 2u);
     for (const FoldedLookup& lookup : lookups) {
         EXPECT_EQ(exact.contains(lookup.lookedUp), lookup.foundExact) << lookup.name;
@@ -1241,14 +1251,37 @@ TEST(NameList, RemovingAnySetOfRowsKeepsTheRestWholeAndInOrder)
     }
 }
 
+TEST(InParallel, MakesEachCallOnceAndThrowsWhatACallThrewOnTheCallingThread)
+{
+    for (const unsigned jobs : {1u, 2u, 8u}) {
+        std::vector<std::atomic<int>> calls(100);
+        platform::inParallel(calls.size(), jobs, [&](std::size_t i) { ++calls[i]; });
+        EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& made) { return made == 1; })) << jobs;
+
+        // A list too long for its tables, met by one of the threads.
+        std::atomic<std::size_t> made = 0;
+        try {
+            platform::inParallel(100, jobs, [&](std::size_t i) {
+                ++made;
+                if (i == 37)
+                    throw std::length_error("too many names in one folder");
+            });
+            ADD_FAILURE() << "nothing thrown with " << jobs << " jobs";
+        } catch (const std::length_error& error) {
+            EXPECT_STREQ(error.what(), "too many names in one folder") << jobs;
+        }
+        EXPECT_GE(made, 38u) << "the calls before the one that threw were made";
+    }
+}
+
 TEST(NameList, AppendsAnotherListBehindItsOwnNames)
 {
-    platform::NameList list{"one", "two"};
-    const platform::NameList more{"three", "", "four"};
+    platform::NameList list({"one", "two"});
+    const platform::NameList more({"three", "", "four"});
     list.append(more);
     list.append(platform::NameList());
     EXPECT_EQ(namesOf(list), (std::vector<std::string>{"one", "two", "three", "", "four"}));
-    platform::NameList twice{"a name long enough to live outside any small buffer"};
+    platform::NameList twice({"a name long enough to live outside any small buffer"});
     for (int i = 0; i < 4; ++i)
         twice.append(twice);
     EXPECT_EQ(namesOf(twice), std::vector<std::string>(16, "a name long enough to live outside any small buffer"));

@@ -271,14 +271,20 @@ TEST_F(FolderBrowser, DriveSelectorShowsTheStartVolume)
     EXPECT_EQ(chosen.count(), 0) << "picking the drive already shown does nothing";
 }
 
+// The volumes given, each time a drive selector reads them.
+std::function<std::vector<platform::VolumeFacts>()> theseVolumes(const std::vector<platform::VolumeFacts>& volumes)
+{
+    return [volumes] { return volumes; };
+}
+
 TEST_F(FolderBrowser, DriveSelectorAsksForTheLastFolderEnteredOnEachVolume)
 {
     // Two volumes: "/", which holds the start folder, and one mounted inside it.
     const QByteArray other = QByteArray::fromStdString(folder.makeFolder("volume"));
     const QByteArray deep = QByteArray::fromStdString(folder.makeFolder("volume/deep"));
     const QByteArray elsewhere = QByteArray::fromStdString(folder.makeFolder("elsewhere"));
-    platform::TDriveComboBox drives({{"/", "ext4", "/dev/sda1", "system", false},
-                                     {other.toStdString(), "ext4", "/dev/sdb1", "textures", false}});
+    platform::TDriveComboBox drives(theseVolumes({{"/", "ext4", "/dev/sda1", "system", false},
+                                                  {other.toStdString(), "ext4", "/dev/sdb1", "textures", false}}));
     ASSERT_EQ(drives.count(), 2);
     ASSERT_EQ(drives.currentIndex(), 0);
     QSignalSpy chosen(&drives, &platform::TDriveComboBox::driveChosen);
@@ -339,7 +345,7 @@ TEST_F(FolderBrowser, DriveSelectorListsTheVolumesOfAMountTableAUserCanBrowse)
         "41 22 8:33 / /media/me/CARD rw shared:92 - vfat /dev/sdc1 rw\n"
         "42 22 0:45 / /tmp rw shared:93 - tmpfs tmpfs rw\n"
         "43 39 8:49 / /mnt/data rw shared:94 - xfs /dev/sdd1 rw\n";
-    platform::TDriveComboBox drives(platform::volumesOf(platform::parseMountTable(table)));
+    platform::TDriveComboBox drives(theseVolumes(platform::volumesOf(platform::parseMountTable(table))));
     std::vector<std::string> entries;
     for (int i = 0; i < drives.count(); ++i)
         entries.push_back(drives.itemText(i).toStdString());
@@ -668,7 +674,7 @@ TEST_F(WatchedFolders, AFolderLeftOutOfTheSetOrUnwatchedIsNotReported)
     EXPECT_TRUE(noticed()) << "still in the set";
 
     settle();
-    watcher.unwatch();
+    watcher.watch(std::vector<QByteArray>());
     folder.write("\xFF/after.tif");
     EXPECT_EQ(noticesAfterAWhile(), 0) << "unwatched";
     watcher.watch(path("left"));

@@ -189,9 +189,9 @@ TEST_P(ReviewSort, ClickingAHeaderSortsByItsColumnWithNumbersInNaturalOrder)
     const auto queueIn = [&](const std::string& path, const platform::NameList& names) {
         Form1->queueModel()->append({path, platform::Folder::open(path)->id()}, names);
     };
-    queueIn(folder.path(), {"wood_u10_v1.tif", "wood_u2_v1.tif", "Wood_u3_v1.tif", "wood_u1_v2.tif", "wood_u1_v1.tif"});
-    queueIn(folder.file("tex10"), {"rock_u1_v1.tif"});
-    queueIn(folder.file("tex2"), {"rock_u2_v1.tif"});
+    queueIn(folder.path(), {{"wood_u10_v1.tif", "wood_u2_v1.tif", "Wood_u3_v1.tif", "wood_u1_v2.tif", "wood_u1_v1.tif"}});
+    queueIn(folder.file("tex10"), {{"rock_u1_v1.tif"}});
+    queueIn(folder.file("tex2"), {{"rock_u2_v1.tif"}});
     ASSERT_EQ(Form1->queueModel()->rowCount(), 7);
 
     ReviewWindow* review = openWithShortcut();
@@ -241,7 +241,7 @@ protected:
         std::filesystem::rename(folder.file("wood.1001.tif"), folder.file("wood_u1_v1.tif"));
         std::filesystem::rename(folder.file("wood.1002.tif"), folder.file("wood_u2_v1.tif"));
         for (const char* name : {"wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"})
-            Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList{name});
+            Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList({name}));
         review = openWithShortcut();
         ASSERT_NE(review, nullptr);
     }
@@ -317,7 +317,7 @@ TEST_F(ReviewFilter, FailedRowsKeepTheirReasonThroughChangesUntilTheNextBatch)
     EXPECT_EQ(names(review), (Rows{"Brick_u3_v1.tif", "wood_u1_v1.tif", "wood_u2_v1.tif", "notes.txt"}));
     EXPECT_EQ(statuses(review), (Rows{"failed: permission denied", "to rename", "to rename", "not a tile name"}));
     // Queued again after it: still no reason of its own.
-    Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList{"Brick_u3_v1.tif"});
+    Form1->queueModel()->append({folder.path(), platform::Folder::open(folder.path())->id()}, platform::NameList({"Brick_u3_v1.tif"}));
     EXPECT_EQ(statuses(review), (Rows{"failed: permission denied", "to rename", "to rename", "not a tile name", "repeat"}));
 
     // The next batch: its file now fails for another reason, wood_u2_v1.tif fails too

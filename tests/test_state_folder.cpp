@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Privacy{"AFile", [](const std::string& path) { std::ofstream(path) << "x"; }, "is not a folder"}),
     [](const testing::TestParamInfo<Privacy>& info) { return std::string(info.param.name); });
 
-TEST(StateFolder, ReadsAWholeFileOrItsStartAsBytes)
+TEST(StateFolder, ReadsAWholeFileAsBytes)
 {
     const TempFolder temp;
     std::string content;
@@ -145,16 +145,11 @@ TEST(StateFolder, ReadsAWholeFileOrItsStartAsBytes)
     const platform::Result<std::string> whole = platform::readFile(temp.file("long"));
     ASSERT_TRUE(whole.ok()) << whole.error().text();
     EXPECT_EQ(*whole, content);
-    const platform::Result<std::string> start = platform::readFileStart(temp.file("long"), 10);
-    ASSERT_TRUE(start.ok());
-    EXPECT_EQ(*start, content.substr(0, 10));
-    EXPECT_EQ(*platform::readFileStart(temp.file("long"), 200000), content);
     const platform::Result<std::string> empty = platform::readFile(temp.file("empty"));
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(*empty, "");
 
     EXPECT_EQ(platform::readFile(temp.file("missing")).error().code(), ENOENT);
-    EXPECT_EQ(platform::readFileStart(temp.file("missing"), 10).error().code(), ENOENT);
     EXPECT_EQ(platform::readFile(temp.path()).error().code(), EISDIR);
 }
 

@@ -49,8 +49,8 @@ TEST(TileMapData, QueuedTilesTakeThePlansStateWithHolesBetween)
         folder.write(name);
     batch::RenameQueue queue;
     // wood_u5_v1.tif was never there: it is missing.
-    queue.append(queueFolder(folder.path()), {"wood_u1_v1.tif", "wood_u3_v1.tif", "wood.1003.tif", "wood_u4_v1.tif",
-                                              "wood_u04_v1.tif", "wood_u5_v1.tif", "wood_u2_v2.tif"});
+    queue.append(queueFolder(folder.path()), {{"wood_u1_v1.tif", "wood_u3_v1.tif", "wood.1003.tif", "wood_u4_v1.tif",
+                                              "wood_u04_v1.tif", "wood_u5_v1.tif", "wood_u2_v2.tif"}});
     const batch::Plan plan = batch::planBatch(queue, {}, batch::lookAtDisk(queue));
 
     const TileMap map = tileMapOfQueue(queue, plan, {naming::Form::Uv, naming::Form::Udim});
@@ -97,7 +97,7 @@ class TileStateOfStatus : public testing::TestWithParam<StatusCase> {};
 TEST_P(TileStateOfStatus, FollowsThePlanNotTheName)
 {
     batch::RenameQueue queue;
-    queue.append(batch::QueueFolder{"/no/such/folder", {}}, {"wood_u1_v1.tif"});
+    queue.append(batch::QueueFolder{"/no/such/folder", {}}, {{"wood_u1_v1.tif"}});
     batch::Plan plan;
     plan.entries.resize(1);
     plan.entries[0].status = GetParam().status;
@@ -132,7 +132,7 @@ TEST_P(SeveralFilesOfOneTile, TakeTheMostSeriousState)
 {
     batch::RenameQueue queue;
     queue.append(batch::QueueFolder{"/no/such/folder", {}},
-                 {"wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u01_v1.tif", "wood_u001_v1.tif"});
+                 {{"wood_u1_v1.tif", "wood_u1_v1.tif", "wood_u01_v1.tif", "wood_u001_v1.tif"}});
     batch::Plan plan;
     for (batch::Status status : GetParam().statuses) {
         plan.entries.push_back({.status = status});
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TileMapData, SetsAreOneFolderPrefixAndExtensionOfTheFromForm)
 {
     batch::RenameQueue queue;
-    queue.append(batch::QueueFolder{"/a", {1, 1}}, {"wood_u1_v1.tif", "wood_u2_v1.png", "wood.1001.tif", "rock_u0_v0.tif"});
-    queue.append(batch::QueueFolder{"/b", {1, 2}}, {"wood_u1_v1.tif"});
+    queue.append(batch::QueueFolder{"/a", {1, 1}}, {{"wood_u1_v1.tif", "wood_u2_v1.png", "wood.1001.tif", "rock_u0_v0.tif"}});
+    queue.append(batch::QueueFolder{"/b", {1, 2}}, {{"wood_u1_v1.tif"}});
     batch::Plan plan;
     plan.entries.resize(queue.size());
 
@@ -185,7 +185,7 @@ TEST(TileMapData, SetsAreOneFolderPrefixAndExtensionOfTheFromForm)
     const naming::Conversion eachSetsBase{naming::Form::Uv, naming::Form::Udim, naming::UdimSeparator::Dot, true};
     batch::RenameQueue mixed;
     mixed.append(batch::QueueFolder{"/a", {1, 1}},
-                 {"zb_u0_v0.exr", "zb_u1_v1.exr", "wood_u1_v1.tif", "wood_u2_v2.tif", "lone_u1_v1.tif"});
+                 {{"zb_u0_v0.exr", "zb_u1_v1.exr", "wood_u1_v1.tif", "wood_u2_v2.tif", "lone_u1_v1.tif"}});
     plan = batch::planBatch(mixed, eachSetsBase, batch::DiskView());
     std::vector<std::string> own;
     for (const TileMapSet& set : tileMapOfQueue(mixed, plan, eachSetsBase).sets) {
@@ -405,7 +405,7 @@ TEST_F(TileMapInTheWindow, TilesArePaintedInThePlansStateWithAHoleAndAConflict)
     addAll();
     open();
     ASSERT_EQ(canvas()->map().sets.size(), 1u);
-    EXPECT_EQ(mapWindow()->heading(), "1 texture set in the queue.");
+    EXPECT_EQ(headingOf(mapWindow()), "1 texture set in the queue.");
     const std::map<int, TileState> expected{{1001, TileState::Rename}, {1002, TileState::Hole},
                                             {1003, TileState::Conflict}, {1012, TileState::Hole},
                                             {1011, TileState::Rename}};
@@ -509,7 +509,7 @@ TEST_F(TileMapInTheWindow, WithNothingQueuedItShowsTheFolderAndAClickPicksTheFil
     open();
     ASSERT_EQ(canvas()->map().sets.size(), 1u);
     EXPECT_FALSE(canvas()->map().queued);
-    EXPECT_EQ(mapWindow()->heading(), QString("1 texture set in %1; nothing is queued.").arg(QString::fromStdString(folder.path())));
+    EXPECT_EQ(headingOf(mapWindow()), QString("1 texture set in %1; nothing is queued.").arg(QString::fromStdString(folder.path())));
     EXPECT_EQ(paintedColour(0, 1001), TileMapCanvas::colourOf(TileState::Present));
     EXPECT_EQ(paintedColour(0, 1002), TileMapCanvas::colourOf(TileState::Hole));
     EXPECT_EQ(toolTipOver(0, 1003), "1003\nwood_u3_v1.tif: in the folder, not queued; it would become wood.1003.tif");
@@ -614,14 +614,14 @@ TEST_F(TileMapInTheWindow, ManySetsLieOneUnderTheOtherAndScroll)
     addAll();
     TileMapWindow* window = open();
     ASSERT_EQ(canvas()->drawnSetCount(), 30u);
-    EXPECT_EQ(window->heading(), "30 texture sets in the queue.");
+    EXPECT_EQ(headingOf(window), "30 texture sets in the queue.");
     for (std::size_t set = 0; set + 1 < 30; ++set)
-        EXPECT_LT(canvas()->setRect(set).bottom(), canvas()->setRect(set + 1).top()) << set;
+        EXPECT_LT(tilesOf(canvas(), set).bottom(), tilesOf(canvas(), set + 1).top()) << set;
     QScrollBar* bar = window->scrollArea()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
 
     // The last set, scrolled into view, is drawn and can be clicked.
-    window->scrollArea()->ensureVisible(0, canvas()->setRect(29).bottom());
+    window->scrollArea()->ensureVisible(0, tilesOf(canvas(), 29).bottom());
     const QRect last = canvas()->cellRect(29, 1001);
     const QPoint inView = window->scrollArea()->viewport()->mapFromGlobal(canvas()->mapToGlobal(last.center()));
     ASSERT_TRUE(window->scrollArea()->viewport()->rect().contains(inView));

@@ -134,10 +134,10 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     window()->imagesBox()->setChecked(true);
     // Mari's names: the tile map reads the direction's from form.
     Form1->ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(QStringLiteral("From Mari to Modo")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->map().sets.size() == 3 && !window()->problemsText().isEmpty() &&
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->map().sets.size() == 3 && !problemsOf(window()).isEmpty() &&
                                              window()->images()->pending() == 0; }, Patience))
-        << window()->problemsText().toStdString();
-    const QString problems = window()->problemsText();
+        << problemsOf(window()).toStdString();
+    const QString problems = problemsOf(window());
     EXPECT_TRUE(problems.startsWith("The delivery check found 3 problems:")) << problems.toStdString();
     EXPECT_TRUE(problems.contains("skin_Normal .png: skin_Normal lacks 1011, which skin_BaseColor and skin_Roughness have"));
     EXPECT_TRUE(problems.contains("skin_Roughness.1002.png: 1002 is 8 × 8, the set is 16 × 16")) << problems.toStdString();
@@ -157,7 +157,7 @@ TEST_F(TileMapImages, ProblemsOfTheCheckAreListedAboveTheGridMarkedInTheirCellsA
     // Without pictures the plain map comes back, without the check.
     window()->imagesBox()->setChecked(false);
     EXPECT_FALSE(canvas()->showsImages());
-    EXPECT_EQ(window()->problemsText(), "");
+    EXPECT_EQ(problemsOf(window()), "");
     EXPECT_FALSE(canvas()->isMarked(roughness, 1002));
 }
 
@@ -170,9 +170,9 @@ TEST_F(TileMapImages, AFileThatClaimsHugeSizesIsListedAndLeavesTheWindowStanding
     fixtures::writeTiff(folder.file("rock_u4_v1.tif"), 16, 16, 3);
     start();
     window()->imagesBox()->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window()->problemsText().isEmpty() && window()->images()->pending() == 0; }, 5000))
-        << window()->problemsText().toStdString();
-    const QString problems = window()->problemsText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !problemsOf(window()).isEmpty() && window()->images()->pending() == 0; }, 5000))
+        << problemsOf(window()).toStdString();
+    const QString problems = problemsOf(window());
     EXPECT_TRUE(problems.contains("rock_u2_v1.tif: 1002 cannot be read: some of its pixel data is missing (cut short?)"))
         << problems.toStdString();
     EXPECT_TRUE(problems.contains("rock_u1_v1.tif: 1001 is 65536 × 65536, the set is")) << problems.toStdString();
@@ -196,7 +196,7 @@ TEST_F(TileMapImages, ChannelsOfAMaterialLieSideBySideWithTheirBottomRowsInLine)
     const QRect base = canvas()->cellRect(baseColor, 1001), beside = canvas()->cellRect(normal, 1001);
     EXPECT_EQ(beside.top(), base.top()) << "row 1001-1010 of both in line, though one has a row more";
     EXPECT_GT(beside.left(), canvas()->cellRect(baseColor, 1010).right());
-    EXPECT_FALSE(canvas()->setRect(baseColor).intersects(canvas()->setRect(normal)));
+    EXPECT_FALSE(tilesOf(canvas(), baseColor).intersects(tilesOf(canvas(), normal)));
     EXPECT_GT(canvas()->cellRect(wood, 1001).top(), base.bottom()) << "another material goes under them";
     EXPECT_GE(canvas()->width(), canvas()->cellRect(normal, 1010).right());
     EXPECT_TRUE(toolTipOver(normal, 1002).contains("skin_Normal_u2_v1.png")) << toolTipOver(normal, 1002).toStdString();
@@ -231,14 +231,14 @@ TEST_F(TileMapImages, ChannelsSideBySideKeepToTheScreen)
     EXPECT_TRUE(canvas()->cellRect(base, 1004).isValid()) << "a readable heading's width";
     EXPECT_FALSE(canvas()->cellRect(base, 1010).isValid()) << "drawn as wide as its layout, not ten columns";
     for (std::size_t set = 0; set < 6; ++set) {
-        EXPECT_LE(canvas()->setRect(set).right(), canvas()->width());
+        EXPECT_LE(tilesOf(canvas(), set).right(), canvas()->width());
         for (std::size_t other = set + 1; other < 6; ++other)
-            EXPECT_FALSE(canvas()->setRect(set).intersects(canvas()->setRect(other))) << set << " " << other;
+            EXPECT_FALSE(tilesOf(canvas(), set).intersects(tilesOf(canvas(), other))) << set << " " << other;
     }
     // The wide material's channels, each 680 px, go on under each other where they do not fit.
     const std::size_t wideBase = setIndex("wide_BaseColor"), wideNormal = setIndex("wide_Normal");
     EXPECT_TRUE(canvas()->cellRect(wideBase, 1010).isValid());
-    if (2 * canvas()->setRect(wideBase).width() + 64 > screenWidth) {
+    if (2 * tilesOf(canvas(), wideBase).width() + 64 > screenWidth) {
         EXPECT_GT(canvas()->cellRect(wideNormal, 1001).top(), canvas()->cellRect(wideBase, 1001).bottom());
     }
 }
@@ -308,7 +308,7 @@ protected:
     {
         const QColor drawn = pixelAt(0, 1001, insidePicture);
         return window()->images()->pending() == 0 && (drawn == blue) == picture &&
-               window()->problemsText().contains(problem) && canvas()->isMarked(0, 1001) == !picture;
+               problemsOf(window()).contains(problem) && canvas()->isMarked(0, 1001) == !picture;
     }
     const QColor blue{20, 40, 230};
 };
@@ -326,18 +326,18 @@ TEST_P(TileMapFollowsTheDisk, ATileCutAndRepairedOnDiskIsShownAsItIsNow)
     window()->imagesBox()->setChecked(true);
     const QString clean = QStringLiteral("found no problem in 2 files");
     const QString cut = QStringLiteral("wood_u1_v1.png: 1001 cannot be read: it ends before its end chunk");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000)) << window()->problemsText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000)) << problemsOf(window()).toStdString();
 
     change(tile, [](const std::string& path) { fixtures::cutToShare(path, 0.5); });
     refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000))
-        << "the cut tile loses its picture and shows its problem: " << window()->problemsText().toStdString();
+        << "the cut tile loses its picture and shows its problem: " << problemsOf(window()).toStdString();
 
     // Written whole again: its picture is made again, and the problem goes.
     change(tile, [&](const std::string& path) { writeSolidPng(path, 32, blue); });
     refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
-        << "the repaired tile has its picture again: " << window()->problemsText().toStdString();
+        << "the repaired tile has its picture again: " << problemsOf(window()).toStdString();
 
     // Gone, then back: its picture is made again.
     std::filesystem::remove(tile);
@@ -346,14 +346,14 @@ TEST_P(TileMapFollowsTheDisk, ATileCutAndRepairedOnDiskIsShownAsItIsNow)
     change(tile, [&](const std::string& path) { writeSolidPng(path, 32, blue); });
     refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(true, clean); }, 5000))
-        << "the tile that came back has its picture again: " << window()->problemsText().toStdString();
+        << "the tile that came back has its picture again: " << problemsOf(window()).toStdString();
 
     // Changed while the map is closed: opened again, it shows the file as it is.
     window()->close();
     change(tile, [](const std::string& path) { fixtures::cutToShare(path, 0.5); });
     QTest::mouseClick(Form1->findChild<QToolButton*>("TileMapButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), Patience));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000)) << window()->problemsText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(false, cut); }, 5000)) << problemsOf(window()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TileMapImages, TileMapFollowsTheDisk,

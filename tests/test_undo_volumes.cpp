@@ -440,7 +440,7 @@ TEST_P(RenameCutShortOnAShare, IsFinishedOnlyWhereTheRunNotedItsLink)
     ASSERT_TRUE(fs::create_directory(tex));
     std::ofstream(tex + "/wood_u1_v1.tif", std::ios::binary) << "tile wood";
     batch::RenameQueue queue;
-    queue.append(queueFolder(tex), {"wood_u1_v1.tif"});
+    queue.append(queueFolder(tex), {{"wood_u1_v1.tif"}});
     const actions::PlannedBatch planned = actions::planQueue(queue, naming::Conversion{});
     const history::Journal journal;
     const platform::Result<std::string> id = journal.record(queue, planned.plan, planned.disk, "test");

@@ -23,7 +23,7 @@ struct FileIdentity {
     bool regular = false;
 };
 
-// The identity of name in the folder open as dirFd (a link is not followed), through
+// The identity of |name| in the folder open as |dirFd| (a link is not followed), through
 // calls.statx and from the volume rather than the kernel's cache of it; none when it
 // cannot be looked at.
 std::optional<FileIdentity> identityOf(const FileSystemCalls& calls, int dirFd, const std::string& name);

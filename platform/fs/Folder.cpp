@@ -37,7 +37,7 @@ Kind kindOf(int folderFd, const char* name, unsigned char type)
     return S_ISREG(status.st_mode) ? Kind::File : S_ISDIR(status.st_mode) ? Kind::LinkedFolder : Kind::Other;
 }
 
-// Reads the listing of the open folder folderFd from its start to its end into entries,
+// Reads the listing of the open folder |folderFd| from its start to its end into |entries|,
 // straight from the folder's own descriptor: no second descriptor and no stream, which
 // would cost a tree of small folders five calls a folder. A descriptor read before is
 // taken back to its start first; a fresh one is there already.
@@ -295,6 +295,26 @@ std::string removedCurrentFolderPath()
         return {};
     path.resize(path.size() - Removed.size());
     return path;
+}
+
+Result<std::string> currentFolderPath()
+{
+    std::string path(PATH_MAX, '\0');
+    while (!::getcwd(path.data(), path.size())) {
+        if (errno != ERANGE)
+            return lastSystemError();
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
+}
+
+Result<std::uint64_t> deviceOfPath(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return lastSystemError();
+    return std::uint64_t{status.st_dev};
 }
 
 } // namespace platform

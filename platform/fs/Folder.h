@@ -5,6 +5,7 @@
 #include "platform/fs/NameList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -19,11 +20,11 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
-// The fsync of the folder open as fd: 0 or the errno value of its failure. The seam a
+// The fsync of the folder open as |fd|: 0 or the errno value of its failure. The seam a
 // run syncs its folders through (Folder::sync calls it too).
 int fsyncFolder(int fd);
 
-// The syncfs of the volume the descriptor fd is open on: every change on it, renames in
+// The syncfs of the volume the descriptor |fd| is open on: every change on it, renames in
 // any of its folders included, reaches the disk in one commit. 0 or an errno value.
 int syncVolumeOf(int fd);
 
@@ -84,7 +85,7 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     static Result<Folder> open(const std::string& path, Links links = Links::Follow);
-    // The subfolder name of this folder; a link is never followed.
+    // The subfolder |name| of this folder; a link is never followed.
     Result<Folder> openSubfolder(const char* name) const;
 
     bool isOpen() const { return m_fd >= 0; }
@@ -96,7 +97,7 @@ public:
     FolderEntries list(const ListingRequest& request) const;
     // Every name in the folder with its inode.
     Result<FolderNames> names() const;
-    // How the folder's volume behaves, from listing (names(), or allNames of a list)
+    // How the folder's volume behaves, from |listing| (names(), or allNames of a list)
     // and a few probes: the longest name it takes, whether a listed name in the other
     // case leads to the same entry, and whether a few listed inodes are the ones
     // fstatat gives (and none the placeholder some volumes list for every file).
@@ -108,7 +109,7 @@ public:
     Error enter() const;
 
 private:
-    // The folder that open or openat gave fd for (or failed to, with -1, errno set).
+    // The folder that open or openat gave |fd| for (or failed to, with -1, errno set).
     static Result<Folder> opened(int fd);
     void close();
 
@@ -143,6 +144,12 @@ Result<PathKind> kindOfPath(const std::string& path);
 // The path the process's current directory had, as the kernel still names it after the
 // folder was removed ("/tex/gone" for "/tex/gone (deleted)"); empty when it is not known.
 std::string removedCurrentFolderPath();
+
+// The path of the process's current directory, or why it cannot be named.
+Result<std::string> currentFolderPath();
+
+// The device of what |path| leads to, links followed.
+Result<std::uint64_t> deviceOfPath(const std::string& path);
 
 // A descriptor that only names the folder at |path| (O_PATH), for a watcher that must
 // spell a path as text (/proc/self/fd/N); -1 when it cannot be opened.

@@ -99,12 +99,6 @@ void FolderNames::fetchName(std::uint32_t hash) const
         __builtin_prefetch(m_bytes.data() + m_entries[slot.entry - 1].offset);
 }
 
-std::uint64_t FolderNames::inode(std::string_view name) const
-{
-    const std::uint32_t index = indexOf(name);
-    return index == NotListed ? 0 : m_entries[index].inode;
-}
-
 void FolderNames::grow()
 {
     std::vector<Slot> slots(m_slots.empty() ? startSlots : 2 * m_slots.size());

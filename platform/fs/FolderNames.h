@@ -29,11 +29,9 @@ public:
     FolderNames withCase(Case mode) const;
 
     bool contains(std::string_view name) const { return indexOf(name) != NotListed; }
-    // The inode listed for name, or 0 when the name is not there.
-    std::uint64_t inode(std::string_view name) const;
     std::size_t size() const { return m_entries.size(); }
 
-    // The index of name, or NotListed.
+    // The index of |name|, or NotListed.
     std::uint32_t indexOf(std::string_view name) const { return indexOf(name, slotHashOf(name)); }
     // The name listed at index.
     std::string_view nameAt(std::uint32_t index) const { return nameOf(m_entries[index]); }
@@ -74,7 +72,7 @@ private:
     std::uint32_t slotHashOf(std::string_view name) const { return static_cast<std::uint32_t>(hashOf(name)); }
     bool sameName(std::string_view listed, std::string_view name) const;
     std::uint32_t indexOf(std::string_view name, std::uint32_t hash) const;
-    // What a lookup of hash reads first, second and third: its slot, the entry a slot of
+    // What a lookup of |hash| reads first, second and third: its slot, the entry a slot of
     // that hash points to, and the entry's name. Each step reads what the one before fetched.
     void fetchSlot(std::uint32_t hash) const;
     void fetchEntry(std::uint32_t hash) const;

@@ -16,12 +16,6 @@ NameList::NameList(const std::vector<std::string>& names)
         push_back(name);
 }
 
-NameList::NameList(std::initializer_list<std::string_view> names)
-{
-    for (std::string_view name : names)
-        push_back(name);
-}
-
 void NameList::reserve(std::size_t names, std::size_t bytes)
 {
     m_ends.reserve(names);

@@ -50,7 +50,6 @@ class NameList {
 public:
     NameList() = default;
     NameList(const std::vector<std::string>& names);
-    NameList(std::initializer_list<std::string_view> names);
 
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }
@@ -61,13 +60,13 @@ public:
     }
     // The bytes of every name, with their NULs.
     std::size_t bytes() const { return m_bytes.size(); }
-    // The name at row as a C string.
+    // The name at |row| as a C string.
     const char* c_str(std::size_t row) const { return m_bytes.data() + startOf(row); }
 
     void reserve(std::size_t names, std::size_t bytes);
     void push_back(std::string_view name);
     void append(const NameList& names);
-    // Removes the given rows (ascending, no repeats); the rest keep their order.
+    // Removes the given |rows| (ascending, no repeats); the rest keep their order.
     void removeRows(const std::vector<std::size_t>& rows);
     // Empties the list and gives its memory back.
     void clear();

@@ -37,7 +37,7 @@ struct InodeKey {
     std::uint32_t name;
 };
 
-// The places of keys' names in the unsorted list, in the order less gives.
+// The places of |keys|' names in the unsorted list, in the order |less| gives.
 template <typename Key, typename Less>
 std::vector<std::uint32_t> sortedOrder(std::vector<Key>& keys, const Less& less)
 {
@@ -49,7 +49,7 @@ std::vector<std::uint32_t> sortedOrder(std::vector<Key>& keys, const Less& less)
     return order;
 }
 
-// Rewrites names in the given order of their places.
+// Rewrites |names| in the given |order| of their places.
 void putInOrder(NameList& names, const std::vector<std::uint32_t>& order)
 {
     NameList sorted;
@@ -59,7 +59,7 @@ void putInOrder(NameList& names, const std::vector<std::uint32_t>& order)
     names = std::move(sorted);
 }
 
-// Appends the key of name to key: its bytes folded, and each run of digits as '0', the
+// Appends the key of |name| to |key|: its bytes folded, and each run of digits as '0', the
 // count of its digits without leading zeros (one byte below 255, else 255 and four
 // bytes), and those digits; keys then compare as bytes as compareNaturally compares
 // the names, but for names it finds equal only by their bytes.
@@ -211,7 +211,7 @@ bool lessIgnoringCase(std::string_view a, std::string_view b)
     return a < b;
 }
 
-// Puts names in the order of inodes (parallel to names), and names of one inode (hard
+// Puts |names| in the order of |inodes| (parallel to |names|), and names of one inode (hard
 // links) in the order of their bytes.
 void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes)
 {

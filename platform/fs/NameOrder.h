@@ -11,9 +11,9 @@ namespace platform {
 // Orders names without regard to ASCII case; names equal but for case keep a fixed
 // order by their bytes.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
-// Sorts names in the order lessIgnoringCase gives.
+// Sorts |names| in the order lessIgnoringCase gives.
 void sortIgnoringCase(NameList& names);
-// Sorts names by their inodes (parallel to names), names of one inode (hard links) by
+// Sorts |names| by their |inodes| (parallel to |names|), names of one inode (hard links) by
 // their bytes.
 void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes);
 
@@ -23,7 +23,7 @@ void sortByInode(NameList& names, const std::vector<std::uint64_t>& inodes);
 // same as or after b.
 int compareNaturally(std::string_view a, std::string_view b);
 inline bool lessNaturally(std::string_view a, std::string_view b) { return compareNaturally(a, b) < 0; }
-// The places of names in the order compareNaturally gives, names equal in it by their
+// The places of |names| in the order compareNaturally gives, names equal in it by their
 // places. Each name is turned once into a key that compares as bytes in that order, so
 // that a list of a million names sorts in a fraction of a second.
 std::vector<std::uint32_t> naturalOrder(const NameList& names);

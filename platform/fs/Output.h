@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds maxDelay{50};
     static constexpr std::size_t blockSize = 64 * 1024;
 
-    // Buffered unless fd is a terminal.
+    // Buffered unless |fd| is a terminal.
     explicit Output(int fd);
     Output(int fd, Mode mode, WriteFn writeFn = nullptr);
     ~Output();

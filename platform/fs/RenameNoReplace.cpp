@@ -39,7 +39,7 @@ int renameByLink(const FileSystemCalls& calls, int dirFd, const std::string& old
     return error;
 }
 
-// Whether name in dirFd holds exactly content, read back from the volume; false when it
+// Whether |name| in |dirFd| holds exactly |content|, read back from the volume; false when it
 // cannot be read.
 bool holdsExactly(int dirFd, const std::string& name, const std::string& content)
 {
@@ -59,8 +59,8 @@ bool holdsExactly(int dirFd, const std::string& name, const std::string& content
     return got == content.size() && bytes.compare(0, got, content) == 0;
 }
 
-// 0 while name in dirFd is still the placeholder: the file of the given identity, of the
-// placeholder's size, holding the placeholder's content when read back now (a volume whose
+// 0 while |name| in |dirFd| is still the placeholder: the file of the given identity, of the
+// |placeholder|'s size, holding the placeholder's |content| when read back now (a volume whose
 // O_EXCL is not exclusive lets another client create the same name, and its writes show
 // there); EEXIST when another file has taken that name meanwhile (or removed ours); or the
 // errno value of a check that failed, which leaves it open whose the name is.
@@ -75,7 +75,7 @@ int checkPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string&
     return ours && holdsExactly(dirFd, name, content) ? 0 : EEXIST;
 }
 
-// Removes the placeholder, but only while name is still it: a file another program has
+// Removes the placeholder, but only while |name| is still it: a file another program has
 // put there meanwhile stays.
 void dropPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const struct stat& placeholder,
                      const std::string& content)
@@ -84,7 +84,7 @@ void dropPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string&
         calls.unlinkat(dirFd, name.c_str(), 0);
 }
 
-// Writes all of bytes to fd; 0 or the errno value.
+// Writes all of |bytes| to |fd|; 0 or the errno value.
 int writeAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;

@@ -15,9 +15,9 @@ struct FileSystemCalls {
     std::function<int(int dirFd, const char* name, int flags)> unlinkat;
     std::function<int(int oldDirFd, const char* oldName, int newDirFd, const char* newName)> renameat;
     std::function<int(int dirFd, const char* name, struct stat& status, int flags)> fstatat;
-    // statx of name: what FileIdentity needs (mask), the birth time among it.
+    // statx of |name|: what FileIdentity needs (|mask|), the birth time among it.
     std::function<int(int dirFd, const char* name, int flags, unsigned mask, struct statx& status)> statx;
-    // Sets fd to the new descriptor; fd is left alone on failure.
+    // Sets |fd| to the new descriptor; |fd| is left alone on failure.
     std::function<int(int dirFd, const char* name, int flags, mode_t mode, int& fd)> openat;
     std::function<int(int fd, struct stat& status)> fstat;
     std::function<int(int fd)> close;
@@ -38,9 +38,9 @@ struct RenameResult {
     bool reservedNewName = false;
 };
 
-// Renames oldName to newName inside the folder open as dirFd, and never replaces a
-// file that already bears newName. Returns 0, or the errno value of the failure;
-// a failed rename leaves the folder as it was. A taken newName is EEXIST, also when it
+// Renames |oldName| to |newName| inside the folder open as |dirFd|, and never replaces a
+// file that already bears |newName|. Returns 0, or the errno value of the failure;
+// a failed rename leaves the folder as it was. A taken |newName| is EEXIST, also when it
 // names the very file (a rename cut short, or a hard link): finishCutShortRename
 // decides that case, at the plan's word.
 //
@@ -53,17 +53,17 @@ int renameNoReplace(int dirFd, const std::string& oldName, const std::string& ne
 // The same, also telling whether the volume made it reserve the new name first.
 RenameResult renameNoReplaceDetailed(int dirFd, const std::string& oldName, const std::string& newName);
 
-// What a placeholder of the rename to another name of forName holds: it names the file
+// What a placeholder of the rename to another name of |forName| holds: it names the file
 // tile2udim's own, and the rename it was made for, so that undo and the next run can
 // tell the one a killed run left behind (the journal names the rename before it is made)
 // from any file of the user's.
 std::string placeholderContent(std::string_view forName);
-// Whether name in dirFd is the placeholder made for renaming forName: a regular file of
-// one link holding placeholderContent(forName) and nothing else, or nothing at all (a
+// Whether |name| in |dirFd| is the placeholder made for renaming |forName|: a regular file of
+// one link holding placeholderContent(|forName|) and nothing else, or nothing at all (a
 // kill between its create and its write); asked only of a name the journal says a
 // rename was to take, that was free when the batch was planned.
 bool isPlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
-// Removes name while it is that placeholder; EEXIST when it is not, or the unlink's errno.
+// Removes |name| while it is that placeholder; EEXIST when it is not, or the unlink's errno.
 int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string& name, const std::string& forName);
 
 // How a cut-short rename is known to leave one file under both names: by the inode
@@ -74,14 +74,14 @@ int removePlaceholder(const FileSystemCalls& calls, int dirFd, const std::string
 enum class SameFileBy { Inode, Content, Bytes };
 
 // Finishes a rename cut short between its link and its unlink, the file left under both
-// names: drops oldName, but only while oldName and newName are one file, as by says
+// names: drops |oldName|, but only while |oldName| and |newName| are one file, as |by| says
 // (twoLinksOfOneFile, or sameFileByContent); EEXIST when they are not, or the errno value
 // of the unlink.
 int finishCutShortRename(int dirFd, const std::string& oldName, const std::string& newName, SameFileBy by);
 int finishCutShortRenameUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
                               const std::string& newName, SameFileBy by = SameFileBy::Inode);
 
-// The same, making its system calls through calls. A name of its own rather than an
+// The same, making its system calls through |calls|. A name of its own rather than an
 // overload, so that renameNoReplace still converts to a std::function.
 RenameResult renameNoReplaceUsing(const FileSystemCalls& calls, int dirFd, const std::string& oldName,
                                   const std::string& newName);

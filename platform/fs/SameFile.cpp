@@ -24,7 +24,7 @@ struct OpenFile {
     int fd;
 };
 
-// Reads up to size bytes into buffer; the count read, or -1.
+// Reads up to |size| bytes into |buffer|; the count read, or -1.
 ssize_t readFully(int fd, char* buffer, std::size_t size)
 {
     std::size_t done = 0;

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// Whether a and b, two different names in the folder open as dirFd, are two links of one
+// Whether |a| and |b|, two different names in the folder open as |dirFd|, are two links of one
 // file now: fstatat gives both the same device and inode, and the file more than one
 // link. A file with a single link is never taken for two: on a volume that ignores case,
 // two spellings can name one and the same entry, and removing "the other" would remove

@@ -19,46 +19,7 @@ namespace {
 
 Error errorOf(const std::error_code& error) { return Error(error.value()); }
 
-// Reads the file at path up to limit bytes, or to its end when whole.
-Result<std::string> readUpTo(const std::string& path, std::size_t limit, bool whole)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return lastSystemError();
-    std::string bytes;
-    if (whole) {
-        // One byte past the size it has, so that the read that finds the end needs no room.
-        struct stat status;
-        const bool sized = ::fstat(fd, &status) == 0 && status.st_size > 0;
-        bytes.resize(sized ? static_cast<std::size_t>(status.st_size) + 1 : 4096);
-    } else {
-        bytes.resize(limit);
-    }
-    std::size_t size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (!whole)
-                break;
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const Error error = lastSystemError();
-            ::close(fd);
-            return error;
-        }
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    bytes.resize(size);
-    return bytes;
-}
-
-// Makes the names in the folder at path last on disk; a folder that cannot be synced is
+// Makes the names in the folder at |path| last on disk; a folder that cannot be synced is
 // left as it is, its new entry as safe as the file system makes it anyway.
 void syncNames(const std::string& path)
 {
@@ -149,6 +110,49 @@ Result<std::vector<std::string>> fileNamesIn(const std::string& folder)
         return errorOf(error);
     return names;
 }
+
+namespace {
+
+// The bytes of the file at |path|: all of them when |whole|, else at most |limit|.
+Result<std::string> readUpTo(const std::string& path, std::size_t limit, bool whole)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastSystemError();
+    std::string bytes;
+    if (whole) {
+        // One byte past the size it has, so that the read that finds the end needs no room.
+        struct stat status;
+        const bool sized = ::fstat(fd, &status) == 0 && status.st_size > 0;
+        bytes.resize(sized ? static_cast<std::size_t>(status.st_size) + 1 : 4096);
+    } else {
+        bytes.resize(limit);
+    }
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (!whole)
+                break;
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const Error error = lastSystemError();
+            ::close(fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
 
 Result<std::string> readFile(const std::string& path) { return readUpTo(path, 0, true); }
 

@@ -25,14 +25,14 @@ Result<std::string> homeFolder();
 // XDG_STATE_HOME when it is an absolute path, else ~/.local/state; empty without a home.
 std::string stateHome();
 
-// Whether the folder at path holds files that only the user can have written, as ssh
+// Whether the folder at |path| holds files that only the user can have written, as ssh
 // asks of its folder: the folder itself (a link is not followed) belongs to the
 // effective user, and no one else may write to it. Empty when it does or is missing
 // (createPrivateFolder makes it so), else why not in words: "is writable by others",
 // "belongs to another user", "is a symbolic link", "is not a folder".
 Result<std::string> whyNotPrivate(const std::string& path);
 
-// Creates the folder at path and each missing folder above it, private to the user
+// Creates the folder at |path| and each missing folder above it, private to the user
 // (mode 0700), and syncs the folder above each one so that its name lasts on disk. A
 // folder already there is left as it is. The error says "cannot create PATH: why" or
 // "cannot use PATH: why".
@@ -41,26 +41,26 @@ Error createPrivateFolder(const std::string& path);
 // The names in the folder at path (not "." or ".."), in the order the system lists them.
 Result<std::vector<std::string>> fileNamesIn(const std::string& folder);
 
-// The whole content of the file at path.
+// The whole content of the file at |path|.
 Result<std::string> readFile(const std::string& path);
 
-// The first limit bytes of the file at path, fewer when it is shorter.
+// The first |limit| bytes of the file at |path|, fewer when it is shorter.
 Result<std::string> readFileStart(const std::string& path, std::size_t limit);
 
-// Removes the file at path (not a folder).
+// Removes the file at |path| (not a folder).
 Error removeFile(const std::string& path);
 
-// Whether anything bears the name path (a link is not followed); a missing folder on
+// Whether anything bears the name |path| (a link is not followed); a missing folder on
 // the way means no.
 Result<bool> fileExists(const std::string& path);
 
-// The size in bytes of the file at path (a link is not followed).
+// The size in bytes of the file at |path| (a link is not followed).
 Result<std::uint64_t> fileSize(const std::string& path);
 
-// When the file at path last changed (a link is not followed).
+// When the file at |path| last changed (a link is not followed).
 Result<std::chrono::system_clock::time_point> modificationTime(const std::string& path);
 
-// path with every link resolved, or when it does not exist, made absolute against the
+// |path| with every link resolved, or when it does not exist, made absolute against the
 // working folder.
 Result<std::string> absolutePath(const std::string& path);
 
@@ -83,7 +83,7 @@ public:
 
     FileLock() = default; // holds nothing; closing the last descriptor of a lock lets it go
 
-    // Takes the lock of the folder or file at path (a link is not followed), waiting for as long as another process holds it in a way kind cannot share;
+    // Takes the lock of the folder or file at |path| (a link is not followed), waiting for as long as another process holds it in a way |kind| cannot share;
     // waiting, when given, is told once, before the wait, that there is one.
     // With wait false, a lock held so fails at once with EWOULDBLOCK.
     static Result<FileLock> take(const std::string& path, Kind kind, const std::function<void()>& waiting = {},

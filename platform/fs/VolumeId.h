@@ -15,7 +15,7 @@ struct VolumeId {
     bool operator==(const VolumeId&) const = default;
 };
 
-// The volume of the file or folder open as fd; a volume of device 0 when even fstat fails.
+// The volume of the file or folder open as |fd|; a volume of device 0 when even fstat fails.
 VolumeId volumeOf(int fd);
 
 } // namespace platform

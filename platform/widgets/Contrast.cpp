@@ -10,7 +10,7 @@ double linear(double channel)
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-// colour a fraction of the way towards target.
+// |colour| a fraction of the way towards |target|.
 QColor mixed(const QColor& colour, const QColor& target, double fraction)
 {
     const auto mix = [fraction](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * fraction)); };

@@ -13,6 +13,6 @@ double contrastRatio(const QColor& one, const QColor& other);
 constexpr double ReadableContrast = 4.5;
 constexpr double PickedContrast = 5.0;
 
-// colour as it is when it keeps ratio against background; otherwise moved towards black
+// |colour| as it is when it keeps |ratio| against |background|; otherwise moved towards black
 // or white, whichever the background leaves more room for, just far enough to keep it.
 QColor readableOn(const QColor& colour, const QColor& background, double ratio = PickedContrast);

@@ -24,7 +24,7 @@ QString withPeriod(const QString& message);
 QWidget* dialogParent();
 
 // Shows the application's error box: stop icon, one OK button, the application title as
-// caption, modal to the whole application, centred on its window. details, when given,
+// caption, modal to the whole application, centred on its window. |details|, when given,
 // can be unfolded and copied.
 void showErrorBox(const QString& message, const QString& details = {});
 
@@ -41,7 +41,7 @@ private:
 
 std::string inOutErrorText(int code);
 
-// Runs action; an error escaping it is shown in the error box, and the program goes on.
+// Runs |action|; an error escaping it is shown in the error box, and the program goes on.
 template <typename Action>
 void reportErrors(Action&& action)
 {

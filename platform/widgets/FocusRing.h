@@ -15,7 +15,7 @@ public:
 
     explicit FocusRing(QWidget* parent = nullptr);
 
-    // Follows control (placed in its parent, above it), or hides with none.
+    // Follows |control| (placed in its parent, above it), or hides with none.
     void follow(QWidget* control);
     QWidget* followed() const { return m_control; }
     // The ring's colour on the background it is drawn on.

@@ -60,13 +60,6 @@ void FolderWatcher::watch(const std::vector<QByteArray>& paths)
     }
 }
 
-void FolderWatcher::unwatch()
-{
-    m_paths.clear();
-    m_timer.stop();
-    stopAll();
-}
-
 void FolderWatcher::hold(bool held)
 {
     m_held = held;

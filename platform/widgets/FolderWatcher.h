@@ -23,15 +23,13 @@ public:
     explicit FolderWatcher(QObject* parent = nullptr);
     ~FolderWatcher() override;
 
-    // Watches the folders at paths from now on instead of those watched so far. A folder
+    // Watches the folders at |paths| from now on instead of those watched so far. A folder
     // still watched keeps its watch; one whose watch lapsed because the folder went away
     // or moved is watched anew, at its path. A folder that cannot be watched is left
     // unwatched until the next call.
     void watch(const std::vector<QByteArray>& paths);
     void watch(const QByteArray& path) { watch(std::vector<QByteArray>{path}); }
-    // Stops watching until watch() is called again; a notice not reported yet is dropped.
-    void unwatch();
-    // While held, no folder is watched and a notice not reported yet is dropped: the
+    // While |held|, no folder is watched and a notice not reported yet is dropped: the
     // holder reads the folders itself once it is done (as a batch of renames does at its
     // end). watch() meanwhile says which folders to watch once the hold ends.
     void hold(bool held);

@@ -6,10 +6,7 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -56,16 +53,12 @@ void enterFolderOf(const QByteArray& path)
 
 QByteArray currentDirectory(int* error)
 {
-    std::vector<char> buffer(PATH_MAX);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) {
-            if (error)
-                *error = errno;
-            return QByteArrayLiteral("/");
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.data());
+    const Result<std::string> path = currentFolderPath();
+    if (path.ok())
+        return QByteArray::fromStdString(*path);
+    if (error)
+        *error = path.error().code();
+    return QByteArrayLiteral("/");
 }
 
 QString decoded(std::string_view bytes)
@@ -84,17 +77,17 @@ QByteArray joinPath(const QByteArray& folder, std::string_view name)
 
 namespace {
 
-// The topmost folder above path on path's device.
+// The topmost folder above |path| on |path|'s device.
 QByteArray topmostOnDevice(const QByteArray& path)
 {
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0)
+    const Result<std::uint64_t> device = deviceOfPath(path.toStdString());
+    if (!device.ok())
         return QByteArrayLiteral("/");
     QByteArray root = path;
     while (root != "/") {
         const QByteArray parent = parentOf(root);
-        struct stat parentInfo;
-        if (::stat(parent.constData(), &parentInfo) != 0 || parentInfo.st_dev != info.st_dev)
+        const Result<std::uint64_t> parentDevice = deviceOfPath(parent.toStdString());
+        if (!parentDevice.ok() || *parentDevice != *device)
             break;
         root = parent;
     }

@@ -11,11 +11,11 @@
 
 namespace platform {
 
-// Opens path for listing and makes it the process's current directory; throws
+// Opens |path| for listing and makes it the process's current directory; throws
 // EInOutError, with the current directory unchanged, when either cannot be done.
 Folder enterFolder(const QByteArray& path);
 
-// Makes the folder that path is, or that holds the file path names, the process's
+// Makes the folder that |path| is, or that holds the file |path| names, the process's
 // current directory; anything else (a path that does not exist, an option) leaves the
 // current directory as it is.
 void enterFolderOf(const QByteArray& path);
@@ -35,12 +35,12 @@ QByteArray joinPath(const QByteArray& folder, std::string_view name);
 // that names no local file.
 QByteArray localPath(const QUrl& url);
 
-// The root of the volume that holds the absolute path: the deepest mount point of the
+// The root of the volume that holds the absolute |path|: the deepest mount point of the
 // mount table that path lies in. Where the table cannot be read, the topmost folder on
-// path's device.
+// |path|'s device.
 QByteArray volumeRoot(const QByteArray& path);
 
-// The deepest of mountPoints that the absolute path lies in, by whole path components;
+// The deepest of |mountPoints| that the absolute |path| lies in, by whole path components;
 // "/" when none does.
 QByteArray volumeRoot(const QByteArray& path, const std::vector<QByteArray>& mountPoints);
 

@@ -40,13 +40,13 @@ public:
     // Whether the subfolders of the current folder have been listed.
     bool hasRead() const { return m_read; }
 
-    // Enters path; throws EInOutError, with nothing changed, when it cannot be entered.
+    // Enters |path|; throws EInOutError, with nothing changed, when it cannot be entered.
     void enterDirectory(const QByteArray& path);
 
     // Lists the current folder again and shows its subfolders as showSubfolders does;
     // throws EInOutError, with nothing changed, when it cannot be read.
     void reread();
-    // Shows subfolders as the current folder's, from a listing of it that the caller made
+    // Shows |subfolders| as the current folder's, from a listing of it that the caller made
     // (see TFileListBox::reread), the highlight staying on its folder while that is still
     // listed and the scrolling where it is; nothing changes when they are the same.
     void showSubfolders(NameList subfolders);
@@ -56,12 +56,12 @@ public:
     // true when it did.
     bool leaveIfGone();
 
-    // While held, the list does not follow the disk (as a batch of renames wants, see
+    // While |held|, the list does not follow the disk (as a batch of renames wants, see
     // TFileListBox::holdRefresh).
     void holdRefresh(bool held);
 
 public slots:
-    // Enters path; errors go to the error box.
+    // Enters |path|; errors go to the error box.
     void setDirectory(const QByteArray& path);
 
 signals:
@@ -69,7 +69,7 @@ signals:
     void click();
     void doubleClick();
     void directoryChanged(const QByteArray& path);
-    // The folder gone went away; the list now shows the folder now, the nearest above it.
+    // The folder |gone| went away; the list now shows the folder |now|, the nearest above it.
     void directoryGone(const QByteArray& gone, const QByteArray& now);
 
 protected:

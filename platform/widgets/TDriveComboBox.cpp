@@ -21,11 +21,6 @@ bool lies(const QByteArray& path, const QByteArray& root)
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(std::function(mountedVolumes), parent) {}
 
-TDriveComboBox::TDriveComboBox(const std::vector<VolumeFacts>& volumes, QWidget* parent)
-    : TDriveComboBox(std::function([volumes] { return volumes; }), parent)
-{
-}
-
 TDriveComboBox::TDriveComboBox(std::function<std::vector<VolumeFacts>()> volumes, QWidget* parent)
     : QComboBox(parent), m_volumes(std::move(volumes)), m_current(currentDirectory()), m_startFolder(m_current)
 {

@@ -23,8 +23,6 @@ class TDriveComboBox : public QComboBox {
 
 public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
-    // The same, with the volumes given instead of those mounted now.
-    explicit TDriveComboBox(const std::vector<VolumeFacts>& volumes, QWidget* parent = nullptr);
     // The same, with the volumes that volumes() gives each time they are read.
     explicit TDriveComboBox(std::function<std::vector<VolumeFacts>()> volumes, QWidget* parent = nullptr);
 

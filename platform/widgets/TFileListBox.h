@@ -53,13 +53,13 @@ public:
     // needs them too.
     void reread(ListedFolder* all = nullptr);
 
-    // While held, the list does not follow its folder, nor watch it: what changes on disk
+    // While |held|, the list does not follow its folder, nor watch it: what changes on disk
     // meanwhile is seen when the holder reads the folder again (as a batch of renames does
     // at its end), not read again and again while the batch changes the folder.
     void holdRefresh(bool held);
 
 public slots:
-    // Reads path unless it is the folder already shown; errors go to the error box.
+    // Reads |path| unless it is the folder already shown; errors go to the error box.
     void setDirectory(const QByteArray& path);
 
 signals:

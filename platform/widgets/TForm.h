@@ -16,8 +16,8 @@ namespace platform {
 
 class FocusRing;
 
-// Where a window goes whose inside wants wanted and whose frame adds frame, on a screen
-// whose free area is available: as wanted when it is no larger than that area, else
+// Where a window goes whose inside wants |wanted| and whose frame adds |frame|, on a screen
+// whose free area is |available|: as |wanted| when it is no larger than that area, else
 // made as large as the area allows and placed inside it, as near to where it wanted
 // to be as it can.
 QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available);

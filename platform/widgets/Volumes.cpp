@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-// Whether the disk that holds the block device (/dev/sdb1, /dev/mmcblk0p1, ...) is removable.
+// Whether the disk that holds the block |device| (/dev/sdb1, /dev/mmcblk0p1, ...) is removable.
 bool isRemovable(const QByteArray& device)
 {
     if (!device.startsWith("/dev/"))
