@@ -4,6 +4,8 @@
 //   bench_window [--rounds R] [FILES...]   (default 3 rounds, 100000 1000000 files; each size
 //                                           runs in a process of its own)
 //   bench_window --quick                    (10000 100000)
+//   bench_window --undo [--rounds R] [FILES...]  (the undo alone, default 1000000 files: see
+//                                                 runUndoSession)
 //   bench_window --paint N                  (the first paint on N files, default 100000; 0: none;
 //                                            FILES 0: the first paint alone)
 //
@@ -85,8 +87,9 @@ bool targetTaken(std::size_t i) { return i % 2 == 0; }
 // --- the bare loop, in a child process --------------------------------------------------
 
 // Renames the files of order (indexes of tileName), to their new names in that order,
-// or back from them in the reverse order, as the window's undo renames the last first.
-double bareRenames(const std::string& folder, const std::vector<std::uint32_t>& order, bool back)
+// or back from them in the reverse order, as the window's undo renames the last first;
+// with synced, one syncfs of the volume after them is timed too.
+double bareRenames(const std::string& folder, const std::vector<std::uint32_t>& order, bool back, bool synced = false)
 {
     std::vector<std::pair<std::string, std::string>> renames;
     renames.reserve(order.size());
@@ -106,6 +109,8 @@ double bareRenames(const std::string& folder, const std::vector<std::uint32_t>& 
             if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) != 0)
                 throw std::runtime_error("bare rename failed: " + from);
         }
+        if (synced)
+            bench::settleOnDisk(dirFd);
     });
     bench::settleOnDisk(dirFd); // untimed: the window's next step is not to write these out
     ::close(dirFd);
@@ -249,11 +254,24 @@ void expect(bool holds, const std::string& what)
         throw std::runtime_error(what + "; the summary says: " + Form1->SummaryLabel->toolTip().toStdString());
 }
 
-std::vector<Step> runSession(std::size_t count, int rounds)
+// The double-click on folder in the window's folder list that opens it.
+void openInWindow(const std::string& folder)
 {
-    bench::Folder root;
-    const std::string shown = root.path() + "/window";
-    const std::string bare = root.path() + "/bare";
+    int row = -1;
+    for (int i = 0; i < Form1->DirectoryListBox1->count(); ++i) {
+        if (Form1->DirectoryListBox1->item(i)->data(Qt::UserRole).toByteArray().toStdString() == folder)
+            row = i;
+    }
+    expect(row >= 0, "the folder is not in the folder list");
+    const QPoint centre = Form1->DirectoryListBox1->visualItemRect(Form1->DirectoryListBox1->item(row)).center();
+    QTest::mouseClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
+}
+
+// Makes the window's folder and the bare loop's, count files each, under root, which
+// becomes the current folder and holds the run's undo history; then shows the window.
+void startSession(const bench::Folder& root, const std::string& shown, const std::string& bare, std::size_t count)
+{
     for (const std::string& folder : {shown, bare}) {
         if (::mkdir(folder.c_str(), 0755) != 0)
             throw std::runtime_error("cannot make " + folder);
@@ -267,9 +285,6 @@ std::vector<Step> runSession(std::size_t count, int rounds)
         throw std::runtime_error("cannot enter " + root.path());
     // The undo history of this run stays in it.
     ::setenv("XDG_STATE_HOME", (root.path() + "/state").c_str(), 1);
-
-    std::vector<Step> steps;
-    BoxCloser boxes;
     Form1 = new TForm1;
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
@@ -278,6 +293,24 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     if (!QTest::qWaitForWindowActive(Form1))
         throw std::runtime_error("the window did not become active");
     settle(100);
+}
+
+void endSession(const bench::Folder& root)
+{
+    delete Form1;
+    Form1 = nullptr;
+    if (::chdir("/") != 0)
+        throw std::runtime_error("cannot leave " + root.path());
+}
+
+std::vector<Step> runSession(std::size_t count, int rounds)
+{
+    bench::Folder root;
+    const std::string shown = root.path() + "/window";
+    const std::string bare = root.path() + "/bare";
+    BoxCloser boxes;
+    startSession(root, shown, bare, count);
+    std::vector<Step> steps;
     QAbstractItemModel* queue = Form1->ListBox1->model();
     QAbstractItemModel* files = Form1->FileListBox1->model();
     const auto queued = [&] { return static_cast<std::size_t>(queue->rowCount()); };
@@ -298,17 +331,7 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     const auto renames = [&](bool back) { return inChild([&] { return bareRenames(bare, order, back); }); };
 
     // Open the folder: a double-click on it in the folder list.
-    int row = -1;
-    for (int i = 0; i < Form1->DirectoryListBox1->count(); ++i) {
-        if (Form1->DirectoryListBox1->item(i)->data(Qt::UserRole).toByteArray().toStdString() == shown)
-            row = i;
-    }
-    expect(row >= 0, "the folder is not in the folder list");
-    const QPoint centre = Form1->DirectoryListBox1->visualItemRect(Form1->DirectoryListBox1->item(row)).center();
-    timed("open folder", listing(), [&] {
-        QTest::mouseClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
-        QTest::mouseDClick(Form1->DirectoryListBox1->viewport(), Qt::LeftButton, {}, centre);
-    });
+    timed("open folder", listing(), [&] { openInWindow(shown); });
     expect(static_cast<std::size_t>(files->rowCount()) == count, "the file list does not show the folder");
 
     timed("Add all", listing(), [&] { QTest::mouseClick(Form1->Button3, Qt::LeftButton); });
@@ -364,20 +387,79 @@ std::vector<Step> runSession(std::size_t count, int rounds)
     }
 
     steps.push_back({"(error boxes shown)", static_cast<double>(boxes.boxes), 0, 0});
-    delete Form1;
-    Form1 = nullptr;
-    if (::chdir("/") != 0)
-        throw std::runtime_error("cannot leave " + root.path());
+    endSession(root);
     return steps;
 }
 
-int runOne(int argc, char** argv, std::size_t count, int rounds)
+// The window's undo alone: every file of the folder queued and renamed by Batch rename!,
+// then Ctrl+Z, round after round, against the bare loop back on an identical folder
+// (renameat2 RENAME_NOREPLACE of each file back to its old name, the last renamed
+// first, then one syncfs), and against that loop and the sorted listing the window
+// shows after the undo. The window and the bare loop take turns at going first.
+std::vector<Step> runUndoSession(std::size_t count, int rounds)
+{
+    bench::Folder root;
+    const std::string shown = root.path() + "/window";
+    const std::string bare = root.path() + "/bare";
+    BoxCloser boxes;
+    startSession(root, shown, bare, count);
+    std::vector<Step> steps;
+    QAbstractItemModel* queue = Form1->ListBox1->model();
+    const auto queued = [&] { return static_cast<std::size_t>(queue->rowCount()); };
+    openInWindow(shown);
+    handlePending();
+    settle();
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton); // Add all
+    handlePending();
+    expect(queued() == count, "Add all did not queue every file");
+    settle();
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<std::uint32_t> order = plannedOrder();
+        expect(order.size() == count, "the plan does not rename every file");
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        handlePending();
+        expect(queued() == 0, "the batch did not rename every file");
+        inChild([&] { return bareRenames(bare, order, false); });
+        settle(1000);
+
+        Form1->activateWindow();
+        if (!QTest::qWaitForWindowActive(Form1))
+            throw std::runtime_error("the window did not become active again");
+        double back = 0, undo = 0;
+        const auto bareBack = [&] { back = inChild([&] { return bareRenames(bare, order, true, true); }); };
+        const auto windowUndo = [&] {
+            const double before = boxes.openSeconds;
+            undo = bench::seconds([&] {
+                QTest::keyClick(Form1, Qt::Key_Z, Qt::ControlModifier);
+                handlePending();
+            }) - (boxes.openSeconds - before);
+        };
+        if (round % 2 == 0) {
+            windowUndo();
+            bareBack();
+        } else {
+            bareBack();
+            windowUndo();
+        }
+        expect(queued() == count, "undo did not queue the renamed files again");
+        const double listing = inChild([&] { return bareSortedListing(bare); });
+        const double rss = static_cast<double>(peakRssKb()) / 1024;
+        steps.push_back({"undo (Ctrl+Z)", undo, back, rss});
+        steps.push_back({"undo, with listing", undo, back + listing, rss});
+        settle(1000);
+    }
+    steps.push_back({"(error boxes shown)", static_cast<double>(boxes.boxes), 0, 0});
+    endSession(root);
+    return steps;
+}
+
+int runOne(int argc, char** argv, std::size_t count, int rounds, bool undoAlone)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = argc > 0 ? 1 : 0;
     platform::TApplication application(qtArgc, argv);
-    for (const Step& step : runSession(count, rounds))
+    for (const Step& step : undoAlone ? runUndoSession(count, rounds) : runSession(count, rounds))
         std::printf("step\t%s\t%.4f\t%.4f\t%.1f\n", step.name.c_str(), step.seconds, step.bare, step.rssMb);
     return 0;
 }
@@ -548,10 +630,11 @@ struct Measured {
 };
 
 // Runs one size in a process of its own and reads its figures.
-std::map<std::string, Measured> runSize(const char* self, std::size_t count, int rounds, std::vector<std::string>& order)
+std::map<std::string, Measured> runSize(const char* self, std::size_t count, int rounds, bool undoAlone,
+                                       std::vector<std::string>& order)
 {
     const std::string size = std::to_string(count);
-    const Started child = startAgain(self, {"--one", size, std::to_string(rounds)});
+    const Started child = startAgain(self, {undoAlone ? "--one-undo" : "--one", size, std::to_string(rounds)});
     std::string output;
     char buffer[4096];
     for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;)
@@ -599,8 +682,8 @@ std::map<std::string, Measured> runSize(const char* self, std::size_t count, int
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--one") == 0)
-        return runOne(argc, argv, std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]));
+    if (argc == 4 && (std::strcmp(argv[1], "--one") == 0 || std::strcmp(argv[1], "--one-undo") == 0))
+        return runOne(argc, argv, std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]), std::strcmp(argv[1], "--one-undo") == 0);
     if (argc == 2 && (std::strcmp(argv[1], "--paint-window") == 0 || std::strcmp(argv[1], "--paint-minimal") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -610,8 +693,12 @@ int main(int argc, char** argv)
     int rounds = 3;
     std::size_t paintFiles = 100000;
     std::vector<std::size_t> sizes;
+    bool undoAlone = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
+        if (std::strcmp(argv[i], "--undo") == 0) {
+            undoAlone = true;
+            paintFiles = 0;
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
             sizes = {10000, 100000};
         } else if (std::strcmp(argv[i], "--paint") == 0 && i + 1 < argc) {
             paintFiles = std::strtoull(argv[++i], nullptr, 10);
@@ -622,7 +709,7 @@ int main(int argc, char** argv)
         }
     }
     if (sizes.empty())
-        sizes = {100000, 1000000};
+        sizes = undoAlone ? std::vector<std::size_t>{1000000} : std::vector<std::size_t>{100000, 1000000};
 
     if (paintFiles > 0) {
         std::fprintf(stderr, "first paint on %zu files...\n", paintFiles);
@@ -635,7 +722,7 @@ int main(int argc, char** argv)
     std::vector<std::map<std::string, Measured>> runs;
     for (std::size_t count : sizes) {
         std::fprintf(stderr, "running %zu files...\n", count);
-        runs.push_back(runSize("/proc/self/exe", count, rounds, order));
+        runs.push_back(runSize("/proc/self/exe", count, rounds, undoAlone, order));
     }
 
     std::printf("%-23s", "step");
@@ -664,6 +751,14 @@ int main(int argc, char** argv)
                         Measured::median(last.bare) / Measured::median(first.bare));
         }
         std::printf("\n");
+    }
+    if (undoAlone) {
+        std::printf("undo of a batch that renamed every file: medians of %d rounds; ratio: the median of each round's ratio\n"
+                    "bare: renameat2 RENAME_NOREPLACE of each file back to its old name, the last renamed first, then one syncfs;\n"
+                    "      with listing: besides, one readdir of the folder into a vector of names sorted as the file list sorts\n"
+                    "target: undo (Ctrl+Z) ratio <= 1.25 at 1000000\n",
+                    rounds);
+        return 0;
     }
     std::printf("Batch rename!, refresh and undo: medians of %d rounds; ratio: the median of each round's ratio to the bare loop run just before it\n", rounds);
     std::printf("bare: one readdir of an identical folder into a vector of names sorted as the file list sorts, and for Batch rename! and undo\n"

@@ -1,8 +1,10 @@
 #include "delivery/DeliveryCheck.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <tuple>
+#include <unistd.h>
 
 namespace delivery {
 
@@ -245,13 +247,30 @@ DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std:
     report.sets = std::move(sets);
     report.materials = groupMaterials(report.sets);
     report.headers.resize(report.sets.size());
+    // Each file is opened through its folder, opened once for the sets of it in a row.
+    // A folder that does not open leaves its files to be opened by their paths, which
+    // say why they do not open.
+    int folderFd = -1;
+    std::size_t openFolder = folders.size();
+    std::string name;
     for (std::size_t s = 0; s < report.sets.size(); ++s) {
         const naming::TileSet& set = report.sets[s];
+        if (set.folder != openFolder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            const std::string& folder = folders[set.folder];
+            folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            openFolder = set.folder;
+        }
         report.headers[s].reserve(set.tiles.size());
-        for (const naming::TileSetTile& tile : set.tiles)
-            report.headers[s].push_back(reader.read(filePath(folders[set.folder], files[tile.entry].name), set.extension));
+        for (const naming::TileSetTile& tile : set.tiles) {
+            name = files[tile.entry].name;
+            report.headers[s].push_back(reader.readIn(folderFd, name, filePath(folders[set.folder], name), set.extension));
+        }
         report.fileCount += set.tiles.size();
     }
+    if (folderFd >= 0)
+        ::close(folderFd);
     findProblems(files, report);
     if (report.sets.empty())
         report.otherForms = naming::formsReading(files);

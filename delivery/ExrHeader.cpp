@@ -5,12 +5,7 @@
 #include <openexr.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace delivery {
 
@@ -21,13 +16,17 @@ void ignoreError(exr_const_context_t, exr_result_t, const char*)
 {
 }
 
-// The library reads the file through the same window as the walk over its tables.
+// The library reads the file through the same window as the walk over its tables. It
+// reads the header in blocks of 4 KiB and takes a short read: of a block that starts
+// within the window, it gets what the window holds, so that a header costs one read.
 int64_t readThroughWindow(exr_const_context_t, void* window, void* buffer, uint64_t size, uint64_t offset, exr_stream_error_func_ptr_t)
 {
     auto* file = static_cast<FileWindow*>(window);
     if (offset >= file->size())
         return 0;
-    const std::uint64_t count = std::min<std::uint64_t>(size, file->size() - offset);
+    std::uint64_t count = std::min<std::uint64_t>(size, file->size() - offset);
+    if (const std::size_t held = file->held(offset); held > 0)
+        count = std::min<std::uint64_t>(count, held);
     return file->read(offset, buffer, static_cast<std::size_t>(count)) ? static_cast<int64_t>(count) : -1;
 }
 
@@ -234,18 +233,8 @@ ImageHeader describe(exr_const_context_t exr, FileWindow& file, ExrLayout* layou
 
 } // namespace
 
-ImageHeader readExrHeader(const char* path, ExrLayout* layout)
+ImageHeader readExrHeader(FileWindow& file, const char* path, ExrLayout* layout)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return damagedHeader(std::strerror(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return damagedHeader(std::strerror(error));
-    }
-    FileWindow file(fd, static_cast<std::uint64_t>(status.st_size));
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = ignoreError;
     init.user_data = &file;
@@ -258,7 +247,6 @@ ImageHeader readExrHeader(const char* path, ExrLayout* layout)
     else
         header = describe(exr, file, layout);
     exr_finish(&exr);
-    ::close(fd);
     return header;
 }
 

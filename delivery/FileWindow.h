@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace delivery {
@@ -33,6 +35,13 @@ public:
         }
         std::memcpy(out, m_bytes + (offset - m_start), count);
         return true;
+    }
+
+    // How many of the bytes from offset on the window holds already; 0 when it does not
+    // hold the one at offset.
+    std::size_t held(std::uint64_t offset) const
+    {
+        return offset >= m_start && offset < m_start + m_length ? static_cast<std::size_t>(m_start + m_length - offset) : 0;
     }
 
     // As read, of the bytes the file holds of those count: how many.
@@ -66,6 +75,41 @@ private:
     std::uint64_t m_start = 0;
     std::size_t m_length = 0;
     unsigned char m_bytes[4096];
+};
+
+// A file open for reading, with its size as it was opened; closed when done.
+class OpenedFile {
+public:
+    // Opens name relative to the folder open as folderFd, or a path with AT_FDCWD.
+    OpenedFile(int folderFd, const char* name) : m_fd(::openat(folderFd, name, O_RDONLY | O_CLOEXEC))
+    {
+        struct stat status {};
+        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0) {
+            m_size = static_cast<std::uint64_t>(status.st_size);
+            return;
+        }
+        m_error = errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    ~OpenedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    bool opened() const { return m_fd >= 0; }
+    int error() const { return m_error; } // errno when not opened
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    int m_fd;
+    int m_error = 0;
+    std::uint64_t m_size = 0;
 };
 
 } // namespace delivery

@@ -1,6 +1,39 @@
 #include "delivery/ImageFileReader.h"
 
+#include "delivery/FileWindow.h"
+
+#include <cstring>
+
 namespace delivery {
+
+namespace {
+
+// The header of the file name names relative to folderFd (AT_FDCWD for a path), of
+// format, read from the one descriptor it is opened as.
+ImageHeader readOpened(int folderFd, const char* name, const char* path, ImageFormat format)
+{
+    if (format == ImageFormat::None)
+        return {};
+    const OpenedFile opened(folderFd, name);
+    if (!opened.opened())
+        return damagedHeader(std::strerror(opened.error()));
+    FileWindow file(opened.fd(), opened.size());
+    switch (format) {
+    case ImageFormat::Exr:
+        return readExrHeader(file, path);
+    case ImageFormat::Tiff:
+        return readTiffHeader(file, path);
+    case ImageFormat::Png:
+        return readPngHeader(file);
+    case ImageFormat::Jpeg:
+        return readJpegHeader(file);
+    case ImageFormat::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 bool imageLibrariesBuiltIn()
 {
@@ -9,19 +42,51 @@ bool imageLibrariesBuiltIn()
 
 ImageHeader ImageFileReader::read(const std::string& path, const std::string& extension) const
 {
-    switch (formatOfExtension(extension)) {
-    case ImageFormat::Exr:
-        return readExrHeader(path.c_str());
-    case ImageFormat::Tiff:
-        return readTiffHeader(path.c_str());
-    case ImageFormat::Png:
-        return readPngHeader(path.c_str());
-    case ImageFormat::Jpeg:
-        return readJpegHeader(path.c_str());
-    case ImageFormat::None:
-        break;
-    }
-    return {};
+    return readOpened(AT_FDCWD, path.c_str(), path.c_str(), formatOfExtension(extension));
+}
+
+ImageHeader ImageFileReader::readIn(int folderFd, const std::string& name, const std::string& path,
+                                    const std::string& extension) const
+{
+    if (folderFd < 0)
+        return read(path, extension);
+    return readOpened(folderFd, name.c_str(), path.c_str(), formatOfExtension(extension));
+}
+
+ImageHeader readExrHeader(const char* path, ExrLayout* layout)
+{
+    const OpenedFile opened(AT_FDCWD, path);
+    if (!opened.opened())
+        return damagedHeader(std::strerror(opened.error()));
+    FileWindow file(opened.fd(), opened.size());
+    return readExrHeader(file, path, layout);
+}
+
+ImageHeader readTiffHeader(const char* path)
+{
+    const OpenedFile opened(AT_FDCWD, path);
+    if (!opened.opened())
+        return damagedHeader(std::strerror(opened.error()));
+    FileWindow file(opened.fd(), opened.size());
+    return readTiffHeader(file, path);
+}
+
+ImageHeader readPngHeader(const char* path)
+{
+    const OpenedFile opened(AT_FDCWD, path);
+    if (!opened.opened())
+        return damagedHeader(std::strerror(opened.error()));
+    FileWindow file(opened.fd(), opened.size());
+    return readPngHeader(file);
+}
+
+ImageHeader readJpegHeader(const char* path)
+{
+    const OpenedFile opened(AT_FDCWD, path);
+    if (!opened.opened())
+        return damagedHeader(std::strerror(opened.error()));
+    FileWindow file(opened.fd(), opened.size());
+    return readJpegHeader(file);
 }
 
 } // namespace delivery

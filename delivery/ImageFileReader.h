@@ -13,6 +13,10 @@ namespace delivery {
 class ImageFileReader : public HeaderReader {
 public:
     ImageHeader read(const std::string& path, const std::string& extension) const override;
+    // Opens the file once, relative to folderFd, and reads its header from that one
+    // descriptor; by its path when folderFd is -1.
+    ImageHeader readIn(int folderFd, const std::string& name, const std::string& path,
+                       const std::string& extension) const override;
 };
 
 // Whether this build has the image libraries. Without them ImageFileReader reads no
@@ -34,11 +38,19 @@ struct ExrLayout {
     std::uint64_t tileHeight = 0;
 };
 
-// The header readers of each format.
+// The header readers of each format, of the file at path.
 ImageHeader readExrHeader(const char* path, ExrLayout* layout = nullptr);
 ImageHeader readTiffHeader(const char* path);
 ImageHeader readPngHeader(const char* path);
 ImageHeader readJpegHeader(const char* path);
+
+class FileWindow;
+// The same of a file already open, read through file; path is the file's, for the
+// libraries' reasons.
+ImageHeader readExrHeader(FileWindow& file, const char* path, ExrLayout* layout = nullptr);
+ImageHeader readTiffHeader(FileWindow& file, const char* path);
+ImageHeader readPngHeader(FileWindow& file);
+ImageHeader readJpegHeader(FileWindow& file);
 
 // A header in the Damaged state with problem as its reason.
 ImageHeader damagedHeader(std::string problem);

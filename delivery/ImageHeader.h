@@ -38,6 +38,16 @@ public:
     virtual ~HeaderReader() = default;
     // The header of the file at path (bytes), of the format extension names (".exr").
     virtual ImageHeader read(const std::string& path, const std::string& extension) const = 0;
+    // The same of the file name in the folder open as folderFd (-1 when it is not open),
+    // path being the folder's path and name, as read names it. A check of many files
+    // reads them through their folder, without walking each one's path again.
+    virtual ImageHeader readIn(int folderFd, const std::string& name, const std::string& path,
+                               const std::string& extension) const
+    {
+        (void)folderFd;
+        (void)name;
+        return read(path, extension);
+    }
 };
 
 } // namespace delivery

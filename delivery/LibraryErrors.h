@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -83,17 +84,21 @@ inline int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
 }
 
 // The file libtiff reads, through a window, so that a header and its directory cost a
-// read or two; the handle owns it and closes it.
+// read or two.
 struct TiffSource {
-    TiffSource(int fd, std::uint64_t size) : fd(fd), window(fd, size) {}
-    int fd;
-    FileWindow window;
+    // Reads through window, which outlives the handle.
+    explicit TiffSource(FileWindow& window) : window(&window) {}
+    // Reads the file open as fd, which the handle owns and closes.
+    TiffSource(int fd, std::uint64_t size) : ownedFd(fd), ownWindow(std::make_unique<FileWindow>(fd, size)), window(ownWindow.get()) {}
+    int ownedFd = -1;
+    std::unique_ptr<FileWindow> ownWindow;
+    FileWindow* window;
     std::uint64_t position = 0;
 
     static tmsize_t read(thandle_t handle, void* buffer, tmsize_t size)
     {
         auto* source = static_cast<TiffSource*>(handle);
-        const std::size_t count = source->window.readSome(source->position, buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0)));
+        const std::size_t count = source->window->readSome(source->position, buffer, static_cast<std::size_t>(std::max<tmsize_t>(size, 0)));
         source->position += count;
         return static_cast<tmsize_t>(count);
     }
@@ -101,27 +106,43 @@ struct TiffSource {
     static toff_t seek(thandle_t handle, toff_t offset, int whence)
     {
         auto* source = static_cast<TiffSource*>(handle);
-        const std::uint64_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->window.size() : 0;
+        const std::uint64_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->window->size() : 0;
         source->position = base + offset;
         return source->position;
     }
     static int close(thandle_t handle)
     {
         auto* source = static_cast<TiffSource*>(handle);
-        const int result = ::close(source->fd);
+        const int result = source->ownedFd >= 0 ? ::close(source->ownedFd) : 0;
         delete source;
         return result;
     }
-    static toff_t size(thandle_t handle) { return static_cast<TiffSource*>(handle)->window.size(); }
+    static toff_t size(thandle_t handle) { return static_cast<TiffSource*>(handle)->window->size(); }
     static int map(thandle_t, void**, toff_t*) { return 0; }
     static void unmap(thandle_t, void*, toff_t) {}
 };
 
-// Opens path with libtiff, its first error kept in reason (which must outlive the
-// handle) and its warnings dropped, so that nothing is printed; nullptr when it cannot.
-// The file is read, never mapped, so that a file cut short under a map cannot end the
-// process; size is set to the file's size.
-inline TIFF* openTiffQuietly(const char* path, std::string& reason, std::uint64_t* size = nullptr)
+// Opens source (which the handle then owns) with libtiff, as path, its first error kept
+// in reason (which must outlive the handle) and its warnings dropped, so that nothing is
+// printed; nullptr when it cannot. The file is read, never mapped, so that a file cut
+// short under a map cannot end the process.
+inline TIFF* openTiffSource(TiffSource* source, const char* path, std::string& reason)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reason);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
+    // Nor may a header that claims huge sizes make libtiff ask for more than a buffer's worth.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBufferBytes));
+    TIFF* tiff = TIFFClientOpenExt(path, "rm", source, TiffSource::read, TiffSource::write, TiffSource::seek, TiffSource::close,
+                                   TiffSource::size, TiffSource::map, TiffSource::unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) // libtiff closes the source only of a handle it gave
+        TiffSource::close(source);
+    return tiff;
+}
+
+// As openTiffSource, of the file at path, which the handle opens and closes.
+inline TIFF* openTiffQuietly(const char* path, std::string& reason)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat status {};
@@ -131,20 +152,13 @@ inline TIFF* openTiffQuietly(const char* path, std::string& reason, std::uint64_
             ::close(fd);
         return nullptr;
     }
-    if (size)
-        *size = static_cast<std::uint64_t>(status.st_size);
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
-    // Nor may a header that claims huge sizes make libtiff ask for more than a buffer's worth.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(MaxBufferBytes));
-    auto* source = new TiffSource(fd, static_cast<std::uint64_t>(status.st_size));
-    TIFF* tiff = TIFFClientOpenExt(path, "rm", source, TiffSource::read, TiffSource::write, TiffSource::seek, TiffSource::close,
-                                   TiffSource::size, TiffSource::map, TiffSource::unmap, options);
-    TIFFOpenOptionsFree(options);
-    if (!tiff) // libtiff closes the source only of a handle it gave
-        TiffSource::close(source);
-    return tiff;
+    return openTiffSource(new TiffSource(fd, static_cast<std::uint64_t>(status.st_size)), path, reason);
+}
+
+// As openTiffSource, of a file read through window, which must outlive the handle.
+inline TIFF* openTiffQuietly(FileWindow& window, const char* path, std::string& reason)
+{
+    return openTiffSource(new TiffSource(window), path, reason);
 }
 
 } // namespace delivery

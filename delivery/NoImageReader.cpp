@@ -15,6 +15,11 @@ ImageHeader ImageFileReader::read(const std::string&, const std::string&) const
     return {};
 }
 
+ImageHeader ImageFileReader::readIn(int, const std::string&, const std::string&, const std::string&) const
+{
+    return {};
+}
+
 Thumbnail readThumbnail(const std::string&, const std::string&, int) noexcept
 {
     Thumbnail thumbnail;

@@ -4,8 +4,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,18 +13,33 @@ namespace delivery {
 
 namespace {
 
+// Where libpng reads the file: through the window, from position on.
+struct PngSource {
+    FileWindow& file;
+    std::uint64_t position = 0;
+};
+
+// As libpng's own reader of a stdio file: a short read is its "Read Error".
+void readThroughWindow(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->file.readSome(source->position, data, length) != length)
+        png_error(png, "Read Error");
+    source->position += length;
+}
+
 // Whether the file ends with PNG's end chunk, as a file not cut short does.
-bool endsWithEndChunk(std::FILE* file)
+bool endsWithEndChunk(FileWindow& file)
 {
     static const unsigned char end[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
     unsigned char last[12];
-    return std::fseek(file, -12, SEEK_END) == 0 && std::fread(last, 1, sizeof last, file) == sizeof last &&
+    return file.size() >= sizeof last && file.read(file.size() - sizeof last, last, sizeof last) &&
            std::memcmp(last, end, sizeof end) == 0;
 }
 
 // Reads the header into header; returns false with context.reason on an error. No
 // object with a destructor lives in this frame, which the error jumps out of.
-bool readInfo(std::FILE* file, PngContext& context, ImageHeader& header)
+bool readInfo(PngSource& source, PngContext& context, ImageHeader& header)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
     if (!png) {
@@ -38,7 +53,7 @@ bool readInfo(std::FILE* file, PngContext& context, ImageHeader& header)
             std::snprintf(context.reason, sizeof context.reason, "out of memory");
         return false;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, &source, readThroughWindow);
     png_read_info(png, info);
     // libpng refuses sides beyond 2^31 - 1 (and beyond its user limits) itself.
     header.width = static_cast<int>(png_get_image_width(png, info));
@@ -56,16 +71,13 @@ bool readInfo(std::FILE* file, PngContext& context, ImageHeader& header)
 
 } // namespace
 
-ImageHeader readPngHeader(const char* path)
+ImageHeader readPngHeader(FileWindow& file)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return damagedHeader(std::strerror(errno));
+    PngSource source{file};
     PngContext context;
     ImageHeader header;
-    const bool read = readInfo(file, context, header);
+    const bool read = readInfo(source, context, header);
     const bool whole = read && endsWithEndChunk(file);
-    std::fclose(file);
     if (!read)
         return damagedHeader(context.reason);
     if (!whole)

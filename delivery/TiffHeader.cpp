@@ -52,8 +52,15 @@ bool dataWithin(TIFF* tiff, std::uint64_t size)
     for (std::uint32_t i = 0; i < count; ++i) {
         if (offsets[i] > size || byteCounts[i] > size - offsets[i])
             return false;
-        if (byteCounts[i] < (!tiled && stripsPerPlane > 0 && i % stripsPerPlane == stripsPerPlane - 1 ? last : whole))
+    }
+    if (!raw)
+        return true;
+    for (std::uint32_t i = 0, inPlane = 1; i < count; ++i, ++inPlane) {
+        const bool lastOfPlane = !tiled && inPlane == stripsPerPlane;
+        if (byteCounts[i] < (lastOfPlane ? last : whole))
             return false;
+        if (lastOfPlane)
+            inPlane = 0;
     }
     return true;
 }
@@ -69,11 +76,11 @@ std::string withoutPath(std::string reason, const char* path)
 
 } // namespace
 
-ImageHeader readTiffHeader(const char* path)
+ImageHeader readTiffHeader(FileWindow& file, const char* path)
 {
     std::string reason;
-    std::uint64_t size = 0;
-    TIFF* tiff = openTiffQuietly(path, reason, &size);
+    const std::uint64_t size = file.size();
+    TIFF* tiff = openTiffQuietly(file, path, reason);
     if (!tiff)
         return damagedHeader(reason.empty() ? "not a readable TIFF file" : withoutPath(reason, path));
 

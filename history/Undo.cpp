@@ -220,18 +220,23 @@ bool openForStatus(UndoFolder& folder, const batch::QueueFolder& recorded)
     return folder.open.isOpen();
 }
 
-// Looks up each name of the batch's entries in their folder with statx, once.
+// Looks up each name of the batch's entries in their folder with statx, once. A name
+// the folder's listing, made just before, lacks is taken as gone without a lookup: in a
+// large folder each lookup of a missing name is a search of it, and a name made since
+// the listing is met by the rename back, which never replaces.
 void statJournalNames(std::vector<UndoFolder>& folders, const std::vector<std::uint32_t>& folderIndex,
                       const RecordedBatch& recorded, const std::vector<batch::QueueFolder>& queueFolders,
-                      const platform::FileSystemCalls& calls)
+                      const batch::DiskView& listed, const platform::FileSystemCalls& calls)
 {
     for (const JournalEntry& entry : recorded.entries) {
         const std::uint32_t index = folderIndex[entry.folder];
         UndoFolder& folder = folders[index];
         if (!openForStatus(folder, queueFolders[index]))
             continue;
+        const batch::FolderState& state = listed.folders[index];
+        const bool complete = state.looked && !state.error.failed() && !state.replaced;
         for (const std::string_view name : {entry.oldName, entry.newName}) {
-            if (folder.found.contains(name))
+            if (folder.found.contains(name) || (complete && !state.names.contains(name)))
                 continue;
             if (const std::optional<platform::FileIdentity> status = platform::identityOf(calls, folder.open.fd(), std::string(name))) {
                 folder.statuses.emplace_back(*status);
@@ -458,7 +463,7 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         folders[folder].remounted = remounted[folder];
         folders[folder].found.useListing(listed.folders[folder].names);
     }
-    statJournalNames(folders, folderIndex, recorded, undo.queue.folders(), disk.calls);
+    statJournalNames(folders, folderIndex, recorded, undo.queue.folders(), listed, disk.calls);
 
     // 2. Step back through the renames, the last one first, on the names as the earlier
     //    steps leave them.

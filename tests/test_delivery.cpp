@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -475,6 +477,72 @@ TEST(DeliveryCheck, FindsEachProblemInRealFilesAndNoneInACleanDelivery)
         "odd-header 1002 is 8 × 8, the set is 16 × 16",
     };
     EXPECT_EQ(check(faulty, faultyNames), expected);
+}
+
+// The check opens each folder once and each file through it: what it reads of a file is
+// what reading that file by its path gives, in whatever order the sets come back to its
+// folder, and a folder or file gone since it was listed says so as by its path.
+TEST(DeliveryCheck, ReadsEachFileThroughItsFolderAsByItsPath)
+{
+    const TempFolder root;
+    const std::vector<std::string> folders{root.makeFolder("first"), root.makeFolder("second"), root.file("gone")};
+    std::vector<std::string> names[3];
+    for (int udim : {1001, 1002}) {
+        // The same names in the first two folders, of other sizes, so that a file read
+        // in the wrong folder shows.
+        for (int f = 0; f < 2; ++f) {
+            const int side = f == 0 ? 16 : 8;
+            const std::string base = "skin_BaseColor." + std::to_string(udim) + ".png";
+            const std::string normal = "skin_Normal." + std::to_string(udim) + ".jpg";
+            fixtures::writePng(delivery::filePath(folders[f], base), side, side, 3);
+            fixtures::writeJpeg(delivery::filePath(folders[f], normal), side, side, 3);
+            names[f].insert(names[f].end(), {base, normal});
+        }
+        const std::string height = "rock_Height." + std::to_string(udim) + ".tif";
+        fixtures::writeTiff(delivery::filePath(folders[0], height), 4, 4, 1);
+        names[0].push_back(height);
+        names[2].push_back("skin_BaseColor." + std::to_string(udim) + ".png");
+    }
+    std::filesystem::remove(delivery::filePath(folders[1], "skin_Normal.1002.jpg")); // listed, then gone
+    std::vector<naming::SetMember> members;
+    for (std::size_t f = 0; f < 3; ++f)
+        for (const std::string& name : names[f])
+            members.push_back({f, name});
+
+    // The sets taken in turns from each folder: first, second, gone, first, second, first.
+    std::vector<naming::TileSet> sets = naming::groupTileSets(members, naming::Form::Udim);
+    std::vector<std::size_t> rank(sets.size());
+    std::map<std::size_t, std::size_t> seen;
+    for (std::size_t s = 0; s < sets.size(); ++s)
+        rank[s] = seen[sets[s].folder]++;
+    std::vector<std::size_t> order(sets.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    std::vector<naming::TileSet> turns;
+    std::vector<std::size_t> folderOrder;
+    for (std::size_t s : order) {
+        turns.push_back(sets[s]);
+        folderOrder.push_back(sets[s].folder);
+    }
+    ASSERT_EQ(folderOrder, (std::vector<std::size_t>{0, 1, 2, 0, 1, 0}));
+
+    const delivery::DeliveryReport report = delivery::checkDelivery(folders, members, turns, delivery::ImageFileReader());
+    std::map<std::string, std::string> read;
+    for (std::size_t s = 0; s < report.sets.size(); ++s) {
+        const naming::TileSet& set = report.sets[s];
+        for (std::size_t t = 0; t < set.tiles.size(); ++t) {
+            const std::string path = delivery::filePath(folders[set.folder], members[set.tiles[t].entry].name);
+            EXPECT_EQ(report.headers[s][t], delivery::ImageFileReader().read(path, set.extension)) << path;
+            read[path.substr(root.path().size() + 1)] = delivery::headerText(report.headers[s][t]);
+        }
+    }
+    EXPECT_EQ(read.size(), members.size());
+    EXPECT_EQ(read["first/skin_BaseColor.1002.png"], "16 × 16, 3 channels, 8-bit");
+    EXPECT_EQ(read["second/skin_BaseColor.1002.png"], "8 × 8, 3 channels, 8-bit");
+    EXPECT_EQ(read["second/skin_Normal.1001.jpg"], "8 × 8, 3 channels, 8-bit");
+    EXPECT_EQ(read["second/skin_Normal.1002.jpg"], "cannot be read: No such file or directory");
+    EXPECT_EQ(read["first/rock_Height.1001.tif"], "4 × 4, 1 channel, 8-bit");
+    EXPECT_EQ(read["gone/skin_BaseColor.1001.png"], "cannot be read: No such file or directory");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "batch/BatchRun.h"
+#include "batch/FailureReason.h"
 #include "batch/Plan.h"
 #include "history/Journal.h"
 #include "history/Undo.h"
@@ -452,6 +453,67 @@ TEST_F(UndoIdentity, OnAFatVolumeOnlyUnchangedFilesGoBack)
     for (const auto& entry : fs::directory_iterator(fat.path()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"metal_u1_v1.tif", "stone.1001.tif", "wood.1001.tif"}));
+}
+
+// The undo looks up with statx only the names its listing of the folder shows: a
+// batch's old names are mostly gone, and each lookup of a missing name in a large folder
+// is a search of it. A name taken since the batch is listed, looked up and left alone.
+struct Looked {
+    const char* name;
+    std::function<void(const TempFolder&)> change;
+    std::set<std::string> lookedUp;
+    std::multiset<std::string> reasons;
+};
+
+void PrintTo(const Looked& looked, std::ostream* out) { *out << looked.name; }
+
+class UndoLookups : public UndoIdentity, public testing::WithParamInterface<Looked> {};
+
+TEST_P(UndoLookups, AreOfTheListedNamesOnly)
+{
+    files.write("metal_u1_v1.tif", "metal");
+    files.write("wood_u1_v1.tif", "wood");
+    history::RecordedBatch recorded = renameAndLoad({"metal_u1_v1.tif", "wood_u1_v1.tif"});
+    GetParam().change(files);
+    std::set<std::string> lookedUp;
+    history::UndoDisk disk;
+    disk.calls.statx = [&lookedUp](int dirFd, const char* name, int flags, unsigned mask, struct statx& status) {
+        lookedUp.insert(name);
+        return platform::systemCalls().statx(dirFd, name, flags, mask, status);
+    };
+    const history::UndoPlan plan = history::planUndo(std::move(recorded), disk);
+    EXPECT_EQ(lookedUp, GetParam().lookedUp);
+    EXPECT_EQ(reasons(plan.problems), GetParam().reasons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UndoIdentity, UndoLookups,
+    testing::Values(Looked{"Untouched", [](const TempFolder&) {}, {"metal.1001.tif", "wood.1001.tif"}, {}},
+                    Looked{"AnOldNameTakenSince", [](const TempFolder& f) { f.write("metal_u1_v1.tif", "another metal"); },
+                           {"metal.1001.tif", "metal_u1_v1.tif", "wood.1001.tif"},
+                           {"the name metal_u1_v1.tif is taken"}}),
+    [](const testing::TestParamInfo<Looked>& info) { return std::string(info.param.name); });
+
+// An old name taken after the undo listed the folder is not looked up, and the rename
+// back, which never replaces, finds it taken: both files stay, each under its name.
+TEST_F(UndoIdentity, AnOldNameTakenAfterTheListingIsNeverWrittenOver)
+{
+    files.write("wood_u1_v1.tif", "wood");
+    history::RecordedBatch recorded = renameAndLoad({"wood_u1_v1.tif"});
+    history::UndoDisk disk;
+    disk.look = [this](const std::vector<batch::QueueFolder>& folders, const std::vector<bool>& used) {
+        batch::DiskView view = batch::lookAtFolders(folders, used);
+        files.write("wood_u1_v1.tif", "another wood");
+        return view;
+    };
+    const history::UndoPlan plan = history::planUndo(std::move(recorded), disk);
+    const batch::BatchResult result = batch::renameRows(plan.queue, plan.plan, plan.plan.order, platform::renameNoReplace);
+    EXPECT_EQ(result.renamed.size(), 0u);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].code, batch::renameFailureCode(EEXIST));
+    EXPECT_EQ(files.names(), (std::set<std::string>{"wood.1001.tif", "wood_u1_v1.tif"}));
+    EXPECT_EQ(files.read("wood.1001.tif"), "wood");
+    EXPECT_EQ(files.read("wood_u1_v1.tif"), "another wood");
 }
 
 } // namespace
