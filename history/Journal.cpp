@@ -195,9 +195,11 @@ private:
     platform::Folder m_folder;
 };
 
-// The identity of name in folder from statx, the file's own (as the kernel has it at
-// hand: nothing has changed the file since it was listed); where it cannot be looked at,
-// what trusted (a listing's inode the volume keeps) says, or nothing.
+// The identity of |name| in |folder| from statx, the file's own as the kernel has it at
+// hand (on a share, the volume's answer of a moment ago: should another client have
+// replaced the file in that moment, undo finds it differs and leaves it, which loses
+// nothing); where it cannot be looked at, what |trusted| (a listing's inode the volume
+// keeps) says, or nothing.
 void takeIdentity(const platform::Folder& folder, std::string_view name, bool trusted, JournalEntry& entry)
 {
     const std::optional<platform::FileIdentity> identity =
