@@ -9,12 +9,20 @@ namespace actions {
 
 namespace {
 
-// The recorded batch chosen by its id, or why it cannot be undone.
-platform::Result<history::RecordedBatch> chosenBatch(const history::Journal& journal, const std::string& chosen)
+// An error in words alone, its words as a value in why.
+platform::Error inWords(batch::Words words, batch::Words& why)
 {
-    platform::Result<history::RecordedBatch> batch = journal.load(chosen);
+    platform::Error error = platform::Error::inWords(batch::english(words));
+    why = std::move(words);
+    return error;
+}
+
+// The recorded batch chosen by its id, or why it cannot be undone (as a value in why).
+platform::Result<history::RecordedBatch> chosenBatch(const history::Journal& journal, const std::string& chosen, batch::Words& why)
+{
+    platform::Result<history::RecordedBatch> batch = journal.load(chosen, &why);
     if (batch.ok() && batch->summary.undone)
-        return platform::Error::inWords("batch " + chosen + " is undone already");
+        return inWords(batch::said(WORDS_NOOP("batch", "batch %1 is undone already"), {batch::named(chosen)}), why);
     return batch;
 }
 
@@ -34,7 +42,7 @@ UndoPreparation findUndo(const history::Journal& journal, const std::string& cho
             return prepared;
         recorded = std::move(**latest);
     } else {
-        recorded = chosenBatch(journal, chosen);
+        recorded = chosenBatch(journal, chosen, prepared.journalWords);
         if (!recorded.ok()) {
             prepared.batch = history::BatchSummary{};
             prepared.batch->id = chosen;
@@ -53,7 +61,9 @@ void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, b
         return;
     const platform::Result<std::vector<std::string>> notUndone = journal.idsNotUndone();
     if (!notUndone.ok() || std::find(notUndone->begin(), notUndone->end(), prepared.batch->id) == notUndone->end()) {
-        prepared.journalError = notUndone.ok() ? platform::Error::inWords("it is no longer in the undo history") : notUndone.error();
+        prepared.journalError = notUndone.ok()
+                                    ? inWords(batch::said(WORDS_NOOP("batch", "it is no longer in the undo history")), prepared.journalWords)
+                                    : notUndone.error();
         prepared.recorded.reset();
         return;
     }
@@ -68,7 +78,7 @@ void planFoundUndo(UndoPreparation& prepared, const history::Journal& journal, b
         if (open.ok() && open->id() == folder.id)
             platform::removePlaceholder(platform::systemCalls(), open->fd(), placeholder.name, placeholder.forName);
     }
-    platform::Result<history::RecordedBatch> again = journal.load(prepared.batch->id);
+    platform::Result<history::RecordedBatch> again = journal.load(prepared.batch->id, &prepared.journalWords);
     if (!again.ok()) {
         prepared.journalError = again.error();
         return;

@@ -23,6 +23,7 @@ struct UndoPreparation {
     std::vector<history::SkippedBatch> skipped;
     platform::Error historyError; // the undo history cannot be read
     platform::Error journalError; // the batch's journal cannot be used
+    batch::Words journalWords;    // the same as a value, for the window to word, where known
     // The batch's journal as read, until its undo is planned.
     std::optional<history::RecordedBatch> recorded;
     history::UndoPlan plan; // what goes back, and what cannot

@@ -20,6 +20,16 @@
 #include <functional>
 #include <optional>
 
+namespace {
+
+// Why the batch's journal cannot be used, in the user's language where its words are known.
+QString journalText(const actions::UndoPreparation& prepared)
+{
+    return prepared.journalWords.empty() ? platform::decoded(prepared.journalError.text()) : batchwords::worded(prepared.journalWords);
+}
+
+} // namespace
+
 UndoMenu::UndoMenu(QAction* undoItem, QMenu* recent, QueueModel* queue, SummaryLine* summary, const history::Journal& journal,
                    Window window, QObject* parent)
     : QObject(parent), m_undoItem(undoItem), m_recent(recent), m_queue(queue), m_summary(summary), m_journal(journal),
@@ -36,16 +46,19 @@ void UndoMenu::undo(const std::string& chosen)
     // command-line tool, or the one chosen from the recent batches.
     actions::UndoPreparation prepared = actions::findUndo(m_journal, chosen);
     if (!prepared.ready()) {
-        std::string error = prepared.historyError.failed() ? prepared.historyError.text()
-                            : prepared.journalError.failed() ? "the last batch cannot be undone: " + prepared.journalError.text()
-                                                              : std::string();
-        for (const history::SkippedBatch& batch : prepared.skipped)
-            error += (error.empty() ? "" : "; ") + batch::skippedBatchReason(batch.id, batch.why.text());
+        QString said = prepared.historyError.failed() ? platform::decoded(prepared.historyError.text())
+                       : prepared.journalError.failed()
+                           ? QCoreApplication::translate("UndoMenu", "the last batch cannot be undone: %1").arg(journalText(prepared))
+                           : QString();
+        for (const history::SkippedBatch& batch : prepared.skipped) {
+            const batch::Words why = batch.words.empty() ? batch::named(batch.why.text()) : batch.words;
+            said += (said.isEmpty() ? QString() : QStringLiteral("; ")) + batchwords::worded(batch::skippedBatchWords(batch.id, why));
+        }
         m_summary->setResult(QCoreApplication::translate("UndoMenu", "Nothing to undo"));
         m_summary->show();
         refresh();
-        if (!error.empty())
-            platform::showErrorBox(sentence(error) + QLatin1Char('.'));
+        if (!said.isEmpty())
+            platform::showErrorBox(sentence(said) + QLatin1Char('.'));
         return;
     }
 
@@ -68,7 +81,7 @@ void UndoMenu::undo(const std::string& chosen)
     }
     actions::planFoundUndo(prepared, m_journal);
     if (prepared.journalError.failed()) {
-        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(platform::decoded(prepared.journalError.text())));
+        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(journalText(prepared)));
         refresh();
         return;
     }
@@ -97,7 +110,7 @@ void UndoMenu::undo(const std::string& chosen)
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
     for (const history::UndoProblem& problem : result.failures)
-        failures.push_back({problem.name, platform::decoded(problem.reason)});
+        failures.push_back({problem.name, problem.words.empty() ? platform::decoded(problem.reason) : batchwords::worded(problem.words)});
     const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
     m_summary->setResult(said.text + directionBack, said.brief);
     m_summary->show();
@@ -132,7 +145,8 @@ void UndoMenu::fillRecent()
     const std::string latestId = latest != batches->end() ? latest->id : std::string();
     for (const history::BatchSummary& batch : *batches) {
         if (batch.error.failed()) {
-            m_recent->addAction(QCoreApplication::translate("UndoMenu", "A damaged batch: %1").arg(platform::decoded(batch.error.text())))->setEnabled(false);
+            const QString why = batch.errorWords.empty() ? platform::decoded(batch.error.text()) : batchwords::worded(batch.errorWords);
+            m_recent->addAction(QCoreApplication::translate("UndoMenu", "A damaged batch: %1").arg(why))->setEnabled(false);
             continue;
         }
         QString text = batchwords::batchText(batch, now);

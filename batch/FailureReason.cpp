@@ -79,7 +79,12 @@ std::string notTriedText(std::size_t count)
 
 std::string skippedBatchReason(std::string_view id, const std::string& why)
 {
-    return "skipped the damaged batch " + std::string(id) + ": " + why;
+    return english(skippedBatchWords(id, named(why)));
+}
+
+Words skippedBatchWords(std::string_view id, Words why)
+{
+    return said(WORDS_NOOP("batch", "skipped the damaged batch %1: %2"), {named(id), std::move(why)});
 }
 
 Words renameFailureWords(int error, std::string_view newName)

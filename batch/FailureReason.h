@@ -76,6 +76,7 @@ std::string notTriedText(std::size_t count);
 // Says that an undo passed over the batch |id|, whose journal is damaged, and why:
 // "skipped the damaged batch 0179…: it is cut short".
 std::string skippedBatchReason(std::string_view id, const std::string& why);
+Words skippedBatchWords(std::string_view id, Words why);
 
 // Says in plain words what stopped a volume of a run: "the disk is read-only; 12 files
 // were not tried in /mnt/ro".

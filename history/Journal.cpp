@@ -214,29 +214,39 @@ void takeIdentity(const platform::Folder& folder, std::string_view name, bool tr
     entry.born = identity->born;
 }
 
+// That the journal at path cannot be read, the system's words after the program's: in
+// English, and as a value in why when given.
+platform::Error unreadable(const platform::Error& error, const std::string& path, batch::Words* why)
+{
+    if (why)
+        *why = batch::said(WORDS_NOOP("batch", "cannot read %1: %2"), {batch::named(path), batch::named(error.text())});
+    return error.within("cannot read " + path);
+}
+
 // What the history lists of the journal at path: from its header alone, or with whole,
-// every byte of it checked, so that a journal damaged anywhere is listed as damaged.
-platform::Result<BatchSummary> summaryOf(const std::string& path, bool whole)
+// every byte of it checked, so that a journal damaged anywhere is listed as damaged; why
+// it cannot be, as a value, in why.
+platform::Result<BatchSummary> summaryOf(const std::string& path, bool whole, batch::Words* why)
 {
     if (whole) {
         platform::Result<std::string> bytes = platform::readFile(path);
         if (!bytes.ok())
-            return bytes.error().within("cannot read " + path);
-        platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
+            return unreadable(bytes.error(), path, why);
+        platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes), why);
         if (!batch.ok())
             return batch.error();
         return std::move(batch->summary);
     }
     const platform::Result<std::uint64_t> size = platform::fileSize(path);
     if (!size.ok())
-        return size.error().within("cannot read " + path);
+        return unreadable(size.error(), path, why);
     // A header is a few hundred bytes, more only for a batch of many folders.
     for (std::size_t limit = 64 * 1024;; limit *= 4) {
         const platform::Result<std::string> start = platform::readFileStart(path, limit);
         if (!start.ok())
-            return start.error().within("cannot read " + path);
+            return unreadable(start.error(), path, why);
         bool needMore = false;
-        platform::Result<BatchSummary> summary = decodeJournalHeader(*start, *size, &needMore);
+        platform::Result<BatchSummary> summary = decodeJournalHeader(*start, *size, &needMore, why);
         if (!needMore || start->size() < limit)
             return summary;
     }
@@ -261,12 +271,14 @@ BatchSummary listedBatch(const std::string& folder, const std::string& id, const
 {
     const auto path = [&](std::string_view suffix) { return folder + "/" + id + std::string(suffix); };
     BatchSummary batch;
-    if (platform::Result<BatchSummary> read = summaryOf(path(journalSuffix), whole); read.ok()) {
+    batch::Words why;
+    if (platform::Result<BatchSummary> read = summaryOf(path(journalSuffix), whole, &why); read.ok()) {
         batch = std::move(*read);
         if (files.ends.count(id) != 0)
             batch.end = runEndAt(path(endSuffix), batch.files);
     } else {
         batch.error = read.error();
+        batch.errorWords = std::move(why);
     }
     batch.undone = files.markers.count(id) != 0;
     batch.undoneInPart = !batch.undone && files.partMarkers.count(id) != 0;
@@ -541,26 +553,32 @@ platform::Result<std::optional<RecordedBatch>> Journal::loadLatestNotUndone(std:
     if (!ids.ok())
         return ids.error();
     for (const std::string& id : *ids) {
-        platform::Result<RecordedBatch> loaded = load(id);
+        batch::Words why;
+        platform::Result<RecordedBatch> loaded = load(id, &why);
         if (loaded.ok())
             return std::optional<RecordedBatch>(std::move(*loaded));
-        skipped.push_back({id, loaded.error()});
+        skipped.push_back({id, loaded.error(), std::move(why)});
     }
     return std::optional<RecordedBatch>();
 }
 
-platform::Result<RecordedBatch> Journal::load(const std::string& id) const
+platform::Result<RecordedBatch> Journal::load(const std::string& id, batch::Words* why) const
 {
     if (const platform::Error error = checkFolder(); error.failed())
         return error;
     // An id is digits alone, so that it cannot lead out of the state folder.
     const std::string path = pathOf(id, journalSuffix);
     platform::Result<std::string> bytes = isId(id) ? platform::readFile(path) : platform::Error(ENOENT);
-    if (!bytes.ok() && bytes.error().code() == ENOENT)
-        return platform::Error::inWords("there is no batch " + id + " in the undo history");
+    if (!bytes.ok() && bytes.error().code() == ENOENT) {
+        batch::Words words = batch::said(WORDS_NOOP("batch", "there is no batch %1 in the undo history"), {batch::named(id)});
+        platform::Error error = platform::Error::inWords(batch::english(words));
+        if (why)
+            *why = std::move(words);
+        return error;
+    }
     if (!bytes.ok())
-        return bytes.error().within("cannot read " + path);
-    platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes));
+        return unreadable(bytes.error(), path, why);
+    platform::Result<RecordedBatch> batch = decodeJournal(std::move(*bytes), why);
     if (!batch.ok())
         return batch.error();
     batch->summary.id = id;

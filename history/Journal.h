@@ -30,6 +30,7 @@ std::string cannotUndoMessage(const platform::Error& problem);
 struct SkippedBatch {
     std::string id;
     platform::Error why; // its journal cannot be read
+    batch::Words words = {}; // why as a value, for the window to word
 };
 
 // The journal files in one state folder, one per batch: the newest `kept` of them, as far
@@ -107,8 +108,8 @@ public:
     platform::Result<std::optional<RecordedBatch>> loadLatestNotUndone(std::vector<SkippedBatch>& skipped) const;
 
     // Reads the whole journal of batch id, with its run's end and renames when recorded, or says why
-    // it cannot be used.
-    platform::Result<RecordedBatch> load(const std::string& id) const;
+    // it cannot be used, and sets why, when given, to its words as a value.
+    platform::Result<RecordedBatch> load(const std::string& id, batch::Words* why = nullptr) const;
 
     // Marks batch id undone for good: nothing of it is left to go back.
     platform::Error markUndone(const std::string& id) const;

@@ -244,32 +244,47 @@ bool isBareName(std::string_view name)
            && name.find('\0') == std::string_view::npos;
 }
 
+batch::Words journalDamaged() { return batch::said(WORDS_NOOP("batch", "the journal is damaged")); }
+batch::Words journalCutShort() { return batch::said(WORDS_NOOP("batch", "the journal is cut short")); }
+batch::Words itIsCutShort() { return batch::said(WORDS_NOOP("batch", "it is cut short")); }
+batch::Words itIsDamaged() { return batch::said(WORDS_NOOP("batch", "it is damaged")); }
+
+// Why a journal cannot be used: in English, and in why when given.
+platform::Error damagedJournal(batch::Words words, batch::Words* why)
+{
+    platform::Error error = platform::Error::inWords(batch::english(words));
+    if (why)
+        *why = std::move(words);
+    return error;
+}
+
 // Reads the header into summary (and the folders into folders, when given) and the
 // format's version into version; the words of what is wrong with it, if anything.
 // fileSize is the whole file's, to which the count of entries must fit.
-std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchSummary& summary,
-                                      std::vector<batch::QueueFolder>* folders, std::uint32_t& version)
+std::optional<batch::Words> readHeader(Reader& in, std::uint64_t fileSize, BatchSummary& summary,
+                                       std::vector<batch::QueueFolder>* folders, std::uint32_t& version)
 {
     if (!in.startsWith(magic))
-        return "it is not a tile2udim journal";
+        return batch::said(WORDS_NOOP("batch", "it is not a tile2udim journal"));
     version = in.u32();
     if (!in.ok())
-        return "the journal is cut short";
+        return journalCutShort();
     if (version < firstVersion || version > formatVersion)
-        return "it was written by another version of tile2udim (format " + std::to_string(version) + ")";
+        return batch::said(WORDS_NOOP("batch", "it was written by another version of tile2udim (format %1)"),
+                           {batch::named(std::to_string(version))});
     summary.time = static_cast<std::int64_t>(in.u64());
     summary.tool = in.text();
     if (version >= firstConversionVersion) {
         const std::uint8_t kept = in.u8();
         if (kept > 1)
-            return "the journal is damaged";
+            return journalDamaged();
         if (kept == 1) {
             const std::optional<naming::Form> from = formOfByte(in.u8());
             const std::optional<naming::Form> to = formOfByte(in.u8());
             const std::uint8_t separator = in.u8();
             const std::uint8_t eachSetsBase = in.u8();
             if (!from || !to || (separator != '.' && separator != '_') || eachSetsBase > 1)
-                return in.ok() ? "the journal is damaged" : "the journal is cut short";
+                return in.ok() ? journalDamaged() : journalCutShort();
             summary.conversion = naming::Conversion{*from, *to, static_cast<naming::UdimSeparator>(separator), eachSetsBase == 1};
         }
     }
@@ -281,7 +296,7 @@ std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchS
         folder.id.device = static_cast<dev_t>(in.u64());
         folder.id.inode = static_cast<ino_t>(in.u64());
         if (!folder.path.starts_with('/') || folder.path.find('\0') != std::string::npos)
-            return "the journal is damaged";
+            return journalDamaged();
         summary.folders.push_back(folder.path);
         if (folders)
             folders->push_back(std::move(folder));
@@ -290,12 +305,12 @@ std::optional<std::string> readHeader(Reader& in, std::uint64_t fileSize, BatchS
     if (version >= compactVersion) {
         const std::size_t hashed = in.at();
         if (in.u64() != fnv1a(in.before(hashed)) && in.ok())
-            return "the journal is damaged";
+            return journalDamaged();
     }
     if (!in.ok())
-        return "the journal is cut short";
+        return journalCutShort();
     if (fileSize < in.at() + hashSize || files > (fileSize - in.at() - hashSize) / smallestEntry(version))
-        return "the journal is damaged";
+        return journalDamaged();
     summary.files = static_cast<std::size_t>(files);
     return std::nullopt;
 }
@@ -369,37 +384,38 @@ int writeJournal(const JournalHeader& header, std::size_t count,
     return out.finish();
 }
 
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore)
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore,
+                                                   batch::Words* why)
 {
     if (fileSize < magic.size() + 8) // as decodeJournal says it
-        return platform::Error::inWords("it is cut short");
+        return damagedJournal(itIsCutShort(), why);
     Reader in(bytes);
     BatchSummary summary;
     std::uint32_t version = 0;
-    if (std::optional<std::string> problem = readHeader(in, fileSize, summary, nullptr, version)) {
+    if (std::optional<batch::Words> problem = readHeader(in, fileSize, summary, nullptr, version)) {
         if (needMore)
-            *needMore = bytes.size() < fileSize && *problem == "the journal is cut short";
-        return platform::Error::inWords(std::move(*problem));
+            *needMore = bytes.size() < fileSize && *problem == journalCutShort();
+        return damagedJournal(std::move(*problem), why);
     }
     return summary;
 }
 
-platform::Result<RecordedBatch> decodeJournal(std::string bytes)
+platform::Result<RecordedBatch> decodeJournal(std::string bytes, batch::Words* why)
 {
-    const auto damaged = [](std::string why) { return platform::Error::inWords(std::move(why)); };
+    const auto damaged = [why](batch::Words words) { return damagedJournal(std::move(words), why); };
     if (bytes.size() < magic.size() + 8)
-        return damaged("it is cut short");
+        return damaged(itIsCutShort());
     RecordedBatch batch;
     const std::string_view all = bytes;
     const std::string_view body = all.substr(0, all.size() - 8);
     Reader in(body);
     std::uint32_t version = 0;
-    if (std::optional<std::string> problem = readHeader(in, all.size(), batch.summary, &batch.folders, version)) {
+    if (std::optional<batch::Words> problem = readHeader(in, all.size(), batch.summary, &batch.folders, version)) {
         batch.folders.clear();
         return damaged(std::move(*problem));
     }
     if (Reader(all.substr(body.size())).u64() != fnv1a(body))
-        return damaged("it is damaged");
+        return damaged(itIsDamaged());
     const std::size_t count = batch.summary.files;
     // The names take at most what is left of the file in the older formats, and in this
     // one the old names once more: a new name is mostly the old one's letters.
@@ -413,7 +429,7 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
         if (version != firstVersion) {
             const std::uint8_t flags = in.u8();
             if (flags & ~(version == stampedVersion ? stampFlag : stampFlag | bornFlag))
-                return damaged("it is damaged");
+                return damaged(itIsDamaged());
             if (flags & stampFlag) {
                 FileStamp stamp;
                 stamp.size = compact ? in.varint() : in.u64();
@@ -426,13 +442,13 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
         if (compact) {
             const std::uint64_t oldSize = in.varint();
             if (oldSize > longestText)
-                return damaged("it is damaged");
+                return damaged(itIsDamaged());
             entry.oldName = in.bytes(oldSize);
             const std::uint64_t start = in.varint();
             const std::uint64_t end = in.varint();
             const std::uint64_t between = in.varint();
             if (start > entry.oldName.size() || end > entry.oldName.size() - start || between > longestText)
-                return damaged("it is damaged");
+                return damaged(itIsDamaged());
             newName.assign(entry.oldName.substr(0, start)).append(in.bytes(between));
             newName.append(entry.oldName.substr(entry.oldName.size() - end));
             entry.newName = newName;
@@ -442,11 +458,11 @@ platform::Result<RecordedBatch> decodeJournal(std::string bytes)
         }
         if (!in.ok() || entry.folder >= batch.folders.size() || !isBareName(entry.oldName) || !isBareName(entry.newName)
             || entry.oldName == entry.newName)
-            return damaged("it is damaged");
+            return damaged(itIsDamaged());
         batch.entries.push_back(entry);
     }
     if (in.left() != 0)
-        return damaged("it is damaged");
+        return damaged(itIsDamaged());
     return batch;
 }
 

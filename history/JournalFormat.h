@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/RenameQueue.h"
+#include "batch/Words.h"
 #include "naming/TileName.h"
 #include "platform/fs/Error.h"
 #include "platform/fs/NameList.h"
@@ -42,6 +43,7 @@ struct BatchSummary {
     bool undone = false;       // nothing of it is left to go back
     bool undoneInPart = false; // an undo renamed some of it back, and some is left
     platform::Error error; // why its journal cannot be read; no failure when it can
+    batch::Words errorWords; // the same as a value, for the window to word
 
     // Whether an undo asked for no batch in particular may take this one: it is not
     // undone and its journal reads.
@@ -174,8 +176,10 @@ int writeJournal(const JournalHeader& header, std::size_t count,
 // are not read. The error says in words why the header cannot be read ("it is not a
 // tile2udim journal"). fileSize is the whole file's: a count of entries that cannot fit
 // in it is damage. needMore, when given, is set when bytes end before the header does
-// and fileSize says there is more to read.
-platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore = nullptr);
+// and fileSize says there is more to read; why, when given, is set to the error's words as
+// a value, for the window to word.
+platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes, std::uint64_t fileSize, bool* needMore = nullptr,
+                                                   batch::Words* why = nullptr);
 inline platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes)
 {
     return decodeJournalHeader(bytes, bytes.size());
@@ -183,8 +187,8 @@ inline platform::Result<BatchSummary> decodeJournalHeader(std::string_view bytes
 
 // The whole journal, every byte checked; the bytes are let go once the entries are read.
 // The summary has no id and is not undone. The error says in words why the journal
-// cannot be used ("it is damaged").
-platform::Result<RecordedBatch> decodeJournal(std::string bytes);
+// cannot be used ("it is damaged"), and why, when given, is set to them as a value.
+platform::Result<RecordedBatch> decodeJournal(std::string bytes, batch::Words* why = nullptr);
 
 // The bytes of a run's end, and back: entries is the count of its journal's entries, which
 // the end must have as well. The error says in words why the bytes cannot be used.

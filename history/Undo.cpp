@@ -152,11 +152,16 @@ private:
     std::unordered_map<std::uint32_t, std::uint64_t> m_movedIn; // by place: a file other than its first
 };
 
-std::string folderProblem(const batch::FolderState& state)
+batch::Words folderReplacedSinceBatch()
+{
+    return batch::said(WORDS_NOOP("batch", "the folder was replaced since the batch"));
+}
+
+batch::Words folderProblem(const batch::FolderState& state)
 {
     if (state.replaced)
-        return "the folder was replaced since the batch";
-    return state.error.failed() ? batch::folderFailureReason(state.error.code()) : std::string();
+        return folderReplacedSinceBatch();
+    return state.error.failed() ? batch::folderFailureWords(state.error.code()) : batch::Words();
 }
 
 // The inode listings give for "unknown" where a volume has no numbers of its own.
@@ -190,7 +195,7 @@ struct FileStatus {
 
 // One folder of the batch as undo sees it.
 struct UndoFolder {
-    std::string problem; // why nothing in it can go back, or empty
+    batch::Words problem; // why nothing in it can go back, or empty
     bool trusted = true; // its listed inodes are the files' own
     // Its path leads to a folder of another device number than the batch's: the volume
     // was plugged in again or mounted anew, and its inode numbers say nothing any more.
@@ -212,9 +217,9 @@ bool openForStatus(UndoFolder& folder, const batch::QueueFolder& recorded)
         return false;
     platform::Result<platform::Folder> opened = platform::Folder::open(recorded.path);
     if (!opened.ok())
-        folder.problem = batch::folderFailureReason(opened.error().code());
+        folder.problem = batch::folderFailureWords(opened.error().code());
     else if (!(opened->id() == recorded.id)) // the undo's queue has the folder as it is now
-        folder.problem = "the folder was replaced since the batch";
+        folder.problem = folderReplacedSinceBatch();
     else
         folder.open = std::move(*opened);
     return folder.open.isOpen();
@@ -479,9 +484,9 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         const std::size_t index = recorded.entries.size() - 1 - step;
         const JournalEntry& entry = recorded.entries[index];
         const std::uint32_t folder = folderIndex[entry.folder];
-        const auto problem = [&](std::string reason, std::string_view code) {
+        const auto problem = [&](batch::Words words, std::string_view code) {
             undo.problems.push_back({undo.queue.folder(folder).path, std::string(entry.newName), std::string(entry.oldName),
-                                     std::move(reason), code});
+                                     batch::english(words), code, std::move(words)});
         };
         if (runKnown && !recorded.renamedByRun[index]) {
             ++undo.notRenamed;
@@ -517,13 +522,17 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
             ++undo.notRenamed;
             break;
         case Step::Changed:
-            problem(std::string(entry.newName) + " is not the file the batch renamed: it changed since the batch", batch::changedCode);
+            problem(batch::said(WORDS_NOOP("batch", "%1 is not the file the batch renamed: it changed since the batch"),
+                                {batch::named(entry.newName)}),
+                    batch::changedCode);
             break;
         case Step::OldTaken:
-            problem("the name " + std::string(entry.oldName) + " is taken", batch::statusCode(batch::Status::Taken));
+            problem(batch::said(WORDS_NOOP("batch", "the name %1 is taken"), {batch::named(entry.oldName)}),
+                    batch::statusCode(batch::Status::Taken));
             break;
         case Step::Gone:
-            problem(std::string(entry.newName) + " is no longer there", batch::statusCode(batch::Status::Missing));
+            problem(batch::said(WORDS_NOOP("batch", "%1 is no longer there"), {batch::named(entry.newName)}),
+                    batch::statusCode(batch::Status::Missing));
             break;
         }
     }
@@ -548,10 +557,13 @@ UndoPlan planUndo(RecordedBatch recorded, const UndoDisk& disk)
         byBytes.emplace(undo.queue[row].folder, undo.queue[row].name, oldNames[row]);
     undo.plan = batch::planRenames(undo.queue, oldNames, listed, identityOf(finish, byBytes));
     for (std::size_t row = 0; row < undo.queue.size(); ++row) {
-        if (undo.plan.entries[row].status != batch::Status::Rename)
+        if (undo.plan.entries[row].status != batch::Status::Rename) {
+            batch::Words words = batch::reasonWords(undo.queue, undo.plan, row);
+            std::string reason = batch::english(words);
             undo.problems.push_back({undo.queue.folderOf(row).path, std::string(undo.queue[row].name),
-                                     std::string(oldNames[row]), batch::reasonText(undo.queue, undo.plan, row),
-                                     batch::statusCode(undo.plan.entries[row].status)});
+                                     std::string(oldNames[row]), std::move(reason),
+                                     batch::statusCode(undo.plan.entries[row].status), std::move(words)});
+        }
     }
     return undo;
 }
@@ -572,7 +584,8 @@ UndoResult undoResultOf(const UndoPlan& plan, batch::BatchResult run, bool listE
                                       file.row < plan.entries.size() ? plan.entries[file.row] : 0});
     for (batch::Failure& failure : run.failures) {
         result.failures.push_back({plan.queue.folderOf(failure.row).path, std::string(plan.queue[failure.row].name),
-                                   std::string(plan.plan.newName(failure.row)), std::move(failure.reason), failure.code});
+                                   std::string(plan.plan.newName(failure.row)), std::move(failure.reason), failure.code,
+                                   std::move(failure.words)});
     }
     result.notTried = run.notTried;
     result.cancelled = run.cancelled;

@@ -22,6 +22,7 @@ struct UndoProblem {
     std::string oldName;
     std::string reason; // for example "wood.1001.tif is no longer there"
     std::string_view code = {}; // its word, as batch::statusCode and renameFailureCode give them
+    batch::Words words = {};    // the reason as a value, for the window to word (english(words) is reason)
 };
 
 // What undoing a recorded batch will do, worked out from the journal and one listing

@@ -817,6 +817,132 @@ TEST_F(Window, SaysTheBatchLayersWordsInGermanToo)
     review->close();
 }
 
+// Ctrl+Z, the undo's question (if it asks) answered yes, and the box that follows closed
+// with Return, as a user who reads it does: whether it asked, and the box's text, or none.
+struct UndoBox {
+    bool asked = false;
+    std::optional<QString> shown;
+};
+UndoBox undoBoxClosedWithReturn()
+{
+    Form1->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    bool asked = false;
+    std::optional<QString> shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || shown)
+            return;
+        if (box->icon() == QMessageBox::Question) {
+            EXPECT_FALSE(asked) << "asked once";
+            asked = true;
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            return;
+        }
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    watcher.start();
+    pressInActiveWindow(Form1, Qt::Key_Z, Qt::ControlModifier);
+    return {asked, shown};
+}
+
+TEST_F(Window, SaysWhyAnUndoLeftFilesInGermanToo)
+{
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    start({"wood_u1_v1.tif", "metal_u1_v1.tif", "stone_u1_v1.tif", "paint_u1_v1.tif"});
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif", "metal.1001.tif", "stone.1001.tif", "paint.1001.tif"}));
+
+    // Another file in the place of the one renamed, under the same name (made before the
+    // renamed one goes, so that it cannot have its inode); the old name of another taken;
+    // a third removed.
+    folder.write("other.tif", "another file in its place");
+    ASSERT_EQ(std::rename(folder.file("other.tif").c_str(), folder.file("wood.1001.tif").c_str()), 0);
+    folder.write("metal_u1_v1.tif", "taken since");
+    ASSERT_EQ(std::remove(folder.file("stone.1001.tif").c_str()), 0);
+
+    const UndoBox undo = undoBoxClosedWithReturn();
+    EXPECT_TRUE(undo.asked) << "the undo asks first";
+    const std::optional<QString>& shown = undo.shown;
+    ASSERT_TRUE(shown) << "a box says what the undo left";
+    EXPECT_EQ(*shown, "3 Dateien wurden nicht zurückbenannt:\n"
+                      "wood.1001.tif: wood.1001.tif ist nicht die Datei, die der Stapel umbenannt hat: sie hat sich seit dem Stapel geändert\n"
+                      "stone.1001.tif: stone.1001.tif ist nicht mehr da\n"
+                      "metal.1001.tif: der Name metal_u1_v1.tif ist vergeben.");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Return closed the box";
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"wood.1001.tif", "metal.1001.tif", "metal_u1_v1.tif", "paint_u1_v1.tif"}));
+    EXPECT_EQ(folder.read("wood.1001.tif"), "another file in its place") << "the file in its place stays as it is";
+    EXPECT_EQ(folder.read("metal_u1_v1.tif"), "taken since");
+}
+
+TEST_F(Window, SaysWhyABatchsJournalIsDamagedInGermanToo)
+{
+    const QLocale before;
+    const auto back = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        installTranslation(before);
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    start({"a_u1_v1.tif", "b_u1_v1.tif"});
+    clickRow(Form1->FileListBox1, 0);
+    click(Form1->Button2);
+    click(Form1->Button1);
+    click(Form1->Button3);
+    click(Form1->Button1);
+    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+    std::vector<std::string> journals;
+    for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
+        if (file.path().extension() == ".journal")
+            journals.push_back(file.path().string());
+    ASSERT_EQ(journals.size(), 2u);
+    std::sort(journals.begin(), journals.end(), std::greater<>()); // newest first, as undo goes
+    // Each journal damaged in its own way, the words of each as the window says them.
+    const std::vector<std::pair<std::string, QString>> damage{
+        {"damaged", "sein Protokoll ist abgeschnitten"},
+        {std::string(64, 'x'), "sein Protokoll ist keines von tile2udim"},
+    };
+    QStringList skipped;
+    QStringList listed;
+    for (std::size_t journal = 0; journal < journals.size(); ++journal) {
+        std::ofstream(journals[journal], std::ios::binary | std::ios::trunc) << damage[journal].first;
+        const QString id = QString::fromStdString(std::filesystem::path(journals[journal]).stem().string());
+        skipped.push_back(QString("beschädigten Stapel %1 übersprungen: %2").arg(id, damage[journal].second));
+        listed.push_back("Ein beschädigter Stapel: " + damage[journal].second);
+    }
+
+    const UndoBox undo = undoBoxClosedWithReturn();
+    EXPECT_FALSE(undo.asked) << "nothing to undo";
+    ASSERT_TRUE(undo.shown);
+    EXPECT_EQ(*undo.shown, "Den " + skipped.join("; den ") + ".");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Return closed the box";
+    EXPECT_EQ(summary(), "Nichts rückgängig zu machen");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+
+    // Recent batches lists them as damaged, saying why.
+    QMenu* recent = nullptr;
+    for (QAction* action : Form1->ListBox1->actions())
+        recent = action->menu() ? action->menu() : recent;
+    ASSERT_NE(recent, nullptr);
+    recent->popup(Form1->ListBox1->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent, Patience));
+    QStringList items;
+    for (QAction* action : recent->actions())
+        items.push_back(action->text());
+    EXPECT_EQ(items, listed);
+    recent->close();
+}
+
 TEST_F(Window, SaysWhereAStopLeftFilesAndWhichVolumeReservedItsNewNames)
 {
     // The volume has no rename that cannot replace, then turns read-only.

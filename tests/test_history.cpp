@@ -731,6 +731,11 @@ TEST_P(UndoObstacle, LeavesTheFileAndSaysWhy)
     const history::UndoResult result = undoLatest(journal, replacing);
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].reason, obstacle.reason);
+    // The same words as a value, for the window to translate, its file a part of its own.
+    ASSERT_NE(result.failures[0].words.format, nullptr);
+    EXPECT_EQ(std::string_view(result.failures[0].words.format).find("wood"), std::string_view::npos)
+        << result.failures[0].words.format;
+    EXPECT_EQ(batch::english(result.failures[0].words), obstacle.reason);
     EXPECT_EQ(result.failures[0].folder, files.file("tex"));
     EXPECT_EQ(result.failures[0].name, "wood.1001.tif");
     EXPECT_EQ(result.failures[0].oldName, "wood_u1_v1.tif");

@@ -489,12 +489,18 @@ class DamagedBytes : public testing::TestWithParam<Damage> {};
 TEST_P(DamagedBytes, AreRefusedWithTheirReason)
 {
     const std::string bytes = GetParam().bytes();
-    const platform::Result<history::RecordedBatch> journal = history::decodeJournal(bytes);
+    batch::Words why;
+    const platform::Result<history::RecordedBatch> journal = history::decodeJournal(bytes, &why);
     EXPECT_FALSE(journal.ok());
     EXPECT_EQ(journal.error().text(), GetParam().journalProblem);
     EXPECT_TRUE(journal->entries.empty());
-    const platform::Result<history::BatchSummary> header = history::decodeJournalHeader(bytes);
+    // The same words as a value, for the window to translate: a format of its own.
+    EXPECT_NE(why.format, nullptr);
+    EXPECT_EQ(batch::english(why), GetParam().journalProblem);
+    batch::Words headerWhy;
+    const platform::Result<history::BatchSummary> header = history::decodeJournalHeader(bytes, bytes.size(), nullptr, &headerWhy);
     EXPECT_EQ(header.error().text(), GetParam().headerProblem);
+    EXPECT_EQ(header.ok() ? std::string() : batch::english(headerWhy), GetParam().headerProblem);
 }
 
 INSTANTIATE_TEST_SUITE_P(

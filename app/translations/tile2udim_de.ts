@@ -931,6 +931,10 @@ und %1 weitere</translation>
         <source>, undone</source>
         <translation>, rückgängig gemacht</translation>
     </message>
+    <message>
+        <source>the last batch cannot be undone: %1</source>
+        <translation>der letzte Stapel kann nicht rückgängig gemacht werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>Unit1</name>
@@ -1212,6 +1216,66 @@ und %1 weitere</translation>
     <message>
         <source>%1 sets left alone: their names do not fit this conversion</source>
         <translation>%1 Sätze belassen: ihre Namen passen nicht zu dieser Umwandlung</translation>
+    </message>
+    <message>
+        <source>batch %1 is undone already</source>
+        <translation>der Stapel %1 ist schon rückgängig gemacht</translation>
+    </message>
+    <message>
+        <source>it is no longer in the undo history</source>
+        <translation>er ist nicht mehr im Rückgängig-Verlauf</translation>
+    </message>
+    <message>
+        <source>skipped the damaged batch %1: %2</source>
+        <translation>den beschädigten Stapel %1 übersprungen: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>there is no batch %1 in the undo history</source>
+        <translation>im Rückgängig-Verlauf gibt es keinen Stapel %1</translation>
+    </message>
+    <message>
+        <source>the journal is damaged</source>
+        <translation>das Protokoll ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the journal is cut short</source>
+        <translation>das Protokoll ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>it is cut short</source>
+        <translation>sein Protokoll ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>it is damaged</source>
+        <translation>sein Protokoll ist beschädigt</translation>
+    </message>
+    <message>
+        <source>it is not a tile2udim journal</source>
+        <translation>sein Protokoll ist keines von tile2udim</translation>
+    </message>
+    <message>
+        <source>it was written by another version of tile2udim (format %1)</source>
+        <translation>sein Protokoll stammt von einer anderen Version von tile2udim (Format %1)</translation>
+    </message>
+    <message>
+        <source>the folder was replaced since the batch</source>
+        <translation>der Ordner wurde seit dem Stapel ersetzt</translation>
+    </message>
+    <message>
+        <source>%1 is not the file the batch renamed: it changed since the batch</source>
+        <translation>%1 ist nicht die Datei, die der Stapel umbenannt hat: sie hat sich seit dem Stapel geändert</translation>
+    </message>
+    <message>
+        <source>the name %1 is taken</source>
+        <translation>der Name %1 ist vergeben</translation>
+    </message>
+    <message>
+        <source>%1 is no longer there</source>
+        <translation>%1 ist nicht mehr da</translation>
     </message>
 </context>
 </TS>
