@@ -235,6 +235,19 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ReadableWindow,
                                          PaletteCase{"DarkChosenWhileShown", darkPalette, true}),
                          [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+// The form's control that holds |widget| (a list for its viewport), or nullptr, as for a
+// widget of a box of its own.
+QWidget* controlOf(QWidget* widget)
+{
+    while (widget && !widget->isWindow() && widget->parentWidget() != Form1)
+        widget = widget->parentWidget();
+    return widget && !widget->isWindow() && widget->parentWidget() == Form1 ? widget : nullptr;
+}
+
+} // namespace
+
 // The window, started in a fresh folder of real files.
 class LearnedWindow : public testing::Test {
 protected:
@@ -362,6 +375,29 @@ TEST_F(LearnedWindow, F1OpensTheHelpWhoseAboutShowsTheVersionAndLicenceAndBothCl
     EXPECT_EQ(Form1->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("HelpAction")));
     EXPECT_TRUE(Form1->actions().contains(Form1->findChild<QAction*>("AboutAction")));
+}
+
+TEST_F(LearnedWindow, TheFocusRingLeavesTheFormWhileABoxOfItsOwnHasTheFocus)
+{
+    const platform::FocusRing* ring = Form1->focusRing();
+    ASSERT_NE(ring, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QMessageBox* help = shownBox("HelpBox");
+    ASSERT_NE(help, nullptr) << "F1 opened no help";
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help, Patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->isAncestorOf(QApplication::focusWidget()); }, Patience))
+        << "the help has the focus";
+    // The help is a window of its own whose parent is the form: a ring around it would be
+    // drawn on the form, at the help's place on the screen.
+    EXPECT_NE(ring->followed(), help);
+    EXPECT_FALSE(ring->isVisible()) << "a ring on the form while the help has the focus";
+    closeBox(help);
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, Patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return ring->isVisible() && ring->followed() == controlOf(QApplication::focusWidget());
+    }, Patience)) << "the ring is back on the control with the focus";
 }
 
 TEST_F(LearnedWindow, ARightClickOnTheFormOffersTheHelpAndAbout)
@@ -708,18 +744,6 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ReadableTileMap,
                                          PaletteCase{"Dark", darkPalette}),
                          [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
-
-namespace {
-
-// The form's control that holds widget (a list for its viewport), or nullptr.
-QWidget* controlOf(QWidget* widget)
-{
-    while (widget && widget->parentWidget() && widget->parentWidget() != Form1)
-        widget = widget->parentWidget();
-    return widget && widget->parentWidget() == Form1 ? widget : nullptr;
-}
-
-} // namespace
 
 // On a screen of 1280 x 720, the help box, whose German text is taller than the screen,
 // keeps its title and buttons on the screen and scrolls its text instead. The test program

@@ -67,10 +67,13 @@ QRect TForm::viewRect() const
 void TForm::focusMoved(QWidget* now)
 {
     // The control of the form that holds the focus: a list's viewport stands for its list.
+    // A box or window of its own (a dialog has the form as its parent) holds no control of
+    // the form, so the ring leaves the form until the focus comes back.
     QWidget* control = now;
-    while (control && control->parentWidget() && control->parentWidget() != this)
+    while (control && !control->isWindow() && control->parentWidget() != this)
         control = control->parentWidget();
-    if (!now || !control || control->parentWidget() != this || control == m_horizontal || control == m_vertical) {
+    if (!now || !control || control->isWindow() || control->parentWidget() != this || control == m_horizontal
+        || control == m_vertical) {
         m_focusRing->follow(nullptr);
         return;
     }
