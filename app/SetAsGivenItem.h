@@ -14,7 +14,7 @@ class SetAsGivenItem : public QObject {
 
 public:
     SetAsGivenItem(QAbstractItemView* list, QueueModel* queue, QObject* parent);
-    QAction* action() const { return m_action; }
+    QAction* menuAction() const { return m_action; }
     // Shows the item only where it applies: on the list's current row, as it is now.
     void refresh();
 

@@ -127,7 +127,7 @@ TForm1::TForm1(QWidget* parent)
         m_summary->clearResult();
         m_summary->show();
     });
-    ListBox1->insertAction(RemoveAction, m_setAsGiven->action());
+    ListBox1->insertAction(RemoveAction, m_setAsGiven->menuAction());
     explainControls(*this);
 }
 

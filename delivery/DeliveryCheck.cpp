@@ -1,10 +1,11 @@
 #include "delivery/DeliveryCheck.h"
 
+#include "platform/fs/Folder.h"
+#include "platform/fs/OwnedFd.h"
+
 #include <algorithm>
-#include <fcntl.h>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
 namespace delivery {
 
@@ -250,27 +251,24 @@ DeliveryReport checkDelivery(const std::vector<std::string>& folders, const std:
     // Each file is opened through its folder, opened once for the sets of it in a row.
     // A folder that does not open leaves its files to be opened by their paths, which
     // say why they do not open.
-    int folderFd = -1;
+    platform::OwnedFd folderFd;
     std::size_t openFolder = folders.size();
     std::string name;
     for (std::size_t s = 0; s < report.sets.size(); ++s) {
         const naming::TileSet& set = report.sets[s];
         if (set.folder != openFolder) {
-            if (folderFd >= 0)
-                ::close(folderFd);
             const std::string& folder = folders[set.folder];
-            folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            folderFd.reset(platform::openFolderName(folder.empty() ? std::string(".") : folder));
             openFolder = set.folder;
         }
         report.headers[s].reserve(set.tiles.size());
         for (const naming::TileSetTile& tile : set.tiles) {
             name = files[tile.entry].name;
-            report.headers[s].push_back(reader.readIn(folderFd, name, filePath(folders[set.folder], name), set.extension));
+            report.headers[s].push_back(reader.readIn(folderFd.get(), name, filePath(folders[set.folder], name), set.extension));
         }
         report.fileCount += set.tiles.size();
     }
-    if (folderFd >= 0)
-        ::close(folderFd);
+    folderFd.reset();
     findProblems(files, report);
     if (report.sets.empty())
         report.otherForms = naming::formsReading(files);

@@ -8,16 +8,16 @@ namespace delivery {
 
 namespace {
 
-// The header of the file name names relative to folderFd (AT_FDCWD for a path), of
+// The header of the file name names relative to folderFd (-1 for a path), of
 // format, read from the one descriptor it is opened as.
 ImageHeader readOpened(int folderFd, const char* name, const char* path, ImageFormat format)
 {
     if (format == ImageFormat::None)
         return {};
-    const OpenedFile opened(folderFd, name);
-    if (!opened.opened())
-        return damagedHeader(std::strerror(opened.error()));
-    FileWindow file(opened.fd(), opened.size());
+    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(folderFd, name);
+    if (!opened.ok())
+        return damagedHeader(std::strerror(opened.error().code()));
+    FileWindow file(*opened);
     switch (format) {
     case ImageFormat::Exr:
         return readExrHeader(file, path);
@@ -42,7 +42,7 @@ bool imageLibrariesBuiltIn()
 
 ImageHeader ImageFileReader::read(const std::string& path, const std::string& extension) const
 {
-    return readOpened(AT_FDCWD, path.c_str(), path.c_str(), formatOfExtension(extension));
+    return readOpened(-1, path.c_str(), path.c_str(), formatOfExtension(extension));
 }
 
 ImageHeader ImageFileReader::readIn(int folderFd, const std::string& name, const std::string& path,
@@ -55,37 +55,37 @@ ImageHeader ImageFileReader::readIn(int folderFd, const std::string& name, const
 
 ImageHeader readExrHeader(const char* path, ExrLayout* layout)
 {
-    const OpenedFile opened(AT_FDCWD, path);
-    if (!opened.opened())
-        return damagedHeader(std::strerror(opened.error()));
-    FileWindow file(opened.fd(), opened.size());
+    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
+    if (!opened.ok())
+        return damagedHeader(std::strerror(opened.error().code()));
+    FileWindow file(*opened);
     return readExrHeader(file, path, layout);
 }
 
 ImageHeader readTiffHeader(const char* path)
 {
-    const OpenedFile opened(AT_FDCWD, path);
-    if (!opened.opened())
-        return damagedHeader(std::strerror(opened.error()));
-    FileWindow file(opened.fd(), opened.size());
+    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
+    if (!opened.ok())
+        return damagedHeader(std::strerror(opened.error().code()));
+    FileWindow file(*opened);
     return readTiffHeader(file, path);
 }
 
 ImageHeader readPngHeader(const char* path)
 {
-    const OpenedFile opened(AT_FDCWD, path);
-    if (!opened.opened())
-        return damagedHeader(std::strerror(opened.error()));
-    FileWindow file(opened.fd(), opened.size());
+    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
+    if (!opened.ok())
+        return damagedHeader(std::strerror(opened.error().code()));
+    FileWindow file(*opened);
     return readPngHeader(file);
 }
 
 ImageHeader readJpegHeader(const char* path)
 {
-    const OpenedFile opened(AT_FDCWD, path);
-    if (!opened.opened())
-        return damagedHeader(std::strerror(opened.error()));
-    FileWindow file(opened.fd(), opened.size());
+    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
+    if (!opened.ok())
+        return damagedHeader(std::strerror(opened.error().code()));
+    FileWindow file(*opened);
     return readJpegHeader(file);
 }
 

@@ -14,10 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -88,9 +85,12 @@ inline int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
 struct TiffSource {
     // Reads through window, which outlives the handle.
     explicit TiffSource(FileWindow& window) : window(&window) {}
-    // Reads the file open as fd, which the handle owns and closes.
-    TiffSource(int fd, std::uint64_t size) : ownedFd(fd), ownWindow(std::make_unique<FileWindow>(fd, size)), window(ownWindow.get()) {}
-    int ownedFd = -1;
+    // Reads file, which the handle owns and closes.
+    explicit TiffSource(platform::ReadOnlyFile file)
+        : ownFile(std::move(file)), ownWindow(std::make_unique<FileWindow>(ownFile)), window(ownWindow.get())
+    {
+    }
+    platform::ReadOnlyFile ownFile;
     std::unique_ptr<FileWindow> ownWindow;
     FileWindow* window;
     std::uint64_t position = 0;
@@ -112,10 +112,8 @@ struct TiffSource {
     }
     static int close(thandle_t handle)
     {
-        auto* source = static_cast<TiffSource*>(handle);
-        const int result = source->ownedFd >= 0 ? ::close(source->ownedFd) : 0;
-        delete source;
-        return result;
+        delete static_cast<TiffSource*>(handle);
+        return 0;
     }
     static toff_t size(thandle_t handle) { return static_cast<TiffSource*>(handle)->window->size(); }
     static int map(thandle_t, void**, toff_t*) { return 0; }
@@ -144,15 +142,12 @@ inline TIFF* openTiffSource(TiffSource* source, const char* path, std::string& r
 // As openTiffSource, of the file at path, which the handle opens and closes.
 inline TIFF* openTiffQuietly(const char* path, std::string& reason)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
-        reason = std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
+    platform::Result<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(-1, path);
+    if (!file.ok()) {
+        reason = std::strerror(file.error().code());
         return nullptr;
     }
-    return openTiffSource(new TiffSource(fd, static_cast<std::uint64_t>(status.st_size)), path, reason);
+    return openTiffSource(new TiffSource(std::move(*file)), path, reason);
 }
 
 // As openTiffSource, of a file read through window, which must outlive the handle.

@@ -4,6 +4,7 @@
 #include "platform/fs/NameOrder.h"
 #include "platform/fs/Memory.h"
 #include "platform/fs/NameList.h"
+#include "platform/fs/ReadOnlyFile.h"
 #include "platform/fs/RenameNoReplace.h"
 #include "platform/fs/SameFile.h"
 #include "platform/fs/MountTable.h"
@@ -1483,3 +1484,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST(ReadOnlyFile, ReadsTheBytesAtAnyOffsetAndNoneBeyondItsEnd)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.exr", "0123456789");
+    const platform::Result<Folder> parent = Folder::open(folder.path());
+    ASSERT_TRUE(parent.ok());
+    struct Case {
+        std::uint64_t offset;
+        std::size_t count;
+        bool read;
+        std::string bytes;
+    };
+    const Case cases[] = {{0, 10, true, "0123456789"}, {3, 4, true, "3456"}, {10, 0, true, ""},
+                          {8, 4, false, ""},           {11, 1, false, ""},  {0, 11, false, ""}};
+    for (const int folderFd : {parent->fd(), -1}) {
+        const std::string name = folderFd < 0 ? folder.file("wood_u1_v1.exr") : std::string("wood_u1_v1.exr");
+        const platform::Result<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(folderFd, name.c_str());
+        ASSERT_TRUE(file.ok()) << name;
+        EXPECT_EQ(file->size(), 10u);
+        for (const Case& c : cases) {
+            std::string bytes(c.count, '\0');
+            EXPECT_EQ(file->readAt(c.offset, bytes.data(), c.count), c.read) << name << " at " << c.offset << ", " << c.count;
+            if (c.read) {
+                EXPECT_EQ(bytes, c.bytes) << name << " at " << c.offset;
+            }
+        }
+    }
+}
+
+TEST(ReadOnlyFile, KeepsItsSizeAsOpenedAndTellsWhyItCannotOpen)
+{
+    TempFolder folder;
+    folder.write("wood_u1_v1.exr", "0123");
+    const platform::Result<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(-1, folder.file("wood_u1_v1.exr").c_str());
+    ASSERT_TRUE(file.ok());
+    folder.write("wood_u1_v1.exr", "0123456789");
+    EXPECT_EQ(file->size(), 4u);
+
+    EXPECT_EQ(platform::ReadOnlyFile::open(-1, folder.file("gone.exr").c_str()).error().code(), ENOENT);
+    const platform::Result<Folder> parent = Folder::open(folder.path());
+    ASSERT_TRUE(parent.ok());
+    EXPECT_EQ(platform::ReadOnlyFile::open(parent->fd(), "gone.exr").error().code(), ENOENT);
+    EXPECT_EQ(platform::ReadOnlyFile::open(parent->fd(), "wood_u1_v1.exr/x").error().code(), ENOTDIR);
+}

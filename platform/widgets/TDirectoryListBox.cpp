@@ -84,7 +84,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     watchDirectory();
     // The path shows at once; the subfolders, which take a listing of the whole folder,
     // come just after the list's first paint.
-    fill({});
+    showPathAndSubfolders({});
     m_read = false;
     afterNextPaint(viewport(), [this] {
         if (!m_read) // unless a folder was entered meanwhile, and listed with it
@@ -109,7 +109,7 @@ void TDirectoryListBox::enterDirectory(const QByteArray& path)
     m_folderId = folder.id();
     // Watched before it is listed, so that nothing that happens in between goes unseen.
     watchDirectory();
-    fill(folder.list({.subfolders = true}).subfolders);
+    showPathAndSubfolders(folder.list({.subfolders = true}).subfolders);
     emit directoryChanged(m_directory);
     emit change();
 }
@@ -179,7 +179,7 @@ void TDirectoryListBox::showSubfolders(NameList subfolders)
         return; // files came or went, not folders
     const QByteArray highlighted = currentItem() ? currentItem()->data(PathRole).toByteArray() : QByteArray();
     const int scrolled = verticalScrollBar()->value();
-    fill(std::move(subfolders));
+    showPathAndSubfolders(std::move(subfolders));
     highlight(highlighted);
     verticalScrollBar()->setValue(scrolled);
 }
@@ -204,7 +204,7 @@ void TDirectoryListBox::highlight(const QByteArray& path)
     }
 }
 
-void TDirectoryListBox::fill(NameList subfolders)
+void TDirectoryListBox::showPathAndSubfolders(NameList subfolders)
 {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);

@@ -81,7 +81,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void fill(NameList subfolders);
+    // Fills the list anew: "/" and each folder down to the current one, then |subfolders|.
+    void showPathAndSubfolders(NameList subfolders);
     void enterHighlighted();
     void refresh();
     void watchDirectory();
