@@ -10,27 +10,37 @@ namespace {
 
 // The header of the file name names relative to folderFd (-1 for a path), of
 // format, read from the one descriptor it is opened as.
-ImageHeader readOpened(int folderFd, const char* name, const char* path, ImageFormat format)
+// What |read| finds in the file |name| names relative to |folderFd| (-1 for a path), opened
+// once; a file that cannot be opened reads as damaged, with the system's reason.
+template <typename Read>
+ImageHeader readThrough(int folderFd, const char* name, Read&& read)
 {
-    if (format == ImageFormat::None)
-        return {};
     const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(folderFd, name);
     if (!opened.ok())
         return damagedHeader(std::strerror(opened.error().code()));
     FileWindow file(*opened);
-    switch (format) {
-    case ImageFormat::Exr:
-        return readExrHeader(file, path);
-    case ImageFormat::Tiff:
-        return readTiffHeader(file, path);
-    case ImageFormat::Png:
-        return readPngHeader(file);
-    case ImageFormat::Jpeg:
-        return readJpegHeader(file);
-    case ImageFormat::None:
-        break;
-    }
-    return {};
+    return read(file);
+}
+
+ImageHeader readOpened(int folderFd, const char* name, const char* path, ImageFormat format)
+{
+    if (format == ImageFormat::None)
+        return {};
+    return readThrough(folderFd, name, [&](FileWindow& file) {
+        switch (format) {
+        case ImageFormat::Exr:
+            return readExrHeader(file, path);
+        case ImageFormat::Tiff:
+            return readTiffHeader(file, path);
+        case ImageFormat::Png:
+            return readPngHeader(file);
+        case ImageFormat::Jpeg:
+            return readJpegHeader(file);
+        case ImageFormat::None:
+            break;
+        }
+        return ImageHeader();
+    });
 }
 
 } // namespace
@@ -55,38 +65,22 @@ ImageHeader ImageFileReader::readIn(int folderFd, const std::string& name, const
 
 ImageHeader readExrHeader(const char* path, ExrLayout* layout)
 {
-    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
-    if (!opened.ok())
-        return damagedHeader(std::strerror(opened.error().code()));
-    FileWindow file(*opened);
-    return readExrHeader(file, path, layout);
+    return readThrough(-1, path, [&](FileWindow& file) { return readExrHeader(file, path, layout); });
 }
 
 ImageHeader readTiffHeader(const char* path)
 {
-    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
-    if (!opened.ok())
-        return damagedHeader(std::strerror(opened.error().code()));
-    FileWindow file(*opened);
-    return readTiffHeader(file, path);
+    return readThrough(-1, path, [&](FileWindow& file) { return readTiffHeader(file, path); });
 }
 
 ImageHeader readPngHeader(const char* path)
 {
-    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
-    if (!opened.ok())
-        return damagedHeader(std::strerror(opened.error().code()));
-    FileWindow file(*opened);
-    return readPngHeader(file);
+    return readThrough(-1, path, [&](FileWindow& file) { return readPngHeader(file); });
 }
 
 ImageHeader readJpegHeader(const char* path)
 {
-    const platform::Result<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(-1, path);
-    if (!opened.ok())
-        return damagedHeader(std::strerror(opened.error().code()));
-    FileWindow file(*opened);
-    return readJpegHeader(file);
+    return readThrough(-1, path, [&](FileWindow& file) { return readJpegHeader(file); });
 }
 
 } // namespace delivery

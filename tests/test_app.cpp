@@ -67,6 +67,23 @@ protected:
             beforeShow();
         ASSERT_TRUE(showMainWindow());
     }
+    // Renames a_u1_v1.tif and b_u1_v1.tif in a batch each, from the window; |journals|, the
+    // paths of their journals, the oldest first.
+    void renameInTwoBatches(std::vector<std::string>& journals)
+    {
+        start({"a_u1_v1.tif", "b_u1_v1.tif"});
+        clickRow(Form1->FileListBox1, 0);
+        click(Form1->Button2);
+        click(Form1->Button1);
+        click(Form1->Button3);
+        click(Form1->Button1);
+        ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
+        for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
+            if (file.path().extension() == ".journal")
+                journals.push_back(file.path().string());
+        ASSERT_EQ(journals.size(), 2u);
+        std::sort(journals.begin(), journals.end());
+    }
     void TearDown() override
     {
         delete Form1;
@@ -894,19 +911,9 @@ TEST_F(Window, SaysWhyABatchsJournalIsDamagedInGermanToo)
     });
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
-    start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    clickRow(Form1->FileListBox1, 0);
-    click(Form1->Button2);
-    click(Form1->Button1);
-    click(Form1->Button3);
-    click(Form1->Button1);
-    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
     std::vector<std::string> journals;
-    for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
-        if (file.path().extension() == ".journal")
-            journals.push_back(file.path().string());
-    ASSERT_EQ(journals.size(), 2u);
-    std::sort(journals.begin(), journals.end(), std::greater<>()); // newest first, as undo goes
+    ASSERT_NO_FATAL_FAILURE(renameInTwoBatches(journals));
+    std::reverse(journals.begin(), journals.end()); // newest first, as undo goes
     // Each journal damaged in its own way, the words of each as the window says them.
     const std::vector<std::pair<std::string, QString>> damage{
         {"damaged", "sein Protokoll ist abgeschnitten"},
@@ -1448,19 +1455,8 @@ TEST_F(Window, ReturnAtTheUndoQuestionRenamesNothingBack)
 
 TEST_F(Window, UndoPassesOverADamagedNewestBatchAndSaysSo)
 {
-    start({"a_u1_v1.tif", "b_u1_v1.tif"});
-    clickRow(Form1->FileListBox1, 0);
-    click(Form1->Button2);
-    click(Form1->Button1);
-    click(Form1->Button3);
-    click(Form1->Button1);
-    ASSERT_EQ(folder.names(), (std::set<std::string>{"a.1001.tif", "b.1001.tif"}));
     std::vector<std::string> journals;
-    for (const auto& file : std::filesystem::directory_iterator(stateFolder()))
-        if (file.path().extension() == ".journal")
-            journals.push_back(file.path().string());
-    ASSERT_EQ(journals.size(), 2u);
-    std::sort(journals.begin(), journals.end());
+    ASSERT_NO_FATAL_FAILURE(renameInTwoBatches(journals));
     std::ofstream(journals[1], std::ios::binary | std::ios::trunc) << "damaged";
 
     const std::optional<ShownBox> shown = undoConfirmed();
