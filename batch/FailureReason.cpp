@@ -191,11 +191,6 @@ Words sharedNameWords(std::string_view otherName, std::string_view newName)
     return said(WORDS_NOOP("batch", "%1 would also be named %2"), {named(otherName), named(newName)});
 }
 
-std::string sharedNameReason(std::string_view otherName, std::string_view newName)
-{
-    return english(sharedNameWords(otherName, newName));
-}
-
 namespace {
 
 // What was seen of a set's names, after "this set has ".
@@ -286,11 +281,6 @@ Words otherConventionVerdictWords(const naming::UvSeen& seen, const naming::Conv
     return namesVerdict(std::nullopt, verdictOf(seen, conversion));
 }
 
-std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion)
-{
-    return english(otherConventionVerdictWords(seen, conversion));
-}
-
 Words otherConventionSetsVerdictWords(const naming::UvSeen& seen, const naming::Conversion& conversion, std::size_t sets,
                                       bool adviceFirst)
 {
@@ -326,11 +316,6 @@ Words otherConventionAdviceFirstWords(const naming::UvSeen& seen, const naming::
                 {said(verdict.advice), said(verdict.state), seenTiles(seen, conversion)});
 }
 
-std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion)
-{
-    return english(otherConventionAdviceFirstWords(seen, conversion));
-}
-
 Words folderFailureWords(int error)
 {
     switch (error) {
@@ -344,11 +329,6 @@ Words folderFailureWords(int error)
     default:
         return named(platform::systemText(error));
     }
-}
-
-std::string folderFailureReason(int error)
-{
-    return english(folderFailureWords(error));
 }
 
 Words folderReplacedWords()
@@ -366,11 +346,6 @@ Words stoppedBatchWords(int error, std::size_t notTried, const std::vector<std::
     if (notTried == 0)
         return causeWords(error);
     return said(WORDS_NOOP("batch", "%1; %2"), {causeWords(error), notTriedWords(notTried, folders)});
-}
-
-std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders)
-{
-    return english(stoppedBatchWords(error, notTried, folders));
 }
 
 Words reservedNamesWords(std::string_view folder)

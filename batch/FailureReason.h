@@ -41,7 +41,6 @@ std::string renameFailureReason(int error, std::string_view newName);
 
 // Says in plain words that otherName, queued in the same folder, would get newName too.
 Words sharedNameWords(std::string_view otherName, std::string_view newName);
-std::string sharedNameReason(std::string_view otherName, std::string_view newName);
 
 // Says in plain words what a texture set's names show (seen) and why conversion leaves
 // it alone: "this set has no tile in row v0 or column u0: its names are 1-based (Modo):
@@ -52,14 +51,12 @@ Words otherConventionSeenWords(const naming::UvSeen& seen, const naming::Convers
 std::string otherConventionSeen(const naming::UvSeen& seen, const naming::Conversion& conversion);
 // "its names are 1-based (Modo): pick a conversion from Modo"
 Words otherConventionVerdictWords(const naming::UvSeen& seen, const naming::Conversion& conversion);
-std::string otherConventionVerdict(const naming::UvSeen& seen, const naming::Conversion& conversion);
 // The same with what to do first, so that it stays when the text is cut at its end:
 // "pick a conversion from Modo: this set's names are 1-based, with no tile in row v0 or
 // column u0". A set whose names fit neither base has no advice.
 // What to do alone, "pick a conversion from Modo"; for a set without advice, as above.
 Words otherConventionAdviceWords(const naming::UvSeen& seen, const naming::Conversion& conversion);
 Words otherConventionAdviceFirstWords(const naming::UvSeen& seen, const naming::Conversion& conversion);
-std::string otherConventionAdviceFirst(const naming::UvSeen& seen, const naming::Conversion& conversion);
 // The verdict of |sets| sets alike in it, said together: "2 sets' names are 1-based
 // (Modo): pick a conversion from Modo"; with adviceFirst, what to do first: "pick a
 // conversion from Modo (2 sets)".
@@ -88,7 +85,6 @@ std::string syncProblemText(const SyncProblem& problem);
 
 // Says in plain words why the folder of a queued file could not be opened.
 Words folderFailureWords(int error);
-std::string folderFailureReason(int error);
 // That the folder of a queued file is not the one listed.
 Words folderReplacedWords();
 
@@ -100,7 +96,6 @@ bool failsForEveryFile(int error);
 // untried, and where, for example "the disk is read-only; 99,999 files were not tried in
 // /mnt/a, /mnt/b, /mnt/c and 2 more folders". With no file left untried, only the cause.
 Words stoppedBatchWords(int error, std::size_t notTried, const std::vector<std::string>& folders = {});
-std::string stoppedBatchReason(int error, std::size_t notTried, const std::vector<std::string>& folders = {});
 
 // Says in plain words that a file of a reviewed plan is not the one the plan saw, and
 // that the planner would not give a file of a reviewed plan its new name.

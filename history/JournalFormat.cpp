@@ -508,8 +508,6 @@ void JournalEntries::push_back(const JournalEntry& entry)
     m_born.push_back(entry.born.value_or(0));
 }
 
-void JournalEntries::clear() { *this = JournalEntries(); }
-
 RenamedRecords::RenamedRecords(const std::vector<std::optional<RenamedAs>>& byEntry)
 {
     // No record at all (a run that noted none, as on most volumes) is no list either.

@@ -121,8 +121,6 @@ public:
     // Makes room for entries whose names take nameBytes together.
     void reserve(std::size_t entries, std::size_t nameBytes);
     void push_back(const JournalEntry& entry);
-    // Empties the list and gives its memory back.
-    void clear();
 
     using const_iterator = platform::RowIterator<JournalEntries>;
     const_iterator begin() const { return {this, 0}; }

@@ -52,7 +52,7 @@ class FolderFailureReasonTest : public testing::TestWithParam<FolderFailureCase>
 
 TEST_P(FolderFailureReasonTest, NamesTheTrueCause)
 {
-    EXPECT_EQ(batch::folderFailureReason(GetParam().error), GetParam().reason);
+    EXPECT_EQ(batch::english(batch::folderFailureWords(GetParam().error)), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FolderFailureReasonTest, testing::ValuesIn(folderFailureCases));
@@ -93,7 +93,7 @@ class StoppedBatchReasonTest : public testing::TestWithParam<StoppedCase> {};
 
 TEST_P(StoppedBatchReasonTest, SaysWhyAndHowManyFilesWereLeft)
 {
-    EXPECT_EQ(batch::stoppedBatchReason(GetParam().error, GetParam().notTried, GetParam().folders), GetParam().reason);
+    EXPECT_EQ(batch::english(batch::stoppedBatchWords(GetParam().error, GetParam().notTried, GetParam().folders)), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedBatchReasonTest, testing::ValuesIn(stoppedCases));
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedBatchReasonTest, testing::ValuesIn(stoppe
 // are the parts of a text inside another.
 TEST(Words, FillEachPartInOnePass)
 {
-    EXPECT_EQ(batch::sharedNameReason("wood%2_u1_v1.tif", "wood.1001.tif"), "wood%2_u1_v1.tif would also be named wood.1001.tif");
+    EXPECT_EQ(batch::english(batch::sharedNameWords("wood%2_u1_v1.tif", "wood.1001.tif")), "wood%2_u1_v1.tif would also be named wood.1001.tif");
     EXPECT_EQ(batch::renameFailureReason(EEXIST, "100%.1001.tif"), "a file named 100%.1001.tif already exists");
     const batch::Words nested = batch::said("%1; %2", {batch::named("%2"), batch::counted(1'234)});
     EXPECT_EQ(batch::english(nested), "%2; 1,234");
