@@ -9,7 +9,6 @@
 namespace {
 
 constexpr qint64 DelayBeforeDialogMs = 500;
-constexpr qint64 UpdateIntervalMs = 50;
 
 } // namespace
 
@@ -33,7 +32,7 @@ bool BatchProgress::operator()(std::size_t done, std::size_t total)
         m_dialog->setAutoReset(false);
         m_dialog->setAutoClose(false);
         m_dialog->show();
-    } else if (!last && m_sinceUpdate.isValid() && m_sinceUpdate.elapsed() < UpdateIntervalMs) {
+    } else if (!last && m_sinceUpdate.isValid() && m_sinceUpdate.elapsed() < RedrawIntervalMs) {
         // Between updates the dialog is not redrawn, but Cancel is still seen at once.
         return !m_dialog->wasCanceled();
     }

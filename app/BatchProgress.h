@@ -13,6 +13,10 @@ class QWidget;
 // dialog on the window shows "n of m" and offers Cancel. The dialog goes with this object.
 class BatchProgress {
 public:
+    // The dialog is redrawn at most four times a second: a batch of a million renames
+    // would otherwise spend a tenth of its time drawing it.
+    static constexpr qint64 RedrawIntervalMs = 250;
+
     BatchProgress(QWidget* parent, QString what);
     ~BatchProgress();
 

@@ -140,7 +140,10 @@ int checkDelivery(const Options& options, platform::Output& output)
         return UsageError;
     }
     FileListing listing;
-    if (const platform::Error error = listPaths(options.paths, options.recursive, options.jobs, listing); error.failed()) {
+    if (const platform::Error error = options.filesFrom
+                                          ? listPaths(options.listedPaths, options.recursive, options.jobs, listing)
+                                          : listPaths(options.paths, options.recursive, options.jobs, listing);
+        error.failed()) {
         printUsageError(error.text());
         return UsageError;
     }

@@ -2,6 +2,8 @@
 
 #include "naming/TileName.h"
 
+#include "platform/fs/NameList.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +34,9 @@ struct Options {
     unsigned jobs = 1;          // -j: folders renamed at the same time
     std::optional<std::string> filesFrom; // --files0-from: the file of NUL-ended PATHs, "-" for standard input
     std::vector<std::string> paths; // as given, bytes
+    // Read from the --files0-from list, in its stead; given back once the files are
+    // listed, by a command that has the options only to read.
+    mutable platform::NameList listedPaths;
 };
 
 struct CommandLine {

@@ -6,21 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace cli {
 
-platform::Error readFileList0(const std::string& path, std::vector<std::string>& names)
+platform::Error readFileList0(const std::string& path, platform::NameList& names)
 {
     const bool standardInput = path == "-";
     std::FILE* const file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (!file)
         return platform::Error::inWords("cannot open " + shellQuoted(path) + " for reading: " + std::strerror(errno));
     const std::string shown = shownName(path);
-    const std::size_t before = names.size();
-    const auto fail = [&](const std::string& message) {
-        names.resize(before);
-        return platform::Error::inWords(message);
-    };
+    platform::NameList read = names;
 
     char* buffer = nullptr;
     std::size_t capacity = 0;
@@ -34,7 +31,12 @@ platform::Error readFileList0(const std::string& path, std::vector<std::string>&
             problem = shown + ":" + std::to_string(position) + ": invalid zero-length file name";
             break;
         }
-        names.emplace_back(buffer, size);
+        try {
+            read.push_back({buffer, size});
+        } catch (const std::length_error&) {
+            problem = shown + ":" + std::to_string(position) + ": too many names in one list";
+            break;
+        }
     }
     const bool readFailed = problem.empty() && std::ferror(file);
     const int readError = errno;
@@ -42,9 +44,11 @@ platform::Error readFileList0(const std::string& path, std::vector<std::string>&
     if (!standardInput)
         std::fclose(file);
     if (readFailed)
-        return fail(shown + ": read error: " + std::strerror(readError));
+        return platform::Error::inWords(shown + ": read error: " + std::strerror(readError));
     if (!problem.empty())
-        return fail(problem);
+        return platform::Error::inWords(problem);
+    // A copy holds no room to grow: the list stays as long as the listing.
+    names = platform::NameList(read);
     return {};
 }
 

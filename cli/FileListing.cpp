@@ -4,11 +4,12 @@
 #include "platform/fs/Folder.h"
 #include "platform/fs/InParallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <unordered_set>
+#include <numeric>
 
 namespace cli {
 
@@ -139,7 +140,7 @@ std::string_view fileFolderOf(std::string_view path)
 // that names it, and each name its listing shows as a file (a link to one included) is
 // queued without a look of its own. A name it does not show so (hidden, a folder,
 // missing, or the folder changed meanwhile) goes the way of a PATH of its own.
-Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t first, std::size_t count, bool recursive,
+Piece listFilesOfOneFolder(const platform::NameList& paths, std::size_t first, std::size_t count, bool recursive,
                            KeptOpen& keptOpen)
 {
     const std::string folderPath(fileFolderOf(paths[first]));
@@ -158,20 +159,38 @@ Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t fi
         entries = folder->list({.files = true, .allNames = true});
     if (!folder.ok() || entries.error.failed()) {
         for (std::size_t i = first; i < first + count; ++i)
-            alone(paths[i]);
+            alone(std::string(paths[i]));
         return piece;
     }
-    std::unordered_set<std::string_view> files(entries.files.begin(), entries.files.end());
+    // The folder's files in the order of their bytes, to look each name up in: rows of
+    // the listing rather than a table of their own.
+    std::vector<std::uint32_t> files(entries.files.size());
+    std::iota(files.begin(), files.end(), 0U);
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) { return entries.files[a] < entries.files[b]; };
+    std::sort(files.begin(), files.end(), byName);
+    const auto listedAsFile = [&](std::string_view name) {
+        const auto found = std::lower_bound(files.begin(), files.end(), name,
+                                            [&](std::uint32_t row, std::string_view key) { return entries.files[row] < key; });
+        return found != files.end() && entries.files[*found] == name;
+    };
     const batch::QueueFolder queued{folderPath, folder->id()};
     bool stateGiven = false;
     for (std::size_t i = first; i < first + count; ++i) {
-        const std::string_view name = std::string_view(paths[i]).substr(paths[i].rfind('/') + 1);
-        if (!files.contains(name)) {
-            alone(paths[i]);
+        const std::string_view path = paths[i];
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (!listedAsFile(name)) {
+            alone(std::string(path));
             continue;
         }
         if (piece.folders.empty() || !(piece.folders.back().folder.id == queued.id) || piece.folders.back().folder.path != folderPath)
             piece.folders.push_back({queued, {}, {}});
+        if (!stateGiven) {
+            // Room for every name of the run at once, none to spare: its paths' bytes
+            // (they lie side by side) without their folder's.
+            const std::size_t last = first + count - 1;
+            const auto runBytes = static_cast<std::size_t>(paths.c_str(last) - paths.c_str(first)) + paths[last].size() + 1;
+            piece.folders.back().files.reserve(count, runBytes - std::min(runBytes, count * folderPath.size()));
+        }
         piece.folders.back().files.push_back(name);
         if (!stateGiven) {
             // The listing goes with the first names, so that planning need not read the folder again.
@@ -188,6 +207,11 @@ Piece listFilesOfOneFolder(const std::vector<std::string>& paths, std::size_t fi
 } // namespace
 
 platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing)
+{
+    return listPaths(platform::NameList(paths), recursive, jobs, listing);
+}
+
+platform::Error listPaths(const platform::NameList& paths, bool recursive, unsigned jobs, FileListing& listing)
 {
     // Runs of PATHs naming files of one folder, each listed as one.
     struct Run {
@@ -207,7 +231,7 @@ platform::Error listPaths(const std::vector<std::string>& paths, bool recursive,
     platform::inParallel(runs.size(), jobs, [&](std::size_t i) {
         const Run run = runs[i];
         pieces[i] = run.count > 1 ? listFilesOfOneFolder(paths, run.first, run.count, recursive, keptOpen)
-                                  : listOnePath(paths[run.first], recursive, paths.size() == 1 ? jobs : 1, keptOpen);
+                                  : listOnePath(std::string(paths[run.first]), recursive, paths.size() == 1 ? jobs : 1, keptOpen);
     });
     for (Piece& piece : pieces) {
         if (!piece.error.empty())

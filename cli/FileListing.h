@@ -3,6 +3,7 @@
 #include "batch/Plan.h"
 #include "batch/RenameQueue.h"
 #include "platform/fs/Error.h"
+#include "platform/fs/NameList.h"
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct FileListing {
 // to |jobs| folders read at the same time. Subfolders are opened from their parent's
 // descriptor and never through a link. A path that cannot be read at all fails the
 // whole |listing|, which is then left as it was.
+platform::Error listPaths(const platform::NameList& paths, bool recursive, unsigned jobs, FileListing& listing);
 platform::Error listPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs, FileListing& listing);
 
 // The path to show for a queued file: joined as the PATH was given.

@@ -409,10 +409,14 @@ int undoLatest(const cli::Options& options, platform::Output& output)
 // cannot be read at all, says why and returns false.
 bool listAll(const cli::Options& options, cli::FileListing& listing)
 {
-    if (const platform::Error error = cli::listPaths(options.paths, options.recursive, options.jobs, listing); error.failed()) {
+    const platform::Error error = options.filesFrom
+                                      ? cli::listPaths(options.listedPaths, options.recursive, options.jobs, listing)
+                                      : cli::listPaths(options.paths, options.recursive, options.jobs, listing);
+    if (error.failed()) {
         cli::printUsageError(error.text());
         return false;
     }
+    options.listedPaths.clear(); // listed: a list of a million paths is not kept for planning
     for (const std::string& problem : listing.problems)
         writeError(problem);
     return true;
@@ -608,13 +612,14 @@ int main(int argc, char** argv)
         break;
     }
     cli::Options& options = command.options;
+    // Before the list of files is read: its blocks, once freed, go back to the system.
+    platform::giveLargeBlocksBack();
     if (options.filesFrom) {
-        if (const platform::Error error = cli::readFileList0(*options.filesFrom, options.paths); error.failed()) {
+        if (const platform::Error error = cli::readFileList0(*options.filesFrom, options.listedPaths); error.failed()) {
             writeError(cli::lineSafe(error.text()));
             return cli::UsageError;
         }
     }
-    platform::giveLargeBlocksBack();
     // A reader that goes away (| head -1) stops the printing, not the renames.
     platform::ignoreClosedPipes();
     platform::Output output(STDOUT_FILENO);

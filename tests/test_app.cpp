@@ -2219,7 +2219,7 @@ TEST_P(CancelTest, StopsTheBatchBeforeTheNextRename)
     EXPECT_FALSE(progress(2, 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(BatchProgressTest, CancelTest, testing::Values(0, 100),
+INSTANTIATE_TEST_SUITE_P(BatchProgressTest, CancelTest, testing::Values(0, static_cast<int>(BatchProgress::RedrawIntervalMs) + 50),
                          [](const testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("BetweenRedraws") : std::string("AtARedraw");
                          });
