@@ -60,6 +60,11 @@ QString worded(const batch::Words& words)
     return text;
 }
 
+QString wordedOr(const batch::Words& words, const std::string& english)
+{
+    return words.empty() ? platform::decoded(english) : worded(words);
+}
+
 QString counted(std::size_t number, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(grouped(number), QCoreApplication::translate("BatchWords", number == 1 ? one : many));

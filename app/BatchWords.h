@@ -22,6 +22,8 @@ QString grouped(std::size_t number);
 // The batch layer's words in the user's language: each format translated in the batch
 // context, names decoded, counts grouped.
 QString worded(const batch::Words& words);
+// The same, or |english| as it stands where a lower layer gave no words for it.
+QString wordedOr(const batch::Words& words, const std::string& english);
 
 // "1 file", "1,234 files".
 QString counted(std::size_t number, const char* one, const char* many);

@@ -20,16 +20,6 @@
 #include <functional>
 #include <optional>
 
-namespace {
-
-// Why the batch's journal cannot be used, in the user's language where its words are known.
-QString journalText(const actions::UndoPreparation& prepared)
-{
-    return prepared.journalWords.empty() ? platform::decoded(prepared.journalError.text()) : batchwords::worded(prepared.journalWords);
-}
-
-} // namespace
-
 UndoMenu::UndoMenu(QAction* undoItem, QMenu* recent, QueueModel* queue, SummaryLine* summary, const history::Journal& journal,
                    Window window, QObject* parent)
     : QObject(parent), m_undoItem(undoItem), m_recent(recent), m_queue(queue), m_summary(summary), m_journal(journal),
@@ -48,7 +38,7 @@ void UndoMenu::undo(const std::string& chosen)
     if (!prepared.ready()) {
         QString said = prepared.historyError.failed() ? platform::decoded(prepared.historyError.text())
                        : prepared.journalError.failed()
-                           ? QCoreApplication::translate("UndoMenu", "the last batch cannot be undone: %1").arg(journalText(prepared))
+                           ? QCoreApplication::translate("UndoMenu", "the last batch cannot be undone: %1").arg(batchwords::wordedOr(prepared.journalWords, prepared.journalError.text()))
                            : QString();
         for (const history::SkippedBatch& batch : prepared.skipped) {
             const batch::Words why = batch.words.empty() ? batch::named(batch.why.text()) : batch.words;
@@ -81,7 +71,7 @@ void UndoMenu::undo(const std::string& chosen)
     }
     actions::planFoundUndo(prepared, m_journal);
     if (prepared.journalError.failed()) {
-        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(journalText(prepared)));
+        platform::showErrorBox(QCoreApplication::translate("UndoMenu", "The batch cannot be undone: %1.").arg(batchwords::wordedOr(prepared.journalWords, prepared.journalError.text())));
         refresh();
         return;
     }
@@ -110,7 +100,7 @@ void UndoMenu::undo(const std::string& chosen)
     std::vector<NotDone> failures;
     failures.reserve(result.failures.size());
     for (const history::UndoProblem& problem : result.failures)
-        failures.push_back({problem.name, problem.words.empty() ? platform::decoded(problem.reason) : batchwords::worded(problem.words)});
+        failures.push_back({problem.name, batchwords::wordedOr(problem.words, problem.reason)});
     const batchwords::ResultText said = batchwords::undoResultText(renamedBack, result.cancelled, failures.size(), skipped);
     m_summary->setResult(said.text + directionBack, said.brief);
     m_summary->show();
@@ -145,7 +135,7 @@ void UndoMenu::fillRecent()
     const std::string latestId = latest != batches->end() ? latest->id : std::string();
     for (const history::BatchSummary& batch : *batches) {
         if (batch.error.failed()) {
-            const QString why = batch.errorWords.empty() ? platform::decoded(batch.error.text()) : batchwords::worded(batch.errorWords);
+            const QString why = batchwords::wordedOr(batch.errorWords, batch.error.text());
             m_recent->addAction(QCoreApplication::translate("UndoMenu", "A damaged batch: %1").arg(why))->setEnabled(false);
             continue;
         }
