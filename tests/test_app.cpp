@@ -54,6 +54,29 @@
 namespace {
 
 // The window, started in a fresh folder of real files.
+// The window's locale German, with its translation loaded where the build made it, for as
+// long as this lives; then the locale and translation as before.
+class InGerman {
+public:
+    InGerman()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        loaded = installTranslation(QLocale());
+    }
+    ~InGerman()
+    {
+        QLocale::setDefault(m_before);
+        installTranslation(m_before);
+    }
+    InGerman(const InGerman&) = delete;
+    InGerman& operator=(const InGerman&) = delete;
+
+    bool loaded = false;
+
+private:
+    const QLocale m_before;
+};
+
 class Window : public testing::Test {
 protected:
     // beforeShow runs on the window made but not shown yet.
@@ -741,14 +764,8 @@ TEST_F(Window, SummaryGroupsItsCountsAsTheLocaleDoesAndSaysLessRatherThanCutItsL
 
 TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
 {
-    const QLocale before;
-    const auto back = qScopeGuard([&] {
-        QLocale::setDefault(before);
-        installTranslation(before);
-    });
-    // As main() does for a user whose LANG is de_DE.UTF-8.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    const InGerman german; // as main() does for a user whose LANG is de_DE.UTF-8
+    ASSERT_TRUE(german.loaded) << "no tile2udim_de.qm in the build tree";
     std::vector<std::string> files;
     for (int tile = 1; tile <= 1234; ++tile)
         files.push_back("set" + std::to_string(tile) + "_u1_v1.tif");
@@ -785,13 +802,8 @@ TEST_F(Window, SpeaksGermanOnceTheGermanTranslationIsLoadedForAGermanLocale)
 
 TEST_F(Window, SaysTheBatchLayersWordsInGermanToo)
 {
-    const QLocale before;
-    const auto back = qScopeGuard([&] {
-        QLocale::setDefault(before);
-        installTranslation(before);
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    const InGerman german;
+    ASSERT_TRUE(german.loaded) << "no tile2udim_de.qm in the build tree";
     start({"wood_u1_v1.tif", "wood_u2_v1.tif", "zb_head_u0_v0.exr", "zb_head_u1_v1.exr"});
     Form1->setRename([](int dirFd, const std::string& oldName, const std::string& newName) -> platform::RenameResult {
         if (oldName == "wood_u2_v1.tif")
@@ -868,13 +880,8 @@ UndoBox undoBoxClosedWithReturn()
 
 TEST_F(Window, SaysWhyAnUndoLeftFilesInGermanToo)
 {
-    const QLocale before;
-    const auto back = qScopeGuard([&] {
-        QLocale::setDefault(before);
-        installTranslation(before);
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    const InGerman german;
+    ASSERT_TRUE(german.loaded) << "no tile2udim_de.qm in the build tree";
     start({"wood_u1_v1.tif", "metal_u1_v1.tif", "stone_u1_v1.tif", "paint_u1_v1.tif"});
     click(Form1->Button3);
     click(Form1->Button1);
@@ -904,13 +911,8 @@ TEST_F(Window, SaysWhyAnUndoLeftFilesInGermanToo)
 
 TEST_F(Window, SaysWhyABatchsJournalIsDamagedInGermanToo)
 {
-    const QLocale before;
-    const auto back = qScopeGuard([&] {
-        QLocale::setDefault(before);
-        installTranslation(before);
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_TRUE(installTranslation(QLocale())) << "no tile2udim_de.qm in the build tree";
+    const InGerman german;
+    ASSERT_TRUE(german.loaded) << "no tile2udim_de.qm in the build tree";
     std::vector<std::string> journals;
     ASSERT_NO_FATAL_FAILURE(renameInTwoBatches(journals));
     std::reverse(journals.begin(), journals.end()); // newest first, as undo goes
